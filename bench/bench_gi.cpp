@@ -1,7 +1,8 @@
 // The GI runtime's per-frame costs beside the bare work: a sorted set of 10,000 keys beside
 // std::sort, std::unique and SpookyHash; the change hashes of 1,000 lights beside a bare
 // quantise-and-hash loop; a 50 MB container read in 4- to 16-byte pieces through the geo stream
-// beside fread through a 4 KB buffer; a worker-stage hand-off beside bare semaphore pairs per worker.
+// beside fread through a 4 KB buffer; a worker-stage hand-off beside bare semaphore pairs per worker;
+// the meta pass's dilation of a 1,024 x 1,024 image within its charts beside a bare scalar loop.
 #include <benchmark/benchmark.h>
 
 #include "BenchPaired.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -21,6 +23,8 @@
 #include "Runtime/Foundation/Platform/PlatformSemaphore.h"
 #include "Runtime/Foundation/Utilities/SpookyHash.h"
 #include "Runtime/GI/GIChangeHashes.h"
+#include "Runtime/GI/GIDataFiles.h"
+#include "Runtime/GI/GIMetaPass.h"
 #include "Runtime/GI/HLRTThreadGroup.h"
 #include "Runtime/GI/SortedHash128Set.h"
 #include "Runtime/GI/VeltoGeoStream.h"
@@ -216,5 +220,72 @@ void BM_GIGeoStream50MB(benchmark::State& state)
     });
 }
 BENCHMARK(BM_GIGeoStream50MB)->UseManualTime()->Unit(benchmark::kMillisecond);
-}  // namespace
 
+// One dilation pass over a half-empty image of four charts, as a system's meta-pass image.
+void BM_GIMetaDilation1024(benchmark::State& state)
+{
+    const int w = 1024, h = 1024;
+    const size_t texels = size_t(w) * size_t(h);
+    std::vector<uint8_t> image(texels * 4), out(texels * 4), peerOut(texels * 4), scratch(texels * 4);
+    std::vector<uint32_t> chartIDs(texels);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < texels; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const bool filled = (seed >> 16) & 1;
+        image[i * 4 + 0] = uint8_t(seed >> 8);
+        image[i * 4 + 1] = uint8_t(seed >> 16);
+        image[i * 4 + 2] = uint8_t(seed >> 24);
+        image[i * 4 + 3] = filled ? uint8_t(128 + (seed & 127)) : 0;
+        chartIDs[i] = uint32_t((i % size_t(w)) / 512 + 2 * ((i / size_t(w)) / 512));
+    }
+    GIEcmData charts;
+    charts.data = chartIDs.data();
+    charts.width = w;
+    charts.height = h;
+    RunPaired(state, "engine/peer", [&] {
+        GIMetaPass::DilateAndDownsample(image.data(), w, h, 0, 1, out.data(), &charts);
+        benchmark::DoNotOptimize(out.data());
+    }, [&] {
+        memcpy(scratch.data(), image.data(), scratch.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const size_t at = size_t(y) * size_t(w) + size_t(x);
+                if (scratch[at * 4 + 3] != 0)
+                {
+                    memcpy(&peerOut[at * 4], &scratch[at * 4], 4);
+                    continue;
+                }
+                float sum[3] = { 0, 0, 0 }, alpha = 0;
+                int n = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                    {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                            continue;
+                        const size_t there = size_t(ny) * size_t(w) + size_t(nx);
+                        if (chartIDs[there] != chartIDs[at] || scratch[there * 4 + 3] == 0)
+                            continue;
+                        const float a = float(scratch[there * 4 + 3]) / 255.0f;
+                        for (int c = 0; c < 3; ++c)
+                            sum[c] += a * (float(scratch[there * 4 + size_t(c)]) / 255.0f);
+                        alpha += a;
+                        ++n;
+                    }
+                uint8_t* o = &peerOut[at * 4];
+                if (n == 0)
+                {
+                    memset(o, 0, 4);
+                    continue;
+                }
+                for (int c = 0; c < 3; ++c)
+                    o[c] = uint8_t(sum[c] / alpha * 255.0f);
+                o[3] = uint8_t(alpha / float(n) * 255.0f);
+            }
+        benchmark::DoNotOptimize(peerOut.data());
+    });
+}
+BENCHMARK(BM_GIMetaDilation1024)->UseManualTime()->Unit(benchmark::kMillisecond);
+}  // namespace

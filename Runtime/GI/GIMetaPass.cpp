@@ -1,6 +1,7 @@
 #include "Runtime/GI/GIMetaPass.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Runtime/BaseClasses/Core/Object.h"
@@ -33,36 +34,48 @@ void DilateAndDownsample(const uint8_t* image, int width, int height, int downsa
     if (!image || !destination || width <= 0 || height <= 0)
         return;
     const size_t texels = size_t(width) * size_t(height);
-    std::vector<uint8_t> a(image, image + texels * 4), b(texels * 4, 0);
+    // Every pass writes every texel, so the buffers need no clearing; without downsampling the
+    // last pass writes the destination itself.
+    std::unique_ptr<uint8_t[]> first(new uint8_t[texels * 4]), second;
+    memcpy(first.get(), image, texels * 4);
+    uint8_t* a = first.get();
     // A chart map of another size cannot be matched to the texels: none is used.
     const uint32_t* chart =
         charts && charts->data && charts->width == width && charts->height == height ? charts->data : nullptr;
     for (int pass = 0; pass < dilationPasses; ++pass)
     {
+        uint8_t* b;
+        if (pass == dilationPasses - 1 && downsampleCount <= 0)
+            b = destination;
+        else
+        {
+            if (!second)
+                second.reset(new uint8_t[texels * 4]);
+            b = second.get() == a ? first.get() : second.get();
+        }
         for (int y = 0; y < height; ++y)
+        {
+            const int y0 = y > 0 ? y - 1 : 0, y1 = y + 1 < height ? y + 1 : height - 1;
             for (int x = 0; x < width; ++x)
             {
                 const size_t at = size_t(y) * size_t(width) + size_t(x);
-                uint8_t* out = &b[at * 4];
-                const uint8_t* in = &a[at * 4];
+                uint8_t* out = b + at * 4;
+                const uint8_t* in = a + at * 4;
                 if (in[3] != 0)
                 {
                     memcpy(out, in, 4);
                     continue;
                 }
+                const int x0 = x > 0 ? x - 1 : 0, x1 = x + 1 < width ? x + 1 : width - 1;
+                const uint32_t own = chart ? chart[at] : 0;
                 float sum[3] = { 0, 0, 0 }, alpha = 0;
                 int n = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
+                for (int ny = y0; ny <= y1; ++ny)
+                    for (int nx = x0; nx <= x1; ++nx)
                     {
-                        const int nx = x + dx, ny = y + dy;
-                        if (nx < 0 || ny < 0 || nx >= width || ny >= height)
-                            continue;
                         const size_t there = size_t(ny) * size_t(width) + size_t(nx);
-                        if (chart && chart[there] != chart[at])
-                            continue;
-                        const uint8_t* t = &a[there * 4];
-                        if (t[3] == 0)
+                        const uint8_t* t = a + there * 4;
+                        if (t[3] == 0 || (chart && chart[there] != own))
                             continue;
                         const float w = float(t[3]) / 255.0f;
                         for (int c = 0; c < 3; ++c)
@@ -80,7 +93,14 @@ void DilateAndDownsample(const uint8_t* image, int width, int height, int downsa
                     out[c] = uint8_t(sum[c] * inverse * 255.0f);
                 out[3] = uint8_t(alpha * (1.0f / float(n)) * 255.0f);
             }
-        a.swap(b);
+        }
+        a = b;
+    }
+    if (downsampleCount <= 0)
+    {
+        if (dilationPasses <= 0)
+            memcpy(destination, a, texels * 4);
+        return;
     }
     int w = width, h = height;
     for (int i = 0; i < downsampleCount && w > 1 && h > 1; ++i)
@@ -88,17 +108,17 @@ void DilateAndDownsample(const uint8_t* image, int width, int height, int downsa
         const int hw = w / 2, hh = h / 2;
         for (int y = 0; y < hh; ++y)
             for (int x = 0; x < hw; ++x)
+            {
+                const uint8_t* top = a + (size_t(2 * y) * size_t(w) + size_t(2 * x)) * 4;
+                const uint8_t* bottom = top + size_t(w) * 4;
+                uint8_t* out = a + (size_t(y) * size_t(hw) + size_t(x)) * 4;
                 for (int c = 0; c < 4; ++c)
-                {
-                    auto at = [&](int px, int py) { return unsigned(a[(size_t(py) * size_t(w) + size_t(px)) * 4 + size_t(c)]); };
-                    const unsigned total = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
-                                           at(2 * x + 1, 2 * y + 1);
-                    a[(size_t(y) * size_t(hw) + size_t(x)) * 4 + size_t(c)] = uint8_t(total >> 2);
-                }
+                    out[c] = uint8_t((unsigned(top[c]) + top[4 + c] + bottom[c] + bottom[4 + c]) >> 2);
+            }
         w = hw;
         h = hh;
     }
-    memcpy(destination, a.data(), size_t(w) * size_t(h) * 4);
+    memcpy(destination, a, size_t(w) * size_t(h) * 4);
 }
 
 namespace
