@@ -2,7 +2,9 @@
 // std::sort, std::unique and SpookyHash; the change hashes of 1,000 lights beside a bare
 // quantise-and-hash loop; a 50 MB container read in 4- to 16-byte pieces through the geo stream
 // beside fread through a 4 KB buffer; a worker-stage hand-off beside bare semaphore pairs per worker;
-// the meta pass's dilation of a 1,024 x 1,024 image within its charts beside a bare scalar loop.
+// the meta pass's dilation of a 1,024 x 1,024 image within its charts beside a bare scalar loop;
+// the runtime manager's update of 5,000 unchanged systems (no solve) beside a bare loop making the
+// same change-hash comparisons over the same records.
 #include <benchmark/benchmark.h>
 
 #include "BenchPaired.h"
@@ -22,7 +24,15 @@
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Foundation/Platform/PlatformSemaphore.h"
 #include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Platform/GIKit/GIKitData.h"
+#include "Runtime/BaseClasses/ClassSystemStartup.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GI/GIChangeHashes.h"
+#include "Runtime/GI/GIRuntimeManager.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/GI/GIMetaPass.h"
 #include "Runtime/GI/HLRTThreadGroup.h"
@@ -288,4 +298,110 @@ void BM_GIMetaDilation1024(benchmark::State& state)
     });
 }
 BENCHMARK(BM_GIMetaDilation1024)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int SwallowConsole(int, const char*, va_list) { return 0; }
+
+void PutFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    const std::string folder = path.substr(0, path.rfind('/'));
+    std::string command = "mkdir -p '" + folder + "'";
+    if (access(folder.c_str(), F_OK) != 0 && system(command.c_str()) != 0)
+        return;
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+std::vector<uint8_t> Container(GIKit::DataKind kind, const Hash128& guid)
+{
+    GIKit::DataObject object{};
+    object.kind = kind;
+    const int32_t albedo[2] = { 4, 4 };
+    memcpy(object.header, albedo, 8);
+    if (kind == GIKit::kRadSystemCoreKind)
+        GIKit::SetCoreInfo(object, guid, 8, 4, 4);
+    static uint8_t block[4] = { 1, 2, 3, 4 };
+    for (GIKit::DataBlock& b : object.blocks)
+        b = { block, 4, 0, 5 };
+    std::vector<uint8_t> bytes(GIKit::WriteDataObject(object, nullptr));
+    GIKit::WriteDataObject(object, bytes.data());
+    return bytes;
+}
+
+// 5,000 systems loaded into a manager whose worker solves nothing (its update counters at 0).
+void BM_GIUpdate5000(benchmark::State& state)
+{
+    const int kSystems = 5000;
+    static GIRuntimeManager* manager = nullptr;
+    if (!manager)
+    {
+        KeepRegistrationsLinked({ &RegisterClass_LightmapSettings });
+        StartClassSystem(&CreateMessageHandler);
+        LightmapSettings* settings = Object::Produce<LightmapSettings>();
+        SetManagerPtrByIndex(kLightmapSettingsSlot, settings);
+        char folderTemplate[] = "/tmp/gi3-bench-XXXXXX";
+        const std::string root = mkdtemp(folderTemplate);
+        const std::string folder = root + "/GI/Level";
+        std::vector<uint8_t> words(12);
+        const int32_t rnt[3] = { 1, 1, 9 }, vis[2] = { 4, 7 };
+        for (int i = 0; i < kSystems; ++i)
+        {
+            const Hash128 hash(0x1000 + uint64_t(i), 7), guid(0x9000 + uint64_t(i), 7);
+            EnlightenSystemInformation system;
+            system.inputSystemHash.value = guid;
+            system.radiositySystemHash.value = hash;
+            settings->GetEnlightenSceneMapping().m_Systems.push_back(system);
+            auto put = [&](const char* kind, const std::vector<uint8_t>& bytes) {
+                PutFile(folder + "/" + GetGIDataFilePath(hash, GetGIDataFileExtension(kind).c_str()), bytes);
+            };
+            put("iws", Container(GIKit::kInputWorkspaceKind, guid));
+            put("rsc", Container(GIKit::kRadSystemCoreKind, guid));
+            put("taw", Container(GIKit::kTextureAlbedoWorkspaceKind, guid));
+            memcpy(words.data(), vis, 8);
+            put("vis", std::vector<uint8_t>(words.begin(), words.begin() + 8));
+            memcpy(words.data(), rnt, 12);
+            put("rnt", words);
+            put("ecm", words);
+        }
+        BuildSceneMappingLookup(settings->GetEnlightenSceneMapping());
+        // Without a device every system's albedo render logs; the bench keeps the console quiet.
+        const ConsolePrintHook previous = GetConsolePrintHook();
+        SetConsolePrintHook(&SwallowConsole);
+        manager = new GIRuntimeManager();
+        manager->LoadSceneData(folder);
+        manager->Update();
+        manager->PeekUpdateManager()->SetAllUpdateCounters(0);
+        manager->Update();
+        manager->PeekUpdateManager()->Flush();
+        SetConsolePrintHook(previous);
+        std::string remove = "rm -rf '" + root + "'";
+        if (system(remove.c_str()) != 0)
+            fprintf(stderr, "could not remove %s\n", root.c_str());
+    }
+    if (manager->GetCurrentSystems().Size() != size_t(kSystems))
+    {
+        state.SkipWithError("the systems did not load");
+        return;
+    }
+    // The same records the engine keeps: one hash per system against the one last seen, and the
+    // three sets' combined hashes.
+    std::vector<Hash128> current(kSystems), seen(kSystems);
+    for (int i = 0; i < kSystems; ++i)
+        current[size_t(i)] = seen[size_t(i)] = Hash128(0x1000 + uint64_t(i), 7);
+    const Hash128 sets[3] = { Hash128(1, 2), Hash128(3, 4), Hash128(5, 6) };
+    Hash128 setsSeen[3] = { sets[0], sets[1], sets[2] };
+    RunPaired(state, "engine/peer", [&] {
+        manager->Update();
+    }, [&] {
+        size_t changed = 0;
+        for (int s = 0; s < 3; ++s)
+            changed += !(sets[s] == setsSeen[s]);
+        for (int i = 0; i < kSystems; ++i)
+            changed += !(current[size_t(i)] == seen[size_t(i)]);
+        benchmark::DoNotOptimize(changed);
+    });
+}
+BENCHMARK(BM_GIUpdate5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }  // namespace

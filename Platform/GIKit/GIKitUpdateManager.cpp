@@ -123,8 +123,13 @@ void MultithreadCpuUpdateManager::Update()
 {
     {
         std::lock_guard<std::mutex> state(m_StateMutex);
+        // Only a solve that ran since the last commit can have changed an output.
+        const bool solved = m_SolveGeneration != m_CommittedGeneration;
+        m_CommittedGeneration = m_SolveGeneration;
         for (auto& entry : m_Outputs)
         {
+            if (!solved)
+                break;
             Held& held = entry.second;
             if (held.solved.solveCount != held.committed.solveCount)
             {
@@ -424,6 +429,7 @@ void MultithreadCpuUpdateManager::Solve()
         return;
     if (m_UpdateCounter > 0)
         --m_UpdateCounter;
+    ++m_SolveGeneration;
     float direct[3] = { 0, 0, 0 };
     for (const auto& entry : m_Lights)
         for (int c = 0; c < 3; ++c)

@@ -226,6 +226,9 @@ private:
     std::map<GeoGuid, InputLight> m_Lights;
     std::map<GeoGuid, std::vector<float>> m_Environments;
     int m_UpdateCounter = -1;
+    // Solves run and solves committed, so a frame without a new solve walks no outputs.
+    uint64_t m_SolveGeneration = 0;
+    uint64_t m_CommittedGeneration = 0;
     UpdateManagerWorkerProperties m_WorkerProperties;
     int m_WorkerPropertiesSends = 0;
     int m_UpdateCounterCommands = 0;

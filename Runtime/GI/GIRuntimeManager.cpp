@@ -520,12 +520,10 @@ size_t ComputeCubeMapChanges(SortedHash128Set<GICubeMapEntry>& current, SortedHa
 
 void GIRuntimeManager::RepairSystems()
 {
-    SortedHash128Set<Hash128> wanted(MemoryLabel::TempAlloc);
-    if (RealtimeLightmapsOn())
-    {
-        const dynamic_array<Hash128>& loaded = m_DataStore.LoadedSystems().Sorted();
-        wanted.AddRange(loaded.begin(), loaded.end());
-    }
+    // The store's own set, whose combined hash is kept between frames: an unchanged scene costs
+    // one comparison.
+    SortedHash128Set<Hash128> nothing(MemoryLabel::TempAlloc);
+    SortedHash128Set<Hash128>& wanted = RealtimeLightmapsOn() ? m_DataStore.LoadedSystems() : nothing;
     GISystemChanges changes;
     const size_t count = ComputeSystemChanges(m_CurrentSystems, wanted, changes);
     if (count > 0 && !ApplySystemChanges(changes))

@@ -54,7 +54,12 @@ public:
     }
     // Callers mark the change (MarkChanged) as the flags are theirs to set here.
     void Assign(const T* first, const T* last) { m_Items.assign(first, last); }
-    void Clear() { m_Items.clear(); }
+    // An emptied set hashes anew (to zero) at its next read.
+    void Clear()
+    {
+        m_Items.clear();
+        m_HashChanged = true;
+    }
     void MarkChanged()
     {
         m_NeedsSort = true;
@@ -81,6 +86,8 @@ public:
         for (const T& item : items)
             SpookyHash128(Hash128KeyOf(item).Bytes(), 16, &h1, &h2);
         m_Hash = Hash128(h1, h2);
+        // Kept until the next change, so an unchanged set compares in one step.
+        m_HashChanged = false;
         return m_Hash;
     }
 

@@ -51,6 +51,12 @@ TEST(SortedHash128SetTest, CombinedHashIgnoresOrderDuplicatesAndValues)
 
     b.Add(H(5, 6));
     EXPECT_FALSE(a.Equals(b));
+
+    // Read once, the combined hash is kept until the set changes.
+    EXPECT_FALSE(a.HashChanged());
+    EXPECT_FALSE(b.HashChanged());
+    b.Add(H(7, 8));
+    EXPECT_TRUE(b.HashChanged());
 }
 
 TEST(SortedHash128SetTest, NewAndEmptiedSetsHashToZero)
