@@ -349,10 +349,10 @@ void BM_GIUpdate5000(benchmark::State& state)
         for (int i = 0; i < kSystems; ++i)
         {
             const Hash128 hash(0x1000 + uint64_t(i), 7), guid(0x9000 + uint64_t(i), 7);
-            EnlightenSystemInformation system;
+            RealtimeGISystemInformation system;
             system.inputSystemHash.value = guid;
             system.radiositySystemHash.value = hash;
-            settings->GetEnlightenSceneMapping().m_Systems.push_back(system);
+            settings->GetRealtimeGISceneMapping().m_Systems.push_back(system);
             auto put = [&](const char* kind, const std::vector<uint8_t>& bytes) {
                 PutFile(folder + "/" + GetGIDataFilePath(hash, GetGIDataFileExtension(kind).c_str()), bytes);
             };
@@ -365,7 +365,7 @@ void BM_GIUpdate5000(benchmark::State& state)
             put("rnt", words);
             put("ecm", words);
         }
-        BuildSceneMappingLookup(settings->GetEnlightenSceneMapping());
+        BuildSceneMappingLookup(settings->GetRealtimeGISceneMapping());
         // Without a device every system's albedo render logs; the bench keeps the console quiet.
         const ConsolePrintHook previous = GetConsolePrintHook();
         SetConsolePrintHook(&SwallowConsole);

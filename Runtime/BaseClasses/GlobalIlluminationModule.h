@@ -1,5 +1,5 @@
 // The real-time global-illumination module's interface, published in the module-interface table
-// (GetIEnlighten); null while the module is absent.
+// (GetIRealtimeGI); null while the module is absent.
 #pragma once
 
 #include "Runtime/Foundation/Math/Color.h"
@@ -7,10 +7,10 @@
 
 class Renderer;
 
-class IEnlighten
+class IRealtimeGI
 {
 public:
     // Sets the emission of the renderer's real-time system; false when the renderer has none.
     virtual bool UpdateRendererEmission(Renderer& renderer, const ColorRGBA& emission) = 0;
-    virtual ~IEnlighten() {}
+    virtual ~IRealtimeGI() {}
 };

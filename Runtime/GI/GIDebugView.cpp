@@ -53,14 +53,14 @@ std::vector<GIDebugView::Entry> GIDebugView::BuildSystemList() const
     LightmapSettings* settings = GetLightmapSettingsPtr();
     if (!settings)
         return entries;
-    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const RealtimeGISceneMapping& mapping = settings->GetRealtimeGISceneMapping();
     for (size_t i = 0; i < mapping.m_Renderers.size(); ++i)
     {
-        const EnlightenRendererInformation& record = mapping.m_Renderers[i];
+        const RealtimeGIRendererInformation& record = mapping.m_Renderers[i];
         const int system = record.systemId;
         if (system < 0 || size_t(system) >= mapping.m_Systems.size())
             continue;
-        const EnlightenSystemInformation& info = mapping.m_Systems[size_t(system)];
+        const RealtimeGISystemInformation& info = mapping.m_Systems[size_t(system)];
         // A terrain counts once per system, by the system's first record.
         Object* renderer = PPtrToObject(record.renderer.GetInstanceID());
         if (renderer && renderer->GetClassIDVirtual() == kTerrainClassID && info.rendererIndex != i)

@@ -32,12 +32,12 @@ protected:
         GIRuntimeManager::Initialize();
         GetGIRuntimeManager()->SetProcessorCount(4);
         // Three renderer records, any live object standing in for the renderers.
-        EnlightenSceneMapping& mapping = m_Scene->GetEnlightenSceneMapping();
+        RealtimeGISceneMapping& mapping = m_Scene->GetRealtimeGISceneMapping();
         for (int i = 0; i < 3; ++i)
         {
             Object* renderer = Object::Produce<Light>();
             m_Objects.push_back(renderer);
-            EnlightenRendererInformation record;
+            RealtimeGIRendererInformation record;
             record.renderer = PPtr<Object>(renderer->GetInstanceID());
             record.systemId = i;
             mapping.m_Renderers.push_back(record);

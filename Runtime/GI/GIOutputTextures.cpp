@@ -145,8 +145,8 @@ void DrawUVLayout(GfxDevice& device, Renderer& renderer, int uvSet)
     if (uvSet == 1)
     {
         if (LightmapSettings* settings = GetLightmapSettingsPtr())
-            if (const EnlightenRendererInformation* record =
-                    FindRendererInformation(settings->GetEnlightenSceneMapping(), renderer.GetInstanceID()))
+            if (const RealtimeGIRendererInformation* record =
+                    FindRendererInformation(settings->GetRealtimeGISceneMapping(), renderer.GetInstanceID()))
                 st = GetRendererDynamicLightmapST(&renderer, *record);
     }
     else if (uvSet == 0 && renderer.GetStaticBatchKey() == 0)

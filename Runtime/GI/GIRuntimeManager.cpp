@@ -63,10 +63,10 @@ LightProbes* SceneLightProbes()
     return settings ? settings->GetLightProbes() : nullptr;
 }
 
-const EnlightenSceneMapping* SceneMapping()
+const RealtimeGISceneMapping* SceneMapping()
 {
     LightmapSettings* settings = Settings();
-    return settings ? &settings->GetEnlightenSceneMapping() : nullptr;
+    return settings ? &settings->GetRealtimeGISceneMapping() : nullptr;
 }
 
 std::string GuidText(const GIKit::GeoGuid& guid)
@@ -95,7 +95,7 @@ void GIRuntimeManager::Initialize()
     GIKit::InstallAllocator(g_KitAllocator);
     CreateGISceneManagerClients();
     g_Manager = new GIRuntimeManager();
-    SetIEnlighten(g_Manager);
+    SetIRealtimeGI(g_Manager);
     GIDebugView::Create();
 }
 
@@ -104,7 +104,7 @@ void GIRuntimeManager::Shutdown()
     if (!g_Manager)
         return;
     GIDebugView::Destroy();
-    SetIEnlighten(nullptr);
+    SetIRealtimeGI(nullptr);
     delete g_Manager;
     g_Manager = nullptr;
     DestroyGISceneManagerClients();
@@ -421,7 +421,7 @@ void GIRuntimeManager::LoadScene(const std::string& scenePath) { LoadSceneData(G
 void GIRuntimeManager::LoadSceneData(const std::string& folder)
 {
     std::vector<Hash128> systems;
-    if (const EnlightenSceneMapping* mapping = SceneMapping())
+    if (const RealtimeGISceneMapping* mapping = SceneMapping())
         GetRadiositySystemHashes(*mapping, systems);
     SortedHash128Set<Hash128> wantedSystems(MemoryLabel::TempAlloc);
     wantedSystems.AddRange(systems.data(), systems.data() + systems.size());
@@ -467,9 +467,9 @@ void GIRuntimeManager::PublishRealtimeLightmaps()
     LightmapSettings* settings = Settings();
     if (!settings)
         return;
-    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const RealtimeGISceneMapping& mapping = settings->GetRealtimeGISceneMapping();
     std::vector<DynamicLightmapTextures> entries;
-    for (const EnlightenSystemAtlasInformation& atlas : mapping.m_SystemAtlases)
+    for (const RealtimeGISystemAtlasInformation& atlas : mapping.m_SystemAtlases)
     {
         DynamicLightmapTextures entry;
         const int first = atlas.firstSystemId;
@@ -589,7 +589,7 @@ bool GIRuntimeManager::ApplySystemChanges(const GISystemChanges& changes)
     HLRTManager* manager = GetUpdateManager();
     if (!manager)
         return false;
-    const EnlightenSceneMapping* mapping = SceneMapping();
+    const RealtimeGISceneMapping* mapping = SceneMapping();
     bool result = true;
     for (const GIObjectEntry& removal : changes.removals)
     {
@@ -823,15 +823,15 @@ bool GIRuntimeManager::RenderSystemAlbedoAndEmission(const GIKit::GeoGuid& guid,
     if (!albedo || !emission || !m_DataStore.GetAlbedoImageSize(*data, &width, &height))
         return false;
     std::vector<GIMetaRenderer> renderers;
-    if (const EnlightenSceneMapping* mapping = SceneMapping())
+    if (const RealtimeGISceneMapping* mapping = SceneMapping())
     {
         const int system = FindSystemIndexByInputHash(*mapping, guid);
-        const EnlightenRendererInformation* first = GetSystemFirstRenderer(*mapping, system);
+        const RealtimeGIRendererInformation* first = GetSystemFirstRenderer(*mapping, system);
         const uint32_t count = GetSystemRendererCount(*mapping, system);
         const size_t start = first ? size_t(first - mapping->m_Renderers.data()) : 0;
         for (uint32_t i = 0; first && i < count && start + i < mapping->m_Renderers.size(); ++i)
         {
-            const EnlightenRendererInformation& record = mapping->m_Renderers[start + i];
+            const RealtimeGIRendererInformation& record = mapping->m_Renderers[start + i];
             GIMetaRenderer entry;
             entry.rendererID = record.renderer.GetInstanceID();
             const BaseRenderer* live =
@@ -912,10 +912,10 @@ bool GIRuntimeManager::RequestAlbedoUpdateForAllSystems()
 
 bool GIRuntimeManager::UpdateMaterials(int32_t rendererInstanceID)
 {
-    const EnlightenSceneMapping* mapping = SceneMapping();
+    const RealtimeGISceneMapping* mapping = SceneMapping();
     if (!mapping)
         return false;
-    const EnlightenRendererInformation* renderer = FindRendererInformation(*mapping, rendererInstanceID);
+    const RealtimeGIRendererInformation* renderer = FindRendererInformation(*mapping, rendererInstanceID);
     if (!renderer || renderer->systemId < 0 || size_t(renderer->systemId) >= mapping->m_Systems.size())
         return false;
     m_PendingAlbedo.Insert(mapping->m_Systems[size_t(renderer->systemId)].inputSystemHash.value);
@@ -940,13 +940,13 @@ bool SetRendererEmissionColour(const Hash128& instanceHash, RadiosityDataManager
 
 bool GIRuntimeManager::UpdateRendererEmission(Renderer* renderer, const ColorRGBA& emission)
 {
-    const EnlightenSceneMapping* mapping = SceneMapping();
+    const RealtimeGISceneMapping* mapping = SceneMapping();
     if (!mapping || !renderer)
         return false;
-    const EnlightenRendererInformation* record = FindRendererInformation(*mapping, renderer->GetInstanceID());
+    const RealtimeGIRendererInformation* record = FindRendererInformation(*mapping, renderer->GetInstanceID());
     if (!record || record->systemId < 0 || size_t(record->systemId) >= mapping->m_Systems.size())
         return false;
-    const EnlightenSystemInformation& system = mapping->m_Systems[size_t(record->systemId)];
+    const RealtimeGISystemInformation& system = mapping->m_Systems[size_t(record->systemId)];
     RadiosityData* data = m_DataStore.FindSystemData(system.radiositySystemHash.value);
     if (!SetRendererEmissionColour(record->instanceHash.value, m_DataStore, data, emission))
         return false;
@@ -961,9 +961,9 @@ void* GIRuntimeManager::CreateSystemOutputTextures(const GIKit::GeoGuid& guid, G
                                                    int outputIndex)
 {
     const int slot = outputIndex == 1 ? 1 : 0;
-    const EnlightenSceneMapping* mapping = SceneMapping();
-    const EnlightenSystemInformation* system = mapping ? FindSystemByInputHash(*mapping, guid) : nullptr;
-    const EnlightenSystemAtlasInformation* atlas = system ? GetSystemAtlas(*mapping, system) : nullptr;
+    const RealtimeGISceneMapping* mapping = SceneMapping();
+    const RealtimeGISystemInformation* system = mapping ? FindSystemByInputHash(*mapping, guid) : nullptr;
+    const RealtimeGISystemAtlasInformation* atlas = system ? GetSystemAtlas(*mapping, system) : nullptr;
     if (!atlas || atlas->atlasSize <= 0)
     {
         record = nullptr;
@@ -1035,9 +1035,9 @@ void* GIRuntimeManager::CreateSystemOutputTextures(const GIKit::GeoGuid& guid, G
 
 int32_t GIRuntimeManager::GetAtlasRowBytes(const GIKit::GeoGuid& guid) const
 {
-    const EnlightenSceneMapping* mapping = SceneMapping();
-    const EnlightenSystemInformation* system = mapping ? FindSystemByInputHash(*mapping, guid) : nullptr;
-    const EnlightenSystemAtlasInformation* atlas = system ? GetSystemAtlas(*mapping, system) : nullptr;
+    const RealtimeGISceneMapping* mapping = SceneMapping();
+    const RealtimeGISystemInformation* system = mapping ? FindSystemByInputHash(*mapping, guid) : nullptr;
+    const RealtimeGISystemAtlasInformation* atlas = system ? GetSystemAtlas(*mapping, system) : nullptr;
     return atlas ? atlas->atlasSize * 4 : 0;
 }
 
@@ -1200,13 +1200,13 @@ Hash128 GIRuntimeManager::GetSystemTextureVersion(const GIKit::GeoGuid& guid, in
 Texture2D* GIRuntimeManager::CreateSystemTexture(const GIKit::GeoGuid& guid, int type)
 {
     int32_t w = 0, h = 0;
-    const EnlightenSceneMapping* mapping = SceneMapping();
+    const RealtimeGISceneMapping* mapping = SceneMapping();
     if (!GetSystemTextureSize(guid, type, &w, &h) || !mapping)
         return nullptr;
     const int systemIndex = FindSystemIndexByInputHash(*mapping, guid);
     if (systemIndex < 0)
         return nullptr;
-    const EnlightenSystemInformation& system = mapping->m_Systems[size_t(systemIndex)];
+    const RealtimeGISystemInformation& system = mapping->m_Systems[size_t(systemIndex)];
     int cx = 0, cy = 0;
     const bool terrain = FindTerrainChunkCounts(*mapping, guid, &cx, &cy) && cx > 0 && cy > 0;
     int32_t W = w, H = h;

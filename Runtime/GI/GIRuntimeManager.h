@@ -24,14 +24,14 @@ class LightProbes;
 
 // The module interface the renderers reach the GI runtime through (its slot in the
 // module-interface table).
-class IEnlighten
+class IRealtimeGI
 {
 public:
     virtual bool UpdateRendererEmission(Renderer* renderer, const ColorRGBA& emission) = 0;
     virtual bool UpdateMaterials(int32_t rendererInstanceID) = 0;
 
 protected:
-    ~IEnlighten() = default;
+    ~IRealtimeGI() = default;
 };
 
 // The three output textures of one lightmap atlas, shared by its systems.
@@ -92,7 +92,7 @@ private:
     int32_t m_Pitches[GIKit::kMaxSystemOutputs] = {};
 };
 
-class GIRuntimeManager : public GISceneManagerClient, public IEnlighten
+class GIRuntimeManager : public GISceneManagerClient, public IRealtimeGI
 {
 public:
     GIRuntimeManager();

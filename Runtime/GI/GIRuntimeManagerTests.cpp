@@ -66,7 +66,7 @@ TEST_F(GIRuntimeManagerTest, ModuleRegistersTheClientAndPublishesItsInterface)
     ASSERT_TRUE(IsGIRuntimeActive());
     ASSERT_NE(nullptr, GetGISceneManagerClients());
     EXPECT_EQ(1u, GetGISceneManagerClients()->GetClients().size());
-    EXPECT_EQ(static_cast<IEnlighten*>(m_Manager), GetIEnlighten());
+    EXPECT_EQ(static_cast<IRealtimeGI*>(m_Manager), GetIRealtimeGI());
     EXPECT_EQ(3, m_Manager->GetPriority());
     EXPECT_EQ(Hash128(0, 8), m_Manager->GetEnvironmentGuid());
     EXPECT_EQ(nullptr, m_Manager->PeekUpdateManager());  // made on first need
@@ -77,7 +77,7 @@ TEST_F(GIRuntimeManagerTest, ModuleRegistersTheClientAndPublishesItsInterface)
     EXPECT_EQ(nullptr, m_Manager->PeekUpdateManager());  // clearing makes none
 
     GIRuntimeManager::Shutdown();
-    EXPECT_EQ(nullptr, GetIEnlighten());
+    EXPECT_EQ(nullptr, GetIRealtimeGI());
     EXPECT_FALSE(HasGISceneManagerClients());
 }
 
@@ -435,7 +435,7 @@ TEST_F(GIRuntimeManagerTest, TerrainOutputTextureCoversItsChunksSharingBorders)
     {
         const Hash128 data(0x60 + k, 0);
         m_Scene.AddSystem(data, guids[k], 0, (k % 2) * 8);
-        m_Scene->GetEnlightenSceneMapping().m_Systems.back().atlasOffsetY = (k / 2) * 8;
+        m_Scene->GetRealtimeGISceneMapping().m_Systems.back().atlasOffsetY = (k / 2) * 8;
         m_Folder.Put(data, "iws", Container(GIKit::kInputWorkspaceKind));
         m_Folder.Put(data, "vis", Words({ 4, 7 }));
         m_Folder.Put(data, "rsc", Container(GIKit::kRadSystemCoreKind, guids[k], 8, 9));
@@ -444,10 +444,10 @@ TEST_F(GIRuntimeManagerTest, TerrainOutputTextureCoversItsChunksSharingBorders)
         m_Folder.Put(data, "ecm", Words({ 1, 1, 0 }));
     }
     m_Scene.AddAtlas(32, kAtlas, 0);
-    EnlightenTerrainChunksInformation chunks;
+    RealtimeGITerrainChunksInformation chunks;
     chunks.firstSystemId = 0;
     chunks.numChunksInX = chunks.numChunksInY = 2;
-    m_Scene->GetEnlightenSceneMapping().m_TerrainChunks.push_back(chunks);
+    m_Scene->GetRealtimeGISceneMapping().m_TerrainChunks.push_back(chunks);
     m_Manager->LoadScene(m_Folder.ScenePath());
     ASSERT_EQ(4u, m_Manager->GetCurrentSystems().Size());
 
@@ -502,10 +502,10 @@ TEST_F(GIRuntimeManagerTest, EnvironmentAndLightChangesSendTheUpdateCounterOnlyW
 TEST_F(GIRuntimeManagerTest, MaterialRequestsQueueASystemOnceAndAnEmptyFrameKeepsTheAlbedoVersion)
 {
     TwoSystemsInOneAtlas();
-    EnlightenSceneMapping& mapping = m_Scene->GetEnlightenSceneMapping();
+    RealtimeGISceneMapping& mapping = m_Scene->GetRealtimeGISceneMapping();
     for (int32_t id : { 9001, 9002 })
     {
-        EnlightenRendererInformation renderer;
+        RealtimeGIRendererInformation renderer;
         renderer.renderer = PPtr<Object>(id);
         renderer.systemId = 1;
         mapping.m_Renderers.push_back(renderer);
@@ -548,8 +548,8 @@ TEST_F(GIRuntimeManagerTest, EmissionOfARendererIsPaintedIntoItsChartsAndQueued)
 
     MeshRenderer* renderer = Object::Produce<MeshRenderer>();
     MeshRenderer* stranger = Object::Produce<MeshRenderer>();
-    EnlightenSceneMapping& mapping = m_Scene->GetEnlightenSceneMapping();
-    EnlightenRendererInformation record;
+    RealtimeGISceneMapping& mapping = m_Scene->GetRealtimeGISceneMapping();
+    RealtimeGIRendererInformation record;
     record.renderer = PPtr<Object>(renderer->GetInstanceID());
     record.systemId = 0;
     record.instanceHash.value = instance;

@@ -90,8 +90,8 @@ public:
     // A system of the atlas at (offset, 0); its renderer list is empty.
     void AddSystem(const Hash128& radiosityHash, const Hash128& inputHash, int atlas = 0, int offsetX = 0)
     {
-        EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
-        EnlightenSystemInformation system;
+        RealtimeGISceneMapping& mapping = m_Settings->GetRealtimeGISceneMapping();
+        RealtimeGISystemInformation system;
         system.atlasIndex = atlas;
         system.atlasOffsetX = offsetX;
         system.inputSystemHash.value = inputHash;
@@ -101,11 +101,11 @@ public:
     }
     void AddAtlas(int size, const Hash128& hash, int firstSystem)
     {
-        EnlightenSystemAtlasInformation atlas;
+        RealtimeGISystemAtlasInformation atlas;
         atlas.atlasSize = size;
         atlas.atlasHash.value = hash;
         atlas.firstSystemId = firstSystem;
-        m_Settings->GetEnlightenSceneMapping().m_SystemAtlases.push_back(atlas);
+        m_Settings->GetRealtimeGISceneMapping().m_SystemAtlases.push_back(atlas);
     }
 
 private:

@@ -4,15 +4,15 @@
 
 namespace
 {
-const EnlightenSystemInformation* SystemAt(const EnlightenSceneMapping& mapping, int64_t index)
+const RealtimeGISystemInformation* SystemAt(const RealtimeGISceneMapping& mapping, int64_t index)
 {
     return index >= 0 && index < int64_t(mapping.m_Systems.size()) ? &mapping.m_Systems[size_t(index)] : nullptr;
 }
 
 // The renderer instance identifier of a system's first renderer, when both are in range.
-bool FirstRendererID(const EnlightenSceneMapping& mapping, int64_t systemIndex, int32_t* id)
+bool FirstRendererID(const RealtimeGISceneMapping& mapping, int64_t systemIndex, int32_t* id)
 {
-    const EnlightenRendererInformation* record = GetSystemFirstRenderer(mapping, int(systemIndex));
+    const RealtimeGIRendererInformation* record = GetSystemFirstRenderer(mapping, int(systemIndex));
     if (!record || systemIndex != int64_t(int(systemIndex)))
         return false;
     *id = record->renderer.GetInstanceID();
@@ -20,35 +20,35 @@ bool FirstRendererID(const EnlightenSceneMapping& mapping, int64_t systemIndex, 
 }
 }  // namespace
 
-const EnlightenRendererInformation* FindRendererInformation(const EnlightenSceneMapping& mapping, int32_t rendererID)
+const RealtimeGIRendererInformation* FindRendererInformation(const RealtimeGISceneMapping& mapping, int32_t rendererID)
 {
     int index = mapping.FindRenderer(rendererID);
     return index >= 0 && size_t(index) < mapping.m_Renderers.size() ? &mapping.m_Renderers[size_t(index)] : nullptr;
 }
 
-Hash128 GetRendererInputSystemHash(const EnlightenSceneMapping& mapping, int32_t rendererID)
+Hash128 GetRendererInputSystemHash(const RealtimeGISceneMapping& mapping, int32_t rendererID)
 {
-    const EnlightenRendererInformation* record = FindRendererInformation(mapping, rendererID);
-    const EnlightenSystemInformation* system = record ? SystemAt(mapping, record->systemId) : nullptr;
+    const RealtimeGIRendererInformation* record = FindRendererInformation(mapping, rendererID);
+    const RealtimeGISystemInformation* system = record ? SystemAt(mapping, record->systemId) : nullptr;
     return system ? system->inputSystemHash.value : Hash128();
 }
 
-const EnlightenRendererInformation* GetSystemFirstRenderer(const EnlightenSceneMapping& mapping, int systemIndex)
+const RealtimeGIRendererInformation* GetSystemFirstRenderer(const RealtimeGISceneMapping& mapping, int systemIndex)
 {
-    const EnlightenSystemInformation* system = SystemAt(mapping, systemIndex);
+    const RealtimeGISystemInformation* system = SystemAt(mapping, systemIndex);
     // Stored data may name a renderer past the end: none rather than a stray read.
     if (!system || system->rendererIndex >= mapping.m_Renderers.size())
         return nullptr;
     return &mapping.m_Renderers[system->rendererIndex];
 }
 
-uint32_t GetSystemRendererCount(const EnlightenSceneMapping& mapping, int systemIndex)
+uint32_t GetSystemRendererCount(const RealtimeGISceneMapping& mapping, int systemIndex)
 {
-    const EnlightenSystemInformation* system = SystemAt(mapping, systemIndex);
+    const RealtimeGISystemInformation* system = SystemAt(mapping, systemIndex);
     return system ? system->rendererSize : 0;
 }
 
-int FindSystemIndexByInputHash(const EnlightenSceneMapping& mapping, const Hash128& hash)
+int FindSystemIndexByInputHash(const RealtimeGISceneMapping& mapping, const Hash128& hash)
 {
     for (size_t i = 0; i < mapping.m_Systems.size(); ++i)
         if (mapping.m_Systems[i].inputSystemHash.value == hash)
@@ -56,44 +56,44 @@ int FindSystemIndexByInputHash(const EnlightenSceneMapping& mapping, const Hash1
     return -1;
 }
 
-const EnlightenSystemInformation* FindSystemByInputHash(const EnlightenSceneMapping& mapping, const Hash128& hash)
+const RealtimeGISystemInformation* FindSystemByInputHash(const RealtimeGISceneMapping& mapping, const Hash128& hash)
 {
     return SystemAt(mapping, FindSystemIndexByInputHash(mapping, hash));
 }
 
-const EnlightenSystemAtlasInformation* GetSystemAtlas(const EnlightenSceneMapping& mapping,
-                                                      const EnlightenSystemInformation* system)
+const RealtimeGISystemAtlasInformation* GetSystemAtlas(const RealtimeGISceneMapping& mapping,
+                                                      const RealtimeGISystemInformation* system)
 {
     if (!system || system->atlasIndex < 0 || size_t(system->atlasIndex) >= mapping.m_SystemAtlases.size())
         return nullptr;
     return &mapping.m_SystemAtlases[size_t(system->atlasIndex)];
 }
 
-const EnlightenSystemAtlasInformation* FindSystemAtlasByInputHash(const EnlightenSceneMapping& mapping,
+const RealtimeGISystemAtlasInformation* FindSystemAtlasByInputHash(const RealtimeGISceneMapping& mapping,
                                                                   const Hash128& hash)
 {
     return GetSystemAtlas(mapping, FindSystemByInputHash(mapping, hash));
 }
 
-bool HasRadiositySystemHash(const EnlightenSceneMapping& mapping, const Hash128& hash)
+bool HasRadiositySystemHash(const RealtimeGISceneMapping& mapping, const Hash128& hash)
 {
-    for (const EnlightenSystemInformation& system : mapping.m_Systems)
+    for (const RealtimeGISystemInformation& system : mapping.m_Systems)
         if (system.radiositySystemHash.value == hash)
             return true;
     return false;
 }
 
-void GetRadiositySystemHashes(const EnlightenSceneMapping& mapping, std::vector<Hash128>& hashes)
+void GetRadiositySystemHashes(const RealtimeGISceneMapping& mapping, std::vector<Hash128>& hashes)
 {
     hashes.resize(mapping.m_Systems.size());
     for (size_t i = 0; i < hashes.size(); ++i)
         hashes[i] = mapping.m_Systems[i].radiositySystemHash.value;
 }
 
-bool FindTerrainChunks(const EnlightenSceneMapping& mapping, int32_t terrainID, int* firstSystem, int* chunksInX,
+bool FindTerrainChunks(const RealtimeGISceneMapping& mapping, int32_t terrainID, int* firstSystem, int* chunksInX,
                        int* chunksInY)
 {
-    for (const EnlightenTerrainChunksInformation& chunks : mapping.m_TerrainChunks)
+    for (const RealtimeGITerrainChunksInformation& chunks : mapping.m_TerrainChunks)
     {
         int32_t id = 0;
         if (!FirstRendererID(mapping, chunks.firstSystemId, &id) || id != terrainID)
@@ -108,11 +108,11 @@ bool FindTerrainChunks(const EnlightenSceneMapping& mapping, int32_t terrainID, 
     return false;
 }
 
-bool FindTerrainChunkCounts(const EnlightenSceneMapping& mapping, const Hash128& hash, int* chunksInX, int* chunksInY)
+bool FindTerrainChunkCounts(const RealtimeGISceneMapping& mapping, const Hash128& hash, int* chunksInX, int* chunksInY)
 {
-    for (const EnlightenTerrainChunksInformation& chunks : mapping.m_TerrainChunks)
+    for (const RealtimeGITerrainChunksInformation& chunks : mapping.m_TerrainChunks)
     {
-        const EnlightenSystemInformation* system = SystemAt(mapping, chunks.firstSystemId);
+        const RealtimeGISystemInformation* system = SystemAt(mapping, chunks.firstSystemId);
         if (system && system->inputSystemHash.value == hash)
         {
             *chunksInX = chunks.numChunksInX;
@@ -123,10 +123,10 @@ bool FindTerrainChunkCounts(const EnlightenSceneMapping& mapping, const Hash128&
     return false;
 }
 
-bool GetTerrainChunkScaleOffset(const EnlightenSceneMapping& mapping, Vector4f& scaleOffset, int32_t terrainID,
+bool GetTerrainChunkScaleOffset(const RealtimeGISceneMapping& mapping, Vector4f& scaleOffset, int32_t terrainID,
                                 const Hash128& hash)
 {
-    for (const EnlightenTerrainChunksInformation& chunks : mapping.m_TerrainChunks)
+    for (const RealtimeGITerrainChunksInformation& chunks : mapping.m_TerrainChunks)
     {
         const int64_t nx = chunks.numChunksInX, ny = chunks.numChunksInY;
         int32_t id = 0;
@@ -135,7 +135,7 @@ bool GetTerrainChunkScaleOffset(const EnlightenSceneMapping& mapping, Vector4f& 
         // Stored counts may run past the systems: the chunks beyond are not there to match.
         for (int64_t j = 0; j < nx * ny; ++j)
         {
-            const EnlightenSystemInformation* system = SystemAt(mapping, int64_t(chunks.firstSystemId) + j);
+            const RealtimeGISystemInformation* system = SystemAt(mapping, int64_t(chunks.firstSystemId) + j);
             if (!system)
                 break;
             if (system->inputSystemHash.value == hash)
@@ -156,7 +156,7 @@ Vector4f ComputeDynamicLightmapST(const Vector4f& st, bool inStaticBatch, const 
     return Vector4f(st.x / d.x, st.y / d.y, st.z - st.x * d.z / d.x, st.w - st.y * d.w / d.y);
 }
 
-Vector4f GetRendererDynamicLightmapST(const BaseRenderer* renderer, const EnlightenRendererInformation& record)
+Vector4f GetRendererDynamicLightmapST(const BaseRenderer* renderer, const RealtimeGIRendererInformation& record)
 {
     const bool batched = renderer && renderer->GetStaticBatchKey() != 0;
     return ComputeDynamicLightmapST(record.dynamicLightmapSTInSystem, batched,

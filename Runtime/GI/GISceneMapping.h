@@ -12,31 +12,31 @@
 
 class BaseRenderer;
 
-const EnlightenRendererInformation* FindRendererInformation(const EnlightenSceneMapping& mapping, int32_t rendererID);
+const RealtimeGIRendererInformation* FindRendererInformation(const RealtimeGISceneMapping& mapping, int32_t rendererID);
 // Zero for a renderer not in the mapping or whose system is out of range.
-Hash128 GetRendererInputSystemHash(const EnlightenSceneMapping& mapping, int32_t rendererID);
+Hash128 GetRendererInputSystemHash(const RealtimeGISceneMapping& mapping, int32_t rendererID);
 // None for an index out of range, or when the system's first renderer is.
-const EnlightenRendererInformation* GetSystemFirstRenderer(const EnlightenSceneMapping& mapping, int systemIndex);
-uint32_t GetSystemRendererCount(const EnlightenSceneMapping& mapping, int systemIndex);
-int FindSystemIndexByInputHash(const EnlightenSceneMapping& mapping, const Hash128& hash);
-const EnlightenSystemInformation* FindSystemByInputHash(const EnlightenSceneMapping& mapping, const Hash128& hash);
-const EnlightenSystemAtlasInformation* GetSystemAtlas(const EnlightenSceneMapping& mapping,
-                                                      const EnlightenSystemInformation* system);
-const EnlightenSystemAtlasInformation* FindSystemAtlasByInputHash(const EnlightenSceneMapping& mapping,
+const RealtimeGIRendererInformation* GetSystemFirstRenderer(const RealtimeGISceneMapping& mapping, int systemIndex);
+uint32_t GetSystemRendererCount(const RealtimeGISceneMapping& mapping, int systemIndex);
+int FindSystemIndexByInputHash(const RealtimeGISceneMapping& mapping, const Hash128& hash);
+const RealtimeGISystemInformation* FindSystemByInputHash(const RealtimeGISceneMapping& mapping, const Hash128& hash);
+const RealtimeGISystemAtlasInformation* GetSystemAtlas(const RealtimeGISceneMapping& mapping,
+                                                      const RealtimeGISystemInformation* system);
+const RealtimeGISystemAtlasInformation* FindSystemAtlasByInputHash(const RealtimeGISceneMapping& mapping,
                                                                   const Hash128& hash);
-bool HasRadiositySystemHash(const EnlightenSceneMapping& mapping, const Hash128& hash);
-void GetRadiositySystemHashes(const EnlightenSceneMapping& mapping, std::vector<Hash128>& hashes);
+bool HasRadiositySystemHash(const RealtimeGISceneMapping& mapping, const Hash128& hash);
+void GetRadiositySystemHashes(const RealtimeGISceneMapping& mapping, std::vector<Hash128>& hashes);
 
 // The first chunk record whose first system's first renderer is the terrain.
-bool FindTerrainChunks(const EnlightenSceneMapping& mapping, int32_t terrainID, int* firstSystem,
+bool FindTerrainChunks(const RealtimeGISceneMapping& mapping, int32_t terrainID, int* firstSystem,
                        int* chunksInX = nullptr, int* chunksInY = nullptr);
 // The first chunk record whose first system has the hash.
-bool FindTerrainChunkCounts(const EnlightenSceneMapping& mapping, const Hash128& hash, int* chunksInX, int* chunksInY);
+bool FindTerrainChunkCounts(const RealtimeGISceneMapping& mapping, const Hash128& hash, int* chunksInX, int* chunksInY);
 // The chunk's place in the terrain's lightmap; the output is left alone when nothing matches.
-bool GetTerrainChunkScaleOffset(const EnlightenSceneMapping& mapping, Vector4f& scaleOffset, int32_t terrainID,
+bool GetTerrainChunkScaleOffset(const RealtimeGISceneMapping& mapping, Vector4f& scaleOffset, int32_t terrainID,
                                 const Hash128& hash);
 
 // A renderer drawn from a static batch keeps its own dynamic scale-offset, which the system's
 // record is relative to.
 Vector4f ComputeDynamicLightmapST(const Vector4f& inSystem, bool inStaticBatch, const Vector4f& rendererST);
-Vector4f GetRendererDynamicLightmapST(const BaseRenderer* renderer, const EnlightenRendererInformation& record);
+Vector4f GetRendererDynamicLightmapST(const BaseRenderer* renderer, const RealtimeGIRendererInformation& record);

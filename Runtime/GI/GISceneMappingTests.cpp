@@ -6,11 +6,11 @@ namespace
 {
 // Systems 0..4: system 0 holds renderers 100 and 101 (101 listed twice), systems 1..4 are the
 // 2 x 2 chunks of terrain 200, in atlas 0; the last chunk record has no chunks in x.
-EnlightenSceneMapping MakeMapping()
+RealtimeGISceneMapping MakeMapping()
 {
-    EnlightenSceneMapping mapping;
+    RealtimeGISceneMapping mapping;
     auto renderer = [&](int32_t id, int32_t system, Vector4f st) {
-        EnlightenRendererInformation info;
+        RealtimeGIRendererInformation info;
         info.renderer.SetInstanceID(id);
         info.systemId = system;
         info.dynamicLightmapSTInSystem = st;
@@ -22,7 +22,7 @@ EnlightenSceneMapping MakeMapping()
     renderer(101, 3, Vector4f(2, 2, 2, 2));
     for (int i = 0; i < 5; ++i)
     {
-        EnlightenSystemInformation system;
+        RealtimeGISystemInformation system;
         system.rendererIndex = i == 0 ? 0 : 2;
         system.rendererSize = i == 0 ? 2 : 1;
         system.atlasIndex = i == 4 ? 7 : 0;
@@ -40,8 +40,8 @@ EnlightenSceneMapping MakeMapping()
 
 TEST(GISceneMappingTest, RenderersAndSystems)
 {
-    EnlightenSceneMapping mapping = MakeMapping();
-    const EnlightenRendererInformation* twice = FindRendererInformation(mapping, 101);
+    RealtimeGISceneMapping mapping = MakeMapping();
+    const RealtimeGIRendererInformation* twice = FindRendererInformation(mapping, 101);
     ASSERT_NE(nullptr, twice);
     EXPECT_EQ(&mapping.m_Renderers[1], twice);
     EXPECT_EQ(nullptr, FindRendererInformation(mapping, 999));
@@ -73,7 +73,7 @@ TEST(GISceneMappingTest, RenderersAndSystems)
 
 TEST(GISceneMappingTest, TerrainChunks)
 {
-    EnlightenSceneMapping mapping = MakeMapping();
+    RealtimeGISceneMapping mapping = MakeMapping();
     int first = -1, nx = -1, ny = -1;
     ASSERT_TRUE(FindTerrainChunks(mapping, 200, &first, &nx, &ny));
     EXPECT_EQ(1, first);
@@ -96,7 +96,7 @@ TEST(GISceneMappingTest, TerrainChunks)
 
 TEST(GISceneMappingTest, RecordsPointingOutOfRangeAnswerNone)
 {
-    EnlightenSceneMapping mapping = MakeMapping();
+    RealtimeGISceneMapping mapping = MakeMapping();
     mapping.m_Systems[0].rendererIndex = 50;
     mapping.m_Renderers[0].systemId = -3;
     mapping.m_TerrainChunks[1].firstSystemId = 3;  // 4 chunks from system 3 run past the systems
@@ -115,7 +115,7 @@ TEST(GISceneMappingTest, DynamicLightmapSTOfStaticBatches)
     const Vector4f record(0.5f, 0.5f, 0.5f, 0.5f), renderer(0.5f, 0.5f, 0.25f, 0.25f);
     EXPECT_EQ(Vector4f(1, 1, 0.25f, 0.25f), ComputeDynamicLightmapST(record, true, renderer));
     EXPECT_EQ(record, ComputeDynamicLightmapST(record, false, renderer));
-    EnlightenRendererInformation info;
+    RealtimeGIRendererInformation info;
     info.dynamicLightmapSTInSystem = record;
     EXPECT_EQ(record, GetRendererDynamicLightmapST(nullptr, info));
 }

@@ -108,7 +108,7 @@ TEST(LightmapSettingsTest, AppendingStopsAtTheLimit)
 
 TEST(LightmapSettingsTest, SceneMappingLookupAndBarycentric)
 {
-    EnlightenSceneMapping mapping;
+    RealtimeGISceneMapping mapping;
     mapping.m_Renderers.resize(3);
     mapping.m_Renderers[0].renderer.SetInstanceID(40);
     mapping.m_Renderers[1].renderer.SetInstanceID(12);

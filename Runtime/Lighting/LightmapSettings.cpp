@@ -40,7 +40,7 @@ TextureID TextureIDOrBlack(int32_t instanceID)
 }
 } // namespace
 
-void BuildSceneMappingLookup(EnlightenSceneMapping& mapping)
+void BuildSceneMappingLookup(RealtimeGISceneMapping& mapping)
 {
     mapping.m_RendererLookup.clear();
     for (size_t i = 0; i < mapping.m_Renderers.size(); ++i)
@@ -49,7 +49,7 @@ void BuildSceneMappingLookup(EnlightenSceneMapping& mapping)
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-int EnlightenSceneMapping::FindRenderer(int32_t instanceID) const
+int RealtimeGISceneMapping::FindRenderer(int32_t instanceID) const
 {
     auto it = std::lower_bound(m_RendererLookup.begin(), m_RendererLookup.end(), instanceID,
                                [](const std::pair<int32_t, int32_t>& e, int32_t id) { return e.first < id; });
@@ -125,7 +125,7 @@ void LightmapSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(5);
-    transfer.Transfer(m_EnlightenSceneMapping, "m_EnlightenSceneMapping");
+    transfer.Transfer(m_RealtimeGISceneMapping, "m_RealtimeGISceneMapping");
     transfer.Transfer(m_LightProbes, "m_LightProbes");
     transfer.Transfer(m_Lightmaps, "m_Lightmaps");
     transfer.Transfer(m_LightmapsMode, "m_LightmapsMode");

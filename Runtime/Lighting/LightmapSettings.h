@@ -33,13 +33,13 @@ struct StoredHash128
     }
 };
 
-struct EnlightenRendererInformation
+struct RealtimeGIRendererInformation
 {
     PPtr<Object> renderer;
     Vector4f dynamicLightmapSTInSystem = Vector4f(1, 1, 0, 0);
     int32_t systemId = 0;
     StoredHash128 instanceHash;
-    static const char* GetTypeString() { return "EnlightenRendererInformation"; }
+    static const char* GetTypeString() { return "RealtimeGIRendererInformation"; }
     template<class T>
     void Transfer(T& transfer)
     {
@@ -50,7 +50,7 @@ struct EnlightenRendererInformation
     }
 };
 
-struct EnlightenSystemInformation
+struct RealtimeGISystemInformation
 {
     uint32_t rendererIndex = 0;
     uint32_t rendererSize = 0;
@@ -59,7 +59,7 @@ struct EnlightenSystemInformation
     int32_t atlasOffsetY = 0;
     StoredHash128 inputSystemHash;
     StoredHash128 radiositySystemHash;
-    static const char* GetTypeString() { return "EnlightenSystemInformation"; }
+    static const char* GetTypeString() { return "RealtimeGISystemInformation"; }
     template<class T>
     void Transfer(T& transfer)
     {
@@ -73,12 +73,12 @@ struct EnlightenSystemInformation
     }
 };
 
-struct EnlightenSystemAtlasInformation
+struct RealtimeGISystemAtlasInformation
 {
     int32_t atlasSize = 0;
     StoredHash128 atlasHash;
     int32_t firstSystemId = 0;
-    static const char* GetTypeString() { return "EnlightenSystemAtlasInformation"; }
+    static const char* GetTypeString() { return "RealtimeGISystemAtlasInformation"; }
     template<class T>
     void Transfer(T& transfer)
     {
@@ -88,12 +88,12 @@ struct EnlightenSystemAtlasInformation
     }
 };
 
-struct EnlightenTerrainChunksInformation
+struct RealtimeGITerrainChunksInformation
 {
     int32_t firstSystemId = 0;
     int32_t numChunksInX = 0;
     int32_t numChunksInY = 0;
-    static const char* GetTypeString() { return "EnlightenTerrainChunksInformation"; }
+    static const char* GetTypeString() { return "RealtimeGITerrainChunksInformation"; }
     template<class T>
     void Transfer(T& transfer)
     {
@@ -104,19 +104,19 @@ struct EnlightenTerrainChunksInformation
 };
 
 // How a level's renderers map onto real-time GI systems and atlases.
-struct EnlightenSceneMapping
+struct RealtimeGISceneMapping
 {
-    std::vector<EnlightenRendererInformation> m_Renderers;
-    std::vector<EnlightenSystemInformation> m_Systems;
-    std::vector<EnlightenSystemAtlasInformation> m_SystemAtlases;
-    std::vector<EnlightenTerrainChunksInformation> m_TerrainChunks;
+    std::vector<RealtimeGIRendererInformation> m_Renderers;
+    std::vector<RealtimeGISystemInformation> m_Systems;
+    std::vector<RealtimeGISystemAtlasInformation> m_SystemAtlases;
+    std::vector<RealtimeGITerrainChunksInformation> m_TerrainChunks;
     // (renderer instance ID, index into m_Renderers), sorted by ID; rebuilt after every read.
     std::vector<std::pair<int32_t, int32_t>> m_RendererLookup;
 
     // The record index of a renderer, the lowest when it is listed twice; -1 when absent.
     int FindRenderer(int32_t instanceID) const;
 
-    static const char* GetTypeString() { return "EnlightenSceneMapping"; }
+    static const char* GetTypeString() { return "RealtimeGISceneMapping"; }
     template<class T>
     void Transfer(T& transfer)
     {
@@ -127,9 +127,9 @@ struct EnlightenSceneMapping
         if (transfer.IsReading())
             BuildSceneMappingLookup(*this);
     }
-    friend void BuildSceneMappingLookup(EnlightenSceneMapping& mapping);
+    friend void BuildSceneMappingLookup(RealtimeGISceneMapping& mapping);
 };
-void BuildSceneMappingLookup(EnlightenSceneMapping& mapping);
+void BuildSceneMappingLookup(RealtimeGISceneMapping& mapping);
 
 struct LightmapData
 {
@@ -220,7 +220,7 @@ public:
     int GetRuntimeModeWord() const { return m_RuntimeMode; }
     // The GI mode value; 2 keeps the GI clients from loading and updating.
     void SetRuntimeModeWord(int32_t mode) { m_RuntimeMode = mode; }
-    EnlightenSceneMapping& GetEnlightenSceneMapping() { return m_EnlightenSceneMapping; }
+    RealtimeGISceneMapping& GetRealtimeGISceneMapping() { return m_RealtimeGISceneMapping; }
     // The referenced probe set, null when none resolves; and whether it has cells or probes.
     class LightProbes* GetLightProbes() const;
     bool HasLightProbeTetrahedra() const;
@@ -229,7 +229,7 @@ public:
     void InterpolateLightProbes(const Vector3f& position, int32_t& tetrahedronHint, SphericalHarmonicsL2& out) const;
     void GetLightProbeCoefficients(int32_t probeIndex, SphericalHarmonicsL2& out) const;
 
-    EnlightenSceneMapping m_EnlightenSceneMapping;
+    RealtimeGISceneMapping m_RealtimeGISceneMapping;
     PPtr<LightProbesReference> m_LightProbes;
     std::vector<LightmapData> m_Lightmaps;
     int32_t m_LightmapsMode = 1;

@@ -245,7 +245,7 @@ TEST_F(SettingsFileTest, QualityAndGraphicsSettingsLoadFromMainData)
             lightmaps->m_GISettings.m_AlbedoBoost = 1.5f;
             lightmaps->m_GISettings.m_EnableRealtimeLightmaps = false;
             lightmaps->m_Lightmaps.resize(2);
-            EnlightenSceneMapping& mapping = lightmaps->GetEnlightenSceneMapping();
+            RealtimeGISceneMapping& mapping = lightmaps->GetRealtimeGISceneMapping();
             mapping.m_Systems.resize(1);
             mapping.m_Systems[0].atlasOffsetY = 17;
             mapping.m_Systems[0].radiositySystemHash.value = Hash128(0x0102030405060708ull, 0x1112131415161718ull);
@@ -274,7 +274,7 @@ TEST_F(SettingsFileTest, QualityAndGraphicsSettingsLoadFromMainData)
             EXPECT_EQ(1.5f, loadedLightmaps->m_GISettings.m_AlbedoBoost);
             EXPECT_FALSE(loadedLightmaps->m_GISettings.m_EnableRealtimeLightmaps);
             EXPECT_EQ(2u, loadedLightmaps->m_Lightmaps.size());
-            const EnlightenSceneMapping& loadedMapping = loadedLightmaps->GetEnlightenSceneMapping();
+            const RealtimeGISceneMapping& loadedMapping = loadedLightmaps->GetRealtimeGISceneMapping();
             ASSERT_EQ(1u, loadedMapping.m_Systems.size());
             EXPECT_EQ(17, loadedMapping.m_Systems[0].atlasOffsetY);
             EXPECT_EQ(0x1112131415161718ull, loadedMapping.m_Systems[0].radiositySystemHash.value.u64[1]);

@@ -91,12 +91,12 @@ int main(int argc, char** argv)
     WriteSeed(folder, "render", 12, *render);
     LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
     lightmaps->m_Lightmaps.resize(2);
-    lightmaps->GetEnlightenSceneMapping().m_Renderers.resize(2);
-    lightmaps->GetEnlightenSceneMapping().m_Systems.resize(1);
+    lightmaps->GetRealtimeGISceneMapping().m_Renderers.resize(2);
+    lightmaps->GetRealtimeGISceneMapping().m_Systems.resize(1);
     WriteSeed(folder, "lightmaps", 15, *lightmaps);
     // A GI scene mapping whose records name systems, renderers, atlases and chunks out of range.
     LightmapSettings* outside = Object::Produce<LightmapSettings>();
-    EnlightenSceneMapping& mapping = outside->GetEnlightenSceneMapping();
+    RealtimeGISceneMapping& mapping = outside->GetRealtimeGISceneMapping();
     mapping.m_Renderers.resize(3);
     mapping.m_Renderers[0].renderer = PPtr<Object>(4242);
     mapping.m_Renderers[1].systemId = 7;

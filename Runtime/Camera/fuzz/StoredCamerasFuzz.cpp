@@ -93,7 +93,7 @@ void Exercise(Object& object, int which)
         {
             LightmapSettings& lightmaps = static_cast<LightmapSettings&>(object);
             lightmaps.UpdateLightmapTextures();
-            EnlightenSceneMapping& mapping = lightmaps.GetEnlightenSceneMapping();
+            RealtimeGISceneMapping& mapping = lightmaps.GetRealtimeGISceneMapping();
             VELTO_FUZZ_CHECK(mapping.m_RendererLookup.size() == mapping.m_Renderers.size(),
                              "the lookup covers every renderer record");
             for (const auto& entry : mapping.m_Renderers)

@@ -176,7 +176,7 @@ void RendererMaterialAnimationBinding::WriteFloat(const CurveTarget& target, flo
         return;
     static const int32_t emission = FastPropertyName("_EmissionColor").index;
     Renderer& renderer = RendererOf(target);
-    IEnlighten* gi = GetIEnlighten();
+    IRealtimeGI* gi = GetIRealtimeGI();
     if (name.index != emission || gi == nullptr || renderer.m_LightmapIndexDynamic > kLastRealtimeLightmapIndex)
         return;
     ColorRGBA color;

@@ -353,7 +353,7 @@ TEST_F(SkinnedMeshRendererTest, StoredFormRoundTrips)
 
 namespace
 {
-struct RecordingGI : IEnlighten
+struct RecordingGI : IRealtimeGI
 {
     int calls = 0;
     ColorRGBA last;
@@ -426,7 +426,7 @@ TEST_F(SkinnedMeshRendererTest, BlendShapeCurvesBindByChannelNameHash)
 TEST_F(SkinnedMeshRendererTest, TheBlueOfTheEmissionColourTellsRealtimeGlobalIllumination)
 {
     RecordingGI gi;
-    SetIEnlighten(&gi);
+    SetIRealtimeGI(&gi);
     RendererMaterialAnimationBinding binding;
     MeshRenderer& r = MakeRenderer<MeshRenderer>();
     struct Case
@@ -452,7 +452,7 @@ TEST_F(SkinnedMeshRendererTest, TheBlueOfTheEmissionColourTellsRealtimeGlobalIll
             EXPECT_EQ(gi.last.b, 0.5f);
         }
     }
-    SetIEnlighten(nullptr);
+    SetIRealtimeGI(nullptr);
     // Without the module nothing is told, and the first write of g still makes (0, v, 0, 0).
     r.ClearPropertyBlock();
     CurveTarget g = Bind(binding, r, "material._Color.g");

@@ -6,7 +6,7 @@
 // The interfaces are declared by the modules that implement them.
 class IAnimationStateNetworkProvider;
 class IAnimation;
-class IEnlighten;
+class IRealtimeGI;
 class IPhysics2D;
 class IPhysics;
 class IRaycast;
@@ -22,7 +22,7 @@ enum ModuleInterfaceSlot
     kModuleSlotAnimationStateNetworkProvider = 0,
     kModuleSlotAnimation = 1,
     kModuleSlotReserved2 = 2,
-    kModuleSlotEnlighten = 3,
+    kModuleSlotRealtimeGI = 3,
     kModuleSlotPhysics2D = 4,
     kModuleSlotPhysics = 5,
     kModuleSlotTextRendering = 6,
@@ -50,7 +50,7 @@ extern ModuleInterfaces g_ModuleInterfaces;
 
 VELTO_MODULE_INTERFACE(IAnimationStateNetworkProvider, IAnimationStateNetworkProvider, kModuleSlotAnimationStateNetworkProvider)
 VELTO_MODULE_INTERFACE(IAnimation, IAnimation, kModuleSlotAnimation)
-VELTO_MODULE_INTERFACE(IEnlighten, IEnlighten, kModuleSlotEnlighten)
+VELTO_MODULE_INTERFACE(IRealtimeGI, IRealtimeGI, kModuleSlotRealtimeGI)
 VELTO_MODULE_INTERFACE(IPhysics2D, IPhysics2D, kModuleSlotPhysics2D)
 VELTO_MODULE_INTERFACE(IPhysics, IPhysics, kModuleSlotPhysics)
 VELTO_MODULE_INTERFACE(TextRendering::ITextRendering, ITextRendering, kModuleSlotTextRendering)

@@ -61,7 +61,7 @@ struct Accessor
 const Accessor kFilledSlots[] = {
     VELTO_ACCESSOR(IAnimationStateNetworkProvider, IAnimationStateNetworkProvider),
     VELTO_ACCESSOR(IAnimation, IAnimation),
-    VELTO_ACCESSOR(IEnlighten, IEnlighten),
+    VELTO_ACCESSOR(IRealtimeGI, IRealtimeGI),
     VELTO_ACCESSOR(IPhysics2D, IPhysics2D),
     VELTO_ACCESSOR(IPhysics, IPhysics),
     VELTO_ACCESSOR(TextRendering::ITextRendering, ITextRendering),
