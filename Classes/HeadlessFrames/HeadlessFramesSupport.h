@@ -15,3 +15,12 @@ struct DrawingPlayer
 };
 
 DrawingPlayer& Player();
+
+// Calls, since before the player's launch, of the functions main registers in the callback lists
+// nothing is meant to walk (1, 16 and 17), and of the one it registers in the level-loaded list.
+struct SentinelCallCounts
+{
+    int unwalked = 0;
+    int didLoadLevel = 0;
+};
+SentinelCallCounts& SentinelCalls();

@@ -17,12 +17,17 @@
 #include "Classes/HeadlessFrames/HeadlessFramesSupport.h"
 #include "Classes/LinkedRegistrations.h"
 #include "Platform/Shell/ShellApplication.h"
+#include "Runtime/Filters/Scene/GlobalCallbacks.h"
 
 extern char** environ;
 
 namespace
 {
 DrawingPlayer* g_Player = nullptr;
+SentinelCallCounts g_SentinelCalls;
+
+void CountUnwalkedCall() { ++g_SentinelCalls.unwalked; }
+void CountDidLoadLevel() { ++g_SentinelCalls.didLoadLevel; }
 
 bool WriteBundle(const std::string& folder)
 {
@@ -38,6 +43,11 @@ bool WriteBundle(const std::string& folder)
 DrawingPlayer& Player()
 {
     return *g_Player;
+}
+
+SentinelCallCounts& SentinelCalls()
+{
+    return g_SentinelCalls;
 }
 
 int main(int argc, char** argv)
@@ -68,6 +78,13 @@ int main(int argc, char** argv)
     const char* arguments[] = {"velto_headless_frames_tests", "-bundlePath", bundle.c_str(), "-headless"};
     EngineParseCommandLine(windowed ? 3 : 4, arguments);
 
+    // Registered before the launch so the start-up, every frame, level load and the quit pass them.
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.unused1.Register(&CountUnwalkedCall);
+    callbacks.unused16.Register(&CountUnwalkedCall);
+    callbacks.unused17.Register(&CountUnwalkedCall);
+    callbacks.didLoadLevel.Register(&CountDidLoadLevel);
+
     g_Player = new DrawingPlayer();
     DrawingPlayer& player = *g_Player;
     player.backend = windowed ? CreateSDLBackend() : CreateHeadlessBackend();
@@ -90,7 +107,19 @@ int main(int argc, char** argv)
     player.controller.reset();
     player.backend.reset();
     delete g_Player;
+    // The quit is past every test: checked here.
+    int checked = result;
+    if (g_SentinelCalls.unwalked != 0)
+    {
+        std::fprintf(stderr, "A callback in list 1, 16 or 17 was called %d times through the player's run and quit\n",
+                     g_SentinelCalls.unwalked);
+        checked = 1;
+    }
+    callbacks.unused1.Unregister(&CountUnwalkedCall);
+    callbacks.unused16.Unregister(&CountUnwalkedCall);
+    callbacks.unused17.Unregister(&CountUnwalkedCall);
+    callbacks.didLoadLevel.Unregister(&CountDidLoadLevel);
     std::error_code ignored;
     std::filesystem::remove_all(bundle, ignored);
-    return result;
+    return checked;
 }
