@@ -141,12 +141,22 @@ TEST(LitScenesPlayerTest, TheMirrorSphereShowsEachWallOfTheRoomFromItsProbe)
     }
 }
 
+TEST(LitScenesPlayerTest, TheRealtimeGILevelFindsItsGIDataAndStartsTheSolver)
+{
+    Picture picture;
+    std::string output;
+    ASSERT_TRUE(RenderWrittenLevel({"--scene", "realtime-gi"}, picture, output, 5)) << output;
+    EXPECT_EQ(output.find("Failed opening GI file"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Failed to update GI systems"), std::string::npos) << output;
+    EXPECT_NE(output.find("worker threads for GI"), std::string::npos) << output;
+}
+
 TEST(LitScenesPlayerTest, TheWriterRefusesAnUnknownSceneOrLight)
 {
     const std::string folder = "/tmp/velto-lit-scene-refused-" + std::to_string(getpid());
     const ProcessResult scene = RunProcess(VELTO_WRITE_DATA_FOLDER, {"--scene", "moonlit", folder});
     EXPECT_EQ(scene.exitCode, 1);
-    EXPECT_NE(scene.output.find("unknown scene 'moonlit' (vertex-lit, shadowed, probe-lit, flares-halos, deferred-lighting, deferred-shading or reflection-box)"), std::string::npos) << scene.output;
+    EXPECT_NE(scene.output.find("unknown scene 'moonlit' (vertex-lit, realtime-gi, shadowed, probe-lit, flares-halos, deferred-lighting, deferred-shading or reflection-box)"), std::string::npos) << scene.output;
     const ProcessResult light = RunProcess(VELTO_WRITE_DATA_FOLDER, {"--scene", "shadowed", "--light", "area", folder});
     EXPECT_EQ(light.exitCode, 1);
     EXPECT_NE(light.output.find("unknown light 'area'"), std::string::npos) << light.output;

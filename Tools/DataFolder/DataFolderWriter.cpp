@@ -1,5 +1,6 @@
 #include "Tools/DataFolder/DataFolderWriter.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,21 @@ bool WriteMinimalDataFolder(const std::string& bundleFolder, const DataFolderOpt
                    WriteEmptyFile(JoinPath(resources, "velto_builtin_extra"), error);
     if (written && !options.withoutMainData)
         written = WriteMainData(JoinPath(data, "mainData"), spriteMaterialID, options, error);
+    for (const auto& file : options.dataFiles)
+    {
+        if (!written)
+            break;
+        const std::string path = JoinPath(data, file.first);
+        const std::string folder = GetParentPath(path);
+        std::FILE* out = (IsDirectoryCreated(folder.c_str()) || CreateDirectoryRecursive(folder.c_str()))
+                             ? std::fopen(path.c_str(), "wb")
+                             : nullptr;
+        written = out && std::fwrite(file.second.data(), 1, file.second.size(), out) == file.second.size();
+        if (out)
+            written = std::fclose(out) == 0 && written;
+        if (!written)
+            error = "cannot write " + path;
+    }
     for (auto it = builtins.rbegin(); it != builtins.rend(); ++it)
         DeleteObject(*it);
     return written;

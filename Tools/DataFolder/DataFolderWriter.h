@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Object;
@@ -52,6 +53,8 @@ struct DataFolderOptions
     // its shared-assets file as 2 and, with globalAssets, "resources.assets" as 3.
     std::vector<DataFolderLevel> levels;
     DataFolderGlobalAssetsWriter globalAssets;
+    // Files written as they are under "Data" at their relative paths (a level's GI data, say).
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> dataFiles;
 };
 
 // The engine's classes must be registered. False, with the reason in error, when a file or

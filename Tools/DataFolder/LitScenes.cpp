@@ -3,12 +3,15 @@
 #include "Tools/DataFolder/LitScenes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <functional>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Platform/GIKit/GIKitData.h"
+#include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/HaloManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
@@ -156,6 +159,39 @@ std::string ProbeLitShaderText()
 {
     return ForwardBaseShaderText("Scene/Probe Lit", kProbeLitStage, "#define OUT out\n#define VARY in\n",
                                  "#define OUT varying\n#define VARY varying\n");
+}
+
+// The realtime lightmap's texel at the renderer's place in its atlas, decoded from our kit's RGBM
+// (range 8), times the material's colour; the kit lights a system evenly, so one texel tells it.
+const char* const kRealtimeLitStage = R"(#ifdef VERTEX
+IN highp vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 velto_DynamicLightmapST;
+OUT highp vec2 v_Lightmap;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    v_Lightmap = velto_DynamicLightmapST.zw + 0.5 * velto_DynamicLightmapST.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+uniform sampler2D velto_DynamicLightmap;
+VARY highp vec2 v_Lightmap;
+void main()
+{
+    highp vec4 rgbm = TEXTURE(velto_DynamicLightmap, v_Lightmap);
+    FRAGCOLOR = vec4(min(_Color.rgb * rgbm.rgb * rgbm.a * 8.0, vec3(1.0)), 1.0);
+}
+#endif
+)";
+
+std::string RealtimeLitShaderText()
+{
+    return ForwardBaseShaderText("Scene/Realtime Lit", kRealtimeLitStage,
+                                 "#define OUT out\n#define VARY in\n#define TEXTURE texture\n",
+                                 "#define OUT varying\n#define VARY varying\n#define TEXTURE texture2D\n");
 }
 
 Shader* MakeBuiltinShader(const char* resource, const char* name, LevelContent& made)
@@ -640,22 +676,133 @@ bool BuildReflectionBoxScene(const std::vector<Object*>& managers, LevelContent&
                 level.realtimeReflectionProbes = true;
     return true;
 }
+// A kit container of the kind; a core carries the system's GUID, environment resolution and size.
+std::vector<uint8_t> GIContainer(GIKit::DataKind kind, const Hash128& guid)
+{
+    GIKit::DataObject object{};
+    object.kind = kind;
+    const int32_t albedoSize[2] = {kRealtimeGISystemSize, kRealtimeGISystemSize};
+    std::memcpy(object.header, albedoSize, sizeof(albedoSize));
+    if (kind == GIKit::kRadSystemCoreKind)
+        GIKit::SetCoreInfo(object, guid, 8, kRealtimeGISystemSize, kRealtimeGISystemSize);
+    static uint8_t block[4] = {1, 2, 3, 4};
+    for (GIKit::DataBlock& b : object.blocks)
+        b = {block, 4, 0, 5};
+    std::vector<uint8_t> bytes(GIKit::WriteDataObject(object, nullptr));
+    GIKit::WriteDataObject(object, bytes.data());
+    return bytes;
+}
+
+std::vector<uint8_t> GIWords(std::initializer_list<int32_t> words)
+{
+    std::vector<uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.begin(), bytes.size());
+    return bytes;
+}
+
+// Every file a system's load reads, in the folder the player looks in for the first level.
+void AddRealtimeGIData(DataFolderOptions& options)
+{
+    for (int i = 0; i < kRealtimeGISystemCount; ++i)
+    {
+        const Hash128 hash = RealtimeGISystemHash(i, true);
+        const auto put = [&](const char* kind, std::vector<uint8_t> bytes) {
+            options.dataFiles.emplace_back("GI/mainData/" + GetGIDataFilePath(hash, GetGIDataFileExtension(kind).c_str()),
+                                           std::move(bytes));
+        };
+        put("iws", GIContainer(GIKit::kInputWorkspaceKind, hash));
+        put("vis", GIWords({4, 7}));
+        put("rsc", GIContainer(GIKit::kRadSystemCoreKind, hash));
+        put("taw", GIContainer(GIKit::kTextureAlbedoWorkspaceKind, hash));
+        put("rnt", GIWords({1, 1, 9}));
+        put("ecm", GIWords({1, 1, 0}));
+    }
+}
+
+bool BuildRealtimeGIScene(const LitSceneOptions& options, const std::vector<Object*>& managers, LevelContent& made,
+                          std::string& error)
+{
+    Shader* realtimeLit = Shader::CreateFromText(RealtimeLitShaderText().c_str());
+    if (!realtimeLit)
+    {
+        error = "the realtime-lit shader could not be made";
+        return false;
+    }
+    realtimeLit->NamedObject::SetName("Scene-RealtimeLit");
+    made.assets.push_back(realtimeLit);
+    AdjustQuality(managers, true);
+    MakeRenderSettings(made);
+    MakeCamera(1, made);
+    Light& light = MakeLight("Directional Light", Light::kDirectional, Vector3f(0, 0, -5),
+                             AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.0f), made);
+    light.m_Color = options.light == "red" ? ColorRGBA(1, 0, 0, 1) : ColorRGBA(1, 1, 1, 1);
+    light.m_Intensity = kRealtimeGILightIntensity;
+    light.m_Shadows.m_Type = 0;
+
+    LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
+    lightmaps->Reset();
+    lightmaps->SetName("LightmapSettings");
+    lightmaps->m_GISettings.m_EnableRealtimeLightmaps = true;
+    made.sceneObjects.push_back(lightmaps);
+    RealtimeGISceneMapping& mapping = lightmaps->GetRealtimeGISceneMapping();
+    RealtimeGISystemAtlasInformation atlas;
+    atlas.atlasSize = kRealtimeGIAtlasSize;
+    atlas.atlasHash.value = Hash128(0x61, 0x7A);
+    atlas.firstSystemId = 0;
+    mapping.m_SystemAtlases.push_back(atlas);
+
+    Mesh& box = MakeBoxMesh(made);
+    Velto::Material* white = MakeMaterial(realtimeLit, "Realtime Lit", ColorRGBA(1, 1, 1, 1), made);
+    for (int i = 0; i < kRealtimeGISystemCount; ++i)
+    {
+        const WallPoint at = kRealtimeGIBoxes[i];
+        MeshRenderer& renderer = MakeMeshObject("Realtime Lit Box", box, white, Vector3f(at.x, at.y, -1),
+                                                Vector3f(1, 1, 1), made);
+        // Each box is one system, a column of texels of the atlas.
+        const float width = float(kRealtimeGISystemSize) / float(kRealtimeGIAtlasSize);
+        renderer.m_LightmapIndexDynamic = 0;
+        renderer.m_LightmapTilingOffsetDynamic = Vector4f(width, 1.0f, width * float(i), 0.0f);
+        RealtimeGIRendererInformation record;
+        record.renderer = PPtr<Object>(renderer.GetInstanceID());
+        record.dynamicLightmapSTInSystem = Vector4f(1, 1, 0, 0);
+        record.systemId = i;
+        record.instanceHash.value = Hash128(0x200 + uint64_t(i), 1);
+        mapping.m_Renderers.push_back(record);
+        RealtimeGISystemInformation system;
+        system.rendererIndex = uint32_t(i);
+        system.rendererSize = 1;
+        system.atlasIndex = 0;
+        system.atlasOffsetX = kRealtimeGISystemSize * i;
+        system.inputSystemHash.value = RealtimeGISystemHash(i, false);
+        system.radiositySystemHash.value = RealtimeGISystemHash(i, true);
+        mapping.m_Systems.push_back(system);
+    }
+    BuildSceneMappingLookup(mapping);
+    return true;
+}
+
 } // namespace
+
+Hash128 RealtimeGISystemHash(int system, bool radiosity)
+{
+    return Hash128(0x9100 + uint64_t(system), radiosity ? 2 : 1);
+}
 
 bool IsLitSceneName(const std::string& name)
 {
-    return name == "vertex-lit" || name == "shadowed" || name == "probe-lit" || name == "flares-halos" ||
-           name == "deferred-lighting" || name == "deferred-shading" || name == "reflection-box";
+    return name == "vertex-lit" || name == "realtime-gi" || name == "shadowed" || name == "probe-lit" ||
+           name == "flares-halos" || name == "deferred-lighting" || name == "deferred-shading" || name == "reflection-box";
 }
 
 bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& options, std::string& error)
 {
     if (!IsLitSceneName(scene.scene))
     {
-        error = "unknown scene '" + scene.scene + "' (vertex-lit, shadowed, probe-lit, flares-halos, deferred-lighting, deferred-shading or reflection-box)";
+        error = "unknown scene '" + scene.scene + "' (vertex-lit, realtime-gi, shadowed, probe-lit, flares-halos, deferred-lighting, deferred-shading or reflection-box)";
         return false;
     }
-    if (scene.light != "all" && scene.light != "directional" && scene.light != "spot" && scene.light != "point")
+    const bool colourName = scene.scene == "realtime-gi" && (scene.light == "white" || scene.light == "red");
+    if (!colourName && scene.light != "all" && scene.light != "directional" && scene.light != "spot" && scene.light != "point")
     {
         error = "unknown light '" + scene.light + "' (directional, spot, point or all)";
         return false;
@@ -663,16 +810,20 @@ bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& 
     options.bundleIdentifier = "com.velto.litscene";
     options.scenes = {scene.scene == "shadowed"       ? "Levels/Shadowed.scene"
                       : scene.scene == "probe-lit"    ? "Levels/ProbeLit.scene"
+                      : scene.scene == "realtime-gi"  ? "Levels/RealtimeGI.scene"
                       : scene.scene == "flares-halos" ? "Levels/FlaresAndHalos.scene"
                       : scene.scene == "deferred-lighting" ? "Levels/DeferredLighting.scene"
                       : scene.scene == "deferred-shading" ? "Levels/DeferredShading.scene"
                       : scene.scene == "reflection-box" ? "Levels/ReflectionBox.scene"
                                                       : "Levels/VertexLit.scene"};
+    if (scene.scene == "realtime-gi")
+        AddRealtimeGIData(options);
     options.sceneWriter = [scene](SerializedFileWriter& file, int64_t& local, SerializedFileWriter& shared, int32_t,
                                   const std::vector<Object*>& managers, std::vector<Object*>& owned, std::string& failure) {
         LevelContent made;
         const bool built = scene.scene == "shadowed"       ? BuildShadowedScene(scene, managers, made, failure)
                            : scene.scene == "probe-lit"    ? BuildProbeLitScene(managers, made, failure)
+                           : scene.scene == "realtime-gi"  ? BuildRealtimeGIScene(scene, managers, made, failure)
                            : scene.scene == "flares-halos" ? BuildFlaresAndHalosScene(managers, made)
                            : scene.scene == "deferred-lighting" ? BuildDeferredLightingScene(managers, made, failure)
                            : scene.scene == "deferred-shading" ? BuildDeferredShadingScene(managers, made, failure)

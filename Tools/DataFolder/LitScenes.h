@@ -4,8 +4,10 @@
 // frame tests look at.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Tools/DataFolder/DataFolderWriter.h"
 
 namespace LitScene
@@ -42,6 +44,16 @@ constexpr float kProbeCorner = 3.0f;
 constexpr WallPoint kRedSideSphere = {-1.0f, 0.0f};
 constexpr WallPoint kBlueSideSphere = {1.0f, 0.0f};
 
+// The realtime GI scene: boxes at kRealtimeGIBoxes in front of the wall, each one GI system of an
+// atlas whose columns they share, drawn with their realtime lightmap alone; the directional
+// light's colour ("white" or "red" through --light) is all the kit's solve has to light them
+// (black ambient). Its GI data is in "Data/GI/mainData".
+constexpr int kRealtimeGISystemCount = 2;
+constexpr int kRealtimeGISystemSize = 4;
+constexpr int kRealtimeGIAtlasSize = 8;
+constexpr float kRealtimeGILightIntensity = 0.5f;
+constexpr WallPoint kRealtimeGIBoxes[kRealtimeGISystemCount] = {{-1.0f, 0.0f}, {1.0f, 0.5f}};
+
 // The flares-and-halos scene, over black and without a wall: an orange point light at kHaloLight
 // that draws a halo of radius kHaloRadius, and a cyan point light at kFlareLight whose lens flare
 // (the camera carries a flare layer) has one element at each of kFlareElementPositions along the
@@ -70,6 +82,9 @@ struct LitSceneOptions
     std::string light = "all";
     bool shadowsOff = false;
 };
+
+// The input (false) or radiosity (true) system hash of a realtime GI system of the scene.
+Hash128 RealtimeGISystemHash(int system, bool radiosity);
 
 // The names the writer knows.
 bool IsLitSceneName(const std::string& name);

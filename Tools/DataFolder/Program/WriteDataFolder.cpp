@@ -5,9 +5,10 @@
 //
 // --gui-sample writes the GUI sample level (Tools/DataFolder/GUISampleScene.h) in place of the
 // first scene; --falling-bodies the falling-bodies level (Tools/DataFolder/FallingBodiesScene.h);
-// --scene a lit level of Tools/DataFolder/LitScenes.h ("vertex-lit", "shadowed", "probe-lit",
+// --scene a lit level of Tools/DataFolder/LitScenes.h ("vertex-lit", "realtime-gi", "shadowed", "probe-lit",
 // "flares-halos", "deferred-lighting", "deferred-shading", "reflection-box"),
-// with --light one of the shadowed scene's lights ("directional", "spot", "point") and
+// with --light one of the shadowed scene's lights ("directional", "spot", "point") or the realtime GI
+// light's colour ("white", "red"), and
 // --shadows-off its quality settings without shadows; "image-effects" the level of
 // Tools/DataFolder/ImageEffectsScene.h, whose camera carries image effects ("image-effects-lens" its
 // second level, with edge, fisheye and vignette effects); "skinned-bar" the bent
