@@ -156,7 +156,7 @@ TEST(LitScenesPlayerTest, TheWriterRefusesAnUnknownSceneOrLight)
     const std::string folder = "/tmp/velto-lit-scene-refused-" + std::to_string(getpid());
     const ProcessResult scene = RunProcess(VELTO_WRITE_DATA_FOLDER, {"--scene", "moonlit", folder});
     EXPECT_EQ(scene.exitCode, 1);
-    EXPECT_NE(scene.output.find("unknown scene 'moonlit' (vertex-lit, realtime-gi, shadowed, probe-lit, flares-halos, deferred-lighting, deferred-shading or reflection-box)"), std::string::npos) << scene.output;
+    EXPECT_NE(scene.output.find("unknown scene 'moonlit' (vertex-lit, realtime-gi, realtime-gi-damaged, shadowed, probe-lit, flares-halos, deferred-lighting, deferred-shading or reflection-box)"), std::string::npos) << scene.output;
     const ProcessResult light = RunProcess(VELTO_WRITE_DATA_FOLDER, {"--scene", "shadowed", "--light", "area", folder});
     EXPECT_EQ(light.exitCode, 1);
     EXPECT_NE(light.output.find("unknown light 'area'"), std::string::npos) << light.output;

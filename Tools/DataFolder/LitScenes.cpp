@@ -790,18 +790,19 @@ Hash128 RealtimeGISystemHash(int system, bool radiosity)
 
 bool IsLitSceneName(const std::string& name)
 {
-    return name == "vertex-lit" || name == "realtime-gi" || name == "shadowed" || name == "probe-lit" ||
-           name == "flares-halos" || name == "deferred-lighting" || name == "deferred-shading" || name == "reflection-box";
+    return name == "vertex-lit" || name == "realtime-gi" || name == "realtime-gi-damaged" || name == "shadowed" ||
+           name == "probe-lit" || name == "flares-halos" || name == "deferred-lighting" || name == "deferred-shading" ||
+           name == "reflection-box";
 }
 
 bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& options, std::string& error)
 {
     if (!IsLitSceneName(scene.scene))
     {
-        error = "unknown scene '" + scene.scene + "' (vertex-lit, realtime-gi, shadowed, probe-lit, flares-halos, deferred-lighting, deferred-shading or reflection-box)";
+        error = "unknown scene '" + scene.scene + "' (vertex-lit, realtime-gi, realtime-gi-damaged, shadowed, probe-lit, flares-halos, deferred-lighting, deferred-shading or reflection-box)";
         return false;
     }
-    const bool colourName = scene.scene == "realtime-gi" && (scene.light == "white" || scene.light == "red");
+    const bool colourName = scene.scene.compare(0, 11, "realtime-gi") == 0 && (scene.light == "white" || scene.light == "red");
     if (!colourName && scene.light != "all" && scene.light != "directional" && scene.light != "spot" && scene.light != "point")
     {
         error = "unknown light '" + scene.light + "' (directional, spot, point or all)";
@@ -811,19 +812,20 @@ bool LitSceneDataFolderOptions(const LitSceneOptions& scene, DataFolderOptions& 
     options.scenes = {scene.scene == "shadowed"       ? "Levels/Shadowed.scene"
                       : scene.scene == "probe-lit"    ? "Levels/ProbeLit.scene"
                       : scene.scene == "realtime-gi"  ? "Levels/RealtimeGI.scene"
+                      : scene.scene == "realtime-gi-damaged" ? "Levels/RealtimeGIDamaged.scene"
                       : scene.scene == "flares-halos" ? "Levels/FlaresAndHalos.scene"
                       : scene.scene == "deferred-lighting" ? "Levels/DeferredLighting.scene"
                       : scene.scene == "deferred-shading" ? "Levels/DeferredShading.scene"
                       : scene.scene == "reflection-box" ? "Levels/ReflectionBox.scene"
                                                       : "Levels/VertexLit.scene"};
-    if (scene.scene == "realtime-gi")
+    if (scene.scene.compare(0, 11, "realtime-gi") == 0)
         AddRealtimeGIData(options);
     options.sceneWriter = [scene](SerializedFileWriter& file, int64_t& local, SerializedFileWriter& shared, int32_t,
                                   const std::vector<Object*>& managers, std::vector<Object*>& owned, std::string& failure) {
         LevelContent made;
         const bool built = scene.scene == "shadowed"       ? BuildShadowedScene(scene, managers, made, failure)
                            : scene.scene == "probe-lit"    ? BuildProbeLitScene(managers, made, failure)
-                           : scene.scene == "realtime-gi"  ? BuildRealtimeGIScene(scene, managers, made, failure)
+                           : scene.scene.compare(0, 11, "realtime-gi") == 0 ? BuildRealtimeGIScene(scene, managers, made, failure)
                            : scene.scene == "flares-halos" ? BuildFlaresAndHalosScene(managers, made)
                            : scene.scene == "deferred-lighting" ? BuildDeferredLightingScene(managers, made, failure)
                            : scene.scene == "deferred-shading" ? BuildDeferredShadingScene(managers, made, failure)

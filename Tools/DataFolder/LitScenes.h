@@ -47,7 +47,9 @@ constexpr WallPoint kBlueSideSphere = {1.0f, 0.0f};
 // The realtime GI scene: boxes at kRealtimeGIBoxes in front of the wall, each one GI system of an
 // atlas whose columns they share, drawn with their realtime lightmap alone; the directional
 // light's colour ("white" or "red" through --light) is all the kit's solve has to light them
-// (black ambient). Its GI data is in "Data/GI/mainData".
+// (black ambient). Its GI data is in "Data/GI/mainData". "realtime-gi-damaged" is the same level
+// whose mapping also names a system without data files and systems, atlases and renderers out of
+// range (a fuzz seed).
 constexpr int kRealtimeGISystemCount = 2;
 constexpr int kRealtimeGISystemSize = 4;
 constexpr int kRealtimeGIAtlasSize = 8;
