@@ -3,7 +3,8 @@
 // shadowed light darkens the wall in the box's shadow by its strength, and not with shadows off; a
 // sphere lit by light probes takes the colour of the probes it is nearer; a halo brightens the
 // pixels around its light and a lens flare's elements sit on the line from its light to the
-// screen centre; a mirror sphere in a room of coloured walls shows each wall from its room probe.
+// screen centre; a mirror sphere in a room of coloured walls shows each wall from its room probe;
+// boxes drawn with their realtime lightmap take the colour of the light the GI solve was given.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,14 +142,30 @@ TEST(LitScenesPlayerTest, TheMirrorSphereShowsEachWallOfTheRoomFromItsProbe)
     }
 }
 
-TEST(LitScenesPlayerTest, TheRealtimeGILevelFindsItsGIDataAndStartsTheSolver)
+TEST(LitScenesPlayerTest, TheRealtimeLitBoxesTakeTheColourOfTheLightTheGISolveWasGiven)
 {
-    Picture picture;
+    // The same level with a white and then a red light: only the kit's solve, through the
+    // realtime lightmap, lights the boxes. The solve runs on the kit's thread and is committed by
+    // a later frame: 60 frames leave it ample turns.
+    Picture white, red;
     std::string output;
-    ASSERT_TRUE(RenderWrittenLevel({"--scene", "realtime-gi"}, picture, output, 5)) << output;
+    ASSERT_TRUE(RenderWrittenLevel({"--scene", "realtime-gi", "--light", "white"}, white, output, 60)) << output;
     EXPECT_EQ(output.find("Failed opening GI file"), std::string::npos) << output;
     EXPECT_EQ(output.find("Failed to update GI systems"), std::string::npos) << output;
-    EXPECT_NE(output.find("worker threads for GI"), std::string::npos) << output;
+    ASSERT_TRUE(RenderWrittenLevel({"--scene", "realtime-gi", "--light", "red"}, red, output, 60)) << output;
+    for (const LitScene::WallPoint& box : LitScene::kRealtimeGIBoxes)
+    {
+        SCOPED_TRACE(box.x);
+        const FirstScene::Colour8 w = PixelAtWorld(white, LitScene::kOrthographicSize, box.x, box.y);
+        const FirstScene::Colour8 r = PixelAtWorld(red, LitScene::kOrthographicSize, box.x, box.y);
+        EXPECT_GT(w.r, 30) << "lit by the white light's solve";
+        EXPECT_NEAR(w.g, w.r, 3);
+        EXPECT_NEAR(w.b, w.r, 3);
+        EXPECT_NEAR(r.r, w.r, 3) << "the red channel is the same light";
+        EXPECT_LT(r.g + r.b, 4) << "no green or blue in the red light's solve";
+    }
+    // Beside the boxes: black background either way.
+    EXPECT_LT(Grey(white, {0.0f, -2.0f}), 3);
 }
 
 TEST(LitScenesPlayerTest, TheWriterRefusesAnUnknownSceneOrLight)

@@ -705,15 +705,16 @@ void AddRealtimeGIData(DataFolderOptions& options)
 {
     for (int i = 0; i < kRealtimeGISystemCount; ++i)
     {
-        const Hash128 hash = RealtimeGISystemHash(i, true);
+        // Files are named by the radiosity hash; the core's GUID is the system's input hash.
+        const Hash128 hash = RealtimeGISystemHash(i, true), guid = RealtimeGISystemHash(i, false);
         const auto put = [&](const char* kind, std::vector<uint8_t> bytes) {
             options.dataFiles.emplace_back("GI/mainData/" + GetGIDataFilePath(hash, GetGIDataFileExtension(kind).c_str()),
                                            std::move(bytes));
         };
-        put("iws", GIContainer(GIKit::kInputWorkspaceKind, hash));
+        put("iws", GIContainer(GIKit::kInputWorkspaceKind, guid));
         put("vis", GIWords({4, 7}));
-        put("rsc", GIContainer(GIKit::kRadSystemCoreKind, hash));
-        put("taw", GIContainer(GIKit::kTextureAlbedoWorkspaceKind, hash));
+        put("rsc", GIContainer(GIKit::kRadSystemCoreKind, guid));
+        put("taw", GIContainer(GIKit::kTextureAlbedoWorkspaceKind, guid));
         put("rnt", GIWords({1, 1, 9}));
         put("ecm", GIWords({1, 1, 0}));
     }

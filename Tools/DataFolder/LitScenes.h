@@ -53,7 +53,7 @@ constexpr WallPoint kBlueSideSphere = {1.0f, 0.0f};
 constexpr int kRealtimeGISystemCount = 2;
 constexpr int kRealtimeGISystemSize = 4;
 constexpr int kRealtimeGIAtlasSize = 8;
-constexpr float kRealtimeGILightIntensity = 0.5f;
+constexpr float kRealtimeGILightIntensity = 1.0f;
 constexpr WallPoint kRealtimeGIBoxes[kRealtimeGISystemCount] = {{-1.0f, 0.0f}, {1.0f, 0.5f}};
 
 // The flares-and-halos scene, over black and without a wall: an orange point light at kHaloLight
