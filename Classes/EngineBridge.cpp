@@ -34,6 +34,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GI/GIRuntimeManager.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/IMGUI/TouchScreenKeyboard.h"
@@ -245,6 +246,8 @@ void EngineInitWithoutGraphics(const char* bundlePath)
         SetRealtimeClock(&ReadFixedStepClock);
     // Sounds too: they play on in step with that clock, not with the wall clock.
     SetAudioMixedOnGameClock(g_FixedStepClock != nullptr);
+    // And the realtime GI: each frame's solve is done before the next frame commits it.
+    SetGISolvedWithinFrame(g_FixedStepClock != nullptr);
     if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
         FailStartup("engine intialization failed");
     GetPreloadManager().SetCompletesLoadsNextFrame(g_FixedStepClock != nullptr);
@@ -318,6 +321,7 @@ void EngineShutdown()
     {
         SetRealtimeClock(nullptr);
         SetAudioMixedOnGameClock(false);
+        SetGISolvedWithinFrame(false);
     }
     g_FixedStepClock = nullptr;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/GI/GIRuntimeManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -278,6 +279,21 @@ Hash128 GIRuntimeManager::ComputeEnvironmentHash() const
     return Hash128();
 }
 
+namespace
+{
+std::atomic<bool> g_GISolvedWithinFrame{false};
+} // namespace
+
+void SetGISolvedWithinFrame(bool on)
+{
+    g_GISolvedWithinFrame.store(on, std::memory_order_relaxed);
+}
+
+bool IsGISolvedWithinFrame()
+{
+    return g_GISolvedWithinFrame.load(std::memory_order_relaxed);
+}
+
 void GIRuntimeManager::Update()
 {
     if (!GetUpdateManager())
@@ -302,6 +318,8 @@ void GIRuntimeManager::Update()
         m_AlbedoReady.Clear();
     }
     manager->Update();
+    if (IsGISolvedWithinFrame())
+        manager->Flush();
     ++m_UpdateCount;
 
     bool uploaded = false;

@@ -236,6 +236,10 @@ private:
 
 GIRuntimeManager* GetGIRuntimeManager();
 bool IsGIRuntimeActive();
+// A fixed-step (headless) run waits each frame for the solve it queued, so its output reaches the
+// textures at the next frame however slow the update thread is; off, the frame does not wait.
+void SetGISolvedWithinFrame(bool on);
+bool IsGISolvedWithinFrame();
 // Puts Initialize and Shutdown into the module start and end lists.
 void RegisterModule_GI();
 
