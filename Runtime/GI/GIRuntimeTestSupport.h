@@ -22,6 +22,28 @@ inline std::vector<uint8_t> Words(std::initializer_list<int32_t> words)
     return bytes;
 }
 
+// The object's bytes as the kit writes them, every block holding the same 4 bytes.
+inline std::vector<uint8_t> BlocksOfFourBytes(GIKit::DataObject& object)
+{
+    static uint8_t block[4] = { 1, 2, 3, 4 };
+    for (GIKit::DataBlock& b : object.blocks)
+        b = { block, 4, 0, 5 };
+    std::vector<uint8_t> bytes(GIKit::WriteDataObject(object, nullptr));
+    GIKit::WriteDataObject(object, bytes.data());
+    return bytes;
+}
+
+// One data file of the hash and kind in a GI folder.
+inline void PutGIDataFile(const std::string& folder, const Hash128& hash, const char* kind,
+                          const std::vector<uint8_t>& bytes)
+{
+    const std::string path = folder + "/" + GetGIDataFilePath(hash, GetGIDataFileExtension(kind).c_str());
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
 // A container whose blocks all hold 4 bytes; a core carries its GUID, environment resolution and
 // output size.
 inline std::vector<uint8_t> Container(GIKit::DataKind kind, const Hash128& guid = Hash128(), int32_t resolution = 8,
@@ -33,12 +55,7 @@ inline std::vector<uint8_t> Container(GIKit::DataKind kind, const Hash128& guid 
     memcpy(object.header, albedo, 8);
     if (kind == GIKit::kRadSystemCoreKind || kind == GIKit::kRadProbeSetCoreKind)
         GIKit::SetCoreInfo(object, guid, resolution, outputSize, outputSize);
-    static uint8_t block[4] = { 1, 2, 3, 4 };
-    for (GIKit::DataBlock& b : object.blocks)
-        b = { block, 4, 0, 5 };
-    std::vector<uint8_t> bytes(GIKit::WriteDataObject(object, nullptr));
-    GIKit::WriteDataObject(object, bytes.data());
-    return bytes;
+    return BlocksOfFourBytes(object);
 }
 
 struct GIFolder
@@ -48,11 +65,7 @@ struct GIFolder
     std::string Path() const { return dir / "Levels/GI/Course1"; }
     void Put(const Hash128& hash, const char* kind, const std::vector<uint8_t>& bytes)
     {
-        const std::string path = Path() + "/" + GetGIDataFilePath(hash, GetGIDataFileExtension(kind).c_str());
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        FILE* f = fopen(path.c_str(), "wb");
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        PutGIDataFile(Path(), hash, kind, bytes);
     }
     void PutSystem(const Hash128& hash, const Hash128& guid, int32_t resolution = 8)
     {

@@ -3,16 +3,12 @@
 #include <vector>
 
 #include "Runtime/Files/FileTestSupport.h"
+#include "Runtime/GI/GIRuntimeTestSupport.h"
 #include "Runtime/GI/RadiosityDataManager.h"
 
 namespace
 {
-std::vector<uint8_t> Words(std::initializer_list<int32_t> words)
-{
-    std::vector<uint8_t> bytes(words.size() * 4);
-    memcpy(bytes.data(), words.begin(), bytes.size());
-    return bytes;
-}
+using gitest::Words;
 
 // A container of the kind whose blocks all hold 4 bytes; the header starts with the albedo size.
 std::vector<uint8_t> Container(GIKit::DataKind kind, int32_t width = 4, int32_t height = 2)
@@ -21,12 +17,7 @@ std::vector<uint8_t> Container(GIKit::DataKind kind, int32_t width = 4, int32_t 
     object.kind = kind;
     memcpy(object.header, &width, 4);
     memcpy(object.header + 4, &height, 4);
-    static uint8_t block[4] = { 1, 2, 3, 4 };
-    for (GIKit::DataBlock& b : object.blocks)
-        b = { block, 4, 0, 5 };
-    std::vector<uint8_t> bytes(GIKit::WriteDataObject(object, nullptr));
-    GIKit::WriteDataObject(object, bytes.data());
-    return bytes;
+    return gitest::BlocksOfFourBytes(object);
 }
 
 // A GI folder with the files of the kinds given for each hash.
@@ -36,11 +27,7 @@ struct GIFolder
     std::string Path() const { return dir / "GI/Level"; }
     void Put(const Hash128& hash, const char* kind, const std::vector<uint8_t>& bytes)
     {
-        const std::string path = Path() + "/" + GetGIDataFilePath(hash, GetGIDataFileExtension(kind).c_str());
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        FILE* f = fopen(path.c_str(), "wb");
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        gitest::PutGIDataFile(Path(), hash, kind, bytes);
     }
     void PutSystem(const Hash128& hash, bool withRsc = true, bool goodEcm = true)
     {

@@ -5,23 +5,17 @@
 // copies "mainData" to the path given.
 //
 //   fuzz_network_scene_seeds OUTPUT_FILE
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 #include <unistd.h>
 
 #include "Classes/LinkedRegistrations.h"
-#include "Platform/Managed/ManagedDomain.h"
-#include "Platform/Managed/ManagedMetadata.h"
-#include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Tools/DataFolder/DataFolderWriter.h"
+#include "Tools/DataFolder/SceneSeedWriter.h"
 #include "Tools/DataFolder/LevelContent.h"
 #include "Tools/SerializedFileWriter.h"
 
@@ -61,33 +55,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     ReferenceLinkedRegistrations();
-    StartClassSystem(&CreateMessageHandler);
-    InitializeMessageHandlerClasses();
-    char scratch[] = "/tmp/velto-network-seeds-XXXXXX";
-    if (!mkdtemp(scratch))
-        return 1;
-    const char* arguments[] = {""};
-    InitializeScriptingRuntime(scratch, scratch, 1, arguments);
-    ManagedWriteImageFile(scratch, kManagedEngineImageName);
-    MonoManager* manager = Object::Produce<MonoManager>();
-    manager->GetAssemblyNames() = {kManagedEngineImageName};
-    manager->Awake(0);
-    DataFolderOptions options;
-    options.scenes = {"Levels/NetworkViews.scene"};
-    options.sceneWriter = &AddNetworkLevel;
-    const std::string bundle = std::string(scratch) + "/bundle";
-    std::string error;
-    bool written = WriteMinimalDataFolder(bundle, options, error);
-    if (!written)
-        std::fprintf(stderr, "fuzz_network_scene_seeds: %s\n", error.c_str());
-    std::error_code failed;
-    if (written)
-        std::filesystem::copy_file(bundle + "/Data/mainData", argv[1], std::filesystem::copy_options::overwrite_existing,
-                                   failed);
-    written = written && !failed;
-    std::fflush(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
+    const bool written = WriteSceneSeed("fuzz_network_scene_seeds", "Levels/NetworkViews.scene", &AddNetworkLevel, argv[1]);
     // Objects were made and never woken: the process ends without the class teardown.
     _exit(written ? 0 : 1);
 }
