@@ -38,6 +38,19 @@
 #include "Runtime/GI/HLRTThreadGroup.h"
 #include "Runtime/GI/SortedHash128Set.h"
 #include "Runtime/GI/VeltoGeoStream.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/Cameras/Skybox.h"
+#include "Runtime/Filters/Mesh/MeshVertexFormat.h"
+#include "Runtime/GI/GILightConversion.h"
+#include "Runtime/GI/GIOutputTextures.h"
+#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace
 {
@@ -330,6 +343,17 @@ std::vector<uint8_t> Container(GIKit::DataKind kind, const Hash128& guid)
     return bytes;
 }
 
+// The classes the benchmarks make by ID, registered once for the program.
+void StartClassesOnce()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    KeepRegistrationsLinked({ &RegisterClass_LightmapSettings, &RegisterClass_Texture2D });
+    StartClassSystem(&CreateMessageHandler);
+}
+
 // 5,000 systems loaded into a manager whose worker solves nothing (its update counters at 0).
 void BM_GIUpdate5000(benchmark::State& state)
 {
@@ -337,8 +361,7 @@ void BM_GIUpdate5000(benchmark::State& state)
     static GIRuntimeManager* manager = nullptr;
     if (!manager)
     {
-        KeepRegistrationsLinked({ &RegisterClass_LightmapSettings });
-        StartClassSystem(&CreateMessageHandler);
+        StartClassesOnce();
         LightmapSettings* settings = Object::Produce<LightmapSettings>();
         SetManagerPtrByIndex(kLightmapSettingsSlot, settings);
         char folderTemplate[] = "/tmp/gi3-bench-XXXXXX";
@@ -404,4 +427,140 @@ void BM_GIUpdate5000(benchmark::State& state)
     });
 }
 BENCHMARK(BM_GIUpdate5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// A 1,024² RGBM atlas texture as CreateGISystemTexture makes it, holding a pattern where the
+// kit's commit would have written irradiance; the bare peers get the same bytes.
+struct GIAtlasUploadSetup
+{
+    static const int kEdge = 1024;
+    GIAtlasUploadSetup()
+    {
+        StartClassesOnce();
+        if (!gles)
+            return;
+        texture = CreateGISystemTexture(kEdge, kEdge, kTexFormatRGBA32, 2, "bench atlas");
+        if (!texture)
+            return;
+        uint8_t* pixels = texture->GetTextureData()->GetImageData(0);
+        for (size_t i = 0; i < size_t(kEdge) * kEdge * 4; ++i)
+            pixels[i] = uint8_t((i * 7) ^ (i >> 11));
+        deviceTexture = gles->CreateTextureID();
+        gles->UploadTexture2D(deviceTexture, kTexDim2D, pixels, kEdge * kEdge * 4, kEdge, kEdge, kTexFormatRGBA32, 1,
+                              0, 2, 0);
+        glGenTextures(1, &bareTexture);
+        glBindTexture(GL_TEXTURE_2D, bareTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kEdge, kEdge, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        gles->InvalidateState();
+    }
+    ~GIAtlasUploadSetup()
+    {
+        if (!gles)
+            return;
+        glDeleteTextures(1, &bareTexture);
+        gles->InvalidateState();
+        if (deviceTexture)
+            gles->DeleteTexture(deviceTexture);
+        if (texture)
+            DeleteObject(texture);
+    }
+    const uint8_t* Pixels() const { return texture->GetTextureData()->GetImageData(0); }
+    // What GIRuntimeManager::Update does for a dirty atlas texture.
+    void EngineUpload() { texture->Apply(false, false); }
+
+    GLESTestDevice gles;
+    Texture2D* texture = nullptr;
+    TextureID deviceTexture = 0;
+    GLuint bareTexture = 0;
+};
+
+void BM_GIAtlasUpload1024BesideDeviceUpload(benchmark::State& state)
+{
+    GIAtlasUploadSetup s;
+    if (!s.gles || !s.texture)
+    {
+        state.SkipWithError("no headless EGL context");
+        return;
+    }
+    const int size = GIAtlasUploadSetup::kEdge * GIAtlasUploadSetup::kEdge * 4;
+    RunPaired(state, "engine/device", [&] { s.EngineUpload(); }, [&] {
+        s.gles->UploadTexture2D(s.deviceTexture, kTexDim2D, s.Pixels(), size, GIAtlasUploadSetup::kEdge,
+                                GIAtlasUploadSetup::kEdge, kTexFormatRGBA32, 1, 0, 2, 0);
+    });
+}
+BENCHMARK(BM_GIAtlasUpload1024BesideDeviceUpload)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_GIAtlasUpload1024BesideTexSubImage(benchmark::State& state)
+{
+    GIAtlasUploadSetup s;
+    if (!s.gles || !s.texture)
+    {
+        state.SkipWithError("no headless EGL context");
+        return;
+    }
+    RunPaired(state, "engine/gl", [&] { s.EngineUpload(); }, [&] {
+        glBindTexture(GL_TEXTURE_2D, s.bareTexture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GIAtlasUploadSetup::kEdge, GIAtlasUploadSetup::kEdge, GL_RGBA,
+                        GL_UNSIGNED_BYTE, s.Pixels());
+        s.gles->InvalidateState();
+    });
+}
+BENCHMARK(BM_GIAtlasUpload1024BesideTexSubImage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The environment capture with a one-pass skybox (the sphere drawn for every face), at the
+// kit's environment resolutions of 8 and 32.
+void BM_GIEnvironmentCaptureSkybox(benchmark::State& state)
+{
+    StartClassesOnce();
+    GLESTestDevice gles;
+    if (!gles)
+    {
+        state.SkipWithError("no headless EGL context");
+        return;
+    }
+    InitShaderRuntime();
+    InvalidateMeshVertexDeclarations();
+    GetGlobalShaderState().keywordWordCount = 2;
+    GameManager* saved = GetManagerByIndexPtr(kRenderSettingsSlot);
+    RenderSettings* settings = Object::Produce<RenderSettings>();
+    settings->Reset();
+    SetManagerPtrByIndex(kRenderSettingsSlot, settings);
+    const char* text =
+        "Shader \"Bench/GISky\" {\nSubShader {\nPass {\nZWrite Off ZTest LEqual Cull Off\n"
+        "Program \"vp\" { SubProgram \"gles3 \" { \"!!GLES3\n#version 300 es\n#ifdef VERTEX\nin highp vec4 "
+        "_glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\nout highp vec3 dir;\nvoid main() { dir = "
+        "_glesVertex.xyz; gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n#ifdef FRAGMENT\nin highp "
+        "vec3 dir;\nout mediump vec4 fragColor;\nvoid main() { fragColor = vec4(normalize(dir) * 0.5 + 0.5, 1.0); "
+        "}\n#endif\n\" } }\n"
+        "Program \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } }\n}\n}\nFallback Off\n}\n";
+    Shader* shader = Shader::CreateFromText(text);
+    Velto::Material* material =
+        shader && shader->IsSupported() ? Velto::Material::CreateMaterial(shader, 0) : nullptr;
+    if (material)
+    {
+        settings->m_SkyboxMaterial = PPtr<MaterialReference>(material->GetInstanceID());
+        settings->m_AmbientMode = 0;
+        const int edge = int(state.range(0));
+        std::vector<float> cube(size_t(6) * edge * edge * 4);
+        for (auto _ : state)
+        {
+            if (!CaptureGIEnvironment(edge, cube.data()))
+            {
+                state.SkipWithError("the capture failed");
+                break;
+            }
+            benchmark::DoNotOptimize(cube.data());
+        }
+    }
+    else
+        state.SkipWithError("the skybox shader did not compile");
+    GetRenderBufferManager().ReleaseAll();
+    ReleaseSkyboxMeshes();
+    InvalidateMeshVertexDeclarations();
+    SetManagerPtrByIndex(kRenderSettingsSlot, saved);
+    DeleteObject(settings);
+    if (material)
+        DeleteObject(material);
+    if (shader)
+        DeleteObject(shader);
+}
+BENCHMARK(BM_GIEnvironmentCaptureSkybox)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 }  // namespace
