@@ -8,7 +8,7 @@ velto_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export ASAN_OPTIONS="detect_leaks=1:exitcode=$VELTO_SANITIZER_EXIT_CODE${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$velto_root/scripts/lsan-suppressions.txt:print_suppressions=0:exitcode=$VELTO_SANITIZER_EXIT_CODE${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=$VELTO_SANITIZER_EXIT_CODE${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
-# llvmpipe's rasteriser threads can be half way through their exit when the leak check stops
-# every thread at a program's end, and the checker's tracer then crashes (seen once under load):
-# drawing on the calling thread leaves only the engine's threads, as in the thread-sanitizer run.
-export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
+# Mesa's shader disk cache writes on a thread of its own, which can still be at work when a program
+# ends; the leak check's tracer then crashed stopping it (one camera test in about half its runs).
+# The cache only speeds up later runs, so the sanitized runs go without it.
+export MESA_SHADER_CACHE_DISABLE=${MESA_SHADER_CACHE_DISABLE:-true}
