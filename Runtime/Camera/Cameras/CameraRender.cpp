@@ -888,12 +888,18 @@ Shader* BlitCopyShader()
     if (Shader* shader = ScriptMapper::FindShaderByName("Hidden/BlitCopy"))
         return shader;
     // Held by instance ID: unloading unused assets may destroy it, and then a new one is made.
+    // The pointer is never read: it keeps the shader, which lives to the process's end unless an
+    // unload destroys it, in the leak check's sight.
     static int32_t s_Fallback = 0;
+    [[maybe_unused]] static Shader* volatile s_FallbackKept = nullptr;
     Shader* fallback = static_cast<Shader*>(PPtr<Shader>(s_Fallback));
     if (fallback == nullptr)
         if (const char* text = FindBuiltinShaderText("Internal-BlitCopy.shader"))
             if ((fallback = Shader::CreateFromText(text)) != nullptr)
+            {
                 s_Fallback = fallback->GetInstanceID();
+                s_FallbackKept = fallback;
+            }
     return fallback;
 }
 
@@ -906,11 +912,13 @@ void BlitToActiveTarget(RenderTexture& source)
         return;
     // By instance ID too: a level change may unload the material.
     static int32_t s_Material = 0;
+    [[maybe_unused]] static Velto::Material* volatile s_MaterialKept = nullptr;  // as the shader's, never read
     Velto::Material* material = static_cast<Velto::Material*>(PPtr<Velto::Material>(s_Material));
     if (material == nullptr || material->GetShader() != shader)
     {
         material = Velto::Material::CreateMaterial(shader, 0);
         s_Material = material->GetInstanceID();
+        s_MaterialKept = material;
     }
     static const FastPropertyName kMainTex("_MainTex");
     material->SetTexture(kMainTex, source.GetInstanceID());
