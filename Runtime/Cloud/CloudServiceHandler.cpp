@@ -194,6 +194,9 @@ bool CloudServiceHandler::Shutdown()
     m_Started = false;
     OnStartedChanged(false);
     m_Runner.Stop();
+    // The block being filled goes to disk first: the scheduler's stop runs the queued flush, and
+    // without it the events added before the shut-down but not yet in a full block were lost.
+    m_EventHandler.Stop();
     m_EventHandler.Shutdown();
     m_Dispatcher.Shutdown();
     // The web queue may wait on an exchange only the main thread moves on: the runner's stop
