@@ -5,7 +5,10 @@
 VELTO_SANITIZER_EXIT_CODE=86
 velto_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Options already in the environment come after ours, so they win.
-export ASAN_OPTIONS="detect_leaks=1:exitcode=$VELTO_SANITIZER_EXIT_CODE${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# The leak check's tracer walks each thread's dynamic TLS as the sanitizer recorded it; once the GL
+# driver's libraries are unloaded at a player's exit those records are stale and the tracer
+# crashed reading them. Our own thread-local data is static TLS, which is scanned regardless.
+export ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0:exitcode=$VELTO_SANITIZER_EXIT_CODE${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$velto_root/scripts/lsan-suppressions.txt:print_suppressions=0:exitcode=$VELTO_SANITIZER_EXIT_CODE${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=$VELTO_SANITIZER_EXIT_CODE${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 # Mesa's shader disk cache writes on a thread of its own, which can still be at work when a program
