@@ -39,13 +39,8 @@ bool AddNetworkLevel(SerializedFileWriter& scene, int64_t& local, SerializedFile
     flagView.SetGroup(3);
     flagView.SetViewID(NetworkViewID{2, 700, true});
     std::vector<GameObject*> objects = {&cameraObject, &ball, &flag};
-    for (GameObject* go : objects)
-    {
-        scene.AddObject(local++, *go);
-        for (int i = 0; i < go->GetComponentCount(); ++i)
-            scene.AddObject(local++, go->GetComponentAtIndex(i));
-        made.push_back(go);
-    }
+    AddGameObjects(scene, local, objects);
+    made.insert(made.end(), objects.begin(), objects.end());
     return true;
 }
 } // namespace

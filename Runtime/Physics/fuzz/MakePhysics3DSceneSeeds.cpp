@@ -108,13 +108,8 @@ bool AddPhysicsLevel(SerializedFileWriter& scene, int64_t& local, SerializedFile
         objects.push_back(&floor);
         objects.push_back(&rock);
     }
-    for (GameObject* go : objects)
-    {
-        scene.AddObject(local++, *go);
-        for (int i = 0; i < go->GetComponentCount(); ++i)
-            scene.AddObject(local++, go->GetComponentAtIndex(i));
-        made.push_back(go);
-    }
+    AddGameObjects(scene, local, objects);
+    made.insert(made.end(), objects.begin(), objects.end());
     return true;
 }
 } // namespace
