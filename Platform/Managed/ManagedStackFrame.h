@@ -3,16 +3,51 @@
 
 #include "Platform/Managed/ManagedTypes.h"
 
+namespace ManagedShadowStack
+{
+// Frames past the limit are counted but not named.
+constexpr int kMaxNamedFrames = 256;
+
+struct Frame
+{
+    const ManagedMethod* method;
+    const char* name;
+    const char* file;
+    int32_t line;
+};
+
+struct Stack
+{
+    Frame frames[kMaxNamedFrames];
+    int depth;
+};
+
+// Constant-initialised, so the frames below are pushed inline without a thread-local guard:
+// every script call pushes one.
+extern constinit thread_local Stack t_Stack;
+
+inline void Push(const ManagedMethod* method, const char* name, const char* file = nullptr, int32_t line = 0)
+{
+    Stack& stack = t_Stack;
+    if (stack.depth < kMaxNamedFrames)
+        stack.frames[stack.depth] = {method, name, file, line};
+    ++stack.depth;
+}
+}
+
 // Pushes a frame for the lifetime of the scope; invocations push one for every script
 // method they run. Script code may push one by name for a direct call.
 class ManagedStackFrame
 {
 public:
-    explicit ManagedStackFrame(const ManagedMethod* method);
+    explicit ManagedStackFrame(const ManagedMethod* method) { ManagedShadowStack::Push(method, nullptr); }
     // A frame that knows where its code is written; our script frames have no file.
-    ManagedStackFrame(const ManagedMethod* method, const char* file, int32_t line);
-    explicit ManagedStackFrame(const char* name);
-    ~ManagedStackFrame();
+    ManagedStackFrame(const ManagedMethod* method, const char* file, int32_t line)
+    {
+        ManagedShadowStack::Push(method, nullptr, file, line);
+    }
+    explicit ManagedStackFrame(const char* name) { ManagedShadowStack::Push(nullptr, name); }
+    ~ManagedStackFrame() { --ManagedShadowStack::t_Stack.depth; }
     ManagedStackFrame(const ManagedStackFrame&) = delete;
     ManagedStackFrame& operator=(const ManagedStackFrame&) = delete;
 };

@@ -5,12 +5,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/Core/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/StackTraceUtility.h"
@@ -349,6 +351,14 @@ const void* ResolveInternalCall(const char* lookupName) { return ManagedLookupIn
 static_assert(sizeof(ManagedStringArg) == sizeof(ScriptingStringPtr) && std::is_trivially_copyable_v<ManagedStringArg>,
               "a string parameter of an internal call may be declared as ManagedStringArg");
 
+namespace
+{
+bool IsAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+}
+
 void ScriptingLogPreprocessHook(const char*, std::string& processedStackTrace, std::string& stackTrace, int,
                                 std::string& file, int& line, uint32_t mode, int32_t)
 {
@@ -363,14 +373,21 @@ void ScriptingLogPreprocessHook(const char*, std::string& processedStackTrace, s
                                       "ExtractStackTrace", 0);
     if (!extract)
         return;
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr result = InvokeScriptingMethod(extract, nullptr, nullptr, 0, &exception);
-    if (exception)
+    // ASCII text would come back from the script string unchanged, so it is taken as it is;
+    // other text takes the script call and its conversions.
+    std::string trace = VeltoEngine::ExtractCurrentStackTrace();
+    if (!IsAscii(trace))
     {
-        PrintConsole("%s", "Failed to extract Tamrix stacktrace from Log message\n");
-        return;
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr result = InvokeScriptingMethod(extract, nullptr, nullptr, 0, &exception);
+        if (exception)
+        {
+            PrintConsole("%s", "Failed to extract Tamrix stacktrace from Log message\n");
+            return;
+        }
+        trace = ScriptingStringToCpp(static_cast<ScriptingStringPtr>(result));
     }
-    stackTrace = ScriptingStringToCpp(static_cast<ScriptingStringPtr>(result));
+    stackTrace = std::move(trace);
     if (stackTrace.empty())
         return;
     if (!(mode & kLogModeNoScriptLocation))
@@ -403,11 +420,26 @@ void PostprocessScriptingStackTrace(const std::string& rawTrace, std::string& ou
         return;
     // ASCII text comes back from the script string unchanged, so it is processed as it is.
     const std::string text = rawTrace.c_str();
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (IsAscii(text))
     {
+        // Messages logged again and again from one place have one trace: the last result is
+        // kept with the text and project folder it came from.
+        thread_local std::string t_LastText, t_LastResult;
+        thread_local std::u16string t_LastFolder;
+        const ManagedString* folder = VeltoEngine::StackTraceUtility::s_ProjectFolder.Get();
+        const std::u16string_view folderText =
+            folder ? std::u16string_view(folder->Chars(), size_t(folder->m_Length)) : std::u16string_view();
+        if (!t_LastText.empty() && text == t_LastText && folderText == t_LastFolder)
+        {
+            out = t_LastResult;
+            return;
+        }
         try
         {
             out = VeltoEngine::PostprocessStacktraceText(text, true);
+            t_LastText = text;
+            t_LastFolder = folderText;
+            t_LastResult = out;
         }
         catch (...)
         {

@@ -129,6 +129,8 @@ std::string ExtractFormattedStackTrace(const std::vector<ManagedStackFrameRecord
     return text;
 }
 
+std::string ExtractCurrentStackTrace() { return ExtractFormattedStackTrace(CurrentFrames(0)); }
+
 Ref<ManagedString> StackTraceUtility::ExtractStackTrace()
 {
     // This method's own frame is left out.

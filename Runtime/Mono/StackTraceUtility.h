@@ -14,6 +14,8 @@ namespace VeltoEngine
 // " (at file:line)" for a frame with a file (the project folder cut off its front) that is not
 // of the engine's Debug class.
 std::string ExtractFormattedStackTrace(const std::vector<ManagedStackFrameRecord>& frames);
+// ExtractStackTrace's text, read from native code (no frame of its own to leave out).
+std::string ExtractCurrentStackTrace();
 // PostprocessStacktrace on UTF-8 text.
 std::string PostprocessStacktraceText(const std::string& input, bool stripEngineInternalInformation);
 // The message, a line break and the stack trace of ExtractStringFromExceptionInternal.

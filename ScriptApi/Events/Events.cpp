@@ -53,19 +53,26 @@ void CallDelegate(BaseInvokableCall& call, ManagedObject* const* arguments)
         else
             pointers[i] = ManagedUnbox(arguments[i]);
     }
+    const ManagedMethod* method = delegate->m_Method;
+    ManagedObject* target = delegate->m_Target.Get();
+    if (delegate == call.m_DirectDelegate)
+    {
+        ManagedStackFrame frame(method);
+        method->m_Invoker(method, target, pointers);
+        return;
+    }
     if (delegate->m_InvocationList)
     {
         ManagedDelegateInvoke(delegate, pointers, call.m_ParameterCount);
         return;
     }
-    const ManagedMethod* method = delegate->m_Method;
-    ManagedObject* target = delegate->m_Target.Get();
     // A listener's usual method (with a body, on the target's own class, returning nothing) runs
     // with only the frame the general invocation would push; anything else takes its checks.
     if (method && method->m_Invoker && target && !(method->m_Flags & kManagedMethodStatic) &&
         target->m_Class == method->m_Class && method->m_ReturnType && method->m_ReturnType->m_TypeCode == kManagedTypeVoid &&
         static_cast<int>(method->m_Parameters.size()) == call.m_ParameterCount)
     {
+        call.m_DirectDelegate = delegate;
         ManagedStackFrame frame(method);
         method->m_Invoker(method, target, pointers);
         return;

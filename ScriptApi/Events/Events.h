@@ -61,6 +61,9 @@ struct BaseInvokableCall : ManagedObject
     Ref<System::Delegate> m_Delegate;
     int32_t m_ParameterCount = 0;
     ManagedClass* m_ParameterClasses[4] = {};
+    // The delegate last found callable directly (its checks depend on the delegate alone, which
+    // does not change once made); a new delegate is checked again.
+    System::Delegate* m_DirectDelegate = nullptr;
 
     void Invoke(Ref<ArgumentArray> arguments) { m_InvokeFunction(*this, arguments.Get()); }
     // The delegate's target is that object and its method that method.

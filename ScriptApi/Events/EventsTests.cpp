@@ -318,6 +318,22 @@ TEST_F(PersistentEventTest, MethodsOfTheTargetsParentClassRunAsStoredAndRuntimeC
     EXPECT_EQ(Calls(), (std::vector<std::string>{"void", "second"}));
 }
 
+TEST_F(PersistentEventTest, ACallGivenANewDelegateRunsTheNewOneWithItsOwnChecks)
+{
+    const ManagedMethod* onVoid = ManagedClassFindMethod(m_Listener->m_Class, "OnVoid", 0);
+    Ref<InvokableCall> call = ManagedNew<InvokableCall>(m_Listener.Get(), onVoid);
+    call->Invoke(nullptr);
+    call->Invoke(nullptr);
+    // A static method and then a combined delegate go past the direct path the first one took.
+    call->m_Delegate = ManagedDelegateCreate(ManagedClassOf<VeltoAction>(), nullptr,
+                                             ManagedClassFindMethod(m_Listener->m_Class, "Static", 0));
+    call->Invoke(nullptr);
+    Ref<System::Delegate> second = Callback(m_Listener, "Second", ManagedClassOf<VeltoAction>());
+    call->m_Delegate = ManagedDelegateCombine(Callback(m_Listener, "OnVoid", ManagedClassOf<VeltoAction>()).Get(), second.Get());
+    call->Invoke(nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"void", "void", "static", "void", "second"}));
+}
+
 TEST_F(PersistentEventTest, CallsCheckTheirArgumentsAndTheirConstruction)
 {
     const ManagedMethod* onFloat = ManagedClassFindMethod(m_Listener->m_Class, "OnFloat", 1);

@@ -80,6 +80,8 @@ TEST_F(StackTraceTest, TheCurrentStackLeavesOutTheExtractingFrame)
     ScriptingObjectPtr trace = InvokeScriptingMethod(extract, nullptr, nullptr, 0, &exception);
     ASSERT_EQ(exception, nullptr);
     EXPECT_EQ(Cpp(static_cast<ManagedString*>(trace)), "Course.Swing:Hit(Int32,Single) (at Assets/Swing.cs:40)\n");
+    // The log hook reads the same text without the script call.
+    EXPECT_EQ(VeltoEngine::ExtractCurrentStackTrace(), Cpp(static_cast<ManagedString*>(trace)));
 }
 
 TEST_F(StackTraceTest, AnExceptionsMessageIsTheInnermostOneAndItsTraceNamesTheOuterAfterTheRethrowPrefix)
@@ -186,5 +188,20 @@ TEST_F(StackTraceTest, TheLogHooksPostprocessingMatchesTheScriptMethodForAsciiAn
         PostprocessScriptingStackTrace(raw, hooked);
         EXPECT_EQ(hooked, Cpp(StackTraceUtility::PostprocessStacktrace(ManagedStringNewUTF8(raw, strlen(raw)), true))) << raw;
         EXPECT_NE(hooked.find("Course.Round:Play ()"), std::string::npos) << raw;
+    }
+}
+
+TEST_F(StackTraceTest, TheLogHooksPostprocessingOfARepeatedTraceFollowsTheProjectFolder)
+{
+    const char* raw = "Course.Swing:Hit () (at /work/game/Assets/Swing.cs:40)\nCourse.Round:Play () (at /other/Round.cs:5)";
+    for (const char* folder : {"/work/game/", "/other/", "/work/game/"})
+    {
+        StackTraceUtility::SetProjectFolder(ManagedStringNew(folder));
+        for (int repeat = 0; repeat < 2; ++repeat)
+        {
+            std::string hooked;
+            PostprocessScriptingStackTrace(raw, hooked);
+            EXPECT_EQ(hooked, Cpp(StackTraceUtility::PostprocessStacktrace(ManagedStringNew(raw), true))) << folder;
+        }
     }
 }
