@@ -41,7 +41,7 @@ bool IsEmpty(const Ref<ManagedString>& text) { return !text || text->m_Length ==
 void CallDelegate(BaseInvokableCall& call, ManagedObject* const* arguments)
 {
     System::Delegate* delegate = call.m_Delegate.Get();
-    if (!BaseInvokableCall::AllowInvoke(delegate))
+    if (!delegate || (delegate != call.m_DirectDelegate && !BaseInvokableCall::AllowInvoke(delegate)))
         return;
     void* pointers[4] = {};
     for (int i = 0; i < call.m_ParameterCount; ++i)
@@ -80,7 +80,20 @@ void CallDelegate(BaseInvokableCall& call, ManagedObject* const* arguments)
     ManagedInvokeThrowing(method, target, pointers, call.m_ParameterCount);
 }
 
-void InvokeWithoutArguments(BaseInvokableCall& call, ArgumentArray*) { CallDelegate(call, nullptr); }
+void InvokeWithoutArguments(BaseInvokableCall& call, ArgumentArray*)
+{
+    // The common listener, already checked: no arguments to convert.
+    System::Delegate* delegate = call.m_Delegate.Get();
+    if (delegate && delegate == call.m_DirectDelegate)
+    {
+        const ManagedMethod* method = delegate->m_Method;
+        void* none[1] = {};
+        ManagedStackFrame frame(method);
+        method->m_Invoker(method, delegate->m_Target.Get(), none);
+        return;
+    }
+    CallDelegate(call, nullptr);
+}
 
 void InvokeWithArguments(BaseInvokableCall& call, ArgumentArray* arguments)
 {
