@@ -353,7 +353,7 @@ static_assert(sizeof(ManagedStringArg) == sizeof(ScriptingStringPtr) && std::is_
 
 namespace
 {
-bool IsAscii(const std::string& text)
+bool IsAscii(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -394,7 +394,7 @@ void ScriptingLogPreprocessHook(const char*, std::string& processedStackTrace, s
     {
         char location[64];
         snprintf(location, sizeof(location), " line %d]", line);
-        stackTrace = stackTrace + "\n[" + file + location;
+        stackTrace.append("\n[").append(file).append(location);
     }
     PostprocessScriptingStackTrace(stackTrace, processedStackTrace);
 }
@@ -419,7 +419,8 @@ void PostprocessScriptingStackTrace(const std::string& rawTrace, std::string& ou
     if (!common.stackTraceUtility_PostprocessStacktrace)
         return;
     // ASCII text comes back from the script string unchanged, so it is processed as it is.
-    const std::string text = rawTrace.c_str();
+    // The text up to a first null character, as a script string would take it.
+    const std::string_view text(rawTrace.c_str());
     if (IsAscii(text))
     {
         // Messages logged again and again from one place have one trace: the last result is
@@ -436,7 +437,7 @@ void PostprocessScriptingStackTrace(const std::string& rawTrace, std::string& ou
         }
         try
         {
-            out = VeltoEngine::PostprocessStacktraceText(text, true);
+            out = VeltoEngine::PostprocessStacktraceText(std::string(text), true);
             t_LastText = text;
             t_LastFolder = folderText;
             t_LastResult = out;

@@ -97,7 +97,9 @@ std::string ExtractFormattedStackTrace(const std::vector<ManagedStackFrameRecord
 {
     std::string text;
     text.reserve(255);
-    const std::string projectFolder = TextOf(StackTraceUtility::s_ProjectFolder.Get());
+    // Read only when a frame has a file to cut it from.
+    std::string projectFolder;
+    bool projectFolderRead = false;
     for (const ManagedStackFrameRecord& frame : frames)
     {
         const ManagedMethod* method = frame.method;
@@ -118,6 +120,11 @@ std::string ExtractFormattedStackTrace(const std::vector<ManagedStackFrameRecord
         const bool loggingClass = type->m_Name == kLoggingClassName && type->m_Namespace == kLoggingClassNamespace;
         if (frame.file && frame.file[0] && !loggingClass)
         {
+            if (!projectFolderRead)
+            {
+                projectFolder = TextOf(StackTraceUtility::s_ProjectFolder.Get());
+                projectFolderRead = true;
+            }
             std::string file = frame.file;
             if (!projectFolder.empty() && StartsWith(file, projectFolder.c_str()))
                 file.erase(0, projectFolder.size());
