@@ -126,7 +126,7 @@ void BallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
     {
         splatCount += 1;
         splatterManager->Splat(0, get_transform()->get_position());
-        SoundManager::PlaySfx(18);
+        SoundManager::PlaySfx(Sfx::BallLanding);
     }
 }
 
@@ -146,7 +146,7 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
     {
         case 0:
         {
-            SoundManager::PlaySfx(23);
+            SoundManager::PlaySfx(Sfx::Hole);
             ballBody->set_gravityScale(0.0f);
             ballBody->set_velocity(Vector2(0, 0));
             failCheckMachine->StopCheck();
@@ -159,14 +159,15 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
             }
             if (gameManager->gameOverChecking)
                 return;
+            // The hole-in events of 0, 1 and 2 lives left carry the lives' number.
             if (gameManager->lives >= 0 && gameManager->lives <= 2)
                 AchievementManager::ReportEvent(gameManager->lives);
             if (stageManager->perfectShot)
             {
-                SoundManager::PlaySfx(25);
-                const int32_t event = RoundRules::PerfectStreakEvent(perfectStreak);
+                SoundManager::PlaySfx(Sfx::PerfectHoleIn);
+                const AchievementEvent event = RoundRules::PerfectStreakEvent(perfectStreak);
                 perfectStreak += 1;
-                if (event >= 0)
+                if (event != AchievementEvent::None)
                     AchievementManager::ReportEvent(event);
                 perfectEffect->get_gameObject()->SetActive(false);
                 perfectEffect->get_gameObject()->SetActive(true);
@@ -177,7 +178,7 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
                 StartOn(dwarfManager, dwarfManager->CoSetDwarfShout());
                 const Vector3 wind = stageManager->CurrentGroundInfo()->windPoint->get_position();
                 particleManager->PlayHitEffect(wind.x, wind.y);
-                ConditionCostumeManager::CheckCondition(3, 1);
+                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 1);
                 if (gameManager->lives <= 1)
                 {
                     gameManager->lives += 1;
@@ -186,7 +187,7 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
             }
             else
             {
-                SoundManager::PlaySfx(24);
+                SoundManager::PlaySfx(Sfx::Pop);
                 perfectStreak = 0;
                 holeEffect->get_gameObject()->SetActive(false);
                 holeEffect->get_gameObject()->SetActive(true);
@@ -194,7 +195,7 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
                 coinSet->get_gameObject()->SetActive(false);
                 coinSet->get_gameObject()->SetActive(true);
                 coinSet->Place(1, areaPosition.x, areaPosition.y);
-                ConditionCostumeManager::CheckCondition(3, 0);
+                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 0);
             }
             gameManager->OnHoleIn();
             gameManager->GetCoin();
@@ -213,14 +214,14 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
                 StartOn(this, PracticeJudge(false, other));
                 return;
             }
-            AchievementManager::ReportEvent(kind == 1 ? 27 : 29);
+            AchievementManager::ReportEvent(kind == 1 ? AchievementEvent::OutArea : AchievementEvent::SecondOutArea);
             if (kind == 2)
-                ConditionCostumeManager::CheckCondition(5, gameManager->lives);
+                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::SECOND_OUT_AREA, gameManager->lives);
             StartOn(gameManager, gameManager->CoGameOverCheck());
             ballCollider->set_enabled(false);
             return;
         case 3:
-            SoundManager::PlaySfx(19);
+            SoundManager::PlaySfx(Sfx::WaterSplash);
             failCheckMachine->StopCheck();
             ballTrail->StopTrail();
             ballBody->set_drag(3.0f);
@@ -240,7 +241,7 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
             {
                 waterSplashCount += 1;
                 splatterManager->Splat(1, get_transform()->get_position());
-                ConditionCostumeManager::CheckCondition(7, 1);
+                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::WATER_HAZARD, 1);
             }
             return;
         case 4:
@@ -261,8 +262,8 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
         case 6:
             if (!stageManager->practiceMode)
             {
-                ConditionCostumeManager::CheckCondition(6, 1);
-                AchievementManager::ReportEvent(30);
+                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::SPECIAL_AREA, 1);
+                AchievementManager::ReportEvent(AchievementEvent::BonusArea);
             }
             return;
         default:
@@ -327,14 +328,14 @@ ManagedCoroutine BallManager::PracticeJudge(bool success, Ref<VeltoEngine::Colli
         StartOn(stageManager, stageManager->CoSetPractice());
         co_return;
     }
-    SoundManager::PlaySfx(1);
+    SoundManager::PlaySfx(Sfx::PracticeHoleIn);
     ballCollider->set_enabled(false);
     ballTrail->StopTrail();
     ballSprite->set_color(VeltoEngine::Color(0, 0, 0, 0));
     const Vector3 position = area->get_transform()->get_position();
     if (stageManager->perfectShot)
     {
-        SoundManager::PlaySfx(25);
+        SoundManager::PlaySfx(Sfx::PerfectHoleIn);
         perfectEffect->get_gameObject()->SetActive(false);
         perfectEffect->get_gameObject()->SetActive(true);
         perfectEffect->StartEffect(position);
@@ -345,7 +346,7 @@ ManagedCoroutine BallManager::PracticeJudge(bool success, Ref<VeltoEngine::Colli
     }
     else
     {
-        SoundManager::PlaySfx(24);
+        SoundManager::PlaySfx(Sfx::Pop);
         holeEffect->get_gameObject()->SetActive(false);
         holeEffect->get_gameObject()->SetActive(true);
         holeEffect->StartEffect(position);
@@ -353,7 +354,7 @@ ManagedCoroutine BallManager::PracticeJudge(bool success, Ref<VeltoEngine::Colli
     }
     StartOn(stageManager, stageManager->CoSetPractice());
     co_yield Wait(0.5f);
-    uiManager->SetUIActive(24, true);
+    uiManager->SetUIActive(UITYPE::PRACTICE_RESULT, true);
 }
 
 namespace

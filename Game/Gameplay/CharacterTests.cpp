@@ -145,7 +145,7 @@ TEST_F(CharacterTest, TriggersOutsideZeroToSevenFireNothing)
     // Without an animator a real trigger fails; ids outside 0-7 never reach it.
     for (int id : {8, -1, 100})
         EXPECT_NO_THROW(player->SetAnimTrigger(id)) << id;
-    EXPECT_ANY_THROW(player->SetAnimTrigger(7));
+    EXPECT_ANY_THROW(player->SetAnimTrigger(PlayerTrigger::GameOver));
 }
 
 TEST_F(CharacterTest, TheFigureFadesInInTenStepsAndEndsOpaque)
@@ -292,7 +292,7 @@ TEST_F(RiggedCharacterTest, EachSwingTakesTheClubBackAndThroughWithOneWhoosh)
     {
         // The ball reset fires the normal pose while the figure is in it; that leaves nothing
         // behind to cut the swing short.
-        player->SetAnimTrigger(0);
+        player->SetAnimTrigger(PlayerTrigger::Normal);
         AnimatedFrames(20);
         GameCallLog::Clear();
         player->SetAnimTrigger(trigger);
@@ -307,7 +307,7 @@ TEST_F(RiggedCharacterTest, EachSwingTakesTheClubBackAndThroughWithOneWhoosh)
         EXPECT_TRUE(std::is_sorted(back, through + 1)) << trigger;
         EXPECT_NEAR(turns.back(), *through, 1.0f) << "the finish is held, " << trigger;
         EXPECT_EQ(CountCalls("SoundManager.PlaySfx(33)"), 1) << trigger;
-        player->SetAnimTrigger(0);
+        player->SetAnimTrigger(PlayerTrigger::Normal);
         AnimatedFrames(20);
         EXPECT_TRUE(InState(player->playerAnimator, kPlayerNormalState));
         EXPECT_NEAR(Turn(arms), address, 3.5f) << trigger;
@@ -341,12 +341,12 @@ TEST_F(RiggedCharacterTest, GameOverSlumpsWithASadFaceUntilTheNormalPose)
     SpriteRenderer& head = *Part(*m_Figure, "Body/Neck/Head").GetGameObject().QueryComponent<SpriteRenderer>();
     Transform& neck = Part(*m_Figure, "Body/Neck");
     EXPECT_EQ(head.GetSprite().GetInstanceID(), m_Parts.head->GetInstanceID());
-    player->SetAnimTrigger(7);
+    player->SetAnimTrigger(PlayerTrigger::GameOver);
     AnimatedFrames(90);
     EXPECT_EQ(head.GetSprite().GetInstanceID(), m_Parts.sadHead->GetInstanceID());
     EXPECT_LT(Turn(neck), -20.0f);
     EXPECT_EQ(CountCalls("SoundManager.PlaySfx(34)"), 1);
-    player->SetAnimTrigger(0);
+    player->SetAnimTrigger(PlayerTrigger::Normal);
     AnimatedFrames(20);
     EXPECT_EQ(head.GetSprite().GetInstanceID(), m_Parts.head->GetInstanceID());
     EXPECT_NEAR(Turn(neck), 0.0f, 0.5f);

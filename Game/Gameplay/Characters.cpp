@@ -97,11 +97,11 @@ void EventChecker::CoinAnimEvent() { tuiManager ? tuiManager->TriggerCoinAnim() 
 void EventChecker::FreeCoinEffectEvent() { tuiManager ? tuiManager->PlayFreeCoinEffect() : uiManager->PlayFreeCoinEffect(); }
 void EventChecker::FreeCoinStopEvent() { (tuiManager ? tuiManager->coinRollStop : uiManager->freeCoinStop) = true; }
 void EventChecker::UseTicketEvent() { uiManager->UseTicket(); }
-void EventChecker::Sound13Event() { SoundManager::PlaySfx(13); }
-void EventChecker::Sound31Event() { SoundManager::PlaySfx(31); }
-void EventChecker::Sound33Event() { SoundManager::PlaySfx(33); }
-void EventChecker::Sound32Event() { SoundManager::PlaySfx(32); }
-void EventChecker::Sound34Event() { SoundManager::PlaySfx(34); }
+void EventChecker::Sound13Event() { SoundManager::PlaySfx(Sfx::Footstep); }
+void EventChecker::Sound31Event() { SoundManager::PlaySfx(Sfx::Cheer); }
+void EventChecker::Sound33Event() { SoundManager::PlaySfx(Sfx::SwingImpact); }
+void EventChecker::Sound32Event() { SoundManager::PlaySfx(Sfx::DwarfShout); }
+void EventChecker::Sound34Event() { SoundManager::PlaySfx(Sfx::Sigh); }
 
 void DontDestroyManager::Awake()
 {
@@ -135,7 +135,7 @@ ManagedClassRegistration<PlayerManager, MonoBehaviour> s_Player(kGameImage, "", 
         .Field("hiddenColor", &PlayerManager::hiddenColor)
         .Field("opaqueColor", &PlayerManager::opaqueColor)
         .Field("fadeColor", &PlayerManager::fadeColor)
-        .Method("SetAnimTrigger", &PlayerManager::SetAnimTrigger)
+        .Method("SetAnimTrigger", static_cast<void (PlayerManager::*)(int32_t)>(&PlayerManager::SetAnimTrigger))
         .Method("CoSetVisiblePlayer", &PlayerManager::CoSetVisiblePlayer)
         .Method("ApplyColor", &PlayerManager::ApplyColor);
 });

@@ -3,6 +3,7 @@
 // the animation-event relay, and the persistent root that survives scene loads and seeds the random generator.
 #pragma once
 
+#include "Game/Screens/PlayerTriggers.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/Material/Material.h"
@@ -27,6 +28,7 @@ struct PlayerManager : VeltoEngine::MonoBehaviour
 
     // Fires trigger 0-7; any other id fires nothing.
     void SetAnimTrigger(int32_t trigger);
+    void SetAnimTrigger(PlayerTrigger trigger) { SetAnimTrigger(static_cast<int32_t>(trigger)); }
     ManagedCoroutine CoSetVisiblePlayer();
     void ApplyColor();
 };

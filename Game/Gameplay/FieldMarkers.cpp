@@ -45,7 +45,7 @@ void CloudInfo::Burst()
 {
     effect->get_transform()->set_position(anchor->get_position());
     effect->get_gameObject()->SetActive(true);
-    SoundManager::PlaySfx(24);
+    SoundManager::PlaySfx(Sfx::Pop);
     StartOn(this, AutoSetActiveFalse());
 }
 

@@ -57,7 +57,7 @@ void GameManager::Awake()
         if (plays == 1)
         {
             PlayerPrefs::SetString(S(kPrefNewCostumeBadge), S(kOnMarker));
-            uiManager->SetUIActive(15, false);
+            uiManager->SetUIActive(UITYPE::STORE_BUTTON, false);
         }
         else if (plays == 0)
         {
@@ -121,7 +121,7 @@ void GameManager::Start()
     else
     {
         stageManager->NewStage();
-        uiManager->SetPlayModeUI(0);
+        uiManager->SetPlayModeUI(UI_ANIM_TYPE::SCENE_START);
     }
     InitClipshare();
     CreateCaptureTexture();
@@ -156,10 +156,10 @@ void GameManager::OnHoleIn()
     newBestCelebrated = false;
     OPAnalytics::holeCount += 1;
     const int32_t total = PlayerPrefs::GetInt(S(kPrefTotalHoles), 0) + 1;
-    ConditionCostumeManager::CheckCondition(9, total);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::TOTAL_HOLES, total);
     PlayerPrefs::SetInt(S(kPrefTotalHoles), total);
     score += 1;
-    ConditionCostumeManager::CheckCondition(11, score);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::STREAK_SCORE, score);
     if (score > bestScore)
     {
         bestScore = score;
@@ -188,9 +188,9 @@ void GameManager::OnHoleIn()
     }
     if (!stageManager->practiceMode)
     {
-        AchievementManager::ReportEvent(20);
-        const int32_t event = RoundRules::ScoreEvent(score);
-        if (event >= 0)
+        AchievementManager::ReportEvent(AchievementEvent::HoleIn);
+        const AchievementEvent event = RoundRules::ScoreEvent(score);
+        if (event != AchievementEvent::None)
             AchievementManager::ReportEvent(event);
     }
 }
@@ -201,7 +201,7 @@ void GameManager::GetCoin()
     coins += worth;
     OPAnalytics::coinCount += worth;
     uiManager->SetCoinText(coins);
-    playerManager->SetAnimTrigger(6);
+    playerManager->SetAnimTrigger(PlayerTrigger::Cheer);
 }
 
 ManagedCoroutine GameManager::CoGameOverCheck() { return GameOverCheck(false, 0.0f); }
@@ -215,12 +215,12 @@ ManagedCoroutine GameManager::GameOverCheck(bool water, float delay)
     if (ballManager->ballParticles)
         ballManager->ballParticles->set_emissionRate(0.0f);
     ballInPlay = false;
-    ConditionCostumeManager::CheckCondition(3, 0);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 0);
     if (lives > 0)
     {
         lives -= 1;
         uiManager->RefreshLifeIcons();
-        SoundManager::PlaySfx(27);
+        SoundManager::PlaySfx(Sfx::LifeLost);
         co_yield Wait(0.3f);
         StartOn(this, CoCameraShake());
         co_yield Wait(0.2f);
@@ -233,28 +233,28 @@ ManagedCoroutine GameManager::GameOverCheck(bool water, float delay)
     lives -= 1;
     uiManager->RefreshLifeIcons();
     SoundManager::FadeWaterfallSound(false);
-    SoundManager::PlaySfx(27);
+    SoundManager::PlaySfx(Sfx::LifeLost);
     co_yield Wait(0.3f);
     StartOn(this, CoCameraShake());
     const int32_t plays = PlayerPrefs::GetInt(S(kPrefPlayCount), 0);
     if (RoundRules::ContinueOfferWithheld(plays, score, bestScore, water, [] { return VeltoEngine::Random::Range(1, 101); }))
         continueOfferSpent = true;
-    playerManager->SetAnimTrigger(7);
-    uiManager->SetUIActive(19, true);
-    SoundManager::PlaySfx(28);
+    playerManager->SetAnimTrigger(PlayerTrigger::GameOver);
+    uiManager->SetUIActive(UITYPE::MESSAGE_BALLOON, true);
+    SoundManager::PlaySfx(Sfx::GameOver);
     if (!continueOfferSpent)
     {
         continueOfferSpent = true;
         gameOverDelay = water ? delay : 0.0f;
         co_yield Wait(1.0f);
-        uiManager->SetUIActive(19, false);
-        uiManager->OpenPopup(12);
+        uiManager->SetUIActive(UITYPE::MESSAGE_BALLOON, false);
+        uiManager->OpenPopup(POPUP_TYPE::AD_GOD);
         co_return;
     }
     co_yield Wait(0.7f);
     StartOn(this, CoGameOver(water ? delay : 0.0f));
     co_yield Wait(0.3f);
-    uiManager->SetUIActive(19, false);
+    uiManager->SetUIActive(UITYPE::MESSAGE_BALLOON, false);
 }
 
 ManagedCoroutine GameManager::CoAdGodAppear(bool accepted)
@@ -323,9 +323,9 @@ ManagedCoroutine GameManager::CoGameOver(float delay)
 ManagedCoroutine GameManager::CoRenewScoreLabel()
 {
     co_yield nullptr;
-    uiManager->SetUIActive(19, true);
+    uiManager->SetUIActive(UITYPE::MESSAGE_BALLOON, true);
     co_yield Wait(1.0f);
-    uiManager->SetUIActive(19, false);
+    uiManager->SetUIActive(UITYPE::MESSAGE_BALLOON, false);
 }
 
 ManagedCoroutine GameManager::CoCameraShake()
@@ -356,20 +356,20 @@ ManagedCoroutine GameManager::CoSetLabel(bool show, int32_t kind)
         co_return;
     }
     (kind == 3 ? labelAnimatorB : labelAnimatorA)->SetTrigger(S(kAppear));
-    SoundManager::PlaySfx(30);
+    SoundManager::PlaySfx(Sfx::ResultLabel);
     if (kind == 2)
     {
         co_yield Wait(0.2f);
         labelAnimatorB->SetTrigger(S(kAppear));
-        SoundManager::PlaySfx(30);
+        SoundManager::PlaySfx(Sfx::ResultLabel);
     }
     co_yield Wait(0.4f);
-    uiManager->SetPlayModeUI(2);
+    uiManager->SetPlayModeUI(UI_ANIM_TYPE::LABEL);
     co_yield Wait(0.5f);
     if (ClipshareSDK::IsRecording())
     {
         ClipshareSDK::StopRecording();
-        uiManager->SetUIActive(23, false);
+        uiManager->SetUIActive(UITYPE::RECORDING_MARK, false);
     }
 }
 

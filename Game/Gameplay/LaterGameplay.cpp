@@ -55,7 +55,7 @@ ManagedCoroutine WindTutorialManager::CoWindTutorial()
     co_yield Wait(0.2f);
     spotlightObject->SetActive(false);
     uiManager->popupBusy = false;
-    uiManager->OpenPopup(6);
+    uiManager->OpenPopup(POPUP_TYPE::WIND_TUTORIAL);
     co_yield nullptr;
 }
 

@@ -28,7 +28,7 @@ ManagedCoroutine PuttingManager::CoPutting(float fx, float fy)
     co_yield Wait(shot.wait);
     SoundManager::PlaySfx(shot.sound);
     if (!stageManager->practiceMode)
-        AchievementManager::ReportEvent(9);
+        AchievementManager::ReportEvent(AchievementEvent::ShotStruck);
     ballTrail->StartTrail();
     ballBody->AddForce(VeltoEngine::Vector2(fx, fy), VeltoEngine::ForceMode2D::Impulse);
     StartOn(this, CoSplatterEffect(fx, fy));

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#include "Game/Screens/AchievementIds.h"
+#include "Game/Screens/PlayerTriggers.h"
+#include "Game/Screens/SoundEffects.h"
+
 namespace RoundRules
 {
 // Whether a lost game withholds the continue offer. `roll` draws 1..100 and is called only when
@@ -32,40 +36,47 @@ bool ContinueOfferWithheld(int32_t playCount, int32_t score, int32_t bestScore, 
     return r <= 10;
 }
 
-// The achievement event of a new game score, or -1.
-inline int32_t ScoreEvent(int32_t score)
+// The achievement event of a new game score, or None.
+inline Golf::AchievementEvent ScoreEvent(int32_t score)
 {
+    using Golf::AchievementEvent;
     switch (score)
     {
-        case 10: return 16;
-        case 30: return 17;
-        case 50: return 18;
-        case 100: return 19;
-        default: return -1;
+        case 10: return AchievementEvent::Score10;
+        case 30: return AchievementEvent::Score30;
+        case 50: return AchievementEvent::Score50;
+        case 100: return AchievementEvent::Score100;
+        default: return AchievementEvent::None;
     }
 }
 
-// The event of a perfect streak before its increase (the 5th, 10th, 15th in a row), or -1.
-inline int32_t PerfectStreakEvent(int32_t streakBefore)
+// The event of a perfect streak before its increase (the 5th, 10th, 15th in a row), or None.
+inline Golf::AchievementEvent PerfectStreakEvent(int32_t streakBefore)
 {
-    return streakBefore == 4 ? 6 : streakBefore == 9 ? 7 : streakBefore == 14 ? 8 : -1;
+    using Golf::AchievementEvent;
+    return streakBefore == 4    ? AchievementEvent::PerfectStreak5
+           : streakBefore == 9  ? AchievementEvent::PerfectStreak10
+           : streakBefore == 14 ? AchievementEvent::PerfectStreak15
+                                : AchievementEvent::None;
 }
 
 // A shot's strength: soft, medium or hard, by signed components.
 struct ShotClass
 {
-    int32_t trigger;
+    Golf::PlayerTrigger trigger;
     float wait;
-    int32_t sound;
+    Golf::Sfx sound;
     int32_t picture; // 0 small, 1 medium, 2 large
 };
 inline ShotClass ClassifyShot(float fx, float fy)
 {
+    using Golf::PlayerTrigger;
+    using Golf::Sfx;
     if (fx < 6 && fy < 6)
-        return {3, 0.5f, 15, 0};
+        return {PlayerTrigger::SwingSoft, 0.5f, Sfx::SwingSoft, 0};
     if (fx > 10 || fy > 10)
-        return {5, 0.4f, 17, 2};
-    return {4, 0.3f, 16, 1};
+        return {PlayerTrigger::SwingHard, 0.4f, Sfx::SwingHard, 2};
+    return {PlayerTrigger::SwingMedium, 0.3f, Sfx::SwingMedium, 1};
 }
 
 // The dot of a path at time t from the origin: speed and angle of the aim, gravity g (its length).

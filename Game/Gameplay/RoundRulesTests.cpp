@@ -61,11 +61,11 @@ TEST(RoundRulesTest, ScoreAndStreakEvents)
     for (int32_t score = 0; score <= 120; ++score)
     {
         const int32_t expected = score == 10 ? 16 : score == 30 ? 17 : score == 50 ? 18 : score == 100 ? 19 : -1;
-        EXPECT_EQ(ScoreEvent(score), expected) << score;
+        EXPECT_EQ(static_cast<int32_t>(ScoreEvent(score)), expected) << score;
     }
     // The 5th, 10th and 15th perfect hole in a row (the streak before the increase is 4, 9, 14).
     for (int32_t before = 0; before < 20; ++before)
-        EXPECT_EQ(PerfectStreakEvent(before), before == 4 ? 6 : before == 9 ? 7 : before == 14 ? 8 : -1);
+        EXPECT_EQ(static_cast<int32_t>(PerfectStreakEvent(before)), before == 4 ? 6 : before == 9 ? 7 : before == 14 ? 8 : -1);
 }
 
 TEST(RoundRulesTest, ShotClasses)
@@ -82,9 +82,9 @@ TEST(RoundRulesTest, ShotClasses)
     for (const Case& c : cases)
     {
         const ShotClass shot = ClassifyShot(c.fx, c.fy);
-        EXPECT_EQ(shot.trigger, c.trigger) << c.fx << "," << c.fy;
+        EXPECT_EQ(static_cast<int32_t>(shot.trigger), c.trigger) << c.fx << "," << c.fy;
         EXPECT_FLOAT_EQ(shot.wait, c.wait);
-        EXPECT_EQ(shot.sound, c.sound);
+        EXPECT_EQ(static_cast<int32_t>(shot.sound), c.sound);
     }
 }
 

@@ -135,7 +135,7 @@ void StageManager::NewStage()
         currentGround = 0;
     else
     {
-        uiManager->SetUIActive(16, true);
+        uiManager->SetUIActive(UITYPE::STAGE_INFO, true);
         cursorA += 1;
         currentGround = (*(*groups)[0])[cursorA]->index;
     }
@@ -250,7 +250,7 @@ void StageManager::SetWind(bool on, int32_t level)
     windForce = RoundRules::WindForceOfLevel(level);
     cloudManager->SetCloudMode(level, windDirection);
     particleManager->SetWeather(windDirection, level);
-    SoundManager::PlaySfx(19 + level);
+    SoundManager::PlaySfx(static_cast<int32_t>(Sfx::Wind1) + level - 1);
     windActive = true;
     if (PrefEquals(kPrefWindTutorial, kOffMarker, kOffMarker))
         windTutorialManager->StartWindTutorial();
@@ -310,8 +310,8 @@ ManagedCoroutine StageManager::CoNextField()
         GroundAt(*this, previous)->get_gameObject()->SetActive(false);
     const Vector3 tee = CurrentGroundInfo()->teePoint->get_position();
     ballSpot = Vector3(tee.x, tee.y, tee.z + 1);
-    playerManager->SetAnimTrigger(0);
-    playerManager->SetAnimTrigger(2);
+    playerManager->SetAnimTrigger(PlayerTrigger::Normal);
+    playerManager->SetAnimTrigger(PlayerTrigger::Walk);
     co_yield Wait(0.1f);
     playerObject->get_transform()->set_position(ballSpot);
     StartOn(this, CoSetVisiblePlayer());
@@ -327,7 +327,7 @@ ManagedCoroutine StageManager::CoNextField()
     gameManager->ballReady = true;
     ExtraLifeOfferCheck();
     co_yield Wait(1.0f);
-    playerManager->SetAnimTrigger(0);
+    playerManager->SetAnimTrigger(PlayerTrigger::Normal);
 }
 
 ManagedCoroutine StageManager::CoCloudMove()
@@ -401,8 +401,8 @@ void StageManager::ContinueStage()
     {
         uiManager->SetBackgroundColor(VeltoEngine::Color(253 / 255.0f, 246 / 255.0f, 188 / 255.0f, 230 / 255.0f));
         particleManager->PlayEffect(1);
-        uiManager->SetUIActive(7, true);
-        uiManager->SetUIActive(6, false);
+        uiManager->SetUIActive(UITYPE::NEW_BEST, true);
+        uiManager->SetUIActive(UITYPE::BEST_SCORE, false);
     }
     uiManager->SetScoreText();
     Ref<GroundInfo> ground = CurrentGroundInfo();
@@ -419,7 +419,7 @@ void StageManager::ContinueStage()
 
 void StageManager::ResetBall()
 {
-    playerManager->SetAnimTrigger(0);
+    playerManager->SetAnimTrigger(PlayerTrigger::Normal);
     ballManager->ballCollider->set_enabled(false);
     ballManager->ballBody->set_drag(0.0f);
     ballManager->ballBody->set_gravityScale(ballGravityScale);
@@ -457,7 +457,7 @@ bool StageManager::IsAwayFromStart(Vector3 p)
 void StageManager::ExtraLifeOfferCheck()
 {
     if (gameManager->lives == 0 && !gameManager->lifeAdUsed && PlayerPrefs::GetInt(S(kPrefPlayCount), 0) >= 1)
-        uiManager->SetUIActive(22, true);
+        uiManager->SetUIActive(UITYPE::EXTRA_LIFE_BUTTON, true);
 }
 
 ManagedCoroutine StageManager::CoInitPracticeMode()
@@ -466,12 +466,12 @@ ManagedCoroutine StageManager::CoInitPracticeMode()
     gameManager->gameActive = true;
     TrajectoryManager::instance->ResetGuides();
     uiManager->TriggerWindHint();
-    uiManager->SetUIActive(25, true);
+    uiManager->SetUIActive(UITYPE::PRACTICE_HUD, true);
     co_yield Wait(0.5f);
-    uiManager->SetPlayModeUI(3);
-    playerManager->SetAnimTrigger(0);
+    uiManager->SetPlayModeUI(UI_ANIM_TYPE::PRACTICE);
+    playerManager->SetAnimTrigger(PlayerTrigger::Normal);
     co_yield Wait(0.1f);
-    playerManager->SetAnimTrigger(1);
+    playerManager->SetAnimTrigger(PlayerTrigger::Enter);
     co_yield Wait(1.3f);
     uiManager->practiceBanner->SetActive(true);
     co_yield Wait(0.7f);
@@ -488,7 +488,7 @@ ManagedCoroutine StageManager::CoInitPracticeMode()
 ManagedCoroutine StageManager::CoSetPractice()
 {
     cameraMovementManager->following = false;
-    playerManager->SetAnimTrigger(0);
+    playerManager->SetAnimTrigger(PlayerTrigger::Normal);
     windZone->set_enabled(false);
     ballManager->ballCollider->set_enabled(false);
     ballManager->ballBody->set_drag(0.0f);

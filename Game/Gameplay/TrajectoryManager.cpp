@@ -277,7 +277,7 @@ ManagedCoroutine TrajectoryManager::CoEarlyIgnore()
         StartOn(this, CoEarlyIgnore());
     else
     {
-        uiManager->SetUIActive(22, false);
+        uiManager->SetUIActive(UITYPE::EXTRA_LIFE_BUTTON, false);
         quickTap = false;
     }
 }

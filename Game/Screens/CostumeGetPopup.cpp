@@ -131,7 +131,7 @@ void CostumeGetPopup::ShowNow()
         (*systems)[i]->Clear(false);
         (*systems)[i]->Play(false);
     }
-    SoundManager::PlaySfx(12);
+    SoundManager::PlaySfx(Sfx::Fanfare);
 }
 
 void CostumeGetPopup::Hide()

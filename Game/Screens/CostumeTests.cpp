@@ -55,16 +55,16 @@ TEST_F(CostumeTest, AHoleStreakAnnouncesEachThresholdOnceAndAZeroResetsTheRun)
 {
     for (int hole = 1; hole <= 6; ++hole)
     {
-        ConditionCostumeManager::CheckCondition(3, 1);
+        ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 1);
         EXPECT_EQ(conditions->consecutiveCount, hole);
         EXPECT_EQ(Announced(2), hole >= 3 ? 1 : 0) << hole;
         EXPECT_EQ(Announced(3), hole >= 5 ? 1 : 0) << hole;
     }
     EXPECT_EQ(Owned(), "0,2,3");
     EXPECT_EQ(std::string(ManagedStringToCpp(VeltoEngine::PlayerPrefs::GetString(ManagedStringNew(kPrefNewCostumeBadge)).Get()).c_str()), kOnMarker);
-    ConditionCostumeManager::CheckCondition(3, 0);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 0);
     EXPECT_EQ(conditions->consecutiveCount, 0);
-    ConditionCostumeManager::CheckCondition(3, 1);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 1);
     EXPECT_EQ(conditions->consecutiveCount, 1);
     EXPECT_EQ(Announced(2), 1);
 }
@@ -72,38 +72,38 @@ TEST_F(CostumeTest, AHoleStreakAnnouncesEachThresholdOnceAndAZeroResetsTheRun)
 TEST_F(CostumeTest, EqualityRowsCountLivesAndSplashesPerScene)
 {
     // Second out area: 3 minus the lives; row 5 wants 1, so 2 lives unlock and 0 lives do not.
-    ConditionCostumeManager::CheckCondition(5, 0);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::SECOND_OUT_AREA, 0);
     EXPECT_EQ(Announced(4), 0);
-    ConditionCostumeManager::CheckCondition(5, 2);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::SECOND_OUT_AREA, 2);
     EXPECT_EQ(Announced(4), 1);
     // Water: the second splash of this scene's count.
-    ConditionCostumeManager::CheckCondition(7, 1);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::WATER_HAZARD, 1);
     EXPECT_EQ(Announced(5), 0);
-    ConditionCostumeManager::CheckCondition(7, 1);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::WATER_HAZARD, 1);
     EXPECT_EQ(Announced(5), 1);
-    ConditionCostumeManager::CheckCondition(7, 1);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::WATER_HAZARD, 1);
     EXPECT_EQ(conditions->eventCount, 3);
     // A new scene's manager counts from 1 again.
     WBManager::SetUserValue(UserRow::OwnedCostumes, "0");
     Ref<ConditionCostumeManager> next = Make<ConditionCostumeManager>("NextScene");
     next->Awake();
-    ConditionCostumeManager::CheckCondition(7, 1);
-    ConditionCostumeManager::CheckCondition(7, 1);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::WATER_HAZARD, 1);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::WATER_HAZARD, 1);
     EXPECT_EQ(next->eventCount, 2);
     EXPECT_EQ(Announced(5), 2);
 }
 
 TEST_F(CostumeTest, RowsWithoutACostumeOrNotOfferedNeverAnnounceAndUnknownTypesStop)
 {
-    ConditionCostumeManager::CheckCondition(6, 1);
-    ConditionCostumeManager::CheckCondition(9, 10);
-    ConditionCostumeManager::CheckCondition(4, 1);
-    ConditionCostumeManager::CheckCondition(8, 1);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::SPECIAL_AREA, 1);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::TOTAL_HOLES, 10);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::OUT_AREA, 1);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::UNUSED_8, 1);
     for (int id = 0; id < 8; ++id)
         EXPECT_EQ(Announced(id), 0) << id;
     EXPECT_EQ(Owned(), "0");
     // Two thresholds met at once record both; the score rows 12 and 13 name no costume.
-    ConditionCostumeManager::CheckCondition(11, 95);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::STREAK_SCORE, 95);
     EXPECT_EQ(Announced(7), 1);
     EXPECT_EQ(Owned(), "0,7");
 }
@@ -126,7 +126,7 @@ TEST_F(CostumeTest, TheOwnedStringReadsEmptyAsNoneAndKeepsAStoredLeadingComma)
     // A damaged owned string ends the check with a logged error; the event's caller goes on.
     WBManager::SetUserValue(UserRow::OwnedCostumes, "0,x");
     for (int i = 0; i < 3; ++i)
-        ConditionCostumeManager::CheckCondition(3, 1);
+        ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 1);
     EXPECT_EQ(Owned(), "0,x");
     EXPECT_EQ(Announced(2), 0);
 }

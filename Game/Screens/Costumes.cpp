@@ -38,16 +38,18 @@ Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_s
 
 Color ToColor(const CostumeRules::Rgba& c) { return Color(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
 
+using Condition = COSTUME_UNLOCK_CONDITION_TYPE;
+
 const char* TypeName(int32_t type)
 {
-    switch (type)
+    switch (static_cast<Condition>(type))
     {
-    case 3: return "HOLE_STREAK";
-    case 5: return "SECOND_OUT_AREA";
-    case 6: return "SPECIAL_AREA";
-    case 7: return "WATER_HAZARD";
-    case 9: return "TOTAL_HOLES";
-    case 11: return "STREAK_SCORE";
+    case Condition::HOLE_STREAK: return "HOLE_STREAK";
+    case Condition::SECOND_OUT_AREA: return "SECOND_OUT_AREA";
+    case Condition::SPECIAL_AREA: return "SPECIAL_AREA";
+    case Condition::WATER_HAZARD: return "WATER_HAZARD";
+    case Condition::TOTAL_HOLES: return "TOTAL_HOLES";
+    case Condition::STREAK_SCORE: return "STREAK_SCORE";
     default: return "NONE";
     }
 }
@@ -89,12 +91,12 @@ void ConditionCostumeManager::OnDestroy()
         Instance = nullptr;
 }
 
-void ConditionCostumeManager::CheckCondition(int32_t type, int32_t value)
+void ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE type, int32_t value)
 {
     // A damaged table ends the check only; the play event that raised it goes on.
     try
     {
-        Instance->Count(type, value);
+        Instance->Count(static_cast<int32_t>(type), value);
     }
     catch (const ManagedThrownException& thrown)
     {
@@ -105,9 +107,9 @@ void ConditionCostumeManager::CheckCondition(int32_t type, int32_t value)
 void ConditionCostumeManager::Count(int32_t type, int32_t value)
 {
     int32_t counted = 0;
-    switch (type)
+    switch (static_cast<Condition>(type))
     {
-    case 3:
+    case Condition::HOLE_STREAK:
         if (value == 0)
         {
             consecutiveCount = 0;
@@ -115,11 +117,11 @@ void ConditionCostumeManager::Count(int32_t type, int32_t value)
         }
         counted = ++consecutiveCount;
         break;
-    case 5: counted = 3 - value; break;
-    case 6: counted = 1; break;
-    case 7: counted = ++eventCount; break;
-    case 9:
-    case 11: counted = value; break;
+    case Condition::SECOND_OUT_AREA: counted = 3 - value; break;
+    case Condition::SPECIAL_AREA: counted = 1; break;
+    case Condition::WATER_HAZARD: counted = ++eventCount; break;
+    case Condition::TOTAL_HOLES:
+    case Condition::STREAK_SCORE: counted = value; break;
     default: return;
     }
     conditionValues->Clear();
@@ -131,21 +133,23 @@ std::vector<int32_t> CostumeManager::Candidates(int32_t type, int32_t counted)
 {
     struct Rule
     {
-        int32_t type;
+        Condition type;
         std::vector<int32_t> rows;
         bool equality;
     };
-    static const Rule kRules[] = {{3, {3, 4}, false}, {5, {5}, true}, {6, {6}, false},
-                                  {7, {7}, true},     {9, {9, 10}, false}, {11, {11, 12, 13}, false}};
+    static const Rule kRules[] = {{Condition::HOLE_STREAK, {3, 4}, false},     {Condition::SECOND_OUT_AREA, {5}, true},
+                                  {Condition::SPECIAL_AREA, {6}, false},       {Condition::WATER_HAZARD, {7}, true},
+                                  {Condition::TOTAL_HOLES, {9, 10}, false},    {Condition::STREAK_SCORE, {11, 12, 13}, false}};
+    const bool anyValue = type == static_cast<int32_t>(Condition::SPECIAL_AREA);
     std::vector<int32_t> ids;
     for (const Rule& rule : kRules)
     {
-        if (rule.type != type)
+        if (static_cast<int32_t>(rule.type) != type)
             continue;
         for (int32_t row : rule.rows)
         {
-            const int32_t threshold = type == 6 ? 0 : WBManager::CellInt(WBManager::conditionTable, row, kConditionValue1);
-            const bool met = type == 6 || (rule.equality ? counted == threshold : threshold <= counted);
+            const int32_t threshold = anyValue ? 0 : WBManager::CellInt(WBManager::conditionTable, row, kConditionValue1);
+            const bool met = anyValue || (rule.equality ? counted == threshold : threshold <= counted);
             if (met)
                 ids.push_back(WBManager::CellInt(WBManager::conditionTable, row, kConditionCostume));
         }
@@ -175,7 +179,7 @@ void CostumeManager::CheckUnlock(int32_t type, Ref<System::Collections::Hashtabl
             CostumeGetPopup::Instance->SetCostume(id);
         else
             VeltoEngine::Debug::LogError(S("There is no costume pop-up to announce costume " + std::to_string(id)));
-        GameManager::instance->uiManager->OpenPopup(11);
+        GameManager::instance->uiManager->OpenPopup(POPUP_TYPE::COSTUME_GET);
     }
 }
 

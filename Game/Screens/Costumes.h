@@ -43,7 +43,7 @@ struct ConditionCostumeManager : VeltoEngine::MonoBehaviour
     void Awake();
     void OnDestroy();
     // Counts one play event on the scene's instance and runs the unlock check for it.
-    static void CheckCondition(int32_t type, int32_t value);
+    static void CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE type, int32_t value);
     void Count(int32_t type, int32_t value);
 };
 

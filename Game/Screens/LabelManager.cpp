@@ -285,7 +285,7 @@ void LabelManager::ShowAd()
     AdSwitcherManager::ShowVideoAd(succeeded, s_Failed, -1);
 }
 
-void LabelManager::ShowAdFailedPopup() { GameManager::instance->uiManager->OpenPopup(9); }
+void LabelManager::ShowAdFailedPopup() { GameManager::instance->uiManager->OpenPopup(POPUP_TYPE::AD_FAILED); }
 
 void LabelManager::GiveAdReward(int32_t amount)
 {

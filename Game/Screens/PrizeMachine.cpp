@@ -334,7 +334,7 @@ void GotchaManager::ShareResult()
 void GotchaManager::ShowResult()
 {
     resultPanel->SetActive(true);
-    SoundManager::PlaySfx(12);
+    SoundManager::PlaySfx(Sfx::Fanfare);
     PlayAll(particleRoot, false);
 }
 
@@ -346,7 +346,7 @@ void GotchaManager::HideResult()
 
 void GotchaManager::ClearParticles() { PlayAll(particleRoot, true); }
 
-void GotchaDwarf::PlayMachineSound() { SoundManager::PlaySfx(11); }
+void GotchaDwarf::PlayMachineSound() { SoundManager::PlaySfx(Sfx::PrizeMachine); }
 
 namespace
 {

@@ -129,11 +129,11 @@ TEST_F(ScreenTest, BackKeyOutsidePlayAsksToQuitCollapsesAMenuAndDoesNothingWhile
     ui->popupBusy = true;
     Key(27);
     Key(116);
-    ui->OpenPopup(0);
+    ui->OpenPopup(POPUP_TYPE::PAUSE);
     EXPECT_FALSE(ui->popupOpen);
     EXPECT_FALSE(ui->adGodPanel->get_activeSelf());
     ui->popupBusy = false;
-    ui->OpenPopup(5);
+    ui->OpenPopup(POPUP_TYPE::PRACTICE_INFO);
     ui->popupBusy = true;
     ui->ClosePopup();
     EXPECT_TRUE(ui->practiceInfoPanel->get_activeSelf());
@@ -141,8 +141,8 @@ TEST_F(ScreenTest, BackKeyOutsidePlayAsksToQuitCollapsesAMenuAndDoesNothingWhile
 
 TEST_F(ScreenTest, APopupOverAnotherLeavesTheLowerCurrentWhenItCloses)
 {
-    ui->OpenPopup(5);
-    ui->OpenPopup(9);
+    ui->OpenPopup(POPUP_TYPE::PRACTICE_INFO);
+    ui->OpenPopup(POPUP_TYPE::AD_FAILED);
     EXPECT_EQ(ui->currentPopup, 9);
     EXPECT_EQ(ui->previousPopup, 5);
     EXPECT_EQ(TimeScale(), 0.0f);
@@ -279,7 +279,7 @@ TEST_F(ScreenTest, OnlyTheFirstHeldButtonGivesFeedbackAndActs)
     EXPECT_EQ(ManagedStringToCpp(ui->pressedButton.Get()), "");
 
     // The inverted close of the pause pop-up.
-    ui->OpenPopup(0);
+    ui->OpenPopup(POPUP_TYPE::PAUSE);
     ui->PointerDown(Name(10));
     EXPECT_EQ(Background(10), kTheme);
     EXPECT_EQ(Icon(10), kWhite);
@@ -521,7 +521,7 @@ TEST_F(ScreenTest, PracticeModeShowsTheWindOnlyForTheThreeForces)
         stage->windForce = c.force;
         stage->windDirection = c.direction;
         stage->currentGround = 3;
-        ui->SetPlayModeUI(3);
+        ui->SetPlayModeUI(UI_ANIM_TYPE::PRACTICE);
         Seconds(0.7f);
         EXPECT_EQ(Shown(ui->practiceLabel), "PRACTICE 3");
         EXPECT_TRUE(ui->practiceLabel->get_gameObject()->get_activeSelf());
@@ -610,10 +610,10 @@ TEST_F(ScreenTest, LifeIconsPlayTheirStatesForTheLivesLeft)
 
 TEST_F(ScreenTest, ContinuePanelHoldsBusyWhileItComesInAndGoesOut)
 {
-    ui->OpenPopup(12);
+    ui->OpenPopup(POPUP_TYPE::AD_GOD);
     EXPECT_TRUE(ui->adGodPanel->get_activeSelf());
     EXPECT_TRUE(ui->popupBusy);
-    ui->OpenPopup(0);
+    ui->OpenPopup(POPUP_TYPE::PAUSE);
     EXPECT_EQ(ui->currentPopup, 12);
     Seconds(0.8f);
     EXPECT_FALSE(ui->popupBusy);

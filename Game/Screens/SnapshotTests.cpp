@@ -88,7 +88,7 @@ TEST_F(SnapshotTest, ThePopupHoldsTheBusyFlagUntilItsFadeAndShrinkEnd)
 {
     ASSERT_TRUE(snapshot->popupBackground);
     snapshot->popupBackground->set_color(VE::Color(1, 1, 1, 0.7f));
-    ui->OpenPopup(7);
+    ui->OpenPopup(POPUP_TYPE::SNAPSHOT);
     EXPECT_TRUE(ui->popupBusy);
     EXPECT_EQ(ui->currentPopup, 7);
     EXPECT_EQ(Alpha(), 0.0f) << "the fade starts from clear whatever the colour was";

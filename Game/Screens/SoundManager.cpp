@@ -120,7 +120,7 @@ int32_t SoundManager::EffectClipIndex(int32_t sound)
 {
     if (sound < 0 || sound > 36)
         return -1;
-    if (sound == 23)
+    if (sound == static_cast<int32_t>(Sfx::Hole))
         return kId23Clips[VeltoEngine::Random::Range(0, 4)];
     return kEffectClips[sound];
 }
@@ -303,7 +303,7 @@ ManagedClassRegistration<SoundManager, VeltoEngine::MonoBehaviour> s_Sound(
             .Method("OnDestroy", &SoundManager::OnDestroy)
             .Method("ApplySoundSetting", &SoundManager::ApplySoundSetting)
             .Method("ToggleSound", &SoundManager::ToggleSound)
-            .Method("PlaySfx", &SoundManager::PlaySfx)
+            .Method("PlaySfx", static_cast<void (*)(int32_t)>(&SoundManager::PlaySfx))
             .Method("PlayBgm", &SoundManager::PlayBgm)
             .Method("CoPlayBGM", &SoundManager::CoPlayBGM)
             .Method("FadeWaterfallSound", &SoundManager::FadeWaterfallSound)

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Game/Screens/SoundEffects.h"
 #include "Platform/Managed/ManagedCorlib.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Audio/Audio.h"
@@ -33,6 +34,7 @@ struct SoundManager : VeltoEngine::MonoBehaviour
     void ApplySoundSetting();
     void ToggleSound();
     static void PlaySfx(int32_t sound);
+    static void PlaySfx(Sfx sound) { PlaySfx(static_cast<int32_t>(sound)); }
     static void PlayBgm(bool skip);
     ManagedCoroutine CoPlayBGM();
     static void FadeWaterfallSound(bool fadeIn);

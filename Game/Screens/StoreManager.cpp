@@ -265,7 +265,7 @@ void StoreManager::SetCenterObject(Ref<GameObject> slot)
     ShowCenterDetail(id);
     ShowCenterButtons(id);
     ShowCenterName(id);
-    SoundManager::PlaySfx(IsOwned(id) ? 9 : 8);
+    SoundManager::PlaySfx(IsOwned(id) ? Sfx::StoreOwnedItem : Sfx::StoreLockedItem);
     ShowSpecialMark(id);
 }
 
@@ -383,7 +383,7 @@ void StoreManager::UnlockCostume(int32_t id)
         ShowCenterDetail(centred);
         UpdateCountText();
         ShowCenterName(centred);
-        SoundManager::PlaySfx(IsOwned(centred) ? 9 : 8);
+        SoundManager::PlaySfx(IsOwned(centred) ? Sfx::StoreOwnedItem : Sfx::StoreLockedItem);
         ShowSpecialMark(centred);
     }
     else
@@ -490,7 +490,7 @@ void StoreManager::OnLockedButton()
     const int32_t id = GetCostumeId(centerItem);
     const int32_t c = SingleCondition(id);
     if (!IsOwned(id) && c >= 3 && c <= 14)
-        SoundManager::PlaySfx(10);
+        SoundManager::PlaySfx(Sfx::StoreLockedButton);
 }
 
 namespace

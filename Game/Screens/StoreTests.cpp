@@ -251,7 +251,7 @@ TEST_F(StoreTest, AnUnlockIsAnnouncedByThePopupAndOwnedEvenWhenThePopupIsRefused
     Ref<ConditionCostumeManager> conditions = Make<ConditionCostumeManager>("Conditions");
     conditions->Awake();
     for (int i = 0; i < 3; ++i)
-        ConditionCostumeManager::CheckCondition(3, 1);
+        ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 1);
     EXPECT_EQ(popup->costumeId, 2);
     EXPECT_EQ(Text(popup->nameText), "Blue");
     EXPECT_EQ(Text(popup->conditionText), "3 in a row") << "row 3's description with all its values";
@@ -268,7 +268,7 @@ TEST_F(StoreTest, AnUnlockIsAnnouncedByThePopupAndOwnedEvenWhenThePopupIsRefused
     // A busy screen controller refuses the pop-up: the costume is owned all the same.
     ui->ClosePopup();
     ui->popupBusy = true;
-    ConditionCostumeManager::CheckCondition(9, 50);
+    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::TOTAL_HOLES, 50);
     EXPECT_EQ(Text(popup->conditionText), "3 in a row") << "the pop-up did not show again";
     EXPECT_TRUE(store->IsOwned(4));
     EXPECT_EQ(WBManager::UserValue(UserRow::OwnedCostumes), "0,2,4");

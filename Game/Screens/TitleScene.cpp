@@ -209,11 +209,11 @@ ManagedCoroutine ConfigPopup::CoStartCredit()
 
 void ConfigPopup::OnCloseSettings() { UIManager::instance->ClosePopup(); }
 void ConfigPopup::OnCloseCredits() { UIManager::instance->ClosePopup(); }
-void ConfigPopup::OnCredits() { UIManager::instance->OpenPopup(14); }
+void ConfigPopup::OnCredits() { UIManager::instance->OpenPopup(POPUP_TYPE::CREDITS); }
 
 void ConfigPopup::OnMoreGames()
 {
-    SoundManager::PlaySfx(3);
+    SoundManager::PlaySfx(Sfx::Tap);
     InterstitialSDK::ShowMoreApps();
 }
 

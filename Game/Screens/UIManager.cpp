@@ -25,7 +25,7 @@ using VeltoEngine::PlayerPrefs;
 using VeltoEngine::Color;
 
 Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
-void Sound(int32_t id) { SoundManager::PlaySfx(id); }
+void Sound(Sfx id) { SoundManager::PlaySfx(id); }
 void Show(const Ref<VeltoEngine::GameObject>& object, bool shown) { object->SetActive(shown); }
 void Write(const Ref<VeltoEngine::UI::Text>& label, const std::string& text) { label->set_text(S(text)); }
 void Trigger(const Ref<VeltoEngine::Animator>& animator, const char* name) { animator->SetTrigger(S(name)); }
@@ -129,7 +129,7 @@ void UIManager::OpenPopup(int32_t popup)
     switch (popup)
     {
     case PAUSE:
-        Sound(3);
+        Sound(Sfx::Tap);
         gameManager->popupActive = true;
         Show(pausePanel, true);
         VeltoEngine::Time::set_timeScale(0.0f);
@@ -139,7 +139,7 @@ void UIManager::OpenPopup(int32_t popup)
         Show(coinPanel, true);
         break;
     case QUIT:
-        Sound(3);
+        Sound(Sfx::Tap);
         HideBadge(true);
         Show(quitPanel, true);
         VeltoEngine::Time::set_timeScale(0.0f);
@@ -156,11 +156,11 @@ void UIManager::OpenPopup(int32_t popup)
     case SNAPSHOT:
         HideBadge(true);
         popupBusy = true;
-        Sound(7);
+        Sound(Sfx::Shutter);
         ScreenCalls::SnapshotOpen(snapshot);
         break;
     case AD_FAILED:
-        Sound(3);
+        Sound(Sfx::Tap);
         Show(adFailedPanel, true);
         VeltoEngine::Time::set_timeScale(0.0f);
         break;
@@ -207,13 +207,13 @@ void UIManager::ClosePopup()
     }
     if (currentPopup == SNAPSHOT)
     {
-        Sound(7);
+        Sound(Sfx::Shutter);
         popupBusy = true;
         ScreenCalls::SnapshotClose(snapshot);
     }
     else
     {
-        Sound(3);
+        Sound(Sfx::Tap);
         switch (currentPopup)
         {
         case PAUSE:
@@ -343,7 +343,7 @@ void UIManager::ShowResult()
         SetBestScoreText();
         SetUIActive(UITYPE::NEW_BEST, true);
         particleManager->PlayEffect(1);
-        Sound(29);
+        Sound(Sfx::NewBest);
     }
     else
         SetUIActive(UITYPE::BEST_SCORE, true);

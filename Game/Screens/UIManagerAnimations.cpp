@@ -29,7 +29,7 @@ using VeltoEngine::Vector3;
 
 Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
 Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
-void Sound(int32_t id) { SoundManager::PlaySfx(id); }
+void Sound(Sfx id) { SoundManager::PlaySfx(id); }
 void Trigger(const Ref<VeltoEngine::Animator>& animator, const char* name) { animator->SetTrigger(S(name)); }
 
 const char* const kNoWindText = "No wind";
@@ -80,9 +80,9 @@ ManagedCoroutine UIManager::CoSetUIBackgroundAlpha()
 
 ManagedCoroutine UIManager::CoFirstStart()
 {
-    playerManager->SetAnimTrigger(1);
+    playerManager->SetAnimTrigger(PlayerTrigger::Enter);
     co_yield Wait(2.0f);
-    playerManager->SetAnimTrigger(0);
+    playerManager->SetAnimTrigger(PlayerTrigger::Normal);
     if (VeltoEngine::PlayerPrefs::GetInt(S(kPrefPlayCount), 0) != 0)
         GameManager::firstRun = false;
     else
@@ -112,14 +112,14 @@ ManagedCoroutine UIManager::CoGetLife()
     if (lives == 2)
     {
         (*lifeIconAnimators)[2]->Play(S(kPlayerNormalState), -1, 0.0f);
-        Sound(26);
+        Sound(Sfx::LifeGained);
         StartOn(this, CoLifeScale(lifeGainIcon3));
         particleManager->lifeGainEffect3->SetActive(false);
         particleManager->lifeGainEffect3->SetActive(true);
     }
     else
     {
-        Sound(26);
+        Sound(Sfx::LifeGained);
         (*lifeIconAnimators)[1]->Play(S(kPlayerNormalState), -1, 0.0f);
         StartOn(this, CoLifeScale(lifeGainIcon2));
         particleManager->lifeGainEffect2->SetActive(false);
@@ -190,7 +190,7 @@ ManagedCoroutine UIManager::CoFreeCoinGetEffect(float delay)
 
 ManagedCoroutine UIManager::CoSetUIPlayMode()
 {
-    Sound(6);
+    Sound(Sfx::Whoosh);
     for (int32_t element : {UITYPE::PLAY_HUD_TOP, UITYPE::STAGE_INFO, UITYPE::SCORE_PANEL})
         Element(element)->SetActive(true);
     Trigger(scorePanelAnimator, kHudIn);
@@ -207,13 +207,13 @@ ManagedCoroutine UIManager::CoSetUIPlayMode()
 
 ManagedCoroutine UIManager::CoSetUIPracticeMode()
 {
-    Sound(6);
+    Sound(Sfx::Whoosh);
     Trigger(practiceLeaveAnimatorA, kLeave);
     co_yield Wait(0.2f);
-    Sound(6);
+    Sound(Sfx::Whoosh);
     Trigger(practiceLeaveAnimatorB, kLeave);
     co_yield Wait(0.4f);
-    Sound(6);
+    Sound(Sfx::Whoosh);
     Trigger(hudAnimatorA, kHudIn);
     Trigger(hudAnimatorB, kHudOut);
     Trigger(scorePanelAnimator, kHudIn);
@@ -244,7 +244,7 @@ ManagedCoroutine UIManager::CoPlayPerfectDwarf()
     co_yield Wait(0.6f);
     perfectOverlay->SetActive(true);
     co_yield Wait(0.3f);
-    Sound(12);
+    Sound(Sfx::Fanfare);
     Ref<VeltoEngine::Camera> camera = VeltoEngine::Camera::get_main();
     Vector3 position = camera->get_transform()->get_position();
     position.z = 0.0f;

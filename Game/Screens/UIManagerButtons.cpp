@@ -30,7 +30,7 @@ using VeltoEngine::Color;
 
 Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
 std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
-void Sound(int32_t id) { SoundManager::PlaySfx(id); }
+void Sound(Sfx id) { SoundManager::PlaySfx(id); }
 
 const char* const kShareFirstText = "Golf";
 const char* const kWebLink = "https://example.com/golf";
@@ -171,7 +171,7 @@ void UIManager::PointerDown(Ref<ManagedString> name)
             OpenPopup(POPUP_TYPE::SIGNING_IN);
             return;
         }
-        Sound(4);
+        Sound(Sfx::MenuSlide);
         if (menu != EXPAND_MENU_TYPE::MENU_2 && expandedMenu != EXPAND_MENU_TYPE::NONE && expandedMenu != menu)
             CollapseMenu();
         if (expandedMenu == menu)
@@ -190,7 +190,7 @@ void UIManager::PointerDown(Ref<ManagedString> name)
         break;
     }
     case Press::Switch:
-        Sound(3);
+        Sound(Sfx::Tap);
         if (row == 24)
         {
             sessionFaceCam = !sessionFaceCam;
@@ -218,7 +218,7 @@ void UIManager::PointerDown(Ref<ManagedString> name)
         break;
     case Press::PrefSwitch:
     {
-        Sound(3);
+        Sound(Sfx::Tap);
         const char* key = row == 32 ? kPrefAutoRecord : kPrefFaceCam;
         const int32_t slot = row == 32 ? SwitchSlot::AutoRecord : SwitchSlot::FaceCamera;
         Ref<ManagedString> stored = PlayerPrefs::GetString(S(key), S(kOffMarker));
@@ -282,19 +282,19 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         StartOn(this, CoFirstStart());
         OPAnalytics::ResetSession();
         gameManager->gameActive = true;
-        Sound(3);
+        Sound(Sfx::Tap);
         if (row == 1)
             CollapseMenu();
         break;
     case 3:
         RestartFromResult();
-        Sound(3);
+        Sound(Sfx::Tap);
         break;
     case 4:
         PlayerPrefs::SetString(S(kPrefNewCostumeBadge), S(kOffMarker));
         storeButtonAnimator->SetTrigger(S(kPlayerNormalState));
         OpenPopup(STORE);
-        Sound(3);
+        Sound(Sfx::Tap);
         CollapseMenu();
         break;
     case 5:
@@ -302,24 +302,24 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         HideBadge(true);
         OpenPopup(COINS);
         CollapseMenu();
-        Sound(3);
+        Sound(Sfx::Tap);
         break;
     case 6:
         bonusCoinButtonAnimator->SetTrigger(S(kPlayerNormalState));
         HideBadge(true);
         OPAnalytics::SendPlayCount();
         ScreenCalls::ShowAd();
-        Sound(3);
+        Sound(Sfx::Tap);
         break;
     case 7:
         prizeButtonAnimator->SetTrigger(S(kPlayerNormalState));
         ScreenCalls::GoToGacha();
-        Sound(3);
+        Sound(Sfx::Tap);
         break;
     case 8:
         reviewButtonAnimator->SetTrigger(S(kPlayerNormalState));
         ScreenCalls::OpenReviewPage();
-        Sound(3);
+        Sound(Sfx::Tap);
         break;
     case 9:
         VeltoEngine::Time::set_timeScale(1.0f);
@@ -328,7 +328,7 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         if (ClipshareSDK::IsRecording())
             ClipshareSDK::StopRecording();
         RestartFromPause();
-        Sound(3);
+        Sound(Sfx::Tap);
         break;
     case 10: case 16: case 18: case 19: case 41: case 42: case 44:
         ClosePopup();
@@ -341,23 +341,23 @@ void UIManager::PointerUp(Ref<ManagedString> name)
     case 12:
         giftObject->SetActive(false);
         ClaimGift();
-        Sound(3);
-        Sound(14);
+        Sound(Sfx::Tap);
+        Sound(Sfx::GiftClaimed);
         break;
     case 13:
         ShareManager::ShowNativeSharePopupWithImage(S(kShareFirstText),
                                                     S("I scored " + std::to_string(gameManager->score) + " holes in golf!"));
         OPAnalytics::SendEvent(kShareEventValue);
-        Sound(3);
+        Sound(Sfx::Tap);
         break;
     case 14:
         HideBadge(false);
         if (Tickets() < 1)
         {
-            Sound(5);
+            Sound(Sfx::Refused);
             break;
         }
-        Sound(3);
+        Sound(Sfx::Tap);
         if (PlayerPrefs::GetInt(S(kPrefPracticeInfo), 0) != 0)
             AdSwitcherManager::ShowVideoAd(Answer(this, "OnPracticeVideoSucceeded"), Answer(this, "OnVideoFailed"), -1);
         else
@@ -367,7 +367,7 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         }
         break;
     case 15:
-        Sound(3);
+        Sound(Sfx::Tap);
         PlayerPrefs::SetInt(S(kPrefPracticeInfo), 1);
         if (Tickets() < 1)
             break;
@@ -375,14 +375,14 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         AdSwitcherManager::ShowVideoAd(Answer(this, "OnPracticeVideoSucceeded"), Answer(this, "OnVideoFailed"), -1);
         break;
     case 17:
-        Sound(3);
+        Sound(Sfx::Tap);
         QuitGame();
         break;
     case 21:
         OpenPopup(SETTINGS);
         break;
     case 26:
-        Sound(3);
+        Sound(Sfx::Tap);
         // A one-shot handler: it takes itself off when the view closes.
         ScreenCalls::RecorderAddViewClosed();
         if (!ClipshareSDK::IsRecording())
@@ -400,19 +400,19 @@ void UIManager::PointerUp(Ref<ManagedString> name)
     case 29:
         ScreenCalls::SoundToggle();
         SetSwitchIcon(SwitchSlot::Sound, PrefEquals(kPrefSound, kOnMarker, kOnMarker));
-        Sound(3);
+        Sound(Sfx::Tap);
         break;
     case 30:
-        Sound(3);
+        Sound(Sfx::Tap);
         VeltoEngine::Application::OpenURL(S(kWebLink));
         break;
     case 31: case 35:
-        Sound(3);
+        Sound(Sfx::Tap);
         ScreenCalls::RecorderShowMainView();
         break;
     case 34:
     {
-        Sound(3);
+        Sound(Sfx::Tap);
         ScreenCalls::RecorderSetMetadata("score", std::to_string(gameManager->score));
         ScreenCalls::RecorderSetMetadata("best", std::to_string(gameManager->bestScore));
         ScreenCalls::RecorderSetMetadata("game", "round");
@@ -436,30 +436,30 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         break;
     }
     case 36: case 38:
-        Sound(3);
+        Sound(Sfx::Tap);
         if (GameNetworkManager::IsAuthenticated())
             GameNetworkManager::ShowAchievements();
         else
             GameNetworkManager::SignIn(nullptr);
         break;
     case 37: case 39:
-        Sound(3);
+        Sound(Sfx::Tap);
         if (GameNetworkManager::IsAuthenticated())
             GameNetworkManager::ShowLeaderboard(GameNetworkManager::GetLeaderboardId());
         else
             GameNetworkManager::SignIn(nullptr);
         break;
     case 40:
-        Sound(3);
+        Sound(Sfx::Tap);
         ScreenCalls::SnapshotFinal(snapshot);
         break;
     case 43:
         adGodButtonAnimator->SetTrigger(S(kPlayerNormalState));
-        Sound(3);
+        Sound(Sfx::Tap);
         AdSwitcherManager::ShowVideoAd(Answer(this, "OnContinueVideoSucceeded"), Answer(this, "OnVideoFailed"), -1);
         break;
     case 45:
-        Sound(3);
+        Sound(Sfx::Tap);
         AdSwitcherManager::ShowVideoAd(Answer(this, "OnExtraLifeVideoSucceeded"), Answer(this, "OnVideoFailed"), -1);
         break;
     default:

@@ -25,37 +25,43 @@ constexpr const char* kIds[AchievementManager::kAchievementCount] = {
 struct Tier
 {
     int32_t threshold;
-    int32_t index;
+    Achievement achievement;
 };
 
 struct Counting
 {
-    int32_t type;
+    AchievementEvent type;
     const char* key;
     Tier tiers[7];
     int tierCount;
 };
 
 // The counting types, their counters and their tiers, lowest threshold first.
+using A = Achievement;
+using E = AchievementEvent;
 constexpr Counting kCounting[] = {
-    {3, "AchievementCount3", {{50, 3}, {100, 4}, {150, 5}}, 3},
-    {9, "AchievementCount9", {{100, 9}, {500, 10}, {1000, 11}, {2000, 12}, {3000, 13}, {5000, 14}, {10000, 15}}, 7},
-    {20, "AchievementCount20", {{1000, 20}, {2000, 21}, {5000, 22}, {10000, 23}}, 4},
-    {24, "AchievementCount24", {{10, 24}, {20, 25}, {50, 26}}, 3},
-    {27, "AchievementCount27", {{50, 27}, {100, 28}}, 2},
-    {29, "AchievementCount29", {{10, 29}}, 1},
-    {30, "AchievementCount30", {{10, 30}, {50, 31}}, 2},
-    {32, "AchievementCount32", {{10, 32}, {50, 33}, {100, 34}}, 3},
+    {E::Counted3, "AchievementCount3", {{50, A::Counted3At50}, {100, A::Counted3At100}, {150, A::Counted3At150}}, 3},
+    {E::ShotStruck,
+     "AchievementCount9",
+     {{100, A::Shots100}, {500, A::Shots500}, {1000, A::Shots1000}, {2000, A::Shots2000}, {3000, A::Shots3000}, {5000, A::Shots5000}, {10000, A::Shots10000}},
+     7},
+    {E::HoleIn, "AchievementCount20", {{1000, A::HoleIns1000}, {2000, A::HoleIns2000}, {5000, A::HoleIns5000}, {10000, A::HoleIns10000}}, 4},
+    {E::Counted24, "AchievementCount24", {{10, A::Counted24At10}, {20, A::Counted24At20}, {50, A::Counted24At50}}, 3},
+    {E::OutArea, "AchievementCount27", {{50, A::OutAreas50}, {100, A::OutAreas100}}, 2},
+    {E::SecondOutArea, "AchievementCount29", {{10, A::SecondOutAreas10}}, 1},
+    {E::BonusArea, "AchievementCount30", {{10, A::BonusAreas10}, {50, A::BonusAreas50}}, 2},
+    {E::Counted32, "AchievementCount32", {{10, A::Counted32At10}, {50, A::Counted32At50}, {100, A::Counted32At100}}, 3},
 };
 
 const Counting* CountingType(int32_t type)
 {
     for (const Counting& counting : kCounting)
-        if (counting.type == type)
+        if (static_cast<int32_t>(counting.type) == type)
             return &counting;
     return nullptr;
 }
 
+// A one-shot event earns the achievement of its own number.
 bool IsOneShot(int32_t type) { return (type >= 0 && type <= 2) || (type >= 6 && type <= 8) || (type >= 16 && type <= 19); }
 
 Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
@@ -94,11 +100,12 @@ void AchievementManager::ReportEvent(int32_t type)
     for (int i = 0; i < counting->tierCount; ++i)
     {
         const Tier& tier = counting->tiers[i];
+        const int32_t index = static_cast<int32_t>(tier.achievement);
         if (count < tier.threshold)
             return;
-        if (!IsEarned(tier.index))
+        if (!IsEarned(index))
         {
-            Earn(tier.index);
+            Earn(index);
             return;
         }
     }
@@ -140,7 +147,7 @@ void AchievementManager::SubmitUnsubmitted()
 namespace
 {
 ManagedClassRegistration<AchievementManager> s_Achievements(GameLiterals::kGameImage, "", "AchievementManager", [](auto& c) {
-    c.Method("ReportEvent", &AchievementManager::ReportEvent).Method("Unlock", &AchievementManager::Unlock);
+    c.Method("ReportEvent", static_cast<void (*)(int32_t)>(&AchievementManager::ReportEvent)).Method("Unlock", &AchievementManager::Unlock);
 });
 } // namespace
 

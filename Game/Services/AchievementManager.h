@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Game/Screens/AchievementIds.h"
 #include "Game/Services/ServiceGlue.h"
 
 namespace Golf
@@ -17,6 +18,7 @@ struct AchievementManager : ManagedObject
     static constexpr const char* kNotEarnedMarker = "NOT_EARNED";
 
     static void ReportEvent(int32_t type);
+    static void ReportEvent(AchievementEvent type) { ReportEvent(static_cast<int32_t>(type)); }
     // Submits achievement `index`'s id (the empty id outside 0-34).
     static void Unlock(int32_t index);
 

@@ -204,7 +204,7 @@ TEST_F(GameNetworkTest, StoredCountersAreReadAsTheyAreAndTheMaximumDoesNotWrap)
         VeltoEngine::PlayerPrefs::SetInt(S(key), c.stored);
         if (c.stored >= max - 1)
             VeltoEngine::PlayerPrefs::SetString(S(AchievementManager::Id(29)), S(AchievementManager::kEarnedMarker));
-        AchievementManager::ReportEvent(29);
+        AchievementManager::ReportEvent(AchievementEvent::SecondOutArea);
         EXPECT_EQ(PrefInt(key), c.after) << c.stored;
         EXPECT_EQ(Earned(29), c.earned == 29 || c.stored >= max - 1) << c.stored;
     }
@@ -212,7 +212,7 @@ TEST_F(GameNetworkTest, StoredCountersAreReadAsTheyAreAndTheMaximumDoesNotWrap)
     VeltoEngine::PlayerPrefs::SetInt(S(AchievementManager::CounterKey(20)), 1000000);
     for (int index = 20; index <= 23; ++index)
     {
-        AchievementManager::ReportEvent(20);
+        AchievementManager::ReportEvent(AchievementEvent::HoleIn);
         EXPECT_TRUE(Earned(index));
         EXPECT_FALSE(index < 23 && Earned(index + 1)) << index;
     }

@@ -49,7 +49,7 @@ void TBallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
     {
         splatCount += 1;
         splatterManager->Splat(0, get_transform()->get_position());
-        SoundManager::PlaySfx(18);
+        SoundManager::PlaySfx(Sfx::BallLanding);
     }
 }
 
@@ -69,18 +69,18 @@ void TBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
             failCheckMachine->StopCheck();
             if (perfectWindow)
             {
-                SoundManager::PlaySfx(25);
+                SoundManager::PlaySfx(Sfx::PerfectHoleIn);
                 Restart(perfectEffect, hole);
                 StartOn(dwarfManager, dwarfManager->CoSetDwarfShout());
             }
             else
             {
-                SoundManager::PlaySfx(24);
+                SoundManager::PlaySfx(Sfx::Pop);
                 Restart(holeEffect, hole);
             }
             tuiManager->AddScore();
             trajectoryManager->shotInFlight = false;
-            SoundManager::PlaySfx(23);
+            SoundManager::PlaySfx(Sfx::Hole);
             ballCollider->set_enabled(false);
             body->set_gravityScale(0.0f);
             body->set_velocity(Vector2(0, 0));
@@ -96,7 +96,7 @@ void TBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
             StartOn(this, CoRetry(0.0f));
             return;
         case kWater:
-            SoundManager::PlaySfx(19);
+            SoundManager::PlaySfx(Sfx::WaterSplash);
             failCheckMachine->StopCheck();
             trail->StopTrail();
             body->set_drag(3.0f);
@@ -136,7 +136,7 @@ ManagedCoroutine TBallManager::CoRetry(float delay)
     co_yield Wait(delay);
     cameraMovementManager->following = false;
     trajectoryManager->shotInFlight = false;
-    SoundManager::PlaySfx(27);
+    SoundManager::PlaySfx(Sfx::LifeLost);
     StartOn(this, CoCameraShake());
     StartOn(this, CoShutter());
     co_yield Wait(0.5f);

@@ -20,7 +20,7 @@ namespace
 using VeltoEngine::Color;
 Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
 Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
-void Sound(int32_t id) { SoundManager::PlaySfx(id); }
+void Sound(Sfx id) { SoundManager::PlaySfx(id); }
 void Show(const Ref<VeltoEngine::GameObject>& object, bool shown) { object->SetActive(shown); }
 const Color kWhite(1, 1, 1, 1);
 } // namespace
@@ -84,15 +84,15 @@ ManagedCoroutine TutorialManager::CoTutorial()
         playerManager->ApplyColor();
         co_yield Wait(1.5f);
         StartOn(playerManager, playerManager->CoSetVisiblePlayer());
-        playerManager->SetAnimTrigger(2);
+        playerManager->SetAnimTrigger(PlayerTrigger::Walk);
         StartOn(tuiManager, tuiManager->CoTitleAndButtonOn());
         co_yield Wait(1.0f);
-        playerManager->SetAnimTrigger(0);
+        playerManager->SetAnimTrigger(PlayerTrigger::Normal);
     }
     else if (current >= 1 && current <= 3)
     {
         stageManager->ResetBall();
-        playerManager->SetAnimTrigger(0);
+        playerManager->SetAnimTrigger(PlayerTrigger::Normal);
         ShowStepHint();
         co_yield Wait(1.5f);
         trajectoryManager->aimEnabled = true;
@@ -153,7 +153,7 @@ void TUIManager::PointerUp(Ref<ManagedString> name)
 {
     const int32_t button = ButtonNumber(name);
     if (button == 4)
-        Sound(3);
+        Sound(Sfx::Tap);
     if (button > 0)
         ButtonColours(button, false);
     switch (button)
@@ -162,7 +162,7 @@ void TUIManager::PointerUp(Ref<ManagedString> name)
             Trigger(startButtonAnimator, TutorialLiterals::kIdle);
             if (startReady)
             {
-                Sound(3);
+                Sound(Sfx::Tap);
                 startReady = false;
                 StartOn(this, CoTitleAndButtonOff());
             }
@@ -174,12 +174,12 @@ void TUIManager::PointerUp(Ref<ManagedString> name)
         case 2:
             Show(freeCoinButton, false);
             TriggerFreeCoinPanel();
-            Sound(3);
-            Sound(14);
+            Sound(Sfx::Tap);
+            Sound(Sfx::GiftClaimed);
             return;
         case 3:
             StartOn(this, CoSetLoadingScreen());
-            Sound(3);
+            Sound(Sfx::Tap);
             return;
         case 4:
             QuitGame();
@@ -213,7 +213,7 @@ void TUIManager::OpenPopup(int32_t kind)
     }
     else if (kind == 3)
     {
-        Sound(3);
+        Sound(Sfx::Tap);
         openPopupKind = 3;
         Show(quitPopup, true);
         VeltoEngine::Time::set_timeScale(0.0f);
@@ -223,7 +223,7 @@ void TUIManager::OpenPopup(int32_t kind)
 void TUIManager::ClosePopup()
 {
     popupOpen = false;
-    Sound(3);
+    Sound(Sfx::Tap);
     if (openPopupKind == 4)
     {
         Show(stepPopup, false);
@@ -259,10 +259,10 @@ ManagedCoroutine TUIManager::CoTitleAndButtonOn()
 
 ManagedCoroutine TUIManager::CoTitleAndButtonOff()
 {
-    playerManager->SetAnimTrigger(1);
+    playerManager->SetAnimTrigger(PlayerTrigger::Enter);
     StartOn(this, CoTitleUp());
     Trigger(titleAnimator, TutorialLiterals::kTitleOut);
-    Sound(6);
+    Sound(Sfx::Whoosh);
     co_yield Wait(0.4f);
     scoreText->get_gameObject()->SetActive(true);
     co_yield Wait(1.1f);

@@ -40,7 +40,7 @@ ManagedCoroutine TPuttingManager::CoPutting(float fx, float fy)
     co_yield Wait(shot.wait);
     SoundManager::PlaySfx(shot.sound);
     ballTrail->StartTrail();
-    SoundManager::PlaySfx(0);
+    SoundManager::PlaySfx(Sfx::TutorialShot);
     ballBody->AddForce(Vector2(fx, fy), VeltoEngine::ForceMode2D::Impulse);
     StartOn(this, CoSplatterEffect(fx, fy));
     trajectoryManager->shotInFlight = true;
@@ -317,8 +317,8 @@ ManagedCoroutine TStageManager::CoNextField()
         position = root->get_position();
     }
     PlaceAtTee(false);
-    playerManager->SetAnimTrigger(0);
-    playerManager->SetAnimTrigger(2);
+    playerManager->SetAnimTrigger(PlayerTrigger::Normal);
+    playerManager->SetAnimTrigger(PlayerTrigger::Walk);
     StartOn(playerManager, playerManager->CoSetVisiblePlayer());
     co_yield Wait(1.0f);
     TutorialManager::instance->NextStep();
