@@ -1,10 +1,11 @@
 // The play scene's screen controller: the 26 numbered elements of the title, play and result
 // states, the pop-ups with their one-level stack, the number texts, the life icons, the badge, the
 // five side menus, the back key, the 45 buttons' press and release handlers and the screens'
-// coroutines. Gameplay drives it by number; every button calls PointerDown and PointerUp with its
-// name (UIButtonRelay).
+// coroutines. Gameplay drives it by element id (UITYPE); every button calls PointerDown and
+// PointerUp with its name (UIButtonRelay).
 #pragma once
 
+#include "Game/Screens/UIButtonNames.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Animation/Animation.h"
 #include "ScriptApi/Canvas/Canvas.h"

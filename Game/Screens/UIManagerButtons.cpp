@@ -48,32 +48,33 @@ enum class Press
     PrefSwitch,
     None
 };
-Press PressKind(int32_t row)
+Press PressKind(Button button)
 {
-    switch (row)
+    switch (button)
     {
-    case 2: case 4: case 5: case 6: case 7: case 8: case 43: return Press::Trigger;
-    case 10: return Press::Inverted;
-    case 20: case 22: case 23: case 27: case 28: return Press::Menu;
-    case 24: case 25: return Press::Switch;
-    case 32: case 33: return Press::PrefSwitch;
-    case 45: return Press::None;
+    case Button::FirstPlay: case Button::Store: case Button::Coins: case Button::BonusCoinVideo:
+    case Button::PrizeMachine: case Button::Review: case Button::ContinueVideo: return Press::Trigger;
+    case Button::Resume: return Press::Inverted;
+    case Button::Menu0: case Button::Menu1: case Button::Menu2: case Button::Menu3: case Button::Menu4: return Press::Menu;
+    case Button::SessionFaceCam: case Button::SessionRecord: return Press::Switch;
+    case Button::AutoRecord: case Button::FaceCam: return Press::PrefSwitch;
+    case Button::ExtraLife: return Press::None;
     default: return Press::Colour;
     }
 }
 
-// Built on first use and kept: name to button row (the press table leaves out the extra-life
+// Built on first use and kept: name to button (the press table leaves out the extra-life
 // button, which has no press action).
-const std::unordered_map<std::string, int32_t>& ButtonTable(bool release)
+const std::unordered_map<std::string, Button>& ButtonTable(bool release)
 {
-    static std::unordered_map<std::string, int32_t>* tables[2] = {nullptr, nullptr};
-    std::unordered_map<std::string, int32_t>*& table = tables[release ? 1 : 0];
+    static std::unordered_map<std::string, Button>* tables[2] = {nullptr, nullptr};
+    std::unordered_map<std::string, Button>*& table = tables[release ? 1 : 0];
     if (!table)
     {
-        table = new std::unordered_map<std::string, int32_t>();
+        table = new std::unordered_map<std::string, Button>();
         for (int32_t row = 1; row <= kButtonCount; ++row)
-            if (release || row != 45)
-                (*table)[kButtonNames[row - 1]] = row;
+            if (release || row != static_cast<int32_t>(Button::ExtraLife))
+                (*table)[kButtonNames[row - 1]] = static_cast<Button>(row);
     }
     return *table;
 }
@@ -102,8 +103,9 @@ namespace
 {
 // The colour feedback of button rows: on press background white and icon theme; on release the
 // other way round. Rows without graphics are left alone.
-void Feedback(UIManager& ui, int32_t row, bool pressed)
+void Feedback(UIManager& ui, Button button, bool pressed)
 {
+    const int32_t row = static_cast<int32_t>(button);
     Ref<UIManager::Image> background = (*ui.buttonBackgrounds)[row - 1];
     Ref<UIManager::Image> icon = (*ui.buttonIcons)[row - 1];
     const Color theme(ui.themeColour), white(1, 1, 1, 1);
@@ -111,28 +113,28 @@ void Feedback(UIManager& ui, int32_t row, bool pressed)
     icon->set_color(pressed ? theme : white);
 }
 
-Ref<VeltoEngine::Animator> ButtonAnimator(UIManager& ui, int32_t row)
+Ref<VeltoEngine::Animator> ButtonAnimator(UIManager& ui, Button button)
 {
-    switch (row)
+    switch (button)
     {
-    case 2: return ui.firstPlayButtonAnimator;
-    case 4: return ui.storeButtonAnimator;
-    case 5: return ui.coinButtonAnimator;
-    case 6: return ui.bonusCoinButtonAnimator;
-    case 7: return ui.prizeButtonAnimator;
-    case 8: return ui.reviewButtonAnimator;
+    case Button::FirstPlay: return ui.firstPlayButtonAnimator;
+    case Button::Store: return ui.storeButtonAnimator;
+    case Button::Coins: return ui.coinButtonAnimator;
+    case Button::BonusCoinVideo: return ui.bonusCoinButtonAnimator;
+    case Button::PrizeMachine: return ui.prizeButtonAnimator;
+    case Button::Review: return ui.reviewButtonAnimator;
     default: return ui.adGodButtonAnimator;
     }
 }
 
-int32_t MenuOfRow(int32_t row)
+int32_t MenuOfButton(Button button)
 {
-    switch (row)
+    switch (button)
     {
-    case 20: return EXPAND_MENU_TYPE::MENU_0;
-    case 22: return EXPAND_MENU_TYPE::MENU_1;
-    case 23: return EXPAND_MENU_TYPE::MENU_2;
-    case 27: return EXPAND_MENU_TYPE::MENU_3;
+    case Button::Menu0: return EXPAND_MENU_TYPE::MENU_0;
+    case Button::Menu1: return EXPAND_MENU_TYPE::MENU_1;
+    case Button::Menu2: return EXPAND_MENU_TYPE::MENU_2;
+    case Button::Menu3: return EXPAND_MENU_TYPE::MENU_3;
     default: return EXPAND_MENU_TYPE::MENU_4;
     }
 }
@@ -147,23 +149,23 @@ void UIManager::PointerDown(Ref<ManagedString> name)
     auto found = table.find(Cpp(name));
     if (found == table.end())
         return;
-    const int32_t row = found->second;
-    switch (PressKind(row))
+    const Button button = found->second;
+    switch (PressKind(button))
     {
     case Press::Colour:
-        Feedback(*this, row, true);
+        Feedback(*this, button, true);
         break;
     case Press::Inverted:
-        Feedback(*this, row, false);
+        Feedback(*this, button, false);
         break;
     case Press::Trigger:
-        ButtonAnimator(*this, row)->SetTrigger(S(kPressTrigger));
+        ButtonAnimator(*this, button)->SetTrigger(S(kPressTrigger));
         break;
     case Press::Menu:
     {
         if (IsAnyMenuAnimating())
             return;
-        const int32_t menu = MenuOfRow(row);
+        const int32_t menu = MenuOfButton(button);
         if ((menu == EXPAND_MENU_TYPE::MENU_3 || menu == EXPAND_MENU_TYPE::MENU_4) && !GameNetworkManager::IsAuthenticated())
         {
             pressedButton = ManagedStringNew("");
@@ -191,7 +193,7 @@ void UIManager::PointerDown(Ref<ManagedString> name)
     }
     case Press::Switch:
         Sound(Sfx::Tap);
-        if (row == 24)
+        if (button == Button::SessionFaceCam)
         {
             sessionFaceCam = !sessionFaceCam;
             SetSwitchIcon(SwitchSlot::SessionFaceCamera, sessionFaceCam);
@@ -219,22 +221,23 @@ void UIManager::PointerDown(Ref<ManagedString> name)
     case Press::PrefSwitch:
     {
         Sound(Sfx::Tap);
-        const char* key = row == 32 ? kPrefAutoRecord : kPrefFaceCam;
-        const int32_t slot = row == 32 ? SwitchSlot::AutoRecord : SwitchSlot::FaceCamera;
+        const bool autoRecord = button == Button::AutoRecord;
+        const char* key = autoRecord ? kPrefAutoRecord : kPrefFaceCam;
+        const int32_t slot = autoRecord ? SwitchSlot::AutoRecord : SwitchSlot::FaceCamera;
         Ref<ManagedString> stored = PlayerPrefs::GetString(S(key), S(kOffMarker));
         const std::string value = Cpp(stored);
         if (value == kOffMarker)
         {
             PlayerPrefs::SetString(S(key), S(kOnMarker));
             SetSwitchIcon(slot, true);
-            if (row == 33)
+            if (!autoRecord)
                 KUtility::ClipshareHelper::FaceCamStartSession(nullptr);
         }
         else if (value == kOnMarker)
         {
             PlayerPrefs::SetString(S(key), S(kOffMarker));
             SetSwitchIcon(slot, false);
-            if (row == 33)
+            if (!autoRecord)
                 ScreenCalls::RecorderStopFaceCamSession();
         }
         break;
@@ -255,24 +258,24 @@ void UIManager::PointerUp(Ref<ManagedString> name)
     auto found = table.find(released);
     if (found == table.end())
         return;
-    const int32_t row = found->second;
-    const Press kind = PressKind(row);
+    const Button button = found->second;
+    const Press kind = PressKind(button);
     if (kind == Press::Colour)
-        Feedback(*this, row, false);
+        Feedback(*this, button, false);
     else if (kind == Press::Inverted)
-        Feedback(*this, row, true);
+        Feedback(*this, button, true);
     using namespace POPUP_TYPE;
-    switch (row)
+    switch (button)
     {
-    case 1:
+    case Button::Play:
         if (PrefEquals(kPrefAutoRecord, kOnMarker, kOffMarker))
         {
             KUtility::ClipshareHelper::StartRecording(PrefEquals(kPrefFaceCam, kOnMarker, kOffMarker));
             SetUIActive(UITYPE::RECORDING_MARK, true);
         }
         [[fallthrough]];
-    case 2:
-        if (row == 2)
+    case Button::FirstPlay:
+        if (button == Button::FirstPlay)
         {
             HideBadge(false);
             firstPlayButtonAnimator->SetTrigger(S(kPlayerNormalState));
@@ -283,45 +286,45 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         OPAnalytics::ResetSession();
         gameManager->gameActive = true;
         Sound(Sfx::Tap);
-        if (row == 1)
+        if (button == Button::Play)
             CollapseMenu();
         break;
-    case 3:
+    case Button::HomeResult:
         RestartFromResult();
         Sound(Sfx::Tap);
         break;
-    case 4:
+    case Button::Store:
         PlayerPrefs::SetString(S(kPrefNewCostumeBadge), S(kOffMarker));
         storeButtonAnimator->SetTrigger(S(kPlayerNormalState));
         OpenPopup(STORE);
         Sound(Sfx::Tap);
         CollapseMenu();
         break;
-    case 5:
+    case Button::Coins:
         coinButtonAnimator->SetTrigger(S(kPlayerNormalState));
         HideBadge(true);
         OpenPopup(COINS);
         CollapseMenu();
         Sound(Sfx::Tap);
         break;
-    case 6:
+    case Button::BonusCoinVideo:
         bonusCoinButtonAnimator->SetTrigger(S(kPlayerNormalState));
         HideBadge(true);
         OPAnalytics::SendPlayCount();
         ScreenCalls::ShowAd();
         Sound(Sfx::Tap);
         break;
-    case 7:
+    case Button::PrizeMachine:
         prizeButtonAnimator->SetTrigger(S(kPlayerNormalState));
         ScreenCalls::GoToGacha();
         Sound(Sfx::Tap);
         break;
-    case 8:
+    case Button::Review:
         reviewButtonAnimator->SetTrigger(S(kPlayerNormalState));
         ScreenCalls::OpenReviewPage();
         Sound(Sfx::Tap);
         break;
-    case 9:
+    case Button::HomePause:
         VeltoEngine::Time::set_timeScale(1.0f);
         if (stageManager->practiceMode)
             OPAnalytics::SendPractice(stageManager->stageNumber);
@@ -330,27 +333,27 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         RestartFromPause();
         Sound(Sfx::Tap);
         break;
-    case 10: case 16: case 18: case 19: case 41: case 42: case 44:
+    case Button::Resume: case Button::CoinsClose: case Button::QuitNo: case Button::FirstGameClose: case Button::PracticeInfoClose: case Button::AdFailedClose: case Button::AdGodClose:
         ClosePopup();
         break;
-    case 11:
+    case Button::FreeCoinClose:
         ClosePopup();
         freeCoinObject->SetActive(false);
         coinAnimator->get_transform()->set_localScale(VeltoEngine::Vector3(0, 0, 1));
         break;
-    case 12:
+    case Button::ClaimGift:
         giftObject->SetActive(false);
         ClaimGift();
         Sound(Sfx::Tap);
         Sound(Sfx::GiftClaimed);
         break;
-    case 13:
+    case Button::ShareScore:
         ShareManager::ShowNativeSharePopupWithImage(S(kShareFirstText),
                                                     S("I scored " + std::to_string(gameManager->score) + " holes in golf!"));
         OPAnalytics::SendEvent(kShareEventValue);
         Sound(Sfx::Tap);
         break;
-    case 14:
+    case Button::Practice:
         HideBadge(false);
         if (Tickets() < 1)
         {
@@ -366,7 +369,7 @@ void UIManager::PointerUp(Ref<ManagedString> name)
             CollapseMenu();
         }
         break;
-    case 15:
+    case Button::PracticeInfoOk:
         Sound(Sfx::Tap);
         PlayerPrefs::SetInt(S(kPrefPracticeInfo), 1);
         if (Tickets() < 1)
@@ -374,14 +377,14 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         practiceInfoPanel->SetActive(false);
         AdSwitcherManager::ShowVideoAd(Answer(this, "OnPracticeVideoSucceeded"), Answer(this, "OnVideoFailed"), -1);
         break;
-    case 17:
+    case Button::QuitYes:
         Sound(Sfx::Tap);
         QuitGame();
         break;
-    case 21:
+    case Button::Settings:
         OpenPopup(SETTINGS);
         break;
-    case 26:
+    case Button::ShareReplayStage:
         Sound(Sfx::Tap);
         // A one-shot handler: it takes itself off when the view closes.
         ScreenCalls::RecorderAddViewClosed();
@@ -397,20 +400,20 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         ScreenCalls::RecorderSetMetadata("game", "practice");
         ScreenCalls::RecorderShowSharingView();
         break;
-    case 29:
+    case Button::Sound:
         ScreenCalls::SoundToggle();
         SetSwitchIcon(SwitchSlot::Sound, PrefEquals(kPrefSound, kOnMarker, kOnMarker));
         Sound(Sfx::Tap);
         break;
-    case 30:
+    case Button::WebLink:
         Sound(Sfx::Tap);
         VeltoEngine::Application::OpenURL(S(kWebLink));
         break;
-    case 31: case 35:
+    case Button::RecordingService: case Button::RecordingResult:
         Sound(Sfx::Tap);
         ScreenCalls::RecorderShowMainView();
         break;
-    case 34:
+    case Button::ShareReplayScore:
     {
         Sound(Sfx::Tap);
         ScreenCalls::RecorderSetMetadata("score", std::to_string(gameManager->score));
@@ -435,30 +438,30 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         }
         break;
     }
-    case 36: case 38:
+    case Button::Achievements3: case Button::Achievements4:
         Sound(Sfx::Tap);
         if (GameNetworkManager::IsAuthenticated())
             GameNetworkManager::ShowAchievements();
         else
             GameNetworkManager::SignIn(nullptr);
         break;
-    case 37: case 39:
+    case Button::Leaderboard3: case Button::Leaderboard4:
         Sound(Sfx::Tap);
         if (GameNetworkManager::IsAuthenticated())
             GameNetworkManager::ShowLeaderboard(GameNetworkManager::GetLeaderboardId());
         else
             GameNetworkManager::SignIn(nullptr);
         break;
-    case 40:
+    case Button::ShareScreenshot:
         Sound(Sfx::Tap);
         ScreenCalls::SnapshotFinal(snapshot);
         break;
-    case 43:
+    case Button::ContinueVideo:
         adGodButtonAnimator->SetTrigger(S(kPlayerNormalState));
         Sound(Sfx::Tap);
         AdSwitcherManager::ShowVideoAd(Answer(this, "OnContinueVideoSucceeded"), Answer(this, "OnVideoFailed"), -1);
         break;
-    case 45:
+    case Button::ExtraLife:
         Sound(Sfx::Tap);
         AdSwitcherManager::ShowVideoAd(Answer(this, "OnExtraLifeVideoSucceeded"), Answer(this, "OnVideoFailed"), -1);
         break;
