@@ -263,6 +263,12 @@ struct UIManager : VeltoEngine::MonoBehaviour
     static inline bool uploadHandlerAdded = false;
 
 private:
+    // PointerUp's actions by group of buttons; each answers whether the button is in its group.
+    bool ReleaseTitleButton(Button button);
+    bool ReleasePopupButton(Button button);
+    bool ReleaseShareButton(Button button);
+    bool ReleaseMenuButton(Button button);
+    void ReleaseRoundButton(Button button);
     ManagedCoroutine ExpandMenu(int32_t menu, Ref<Array<Ref<RectTransform>>> items, float offset, float stepWait);
 };
 

@@ -264,6 +264,12 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         Feedback(*this, button, false);
     else if (kind == Press::Inverted)
         Feedback(*this, button, true);
+    if (!ReleaseTitleButton(button) && !ReleasePopupButton(button) && !ReleaseShareButton(button) && !ReleaseMenuButton(button))
+        ReleaseRoundButton(button);
+}
+
+bool UIManager::ReleaseTitleButton(Button button)
+{
     using namespace POPUP_TYPE;
     switch (button)
     {
@@ -288,77 +294,50 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         Sound(Sfx::Tap);
         if (button == Button::Play)
             CollapseMenu();
-        break;
-    case Button::HomeResult:
-        RestartFromResult();
-        Sound(Sfx::Tap);
-        break;
+        return true;
     case Button::Store:
         PlayerPrefs::SetString(S(kPrefNewCostumeBadge), S(kOffMarker));
         storeButtonAnimator->SetTrigger(S(kPlayerNormalState));
         OpenPopup(STORE);
         Sound(Sfx::Tap);
         CollapseMenu();
-        break;
+        return true;
     case Button::Coins:
         coinButtonAnimator->SetTrigger(S(kPlayerNormalState));
         HideBadge(true);
         OpenPopup(COINS);
         CollapseMenu();
         Sound(Sfx::Tap);
-        break;
+        return true;
     case Button::BonusCoinVideo:
         bonusCoinButtonAnimator->SetTrigger(S(kPlayerNormalState));
         HideBadge(true);
         OPAnalytics::SendPlayCount();
         ScreenCalls::ShowAd();
         Sound(Sfx::Tap);
-        break;
+        return true;
     case Button::PrizeMachine:
         prizeButtonAnimator->SetTrigger(S(kPlayerNormalState));
         ScreenCalls::GoToGacha();
         Sound(Sfx::Tap);
-        break;
+        return true;
     case Button::Review:
         reviewButtonAnimator->SetTrigger(S(kPlayerNormalState));
         ScreenCalls::OpenReviewPage();
         Sound(Sfx::Tap);
-        break;
-    case Button::HomePause:
-        VeltoEngine::Time::set_timeScale(1.0f);
-        if (stageManager->practiceMode)
-            OPAnalytics::SendPractice(stageManager->stageNumber);
-        if (ClipshareSDK::IsRecording())
-            ClipshareSDK::StopRecording();
-        RestartFromPause();
-        Sound(Sfx::Tap);
-        break;
-    case Button::Resume: case Button::CoinsClose: case Button::QuitNo: case Button::FirstGameClose: case Button::PracticeInfoClose: case Button::AdFailedClose: case Button::AdGodClose:
-        ClosePopup();
-        break;
-    case Button::FreeCoinClose:
-        ClosePopup();
-        freeCoinObject->SetActive(false);
-        coinAnimator->get_transform()->set_localScale(VeltoEngine::Vector3(0, 0, 1));
-        break;
+        return true;
     case Button::ClaimGift:
         giftObject->SetActive(false);
         ClaimGift();
         Sound(Sfx::Tap);
         Sound(Sfx::GiftClaimed);
-        break;
-    case Button::ShareScore:
-        ShareManager::ShowNativeSharePopupWithImage(S(kShareFirstText),
-                                                    S("I scored " + std::to_string(gameManager->score) + " holes in golf!"));
-        OPAnalytics::SendEvent(kShareEventValue);
-        Sound(Sfx::Tap);
-        break;
+        return true;
     case Button::Practice:
         HideBadge(false);
         if (Tickets() < 1)
         {
             Sound(Sfx::Refused);
-            break;
+            return true;
         }
         Sound(Sfx::Tap);
         if (PlayerPrefs::GetInt(S(kPrefPracticeInfo), 0) != 0)
@@ -368,22 +347,66 @@ void UIManager::PointerUp(Ref<ManagedString> name)
             OpenPopup(PRACTICE_INFO);
             CollapseMenu();
         }
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool UIManager::ReleasePopupButton(Button button)
+{
+    switch (button)
+    {
+    case Button::HomePause:
+        VeltoEngine::Time::set_timeScale(1.0f);
+        if (stageManager->practiceMode)
+            OPAnalytics::SendPractice(stageManager->stageNumber);
+        if (ClipshareSDK::IsRecording())
+            ClipshareSDK::StopRecording();
+        RestartFromPause();
+        Sound(Sfx::Tap);
+        return true;
+    case Button::Resume: case Button::CoinsClose: case Button::QuitNo: case Button::FirstGameClose:
+    case Button::PracticeInfoClose: case Button::AdFailedClose: case Button::AdGodClose:
+        ClosePopup();
+        return true;
+    case Button::FreeCoinClose:
+        ClosePopup();
+        freeCoinObject->SetActive(false);
+        coinAnimator->get_transform()->set_localScale(VeltoEngine::Vector3(0, 0, 1));
+        return true;
     case Button::PracticeInfoOk:
         Sound(Sfx::Tap);
         PlayerPrefs::SetInt(S(kPrefPracticeInfo), 1);
         if (Tickets() < 1)
-            break;
+            return true;
         practiceInfoPanel->SetActive(false);
         AdSwitcherManager::ShowVideoAd(Answer(this, "OnPracticeVideoSucceeded"), Answer(this, "OnVideoFailed"), -1);
-        break;
+        return true;
     case Button::QuitYes:
         Sound(Sfx::Tap);
         QuitGame();
-        break;
-    case Button::Settings:
-        OpenPopup(SETTINGS);
-        break;
+        return true;
+    case Button::ContinueVideo:
+        adGodButtonAnimator->SetTrigger(S(kPlayerNormalState));
+        Sound(Sfx::Tap);
+        AdSwitcherManager::ShowVideoAd(Answer(this, "OnContinueVideoSucceeded"), Answer(this, "OnVideoFailed"), -1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool UIManager::ReleaseShareButton(Button button)
+{
+    switch (button)
+    {
+    case Button::ShareScore:
+        ShareManager::ShowNativeSharePopupWithImage(S(kShareFirstText),
+                                                    S("I scored " + std::to_string(gameManager->score) + " holes in golf!"));
+        OPAnalytics::SendEvent(kShareEventValue);
+        Sound(Sfx::Tap);
+        return true;
     case Button::ShareReplayStage:
         Sound(Sfx::Tap);
         // A one-shot handler: it takes itself off when the view closes.
@@ -391,7 +414,7 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         if (!ClipshareSDK::IsRecording())
         {
             ScreenCalls::RecorderShowMainView();
-            break;
+            return true;
         }
         ClipshareSDK::StopRecording();
         ScreenCalls::RecorderSetMetadata("stage", std::to_string(stageManager->stageNumber));
@@ -399,20 +422,11 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         ScreenCalls::RecorderSetMetadata("windLevel", std::to_string(WindLevel(stageManager->windForce)));
         ScreenCalls::RecorderSetMetadata("game", "practice");
         ScreenCalls::RecorderShowSharingView();
-        break;
-    case Button::Sound:
-        ScreenCalls::SoundToggle();
-        SetSwitchIcon(SwitchSlot::Sound, PrefEquals(kPrefSound, kOnMarker, kOnMarker));
-        Sound(Sfx::Tap);
-        break;
-    case Button::WebLink:
-        Sound(Sfx::Tap);
-        VeltoEngine::Application::OpenURL(S(kWebLink));
-        break;
+        return true;
     case Button::RecordingService: case Button::RecordingResult:
         Sound(Sfx::Tap);
         ScreenCalls::RecorderShowMainView();
-        break;
+        return true;
     case Button::ShareReplayScore:
     {
         Sound(Sfx::Tap);
@@ -436,30 +450,59 @@ void UIManager::PointerUp(Ref<ManagedString> name)
             uploadHandlerAdded = true;
             ScreenCalls::RecorderAddUploadComplete();
         }
-        break;
+        return true;
     }
+    case Button::ShareScreenshot:
+        Sound(Sfx::Tap);
+        ScreenCalls::SnapshotFinal(snapshot);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool UIManager::ReleaseMenuButton(Button button)
+{
+    switch (button)
+    {
+    case Button::Settings:
+        OpenPopup(POPUP_TYPE::SETTINGS);
+        return true;
+    case Button::Sound:
+        ScreenCalls::SoundToggle();
+        SetSwitchIcon(SwitchSlot::Sound, PrefEquals(kPrefSound, kOnMarker, kOnMarker));
+        Sound(Sfx::Tap);
+        return true;
+    case Button::WebLink:
+        Sound(Sfx::Tap);
+        VeltoEngine::Application::OpenURL(S(kWebLink));
+        return true;
     case Button::Achievements3: case Button::Achievements4:
         Sound(Sfx::Tap);
         if (GameNetworkManager::IsAuthenticated())
             GameNetworkManager::ShowAchievements();
         else
             GameNetworkManager::SignIn(nullptr);
-        break;
+        return true;
     case Button::Leaderboard3: case Button::Leaderboard4:
         Sound(Sfx::Tap);
         if (GameNetworkManager::IsAuthenticated())
             GameNetworkManager::ShowLeaderboard(GameNetworkManager::GetLeaderboardId());
         else
             GameNetworkManager::SignIn(nullptr);
-        break;
-    case Button::ShareScreenshot:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void UIManager::ReleaseRoundButton(Button button)
+{
+    switch (button)
+    {
+    case Button::HomeResult:
+        RestartFromResult();
         Sound(Sfx::Tap);
-        ScreenCalls::SnapshotFinal(snapshot);
-        break;
-    case Button::ContinueVideo:
-        adGodButtonAnimator->SetTrigger(S(kPlayerNormalState));
-        Sound(Sfx::Tap);
-        AdSwitcherManager::ShowVideoAd(Answer(this, "OnContinueVideoSucceeded"), Answer(this, "OnVideoFailed"), -1);
         break;
     case Button::ExtraLife:
         Sound(Sfx::Tap);
