@@ -19,7 +19,7 @@ using VeltoEngine::PlayerPrefs;
 namespace
 {
 constexpr int kReports = 100000;
-constexpr int kShotEvent = 9;
+constexpr int kShotEvent = static_cast<int>(AchievementEvent::ShotStruck);
 constexpr int32_t kShotTiers[][2] = {{100, 9}, {500, 10}, {1000, 11}, {2000, 12}, {3000, 13}, {5000, 14}, {10000, 15}};
 
 void Start()
