@@ -21,6 +21,7 @@ namespace
 {
 std::string Shown(const Ref<VeltoEngine::UI::Text>& text) { return ManagedStringToCpp(text->get_text().Get()).c_str(); }
 Ref<ManagedString> Name(int32_t row) { return ManagedStringNew(kButtonNames[row - 1]); }
+Ref<ManagedString> Name(Button button) { return Name(static_cast<int32_t>(button)); }
 
 class ScreenTest : public PlaySceneTest
 {
@@ -116,8 +117,8 @@ TEST_F(ScreenTest, BackKeyOutsidePlayAsksToQuitCollapsesAMenuAndDoesNothingWhile
     EXPECT_FALSE(ui->quitPanel->get_activeSelf());
 
     // With a menu open the key only collapses it.
-    ui->PointerDown(Name(20));
-    ui->PointerUp(Name(20));
+    ui->PointerDown(Name(Button::Menu0));
+    ui->PointerUp(Name(Button::Menu0));
     Frames(8);
     ASSERT_EQ(ui->expandedMenu, 0);
     Key(27);
@@ -259,31 +260,31 @@ TEST_F(ScreenTest, TicketsBalloonMessagesAndNumberTexts)
 TEST_F(ScreenTest, OnlyTheFirstHeldButtonGivesFeedbackAndActs)
 {
     // Press A (home of the result), press B (share score), release B, release A.
-    ui->PointerDown(Name(3));
+    ui->PointerDown(Name(Button::HomeResult));
     EXPECT_EQ(Background(3), kWhite);
     EXPECT_EQ(Icon(3), kTheme);
-    ui->PointerDown(Name(13));
+    ui->PointerDown(Name(Button::ShareScore));
     EXPECT_EQ(Background(13), kTheme);
-    ui->PointerUp(Name(13));
+    ui->PointerUp(Name(Button::ShareScore));
     EXPECT_FALSE(Golf::GameManager::firstRun);
-    ui->PointerUp(Name(3));
+    ui->PointerUp(Name(Button::HomeResult));
     EXPECT_EQ(Background(3), kTheme);
     EXPECT_EQ(Icon(3), kWhite);
     EXPECT_TRUE(Golf::GameManager::firstRun);
 
     // A name in neither table holds the press until its own release.
     ui->PointerDown(ManagedStringNew("Nothing"));
-    ui->PointerDown(Name(3));
+    ui->PointerDown(Name(Button::HomeResult));
     EXPECT_EQ(Background(3), kTheme);
     ui->PointerUp(ManagedStringNew("Nothing"));
     EXPECT_EQ(ManagedStringToCpp(ui->pressedButton.Get()), "");
 
     // The inverted close of the pause pop-up.
     ui->OpenPopup(POPUP_TYPE::PAUSE);
-    ui->PointerDown(Name(10));
+    ui->PointerDown(Name(Button::Resume));
     EXPECT_EQ(Background(10), kTheme);
     EXPECT_EQ(Icon(10), kWhite);
-    ui->PointerUp(Name(10));
+    ui->PointerUp(Name(Button::Resume));
     EXPECT_EQ(Background(10), kWhite);
     EXPECT_FALSE(ui->popupOpen);
 }
@@ -298,11 +299,11 @@ TEST_F(ScreenTest, MenuSlidesMoveItemsInSixStepsAndOneMenuReplacesAnother)
     EXPECT_FALSE(ui->popupBusy);
     EXPECT_FALSE(ui->IsAnyMenuAnimating());
     const float closedY = ItemY(ui->menuItems0, 0);
-    ui->PointerDown(Name(20));
+    ui->PointerDown(Name(Button::Menu0));
     EXPECT_EQ(ui->expandedMenu, 0);
     EXPECT_TRUE(ui->menuAnimating0 && ui->menuAnimating1);
     // A menu press while one slides does nothing.
-    ui->PointerUp(Name(20));
+    ui->PointerUp(Name(Button::Menu0));
     Tap(23);
     EXPECT_EQ(ui->expandedMenu, 0);
     // The slide: the first step ran at the press; closed -> open is -90 (white background).
@@ -342,12 +343,12 @@ TEST_F(ScreenTest, MenuSlidesMoveItemsInSixStepsAndOneMenuReplacesAnother)
 
 TEST_F(ScreenTest, SignedOutNetworkMenuSignsInAndItsReleaseIsIgnored)
 {
-    ui->PointerDown(Name(27));
+    ui->PointerDown(Name(Button::Menu3));
     EXPECT_EQ(ui->currentPopup, 15);
     EXPECT_TRUE(ui->signingInPanel->get_activeSelf());
     EXPECT_EQ(ManagedStringToCpp(ui->pressedButton.Get()), "");
     EXPECT_EQ(ui->expandedMenu, 5);
-    ui->PointerUp(Name(27));
+    ui->PointerUp(Name(Button::Menu3));
     EXPECT_EQ(ui->expandedMenu, 5);
     EXPECT_FALSE(ui->IsAnyMenuAnimating());
 }
@@ -356,9 +357,9 @@ TEST_F(ScreenTest, PracticeButtonNeedsATicketAndTheNoticeFirst)
 {
     ui->badge->SetActive(true);
     SetPref(kPrefTickets, 0);
-    ui->PointerDown(Name(14));
+    ui->PointerDown(Name(Button::Practice));
     EXPECT_EQ(Background(14), kWhite);
-    ui->PointerUp(Name(14));
+    ui->PointerUp(Name(Button::Practice));
     EXPECT_EQ(Background(14), kTheme);
     EXPECT_FALSE(ui->badge->get_activeSelf());
     EXPECT_FALSE(ui->popupOpen);
@@ -378,9 +379,9 @@ TEST_F(ScreenTest, PracticeButtonNeedsATicketAndTheNoticeFirst)
 TEST_F(ScreenTest, ExtraLifeHasNoPressFeedbackAndItsVideoGivesALife)
 {
     EXPECT_FALSE((*ui->buttonBackgrounds)[44]);
-    ui->PointerDown(Name(45));
+    ui->PointerDown(Name(Button::ExtraLife));
     EXPECT_EQ(ManagedStringToCpp(ui->pressedButton.Get()), "ExtraLife");
-    ui->PointerUp(Name(45));
+    ui->PointerUp(Name(Button::ExtraLife));
     EXPECT_EQ(ManagedStringToCpp(ui->pressedButton.Get()), "");
     // The video's success: the button goes, the life is counted and animated.
     game->lives = 0;
