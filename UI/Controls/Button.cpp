@@ -7,6 +7,7 @@
 #include "UI/EventSystem/UIRegistration.h"
 #include "UI/UILibraryRegistration.h"
 #include "UI/UILibrary.h"
+#include "UI/UIVirtual.h"
 
 namespace VeltoEngine
 {
@@ -213,8 +214,8 @@ ManagedClassRegistration<Button, Selectable> s_Button(kUIImageName, kUINamespace
         .Method("get_onClick", &Button::get_onClick)
         .Method("set_onClick", &Button::set_onClick)
         .Method("Press", &Button::Press)
-        .VirtualMethod("OnPointerClick", &Button::OnPointerClick)
-        .VirtualMethod("OnSubmit", &Button::OnSubmit)
+        .VirtualMethod(UI_VIRTUAL(Button, OnPointerClick))
+        .VirtualMethod(UI_VIRTUAL(Button, OnSubmit))
         .Method("OnFinishSubmit", &Button::OnFinishSubmit);
 });
 ManagedEnumRegistration<Toggle::ToggleTransition> s_ToggleTransition(kUIImageName, kUINamespace,
@@ -242,13 +243,13 @@ ManagedClassRegistration<Toggle, Selectable> s_Toggle(kUIImageName, kUINamespace
         .Method("PlayEffect", &Toggle::PlayEffect)
         .Method("SetToggleGroup", &Toggle::SetToggleGroup)
         .Method("InternalToggle", &Toggle::InternalToggle)
-        .VirtualMethod("OnEnable", &Toggle::OnEnable)
-        .VirtualMethod("OnDisable", &Toggle::OnDisable)
-        .VirtualMethod("Awake", &Toggle::Awake)
-        .VirtualMethod("Start", &Toggle::Start)
-        .VirtualMethod("Rebuild", &Toggle::Rebuild)
-        .VirtualMethod("OnPointerClick", &Toggle::OnPointerClick)
-        .VirtualMethod("OnSubmit", &Toggle::OnSubmit);
+        .VirtualMethod(UI_VIRTUAL(Toggle, OnEnable))
+        .VirtualMethod(UI_VIRTUAL(Toggle, OnDisable))
+        .VirtualMethod(UI_VIRTUAL(Toggle, Awake))
+        .VirtualMethod(UI_VIRTUAL(Toggle, Start))
+        .VirtualMethod(UI_VIRTUAL(Toggle, Rebuild))
+        .VirtualMethod(UI_VIRTUAL(Toggle, OnPointerClick))
+        .VirtualMethod(UI_VIRTUAL(Toggle, OnSubmit));
 });
 ManagedClassRegistration<ToggleGroup, EventSystems::UIBehaviour> s_ToggleGroup(
     kUIImageName, kUINamespace, "ToggleGroup", [](ManagedClassBuilder<ToggleGroup>& c) {

@@ -10,6 +10,7 @@
 #include "UI/EventSystem/ExecuteEvents.h"
 #include "UI/EventSystem/UIRegistration.h"
 #include "UI/UILibrary.h"
+#include "UI/UIVirtual.h"
 
 namespace VeltoEngine
 {
@@ -44,10 +45,10 @@ void CanvasScaler::Update() { Handle(); }
 
 void CanvasScaler::Handle()
 {
-    static ManagedVirtualCall<void()> s_World("HandleWorldCanvas");
-    static ManagedVirtualCall<void()> s_Pixel("HandleConstantPixelSize");
-    static ManagedVirtualCall<void()> s_Screen("HandleScaleWithScreenSize");
-    static ManagedVirtualCall<void()> s_Physical("HandleConstantPhysicalSize");
+    static auto s_World = UI_VIRTUAL_CALL(CanvasScaler, HandleWorldCanvas);
+    static auto s_Pixel = UI_VIRTUAL_CALL(CanvasScaler, HandleConstantPixelSize);
+    static auto s_Screen = UI_VIRTUAL_CALL(CanvasScaler, HandleScaleWithScreenSize);
+    static auto s_Physical = UI_VIRTUAL_CALL(CanvasScaler, HandleConstantPhysicalSize);
     if (!Alive(m_Canvas) || !m_Canvas->get_isRootCanvas())
         return;
     if (m_Canvas->get_renderMode() == 2)
@@ -177,14 +178,14 @@ ManagedClassRegistration<CanvasScaler, EventSystems::UIBehaviour> s_CanvasScaler
             .Method("set_scaleFactor", &S::set_scaleFactor)
             .Method("get_matchWidthOrHeight", &S::get_matchWidthOrHeight)
             .Method("set_matchWidthOrHeight", &S::set_matchWidthOrHeight)
-            .VirtualMethod("OnEnable", &S::OnEnable)
-            .VirtualMethod("OnDisable", &S::OnDisable)
+            .VirtualMethod(UI_VIRTUAL(S, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(S, OnDisable))
             .Method("Update", &S::Update)
-            .VirtualMethod("Handle", &S::Handle)
-            .VirtualMethod("HandleWorldCanvas", &S::HandleWorldCanvas)
-            .VirtualMethod("HandleConstantPixelSize", &S::HandleConstantPixelSize)
-            .VirtualMethod("HandleScaleWithScreenSize", &S::HandleScaleWithScreenSize)
-            .VirtualMethod("HandleConstantPhysicalSize", &S::HandleConstantPhysicalSize)
+            .VirtualMethod(UI_VIRTUAL(S, Handle))
+            .VirtualMethod(UI_VIRTUAL(S, HandleWorldCanvas))
+            .VirtualMethod(UI_VIRTUAL(S, HandleConstantPixelSize))
+            .VirtualMethod(UI_VIRTUAL(S, HandleScaleWithScreenSize))
+            .VirtualMethod(UI_VIRTUAL(S, HandleConstantPhysicalSize))
             .Method("SetScaleFactor", &S::SetScaleFactor)
             .Method("SetReferencePixelsPerUnit", &S::SetReferencePixelsPerUnit);
     });

@@ -17,6 +17,7 @@
 #include "UI/EventSystem/UIRegistration.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
+#include "UI/UIVirtual.h"
 #include "UI/Utility/SetPropertyUtility.h"
 
 namespace VeltoEngine
@@ -904,26 +905,26 @@ ManagedClassRegistration<InputField, Selectable> s_InputField(
             .Method("MarkGeometryAsDirty", &InputField::MarkGeometryAsDirty)
             .Method("CaretBlink", &InputField::CaretBlink)
             .Method("MouseDragOutsideRect", &InputField::MouseDragOutsideRect)
-            .VirtualMethod("OnBeforeSerialize", &InputField::OnBeforeSerialize)
-            .VirtualMethod("OnAfterDeserialize", &InputField::OnAfterDeserialize)
-            .VirtualMethod("OnEnable", &InputField::OnEnable)
-            .VirtualMethod("OnDisable", &InputField::OnDisable)
-            .VirtualMethod("OnPointerDown", &InputField::OnPointerDown)
-            .VirtualMethod("OnSelect", &InputField::OnSelect)
-            .VirtualMethod("OnDeselect", &InputField::OnDeselect)
-            .VirtualMethod("DoStateTransition", &InputField::DoStateTransition)
-            .VirtualMethod("LateUpdate", &InputField::LateUpdate)
-            .VirtualMethod("OnBeginDrag", &InputField::OnBeginDrag)
-            .VirtualMethod("OnDrag", &InputField::OnDrag)
-            .VirtualMethod("OnEndDrag", &InputField::OnEndDrag)
-            .VirtualMethod("OnUpdateSelected", &InputField::OnUpdateSelected)
+            .VirtualMethod(UI_VIRTUAL(InputField, OnBeforeSerialize))
+            .VirtualMethod(UI_VIRTUAL(InputField, OnAfterDeserialize))
+            .VirtualMethod(UI_VIRTUAL(InputField, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(InputField, OnDisable))
+            .VirtualMethod(UI_VIRTUAL(InputField, OnPointerDown))
+            .VirtualMethod(UI_VIRTUAL(InputField, OnSelect))
+            .VirtualMethod(UI_VIRTUAL(InputField, OnDeselect))
+            .VirtualMethod(UI_VIRTUAL(InputField, DoStateTransition))
+            .VirtualMethod(UI_VIRTUAL(InputField, LateUpdate))
+            .VirtualMethod(UI_VIRTUAL(InputField, OnBeginDrag))
+            .VirtualMethod(UI_VIRTUAL(InputField, OnDrag))
+            .VirtualMethod(UI_VIRTUAL(InputField, OnEndDrag))
+            .VirtualMethod(UI_VIRTUAL(InputField, OnUpdateSelected))
             .VirtualMethod("Append", static_cast<void (InputField::*)(Ref<ManagedString>)>(&InputField::Append))
             .VirtualMethod("Append", static_cast<void (InputField::*)(char16_t)>(&InputField::Append))
-            .VirtualMethod("Rebuild", &InputField::Rebuild)
-            .VirtualMethod("LayoutComplete", &InputField::LayoutComplete)
-            .VirtualMethod("GraphicUpdateComplete", &InputField::GraphicUpdateComplete)
-            .VirtualMethod("OnPointerClick", &InputField::OnPointerClick)
-            .VirtualMethod("OnSubmit", &InputField::OnSubmit);
+            .VirtualMethod(UI_VIRTUAL(InputField, Rebuild))
+            .VirtualMethod(UI_VIRTUAL(InputField, LayoutComplete))
+            .VirtualMethod(UI_VIRTUAL(InputField, GraphicUpdateComplete))
+            .VirtualMethod(UI_VIRTUAL(InputField, OnPointerClick))
+            .VirtualMethod(UI_VIRTUAL(InputField, OnSubmit));
     });
 } // namespace
 } // namespace UI

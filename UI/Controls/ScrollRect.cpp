@@ -13,6 +13,7 @@
 #include "UI/Layout/LayoutRebuilder.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
+#include "UI/UIVirtual.h"
 
 namespace VeltoEngine
 {
@@ -161,7 +162,7 @@ void ScrollRect::OnScroll(Ref<PointerEventData> data)
     Vector2 position = anchored + delta * m_ScrollSensitivity;
     if (m_MovementType == MovementType::Clamped)
         position = position + CalculateOffset(position - anchored);
-    static ManagedVirtualCall<void(Vector2)> s_SetContentAnchoredPosition("SetContentAnchoredPosition");
+    static auto s_SetContentAnchoredPosition = UI_VIRTUAL_CALL(ScrollRect, SetContentAnchoredPosition);
     s_SetContentAnchoredPosition(this, position);
     UpdateBounds();
 }
@@ -205,7 +206,7 @@ void ScrollRect::OnDrag(Ref<PointerEventData> eventData)
         if (offset.y != 0)
             position.y = position.y - RubberDelta(offset.y, m_ViewBounds.get_size().y);
     }
-    static ManagedVirtualCall<void(Vector2)> s_SetContentAnchoredPosition("SetContentAnchoredPosition");
+    static auto s_SetContentAnchoredPosition = UI_VIRTUAL_CALL(ScrollRect, SetContentAnchoredPosition);
     s_SetContentAnchoredPosition(this, position);
 }
 
@@ -261,7 +262,7 @@ void ScrollRect::LateUpdate()
                 offset = CalculateOffset(position - anchored);
                 position = position + offset;
             }
-            static ManagedVirtualCall<void(Vector2)> s_SetContentAnchoredPosition("SetContentAnchoredPosition");
+            static auto s_SetContentAnchoredPosition = UI_VIRTUAL_CALL(ScrollRect, SetContentAnchoredPosition);
             s_SetContentAnchoredPosition(this, position);
         }
     }
@@ -490,18 +491,18 @@ ManagedClassRegistration<ScrollRect, EventSystems::UIBehaviour> s_ScrollRect(
             .Method("set_horizontalNormalizedPosition", &ScrollRect::set_horizontalNormalizedPosition)
             .Method("get_verticalNormalizedPosition", &ScrollRect::get_verticalNormalizedPosition)
             .Method("set_verticalNormalizedPosition", &ScrollRect::set_verticalNormalizedPosition)
-            .VirtualMethod("Rebuild", &ScrollRect::Rebuild)
-            .VirtualMethod("OnEnable", &ScrollRect::OnEnable)
-            .VirtualMethod("OnDisable", &ScrollRect::OnDisable)
-            .VirtualMethod("IsActive", &ScrollRect::IsActive)
-            .VirtualMethod("StopMovement", &ScrollRect::StopMovement)
-            .VirtualMethod("OnScroll", &ScrollRect::OnScroll)
-            .VirtualMethod("OnInitializePotentialDrag", &ScrollRect::OnInitializePotentialDrag)
-            .VirtualMethod("OnBeginDrag", &ScrollRect::OnBeginDrag)
-            .VirtualMethod("OnEndDrag", &ScrollRect::OnEndDrag)
-            .VirtualMethod("OnDrag", &ScrollRect::OnDrag)
-            .VirtualMethod("SetContentAnchoredPosition", &ScrollRect::SetContentAnchoredPosition)
-            .VirtualMethod("LateUpdate", &ScrollRect::LateUpdate)
+            .VirtualMethod(UI_VIRTUAL(ScrollRect, Rebuild))
+            .VirtualMethod(UI_VIRTUAL(ScrollRect, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(ScrollRect, OnDisable))
+            .VirtualMethod(UI_VIRTUAL(ScrollRect, IsActive))
+            .VirtualMethod(UI_VIRTUAL(ScrollRect, StopMovement))
+            .VirtualMethod(UI_VIRTUAL(ScrollRect, OnScroll))
+            .VirtualMethod(UI_VIRTUAL(ScrollRect, OnInitializePotentialDrag))
+            .VirtualMethod(UI_VIRTUAL(ScrollRect, OnBeginDrag))
+            .VirtualMethod(UI_VIRTUAL(ScrollRect, OnEndDrag))
+            .VirtualMethod(UI_VIRTUAL(ScrollRect, OnDrag))
+            .VirtualMethod(UI_VIRTUAL(ScrollRect, SetContentAnchoredPosition))
+            .VirtualMethod(UI_VIRTUAL(ScrollRect, LateUpdate))
             .Method("SetHorizontalNormalizedPosition", &ScrollRect::SetHorizontalNormalizedPosition)
             .Method("SetVerticalNormalizedPosition", &ScrollRect::SetVerticalNormalizedPosition)
             .Method("SetNormalizedPosition", &ScrollRect::SetNormalizedPosition)

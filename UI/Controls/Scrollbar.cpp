@@ -8,6 +8,7 @@
 #include "UI/Layout/LayoutRebuilder.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
+#include "UI/UIVirtual.h"
 #include "UI/Utility/SetPropertyUtility.h"
 
 namespace VeltoEngine
@@ -220,10 +221,10 @@ void Scrollbar::OnMove(Ref<AxisEventData> eventData)
         Selectable::OnMove(eventData);
         return;
     }
-    static ManagedVirtualCall<Ref<Selectable>()> s_Left("FindSelectableOnLeft");
-    static ManagedVirtualCall<Ref<Selectable>()> s_Right("FindSelectableOnRight");
-    static ManagedVirtualCall<Ref<Selectable>()> s_Up("FindSelectableOnUp");
-    static ManagedVirtualCall<Ref<Selectable>()> s_Down("FindSelectableOnDown");
+    static auto s_Left = UI_VIRTUAL_CALL(Selectable, FindSelectableOnLeft);
+    static auto s_Right = UI_VIRTUAL_CALL(Selectable, FindSelectableOnRight);
+    static auto s_Up = UI_VIRTUAL_CALL(Selectable, FindSelectableOnUp);
+    static auto s_Down = UI_VIRTUAL_CALL(Selectable, FindSelectableOnDown);
     const bool horizontal = get_axis() == Axis::Horizontal, reverse = get_reverseValue();
     const float s = get_stepSize();
     switch (eventData->m_MoveDir)
@@ -340,26 +341,26 @@ ManagedClassRegistration<Scrollbar, Selectable> s_Scrollbar(kUIImageName, kUINam
         .Method("get_stepSize", &Scrollbar::get_stepSize)
         .Method("get_axis", &Scrollbar::get_axis)
         .Method("get_reverseValue", &Scrollbar::get_reverseValue)
-        .VirtualMethod("Rebuild", &Scrollbar::Rebuild)
-        .VirtualMethod("OnEnable", &Scrollbar::OnEnable)
-        .VirtualMethod("OnDisable", &Scrollbar::OnDisable)
-        .VirtualMethod("OnRectTransformDimensionsChange", &Scrollbar::OnRectTransformDimensionsChange)
+        .VirtualMethod(UI_VIRTUAL(Scrollbar, Rebuild))
+        .VirtualMethod(UI_VIRTUAL(Scrollbar, OnEnable))
+        .VirtualMethod(UI_VIRTUAL(Scrollbar, OnDisable))
+        .VirtualMethod(UI_VIRTUAL(Scrollbar, OnRectTransformDimensionsChange))
         .Method("UpdateCachedReferences", &Scrollbar::UpdateCachedReferences)
         .Method("Set", static_cast<SetValue>(&Scrollbar::Set))
         .Method("UpdateVisuals", &Scrollbar::UpdateVisuals)
         .Method("MayDrag", &Scrollbar::MayDrag)
         .Method("UpdateDrag", &Scrollbar::UpdateDrag)
-        .VirtualMethod("OnPointerDown", &Scrollbar::OnPointerDown)
-        .VirtualMethod("OnPointerUp", &Scrollbar::OnPointerUp)
-        .VirtualMethod("OnBeginDrag", &Scrollbar::OnBeginDrag)
-        .VirtualMethod("OnDrag", &Scrollbar::OnDrag)
+        .VirtualMethod(UI_VIRTUAL(Scrollbar, OnPointerDown))
+        .VirtualMethod(UI_VIRTUAL(Scrollbar, OnPointerUp))
+        .VirtualMethod(UI_VIRTUAL(Scrollbar, OnBeginDrag))
+        .VirtualMethod(UI_VIRTUAL(Scrollbar, OnDrag))
         .Method("ClickRepeat", &Scrollbar::ClickRepeat)
-        .VirtualMethod("OnMove", &Scrollbar::OnMove)
-        .VirtualMethod("FindSelectableOnLeft", &Scrollbar::FindSelectableOnLeft)
-        .VirtualMethod("FindSelectableOnRight", &Scrollbar::FindSelectableOnRight)
-        .VirtualMethod("FindSelectableOnUp", &Scrollbar::FindSelectableOnUp)
-        .VirtualMethod("FindSelectableOnDown", &Scrollbar::FindSelectableOnDown)
-        .VirtualMethod("OnInitializePotentialDrag", &Scrollbar::OnInitializePotentialDrag)
+        .VirtualMethod(UI_VIRTUAL(Scrollbar, OnMove))
+        .VirtualMethod(UI_VIRTUAL(Scrollbar, FindSelectableOnLeft))
+        .VirtualMethod(UI_VIRTUAL(Scrollbar, FindSelectableOnRight))
+        .VirtualMethod(UI_VIRTUAL(Scrollbar, FindSelectableOnUp))
+        .VirtualMethod(UI_VIRTUAL(Scrollbar, FindSelectableOnDown))
+        .VirtualMethod(UI_VIRTUAL(Scrollbar, OnInitializePotentialDrag))
         .Method("SetDirection", &Scrollbar::SetDirection);
 });
 } // namespace

@@ -9,6 +9,7 @@
 #include "UI/EventSystem/UIRegistration.h"
 #include "UI/UILibraryRegistration.h"
 #include "UI/UILibrary.h"
+#include "UI/UIVirtual.h"
 
 namespace VeltoEngine
 {
@@ -158,13 +159,13 @@ bool Selectable::IsInteractable() { return m_GroupsAllowInteraction && m_Interac
 
 bool Selectable::CallIsInteractable(ManagedObject* selectable)
 {
-    static ManagedVirtualCall<bool()> s_Call("IsInteractable");
+    static auto s_Call = UI_VIRTUAL_CALL(Selectable, IsInteractable);
     return s_Call(selectable);
 }
 
 void Selectable::CallDoStateTransition(ManagedObject* selectable, SelectionState state, bool instant)
 {
-    static ManagedVirtualCall<void(SelectionState, bool)> s_Call("DoStateTransition");
+    static auto s_Call = UI_VIRTUAL_CALL(Selectable, DoStateTransition);
     s_Call(selectable, state, instant);
 }
 
@@ -189,7 +190,7 @@ void Selectable::OnEnable()
 void Selectable::OnDisable()
 {
     get_allSelectables()->Remove(this);
-    static ManagedVirtualCall<void()> s_InstantClearState("InstantClearState");
+    static auto s_InstantClearState = UI_VIRTUAL_CALL(Selectable, InstantClearState);
     s_InstantClearState(this);
     UIBehaviour::OnDisable();
 }
@@ -452,10 +453,10 @@ void Selectable::Navigate(Ref<AxisEventData> eventData, Ref<Selectable> sel)
 
 void Selectable::OnMove(Ref<AxisEventData> eventData)
 {
-    static ManagedVirtualCall<Ref<Selectable>()> s_Left("FindSelectableOnLeft");
-    static ManagedVirtualCall<Ref<Selectable>()> s_Right("FindSelectableOnRight");
-    static ManagedVirtualCall<Ref<Selectable>()> s_Up("FindSelectableOnUp");
-    static ManagedVirtualCall<Ref<Selectable>()> s_Down("FindSelectableOnDown");
+    static auto s_Left = UI_VIRTUAL_CALL(Selectable, FindSelectableOnLeft);
+    static auto s_Right = UI_VIRTUAL_CALL(Selectable, FindSelectableOnRight);
+    static auto s_Up = UI_VIRTUAL_CALL(Selectable, FindSelectableOnUp);
+    static auto s_Down = UI_VIRTUAL_CALL(Selectable, FindSelectableOnDown);
     switch (eventData->m_MoveDir)
     {
     case EventSystems::MoveDirection::Left: Navigate(eventData, s_Left(this)); break;
@@ -648,26 +649,26 @@ ManagedClassRegistration<Selectable, EventSystems::UIBehaviour> s_Selectable(
             .Method("get_targetGraphic", &S::get_targetGraphic)
             .Method("set_targetGraphic", &S::set_targetGraphic)
             .Method("get_currentSelectionState", &S::get_currentSelectionState)
-            .VirtualMethod("Awake", &S::Awake)
-            .VirtualMethod("OnEnable", &S::OnEnable)
-            .VirtualMethod("OnDisable", &S::OnDisable)
-            .VirtualMethod("OnDidApplyAnimationProperties", &S::OnDidApplyAnimationProperties)
-            .VirtualMethod("OnCanvasGroupChanged", &S::OnCanvasGroupChanged)
-            .VirtualMethod("IsInteractable", &S::IsInteractable)
-            .VirtualMethod("InstantClearState", &S::InstantClearState)
-            .VirtualMethod("DoStateTransition", &S::DoStateTransition)
-            .VirtualMethod("FindSelectableOnLeft", &S::FindSelectableOnLeft)
-            .VirtualMethod("FindSelectableOnRight", &S::FindSelectableOnRight)
-            .VirtualMethod("FindSelectableOnUp", &S::FindSelectableOnUp)
-            .VirtualMethod("FindSelectableOnDown", &S::FindSelectableOnDown)
-            .VirtualMethod("OnMove", &S::OnMove)
-            .VirtualMethod("OnPointerDown", &S::OnPointerDown)
-            .VirtualMethod("OnPointerUp", &S::OnPointerUp)
-            .VirtualMethod("OnPointerEnter", &S::OnPointerEnter)
-            .VirtualMethod("OnPointerExit", &S::OnPointerExit)
-            .VirtualMethod("OnSelect", &S::OnSelect)
-            .VirtualMethod("OnDeselect", &S::OnDeselect)
-            .VirtualMethod("Select", &S::Select)
+            .VirtualMethod(UI_VIRTUAL(S, Awake))
+            .VirtualMethod(UI_VIRTUAL(S, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(S, OnDisable))
+            .VirtualMethod(UI_VIRTUAL(S, OnDidApplyAnimationProperties))
+            .VirtualMethod(UI_VIRTUAL(S, OnCanvasGroupChanged))
+            .VirtualMethod(UI_VIRTUAL(S, IsInteractable))
+            .VirtualMethod(UI_VIRTUAL(S, InstantClearState))
+            .VirtualMethod(UI_VIRTUAL(S, DoStateTransition))
+            .VirtualMethod(UI_VIRTUAL(S, FindSelectableOnLeft))
+            .VirtualMethod(UI_VIRTUAL(S, FindSelectableOnRight))
+            .VirtualMethod(UI_VIRTUAL(S, FindSelectableOnUp))
+            .VirtualMethod(UI_VIRTUAL(S, FindSelectableOnDown))
+            .VirtualMethod(UI_VIRTUAL(S, OnMove))
+            .VirtualMethod(UI_VIRTUAL(S, OnPointerDown))
+            .VirtualMethod(UI_VIRTUAL(S, OnPointerUp))
+            .VirtualMethod(UI_VIRTUAL(S, OnPointerEnter))
+            .VirtualMethod(UI_VIRTUAL(S, OnPointerExit))
+            .VirtualMethod(UI_VIRTUAL(S, OnSelect))
+            .VirtualMethod(UI_VIRTUAL(S, OnDeselect))
+            .VirtualMethod(UI_VIRTUAL(S, Select))
             .Method("FindSelectable", &S::FindSelectable)
             .Method("IsHighlighted", &S::IsHighlighted)
             .Method("IsPressed", static_cast<bool (S::*)()>(&S::IsPressed))

@@ -8,6 +8,7 @@
 #include "UI/Layout/LayoutRebuilder.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
+#include "UI/UIVirtual.h"
 #include "UI/Utility/SetPropertyUtility.h"
 
 namespace VeltoEngine
@@ -231,10 +232,10 @@ void Slider::OnMove(Ref<AxisEventData> eventData)
         Selectable::OnMove(eventData);
         return;
     }
-    static ManagedVirtualCall<Ref<Selectable>()> s_Left("FindSelectableOnLeft");
-    static ManagedVirtualCall<Ref<Selectable>()> s_Right("FindSelectableOnRight");
-    static ManagedVirtualCall<Ref<Selectable>()> s_Up("FindSelectableOnUp");
-    static ManagedVirtualCall<Ref<Selectable>()> s_Down("FindSelectableOnDown");
+    static auto s_Left = UI_VIRTUAL_CALL(Selectable, FindSelectableOnLeft);
+    static auto s_Right = UI_VIRTUAL_CALL(Selectable, FindSelectableOnRight);
+    static auto s_Up = UI_VIRTUAL_CALL(Selectable, FindSelectableOnUp);
+    static auto s_Down = UI_VIRTUAL_CALL(Selectable, FindSelectableOnDown);
     const bool horizontal = get_axis() == Axis::Horizontal, reverse = get_reverseValue();
     const float s = get_stepSize();
     switch (eventData->m_MoveDir)
@@ -362,23 +363,23 @@ ManagedClassRegistration<Slider, Selectable> s_Slider(kUIImageName, kUINamespace
         .Method("get_stepSize", &Slider::get_stepSize)
         .Method("get_axis", &Slider::get_axis)
         .Method("get_reverseValue", &Slider::get_reverseValue)
-        .VirtualMethod("Rebuild", &Slider::Rebuild)
-        .VirtualMethod("OnEnable", &Slider::OnEnable)
-        .VirtualMethod("OnDisable", &Slider::OnDisable)
-        .VirtualMethod("OnRectTransformDimensionsChange", &Slider::OnRectTransformDimensionsChange)
+        .VirtualMethod(UI_VIRTUAL(Slider, Rebuild))
+        .VirtualMethod(UI_VIRTUAL(Slider, OnEnable))
+        .VirtualMethod(UI_VIRTUAL(Slider, OnDisable))
+        .VirtualMethod(UI_VIRTUAL(Slider, OnRectTransformDimensionsChange))
         .Method("UpdateCachedReferences", &Slider::UpdateCachedReferences)
         .Method("Set", static_cast<SetValue>(&Slider::Set))
         .Method("UpdateVisuals", &Slider::UpdateVisuals)
         .Method("MayDrag", &Slider::MayDrag)
         .Method("UpdateDrag", &Slider::UpdateDrag)
-        .VirtualMethod("OnPointerDown", &Slider::OnPointerDown)
-        .VirtualMethod("OnDrag", &Slider::OnDrag)
-        .VirtualMethod("OnMove", &Slider::OnMove)
-        .VirtualMethod("FindSelectableOnLeft", &Slider::FindSelectableOnLeft)
-        .VirtualMethod("FindSelectableOnRight", &Slider::FindSelectableOnRight)
-        .VirtualMethod("FindSelectableOnUp", &Slider::FindSelectableOnUp)
-        .VirtualMethod("FindSelectableOnDown", &Slider::FindSelectableOnDown)
-        .VirtualMethod("OnInitializePotentialDrag", &Slider::OnInitializePotentialDrag)
+        .VirtualMethod(UI_VIRTUAL(Slider, OnPointerDown))
+        .VirtualMethod(UI_VIRTUAL(Slider, OnDrag))
+        .VirtualMethod(UI_VIRTUAL(Slider, OnMove))
+        .VirtualMethod(UI_VIRTUAL(Slider, FindSelectableOnLeft))
+        .VirtualMethod(UI_VIRTUAL(Slider, FindSelectableOnRight))
+        .VirtualMethod(UI_VIRTUAL(Slider, FindSelectableOnUp))
+        .VirtualMethod(UI_VIRTUAL(Slider, FindSelectableOnDown))
+        .VirtualMethod(UI_VIRTUAL(Slider, OnInitializePotentialDrag))
         .Method("SetDirection", &Slider::SetDirection);
 });
 } // namespace

@@ -8,6 +8,7 @@
 #include "ScriptApi/Application/Application.h"
 #include "UI/Core/Graphic.h"
 #include "UI/UILibrary.h"
+#include "UI/UIVirtual.h"
 
 namespace VeltoEngine
 {
@@ -15,10 +16,10 @@ namespace UI
 {
 namespace
 {
-ManagedVirtualCall<void(CanvasUpdate)> s_Rebuild("Rebuild");
-ManagedVirtualCall<Ref<Transform>()> s_GetTransform("get_transform");
-ManagedVirtualCall<bool()> s_IsDestroyed("IsDestroyed");
-ManagedVirtualCallSite s_IsDestroyedSite("IsDestroyed");
+auto s_Rebuild = UI_VIRTUAL_CALL(ICanvasElement, Rebuild);
+auto s_GetTransform = UI_VIRTUAL_CALL(ICanvasElement, get_transform);
+auto s_IsDestroyed = UI_VIRTUAL_CALL(ICanvasElement, IsDestroyed);
+ManagedVirtualCallSite s_IsDestroyedSite(UI_VIRTUAL_NAME(ICanvasElement, IsDestroyed));
 
 Object* AsEngineObject(ManagedObject* element)
 {
@@ -53,8 +54,8 @@ bool CanvasElementIsDestroyed(ManagedObject* element)
 {
     // Asked of every queued element every frame: the behaviours' own IsDestroyed is called
     // directly, without boxing its answer through an invocation.
-    static const ManagedMethod* const s_Base =
-        ManagedClassFindMethod(ManagedClassOf<EventSystems::UIBehaviour>(), "IsDestroyed", 0);
+    static const ManagedMethod* const s_Base = ManagedClassFindMethod(
+        ManagedClassOf<EventSystems::UIBehaviour>(), UI_VIRTUAL_NAME(EventSystems::UIBehaviour, IsDestroyed), 0);
     if (element && s_Base && ManagedClassIsSubclassOf(element->m_Class, ManagedClassOf<EventSystems::UIBehaviour>()))
     {
         ManagedClass* parameters[1] = {nullptr};
@@ -267,9 +268,9 @@ namespace
 ManagedEnumRegistration<CanvasUpdate> s_CanvasUpdate(kUIImageName, kUINamespace, "CanvasUpdate");
 ManagedInterfaceRegistration<ICanvasElement> s_ICanvasElement(kUIImageName, kUINamespace, "ICanvasElement",
                                                               [](ManagedClassBuilder<ICanvasElement>& c) {
-                                                                  c.AbstractMethod<void(CanvasUpdate)>("Rebuild")
-                                                                      .AbstractMethod<Ref<Transform>()>("get_transform")
-                                                                      .AbstractMethod<bool()>("IsDestroyed");
+                                                                  c.UI_ABSTRACT(ICanvasElement, Rebuild)
+                                                                      .UI_ABSTRACT(ICanvasElement, get_transform)
+                                                                      .UI_ABSTRACT(ICanvasElement, IsDestroyed);
                                                               });
 ManagedClassRegistration<CanvasUpdateRegistry> s_CanvasUpdateRegistry(
     kUIImageName, kUINamespace, "CanvasUpdateRegistry", [](ManagedClassBuilder<CanvasUpdateRegistry>& c) {

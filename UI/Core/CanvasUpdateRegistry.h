@@ -13,8 +13,13 @@ namespace UI
 {
 enum class CanvasUpdate : int32_t { Prelayout = 0, Layout = 1, PostLayout = 2, PreRender = 3, LatePreRender = 4, MaxUpdateValue = 5 };
 
-// The interface tag of ICanvasElement: Rebuild(CanvasUpdate), get_transform, IsDestroyed.
-struct ICanvasElement {};
+// The interface tag of ICanvasElement; its slots are declared only (see UI/UIVirtual.h).
+struct ICanvasElement
+{
+    void Rebuild(CanvasUpdate executing);
+    Ref<Transform> get_transform();
+    bool IsDestroyed();
+};
 
 // Calls of the element's own implementation.
 void CanvasElementRebuild(ManagedObject* element, CanvasUpdate stage);

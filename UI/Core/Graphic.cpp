@@ -6,6 +6,7 @@
 #include "UI/Layout/LayoutRebuilder.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
+#include "UI/UIVirtual.h"
 #include "UI/Utility/SetPropertyUtility.h"
 
 namespace VeltoEngine
@@ -16,21 +17,21 @@ namespace
 {
 bool Alive(const Ref<Object>& object) { return !Object::op_Equality(object, Ref<Object>()); }
 
-ManagedVirtualCall<void()> s_SetAllDirty("SetAllDirty");
-ManagedVirtualCall<void()> s_SetLayoutDirty("SetLayoutDirty");
-ManagedVirtualCall<void()> s_SetVerticesDirty("SetVerticesDirty");
-ManagedVirtualCall<void()> s_SetMaterialDirty("SetMaterialDirty");
-ManagedVirtualCall<Ref<Material>()> s_GetMaterial("get_material");
-ManagedVirtualCall<Ref<Material>()> s_GetDefaultMaterial("get_defaultMaterial");
-ManagedVirtualCall<Ref<Material>()> s_GetMaterialForRendering("get_materialForRendering");
-ManagedVirtualCall<Ref<Texture>()> s_GetMainTexture("get_mainTexture");
-ManagedVirtualCall<void()> s_UpdateGeometry("UpdateGeometry");
-ManagedVirtualCall<void()> s_UpdateMaterial("UpdateMaterial");
-ManagedVirtualCall<void(Ref<VertexList>)> s_OnFillVBO("OnFillVBO");
-ManagedVirtualCall<void(Ref<VertexList>)> s_ModifyVertices("ModifyVertices");
-ManagedVirtualCall<Ref<Material>(Ref<Material>)> s_GetModifiedMaterial("GetModifiedMaterial");
-ManagedVirtualCall<void()> s_OnSiblingGraphicEnabledDisabled("OnSiblingGraphicEnabledDisabled");
-ManagedVirtualCall<bool(Vector2, Ref<Object>)> s_IsRaycastLocationValid("IsRaycastLocationValid");
+auto s_SetAllDirty = UI_VIRTUAL_CALL(Graphic, SetAllDirty);
+auto s_SetLayoutDirty = UI_VIRTUAL_CALL(Graphic, SetLayoutDirty);
+auto s_SetVerticesDirty = UI_VIRTUAL_CALL(Graphic, SetVerticesDirty);
+auto s_SetMaterialDirty = UI_VIRTUAL_CALL(Graphic, SetMaterialDirty);
+auto s_GetMaterial = UI_VIRTUAL_CALL(Graphic, get_material);
+auto s_GetDefaultMaterial = UI_VIRTUAL_CALL(Graphic, get_defaultMaterial);
+auto s_GetMaterialForRendering = UI_VIRTUAL_CALL(Graphic, get_materialForRendering);
+auto s_GetMainTexture = UI_VIRTUAL_CALL(Graphic, get_mainTexture);
+auto s_UpdateGeometry = UI_VIRTUAL_CALL(Graphic, UpdateGeometry);
+auto s_UpdateMaterial = UI_VIRTUAL_CALL(Graphic, UpdateMaterial);
+auto s_OnFillVBO = UI_VIRTUAL_CALL(Graphic, OnFillVBO);
+auto s_ModifyVertices = UI_VIRTUAL_CALL(IVertexModifier, ModifyVertices);
+auto s_GetModifiedMaterial = UI_VIRTUAL_CALL(IMaterialModifier, GetModifiedMaterial);
+auto s_OnSiblingGraphicEnabledDisabled = UI_VIRTUAL_CALL(IGraphicEnabledDisabled, OnSiblingGraphicEnabledDisabled);
+auto s_IsRaycastLocationValid = UI_VIRTUAL_CALL(ICanvasRaycastFilter, IsRaycastLocationValid);
 
 void CallIfSet(const Ref<Events::VeltoAction>& action)
 {
@@ -391,7 +392,7 @@ namespace
 {
 ManagedInterfaceRegistration<ICanvasRaycastFilter> s_ICanvasRaycastFilter(
     kManagedEngineImageName, "VeltoEngine", "ICanvasRaycastFilter", [](ManagedClassBuilder<ICanvasRaycastFilter>& c) {
-        c.AbstractMethod<bool(Vector2, Ref<Object>)>("IsRaycastLocationValid");
+        c.UI_ABSTRACT(ICanvasRaycastFilter, IsRaycastLocationValid);
     });
 // The canvas group is a raycast filter.
 ManagedClassExtension<CanvasGroup> s_CanvasGroupFilter([](ManagedClassBuilder<CanvasGroup>& c) {
@@ -399,15 +400,15 @@ ManagedClassExtension<CanvasGroup> s_CanvasGroupFilter([](ManagedClassBuilder<Ca
 });
 ManagedInterfaceRegistration<IVertexModifier> s_IVertexModifier(kUIImageName, kUINamespace, "IVertexModifier",
                                                                 [](ManagedClassBuilder<IVertexModifier>& c) {
-                                                                    c.AbstractMethod<void(Ref<VertexList>)>("ModifyVertices");
+                                                                    c.UI_ABSTRACT(IVertexModifier, ModifyVertices);
                                                                 });
 ManagedInterfaceRegistration<IMaterialModifier> s_IMaterialModifier(
     kUIImageName, kUINamespace, "IMaterialModifier", [](ManagedClassBuilder<IMaterialModifier>& c) {
-        c.AbstractMethod<Ref<Material>(Ref<Material>)>("GetModifiedMaterial");
+        c.UI_ABSTRACT(IMaterialModifier, GetModifiedMaterial);
     });
 ManagedInterfaceRegistration<IGraphicEnabledDisabled> s_IGraphicEnabledDisabled(
     kUIImageName, kUINamespace, "IGraphicEnabledDisabled", [](ManagedClassBuilder<IGraphicEnabledDisabled>& c) {
-        c.AbstractMethod<void()>("OnSiblingGraphicEnabledDisabled");
+        c.UI_ABSTRACT(IGraphicEnabledDisabled, OnSiblingGraphicEnabledDisabled);
     });
 
 typedef void (Graphic::*CrossFade4)(Color, float, bool, bool);
@@ -439,28 +440,28 @@ ManagedClassRegistration<Graphic, EventSystems::UIBehaviour> s_Graphic(
             .Method("get_canvas", &Graphic::get_canvas)
             .Method("get_canvasRenderer", &Graphic::get_canvasRenderer)
             .Method("get_defaultGraphicMaterial", &Graphic::get_defaultGraphicMaterial)
-            .VirtualMethod("SetAllDirty", &Graphic::SetAllDirty)
-            .VirtualMethod("SetLayoutDirty", &Graphic::SetLayoutDirty)
-            .VirtualMethod("SetVerticesDirty", &Graphic::SetVerticesDirty)
-            .VirtualMethod("SetMaterialDirty", &Graphic::SetMaterialDirty)
-            .VirtualMethod("get_defaultMaterial", &Graphic::get_defaultMaterial)
-            .VirtualMethod("get_material", &Graphic::get_material)
-            .VirtualMethod("set_material", &Graphic::set_material)
-            .VirtualMethod("get_materialForRendering", &Graphic::get_materialForRendering)
-            .VirtualMethod("get_mainTexture", &Graphic::get_mainTexture)
-            .VirtualMethod("OnEnable", &Graphic::OnEnable)
-            .VirtualMethod("OnDisable", &Graphic::OnDisable)
-            .VirtualMethod("OnRectTransformDimensionsChange", &Graphic::OnRectTransformDimensionsChange)
-            .VirtualMethod("OnBeforeTransformParentChanged", &Graphic::OnBeforeTransformParentChanged)
-            .VirtualMethod("OnTransformParentChanged", &Graphic::OnTransformParentChanged)
-            .VirtualMethod("OnDidApplyAnimationProperties", &Graphic::OnDidApplyAnimationProperties)
-            .VirtualMethod("OnCanvasHierarchyChanged", &Graphic::OnCanvasHierarchyChanged)
-            .VirtualMethod("Rebuild", &Graphic::Rebuild)
-            .VirtualMethod("UpdateGeometry", &Graphic::UpdateGeometry)
-            .VirtualMethod("UpdateMaterial", &Graphic::UpdateMaterial)
-            .VirtualMethod("OnFillVBO", &Graphic::OnFillVBO)
-            .VirtualMethod("SetNativeSize", &Graphic::SetNativeSize)
-            .VirtualMethod("Raycast", &Graphic::Raycast)
+            .VirtualMethod(UI_VIRTUAL(Graphic, SetAllDirty))
+            .VirtualMethod(UI_VIRTUAL(Graphic, SetLayoutDirty))
+            .VirtualMethod(UI_VIRTUAL(Graphic, SetVerticesDirty))
+            .VirtualMethod(UI_VIRTUAL(Graphic, SetMaterialDirty))
+            .VirtualMethod(UI_VIRTUAL(Graphic, get_defaultMaterial))
+            .VirtualMethod(UI_VIRTUAL(Graphic, get_material))
+            .VirtualMethod(UI_VIRTUAL(Graphic, set_material))
+            .VirtualMethod(UI_VIRTUAL(Graphic, get_materialForRendering))
+            .VirtualMethod(UI_VIRTUAL(Graphic, get_mainTexture))
+            .VirtualMethod(UI_VIRTUAL(Graphic, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(Graphic, OnDisable))
+            .VirtualMethod(UI_VIRTUAL(Graphic, OnRectTransformDimensionsChange))
+            .VirtualMethod(UI_VIRTUAL(Graphic, OnBeforeTransformParentChanged))
+            .VirtualMethod(UI_VIRTUAL(Graphic, OnTransformParentChanged))
+            .VirtualMethod(UI_VIRTUAL(Graphic, OnDidApplyAnimationProperties))
+            .VirtualMethod(UI_VIRTUAL(Graphic, OnCanvasHierarchyChanged))
+            .VirtualMethod(UI_VIRTUAL(Graphic, Rebuild))
+            .VirtualMethod(UI_VIRTUAL(Graphic, UpdateGeometry))
+            .VirtualMethod(UI_VIRTUAL(Graphic, UpdateMaterial))
+            .VirtualMethod(UI_VIRTUAL(Graphic, OnFillVBO))
+            .VirtualMethod(UI_VIRTUAL(Graphic, SetNativeSize))
+            .VirtualMethod(UI_VIRTUAL(Graphic, Raycast))
             .Method("PixelAdjustPoint", &Graphic::PixelAdjustPoint)
             .Method("GetPixelAdjustedRect", &Graphic::GetPixelAdjustedRect)
             .Method("CrossFadeColor", static_cast<CrossFade4>(&Graphic::CrossFadeColor))

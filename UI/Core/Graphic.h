@@ -15,20 +15,31 @@
 
 namespace VeltoEngine
 {
-// The engine's raycast filter: IsRaycastLocationValid(Vector2 screenPoint, Camera eventCamera).
-struct ICanvasRaycastFilter {};
+// The engine's raycast filter (the camera travels as an Object); declared only, see UI/UIVirtual.h.
+struct ICanvasRaycastFilter
+{
+    bool IsRaycastLocationValid(Vector2 screenPoint, Ref<Object> eventCamera);
+};
 
 namespace UI
 {
 typedef System::Collections::Generic::List<UIVertex> VertexList;
 typedef System::Collections::Generic::List<Ref<Component>> ComponentList;
 
-// ModifyVertices(List<UIVertex>): edits the vertices in place.
-struct IVertexModifier {};
-// GetModifiedMaterial(Material) returns Material.
-struct IMaterialModifier {};
-// OnSiblingGraphicEnabledDisabled().
-struct IGraphicEnabledDisabled {};
+// The sibling interfaces' tags; their slots are declared only (see UI/UIVirtual.h).
+struct IVertexModifier
+{
+    // Edits the vertices in place.
+    void ModifyVertices(Ref<VertexList> vertices);
+};
+struct IMaterialModifier
+{
+    Ref<Material> GetModifiedMaterial(Ref<Material> baseMaterial);
+};
+struct IGraphicEnabledDisabled
+{
+    void OnSiblingGraphicEnabledDisabled();
+};
 
 // The components of the game object implementing the interface (enabled or not), into the list.
 template<typename Interface>

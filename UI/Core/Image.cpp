@@ -10,6 +10,7 @@
 #include "UI/Layout/LayoutRebuilder.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
+#include "UI/UIVirtual.h"
 #include "UI/Utility/SetPropertyUtility.h"
 
 namespace VeltoEngine
@@ -742,21 +743,21 @@ ManagedClassRegistration<Image, MaskableGraphic> s_Image(
             .Method("set_eventAlphaThreshold", &Image::set_eventAlphaThreshold)
             .Method("get_hasBorder", &Image::get_hasBorder)
             .Method("get_pixelsPerUnit", &Image::get_pixelsPerUnit)
-            .VirtualMethod("get_mainTexture", &Image::get_mainTexture)
-            .VirtualMethod("OnFillVBO", &Image::OnFillVBO)
-            .VirtualMethod("SetNativeSize", &Image::SetNativeSize)
-            .VirtualMethod("OnBeforeSerialize", &Image::OnBeforeSerialize)
-            .VirtualMethod("OnAfterDeserialize", &Image::OnAfterDeserialize)
-            .VirtualMethod("CalculateLayoutInputHorizontal", &Image::CalculateLayoutInputHorizontal)
-            .VirtualMethod("CalculateLayoutInputVertical", &Image::CalculateLayoutInputVertical)
-            .VirtualMethod("get_minWidth", &Image::get_minWidth)
-            .VirtualMethod("get_preferredWidth", &Image::get_preferredWidth)
-            .VirtualMethod("get_flexibleWidth", &Image::get_flexibleWidth)
-            .VirtualMethod("get_minHeight", &Image::get_minHeight)
-            .VirtualMethod("get_preferredHeight", &Image::get_preferredHeight)
-            .VirtualMethod("get_flexibleHeight", &Image::get_flexibleHeight)
-            .VirtualMethod("get_layoutPriority", &Image::get_layoutPriority)
-            .VirtualMethod("IsRaycastLocationValid", &Image::IsRaycastLocationValid)
+            .VirtualMethod(UI_VIRTUAL(Image, get_mainTexture))
+            .VirtualMethod(UI_VIRTUAL(Image, OnFillVBO))
+            .VirtualMethod(UI_VIRTUAL(Image, SetNativeSize))
+            .VirtualMethod(UI_VIRTUAL(Image, OnBeforeSerialize))
+            .VirtualMethod(UI_VIRTUAL(Image, OnAfterDeserialize))
+            .VirtualMethod(UI_VIRTUAL(Image, CalculateLayoutInputHorizontal))
+            .VirtualMethod(UI_VIRTUAL(Image, CalculateLayoutInputVertical))
+            .VirtualMethod(UI_VIRTUAL(Image, get_minWidth))
+            .VirtualMethod(UI_VIRTUAL(Image, get_preferredWidth))
+            .VirtualMethod(UI_VIRTUAL(Image, get_flexibleWidth))
+            .VirtualMethod(UI_VIRTUAL(Image, get_minHeight))
+            .VirtualMethod(UI_VIRTUAL(Image, get_preferredHeight))
+            .VirtualMethod(UI_VIRTUAL(Image, get_flexibleHeight))
+            .VirtualMethod(UI_VIRTUAL(Image, get_layoutPriority))
+            .VirtualMethod(UI_VIRTUAL(Image, IsRaycastLocationValid))
             .Implements<ICanvasRaycastFilter>()
             .Implements<ISerializationCallbackReceiver>()
             .Implements<ILayoutElement>();

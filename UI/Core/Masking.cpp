@@ -8,6 +8,7 @@
 #include "ScriptApi/Application/Application.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
+#include "UI/UIVirtual.h"
 #include "UI/Utility/Misc.h"
 #include "UI/Utility/SetPropertyUtility.h"
 
@@ -19,8 +20,8 @@ namespace
 {
 bool Alive(const Ref<Object>& object) { return !Object::op_Equality(object, Ref<Object>()); }
 
-ManagedVirtualCall<bool()> s_MaskEnabled("get_MaskEnabled");
-ManagedVirtualCall<void()> s_ParentMaskStateChanged("ParentMaskStateChanged");
+auto s_MaskEnabled = UI_VIRTUAL_CALL(IMask, get_MaskEnabled);
+auto s_ParentMaskStateChanged = UI_VIRTUAL_CALL(IMaskable, ParentMaskStateChanged);
 
 std::string NameOf(const Ref<Object>& object) { return ManagedStringToCpp(object->get_name().Get()).c_str(); }
 
@@ -299,11 +300,11 @@ void Mask::NotifyMaskStateChanged()
 namespace
 {
 ManagedInterfaceRegistration<IMask> s_IMask(kUIImageName, kUINamespace, "IMask", [](ManagedClassBuilder<IMask>& c) {
-    c.AbstractMethod<bool()>("get_MaskEnabled");
+    c.UI_ABSTRACT(IMask, get_MaskEnabled);
 });
 ManagedInterfaceRegistration<IMaskable> s_IMaskable(kUIImageName, kUINamespace, "IMaskable",
                                                     [](ManagedClassBuilder<IMaskable>& c) {
-                                                        c.AbstractMethod<void()>("ParentMaskStateChanged");
+                                                        c.UI_ABSTRACT(IMaskable, ParentMaskStateChanged);
                                                     });
 ManagedClassRegistration<MaskableGraphic, Graphic> s_MaskableGraphic(
     kUIImageName, kUINamespace, "MaskableGraphic", [](ManagedClassBuilder<MaskableGraphic>& c) {
@@ -315,14 +316,14 @@ ManagedClassRegistration<MaskableGraphic, Graphic> s_MaskableGraphic(
             .Field("m_ShouldRecalculate", &MaskableGraphic::m_ShouldRecalculate, kManagedFieldFamily | kManagedFieldNotSerialized)
             .Method("get_maskable", &MaskableGraphic::get_maskable)
             .Method("set_maskable", &MaskableGraphic::set_maskable)
-            .VirtualMethod("get_material", &MaskableGraphic::get_material)
-            .VirtualMethod("set_material", &MaskableGraphic::set_material)
-            .VirtualMethod("SetMaterialDirty", &MaskableGraphic::SetMaterialDirty)
-            .VirtualMethod("OnEnable", &MaskableGraphic::OnEnable)
-            .VirtualMethod("OnDisable", &MaskableGraphic::OnDisable)
-            .VirtualMethod("OnTransformParentChanged", &MaskableGraphic::OnTransformParentChanged)
+            .VirtualMethod(UI_VIRTUAL(MaskableGraphic, get_material))
+            .VirtualMethod(UI_VIRTUAL(MaskableGraphic, set_material))
+            .VirtualMethod(UI_VIRTUAL(MaskableGraphic, SetMaterialDirty))
+            .VirtualMethod(UI_VIRTUAL(MaskableGraphic, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(MaskableGraphic, OnDisable))
+            .VirtualMethod(UI_VIRTUAL(MaskableGraphic, OnTransformParentChanged))
             .Method("ClearMaskMaterial", &MaskableGraphic::ClearMaskMaterial)
-            .VirtualMethod("ParentMaskStateChanged", &MaskableGraphic::ParentMaskStateChanged)
+            .VirtualMethod(UI_VIRTUAL(MaskableGraphic, ParentMaskStateChanged))
             .Implements<IMaskable>();
     },
     kManagedClassAbstract);
@@ -339,12 +340,12 @@ ManagedClassRegistration<Mask, EventSystems::UIBehaviour> s_Mask(
             .Method("get_rectTransform", &Mask::get_rectTransform)
             .Method("get_showMaskGraphic", &Mask::get_showMaskGraphic)
             .Method("set_showMaskGraphic", &Mask::set_showMaskGraphic)
-            .VirtualMethod("get_MaskEnabled", &Mask::get_MaskEnabled)
-            .VirtualMethod("OnSiblingGraphicEnabledDisabled", &Mask::OnSiblingGraphicEnabledDisabled)
-            .VirtualMethod("OnEnable", &Mask::OnEnable)
-            .VirtualMethod("OnDisable", &Mask::OnDisable)
-            .VirtualMethod("IsRaycastLocationValid", &Mask::IsRaycastLocationValid)
-            .VirtualMethod("GetModifiedMaterial", &Mask::GetModifiedMaterial)
+            .VirtualMethod(UI_VIRTUAL(Mask, get_MaskEnabled))
+            .VirtualMethod(UI_VIRTUAL(Mask, OnSiblingGraphicEnabledDisabled))
+            .VirtualMethod(UI_VIRTUAL(Mask, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(Mask, OnDisable))
+            .VirtualMethod(UI_VIRTUAL(Mask, IsRaycastLocationValid))
+            .VirtualMethod(UI_VIRTUAL(Mask, GetModifiedMaterial))
             .Implements<IGraphicEnabledDisabled>()
             .Implements<IMask>()
             .Implements<ICanvasRaycastFilter>()

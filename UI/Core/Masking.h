@@ -9,10 +9,15 @@ namespace VeltoEngine
 {
 namespace UI
 {
-// get_MaskEnabled.
-struct IMask {};
-// ParentMaskStateChanged.
-struct IMaskable {};
+// Interface tags; their slots are declared only (see UI/UIVirtual.h).
+struct IMask
+{
+    bool get_MaskEnabled();
+};
+struct IMaskable
+{
+    void ParentMaskStateChanged();
+};
 
 struct MaskableGraphic : Graphic
 {

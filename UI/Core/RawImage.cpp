@@ -4,6 +4,7 @@
 #include "ScriptApi/Math/Mathf.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
+#include "UI/UIVirtual.h"
 
 namespace VeltoEngine
 {
@@ -98,13 +99,13 @@ ManagedClassRegistration<RawImage, MaskableGraphic> s_RawImage(
             .Attribute(ManagedClassOf<FormerlySerializedAsAttribute>(), FormerName("m_Tex"))
             .Field("m_UVRect", &RawImage::m_UVRect, kManagedFieldPrivate)
             .Attribute<SerializeField>()
-            .VirtualMethod("get_mainTexture", &RawImage::get_mainTexture)
+            .VirtualMethod(UI_VIRTUAL(RawImage, get_mainTexture))
             .Method("get_texture", &RawImage::get_texture)
             .Method("set_texture", &RawImage::set_texture)
             .Method("get_uvRect", &RawImage::get_uvRect)
             .Method("set_uvRect", &RawImage::set_uvRect)
-            .VirtualMethod("SetNativeSize", &RawImage::SetNativeSize)
-            .VirtualMethod("OnFillVBO", &RawImage::OnFillVBO);
+            .VirtualMethod(UI_VIRTUAL(RawImage, SetNativeSize))
+            .VirtualMethod(UI_VIRTUAL(RawImage, OnFillVBO));
     });
 } // namespace
 } // namespace UI

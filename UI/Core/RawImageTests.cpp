@@ -10,6 +10,7 @@
 #include "UI/Core/VertexEffects.h"
 #include "UI/Layout/LayoutRebuilder.h"
 #include "UI/Tests/UITestSupport.h"
+#include "UI/UIVirtual.h"
 
 namespace
 {
@@ -47,7 +48,7 @@ struct RawImageTest : UITesting::UITest
     static std::vector<UIVertex> Fill(Ref<Graphic> graphic)
     {
         Ref<VertexList> vbo = ManagedNew<VertexList>();
-        static ManagedVirtualCall<void(Ref<VertexList>)> s_Fill("OnFillVBO");
+        static auto s_Fill = UI_VIRTUAL_CALL(Graphic, OnFillVBO);
         s_Fill(graphic, vbo);
         return std::vector<UIVertex>(vbo->_items ? vbo->_items->Elements() : nullptr,
                                      vbo->_items ? vbo->_items->Elements() + vbo->get_Count() : nullptr);
@@ -59,7 +60,7 @@ struct RawImageTest : UITesting::UITest
         graphic->OnFillVBO(vbo);
         Ref<ComponentList> effects = ManagedNew<ComponentList>();
         GetInterfaceComponents<IVertexModifier>(graphic->get_gameObject(), effects);
-        static ManagedVirtualCall<void(Ref<VertexList>)> s_Modify("ModifyVertices");
+        static auto s_Modify = UI_VIRTUAL_CALL(IVertexModifier, ModifyVertices);
         for (int32_t i = 0; i < effects->get_Count(); ++i)
             s_Modify((*effects)[i], vbo);
         return vbo;

@@ -9,6 +9,7 @@
 #include "UI/Layout/LayoutRebuilder.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
+#include "UI/UIVirtual.h"
 
 namespace VeltoEngine
 {
@@ -18,7 +19,7 @@ namespace
 {
 bool Alive(const Ref<Object>& object) { return !Object::op_Equality(object, Ref<Object>()); }
 
-ManagedVirtualCall<void()> s_UpdateGeometryOf("UpdateGeometry");
+auto s_UpdateGeometryOf = UI_VIRTUAL_CALL(Graphic, UpdateGeometry);
 
 int32_t Clamp300(int32_t value) { return std::clamp(value, 0, 300); }
 
@@ -444,8 +445,8 @@ ManagedClassRegistration<FontData> s_FontData(kUIImageName, kUINamespace, "FontD
         .Field("m_LineSpacing", &FontData::m_LineSpacing, kManagedFieldPrivate)
         .Attribute<SerializeField>()
         .Method("get_defaultFontData", &FontData::get_defaultFontData)
-        .VirtualMethod("OnBeforeSerialize", &FontData::OnBeforeSerialize)
-        .VirtualMethod("OnAfterDeserialize", &FontData::OnAfterDeserialize)
+        .VirtualMethod(UI_VIRTUAL(FontData, OnBeforeSerialize))
+        .VirtualMethod(UI_VIRTUAL(FontData, OnAfterDeserialize))
         .Method("get_font", &FontData::get_font)
         .Method("set_font", &FontData::set_font)
         .Method("get_fontSize", &FontData::get_fontSize)
@@ -483,12 +484,12 @@ ManagedClassRegistration<Text, MaskableGraphic> s_Text(kUIImageName, kUINamespac
                kManagedFieldFamily | kManagedFieldNotSerialized)
         .Method("get_cachedTextGenerator", &Text::get_cachedTextGenerator)
         .Method("get_cachedTextGeneratorForLayout", &Text::get_cachedTextGeneratorForLayout)
-        .VirtualMethod("get_defaultMaterial", &Text::get_defaultMaterial)
-        .VirtualMethod("get_mainTexture", &Text::get_mainTexture)
+        .VirtualMethod(UI_VIRTUAL(Text, get_defaultMaterial))
+        .VirtualMethod(UI_VIRTUAL(Text, get_mainTexture))
         .Method("get_font", &Text::get_font)
         .Method("set_font", &Text::set_font)
-        .VirtualMethod("get_text", &Text::get_text)
-        .VirtualMethod("set_text", &Text::set_text)
+        .VirtualMethod(UI_VIRTUAL(Text, get_text))
+        .VirtualMethod(UI_VIRTUAL(Text, set_text))
         .Method("get_supportRichText", &Text::get_supportRichText)
         .Method("set_supportRichText", &Text::set_supportRichText)
         .Method("get_resizeTextForBestFit", &Text::get_resizeTextForBestFit)
@@ -513,19 +514,19 @@ ManagedClassRegistration<Text, MaskableGraphic> s_Text(kUIImageName, kUINamespac
         .Method("FontTextureChanged", &Text::FontTextureChanged)
         .Method("GetGenerationSettings", &Text::GetGenerationSettings)
         .Method("GetTextAnchorPivot", &Text::GetTextAnchorPivot)
-        .VirtualMethod("OnEnable", &Text::OnEnable)
-        .VirtualMethod("OnDisable", &Text::OnDisable)
-        .VirtualMethod("UpdateGeometry", &Text::UpdateGeometry)
-        .VirtualMethod("OnFillVBO", &Text::OnFillVBO)
-        .VirtualMethod("CalculateLayoutInputHorizontal", &Text::CalculateLayoutInputHorizontal)
-        .VirtualMethod("CalculateLayoutInputVertical", &Text::CalculateLayoutInputVertical)
-        .VirtualMethod("get_minWidth", &Text::get_minWidth)
-        .VirtualMethod("get_preferredWidth", &Text::get_preferredWidth)
-        .VirtualMethod("get_flexibleWidth", &Text::get_flexibleWidth)
-        .VirtualMethod("get_minHeight", &Text::get_minHeight)
-        .VirtualMethod("get_preferredHeight", &Text::get_preferredHeight)
-        .VirtualMethod("get_flexibleHeight", &Text::get_flexibleHeight)
-        .VirtualMethod("get_layoutPriority", &Text::get_layoutPriority)
+        .VirtualMethod(UI_VIRTUAL(Text, OnEnable))
+        .VirtualMethod(UI_VIRTUAL(Text, OnDisable))
+        .VirtualMethod(UI_VIRTUAL(Text, UpdateGeometry))
+        .VirtualMethod(UI_VIRTUAL(Text, OnFillVBO))
+        .VirtualMethod(UI_VIRTUAL(Text, CalculateLayoutInputHorizontal))
+        .VirtualMethod(UI_VIRTUAL(Text, CalculateLayoutInputVertical))
+        .VirtualMethod(UI_VIRTUAL(Text, get_minWidth))
+        .VirtualMethod(UI_VIRTUAL(Text, get_preferredWidth))
+        .VirtualMethod(UI_VIRTUAL(Text, get_flexibleWidth))
+        .VirtualMethod(UI_VIRTUAL(Text, get_minHeight))
+        .VirtualMethod(UI_VIRTUAL(Text, get_preferredHeight))
+        .VirtualMethod(UI_VIRTUAL(Text, get_flexibleHeight))
+        .VirtualMethod(UI_VIRTUAL(Text, get_layoutPriority))
         .Implements<ILayoutElement>();
 });
 

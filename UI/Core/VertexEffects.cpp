@@ -5,6 +5,7 @@
 #include "Platform/Managed/ManagedRuntime.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
+#include "UI/UIVirtual.h"
 
 namespace VeltoEngine
 {
@@ -113,9 +114,9 @@ ManagedClassRegistration<BaseVertexEffect, EventSystems::UIBehaviour> s_BaseVert
         c.Attribute<ExecuteInEditMode>()
             .Field("m_Graphic", &BaseVertexEffect::m_Graphic, kManagedFieldPrivate | kManagedFieldNotSerialized)
             .Method("get_graphic", &BaseVertexEffect::get_graphic)
-            .VirtualMethod("OnEnable", &BaseVertexEffect::OnEnable)
-            .VirtualMethod("OnDisable", &BaseVertexEffect::OnDisable)
-            .AbstractMethod<void(Ref<VertexList>)>("ModifyVertices")
+            .VirtualMethod(UI_VIRTUAL(BaseVertexEffect, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(BaseVertexEffect, OnDisable))
+            .UI_ABSTRACT(IVertexModifier, ModifyVertices)
             .Implements<IVertexModifier>();
     },
     kManagedClassAbstract);
@@ -133,10 +134,10 @@ ManagedClassRegistration<Shadow, BaseVertexEffect> s_Shadow(kUIImageName, kUINam
         .Method("get_useGraphicAlpha", &Shadow::get_useGraphicAlpha)
         .Method("set_useGraphicAlpha", &Shadow::set_useGraphicAlpha)
         .Method("ApplyShadow", &Shadow::ApplyShadow)
-        .VirtualMethod("ModifyVertices", &Shadow::ModifyVertices);
+        .VirtualMethod(UI_VIRTUAL(Shadow, ModifyVertices));
 });
 ManagedClassRegistration<Outline, Shadow> s_Outline(kUIImageName, kUINamespace, "Outline", [](ManagedClassBuilder<Outline>& c) {
-    c.VirtualMethod("ModifyVertices", &Outline::ModifyVertices);
+    c.VirtualMethod(UI_VIRTUAL(Outline, ModifyVertices));
 });
 ManagedClassRegistration<PositionAsUV1, BaseVertexEffect> s_PositionAsUV1(
     kUIImageName, kUINamespace, "PositionAsUV1",

@@ -14,6 +14,7 @@
 #include "UI/EventSystem/UIRegistration.h"
 #include "UI/UILibraryRegistration.h"
 #include "UI/UILibrary.h"
+#include "UI/UIVirtual.h"
 #include "UI/Utility/StableSort.h"
 
 namespace VeltoEngine
@@ -284,8 +285,8 @@ ManagedClassRegistration<EventSystem, UIBehaviour> s_EventSystem(
             .Method("IsPointerOverGameObject", static_cast<bool (EventSystem::*)()>(&EventSystem::IsPointerOverGameObject))
             .Method("IsPointerOverGameObject",
                     static_cast<bool (EventSystem::*)(int32_t)>(&EventSystem::IsPointerOverGameObject))
-            .VirtualMethod("OnEnable", &EventSystem::OnEnable)
-            .VirtualMethod("OnDisable", &EventSystem::OnDisable)
+            .VirtualMethod(UI_VIRTUAL(EventSystem, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(EventSystem, OnDisable))
             .Method("Update", &EventSystem::Update)
             .Method("ToString", &EventSystem::ToString);
     });

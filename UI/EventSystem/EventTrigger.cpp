@@ -6,6 +6,7 @@
 #include "ScriptApi/Application/Application.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
+#include "UI/UIVirtual.h"
 
 namespace VeltoEngine
 {
@@ -128,23 +129,23 @@ ManagedClassRegistration<EventTrigger, MonoBehaviour> s_EventTrigger(
             .Field("delegates", &EventTrigger::delegates, kManagedFieldNotSerialized)
             .Method("get_triggers", &EventTrigger::get_triggers)
             .Method("set_triggers", &EventTrigger::set_triggers)
-            .VirtualMethod("OnPointerEnter", &EventTrigger::OnPointerEnter)
-            .VirtualMethod("OnPointerExit", &EventTrigger::OnPointerExit)
-            .VirtualMethod("OnDrag", &EventTrigger::OnDrag)
-            .VirtualMethod("OnDrop", &EventTrigger::OnDrop)
-            .VirtualMethod("OnPointerDown", &EventTrigger::OnPointerDown)
-            .VirtualMethod("OnPointerUp", &EventTrigger::OnPointerUp)
-            .VirtualMethod("OnPointerClick", &EventTrigger::OnPointerClick)
-            .VirtualMethod("OnSelect", &EventTrigger::OnSelect)
-            .VirtualMethod("OnDeselect", &EventTrigger::OnDeselect)
-            .VirtualMethod("OnScroll", &EventTrigger::OnScroll)
-            .VirtualMethod("OnMove", &EventTrigger::OnMove)
-            .VirtualMethod("OnUpdateSelected", &EventTrigger::OnUpdateSelected)
-            .VirtualMethod("OnInitializePotentialDrag", &EventTrigger::OnInitializePotentialDrag)
-            .VirtualMethod("OnBeginDrag", &EventTrigger::OnBeginDrag)
-            .VirtualMethod("OnEndDrag", &EventTrigger::OnEndDrag)
-            .VirtualMethod("OnSubmit", &EventTrigger::OnSubmit)
-            .VirtualMethod("OnCancel", &EventTrigger::OnCancel)
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnPointerEnter))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnPointerExit))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnDrag))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnDrop))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnPointerDown))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnPointerUp))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnPointerClick))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnSelect))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnDeselect))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnScroll))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnMove))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnUpdateSelected))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnInitializePotentialDrag))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnBeginDrag))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnEndDrag))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnSubmit))
+            .VirtualMethod(UI_VIRTUAL(EventTrigger, OnCancel))
             .Method("Awake", &EventTrigger::Awake)
             .Method("Execute", &EventTrigger::Execute);
         // The converting read finds a script component's older field names in the table of its

@@ -11,6 +11,7 @@
 #include "UI/EventSystem/UIRegistration.h"
 #include "UI/UILibraryRegistration.h"
 #include "UI/UILibrary.h"
+#include "UI/UIVirtual.h"
 #include "UI/Utility/StableSort.h"
 
 namespace VeltoEngine
@@ -202,10 +203,10 @@ ManagedClassRegistration<GraphicRaycaster, EventSystems::BaseRaycaster> s_Graphi
             .Method("get_blockingObjects", &G::get_blockingObjects)
             .Method("set_blockingObjects", &G::set_blockingObjects)
             .Method("get_canvas", &G::get_canvas)
-            .VirtualMethod("OnEnable", &G::OnEnable)
-            .VirtualMethod("get_sortOrderPriority", &G::get_sortOrderPriority)
-            .VirtualMethod("get_renderOrderPriority", &G::get_renderOrderPriority)
-            .VirtualMethod("get_eventCamera", &G::get_eventCamera)
+            .VirtualMethod(UI_VIRTUAL(G, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(G, get_sortOrderPriority))
+            .VirtualMethod(UI_VIRTUAL(G, get_renderOrderPriority))
+            .VirtualMethod(UI_VIRTUAL(G, get_eventCamera))
             .VirtualMethod("Raycast", static_cast<void (G::*)(Ref<EventSystems::PointerEventData>, Ref<G::ResultList>)>(&G::Raycast));
     });
 }

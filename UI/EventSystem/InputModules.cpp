@@ -9,6 +9,7 @@
 #include "UI/EventSystem/UIRegistration.h"
 #include "UI/UILibraryRegistration.h"
 #include "UI/UILibrary.h"
+#include "UI/UIVirtual.h"
 
 namespace VeltoEngine
 {
@@ -133,37 +134,37 @@ Ref<BaseEventData> BaseInputModule::GetBaseEventData()
 
 void BaseInputModule::CallUpdateModule(BaseInputModule* module)
 {
-    static ManagedVirtualCall<void()> s_Call("UpdateModule");
+    static auto s_Call = UI_VIRTUAL_CALL(BaseInputModule, UpdateModule);
     s_Call(module);
 }
 bool BaseInputModule::CallIsModuleSupported(BaseInputModule* module)
 {
-    static ManagedVirtualCall<bool()> s_Call("IsModuleSupported");
+    static auto s_Call = UI_VIRTUAL_CALL(BaseInputModule, IsModuleSupported);
     return s_Call(module);
 }
 bool BaseInputModule::CallShouldActivateModule(BaseInputModule* module)
 {
-    static ManagedVirtualCall<bool()> s_Call("ShouldActivateModule");
+    static auto s_Call = UI_VIRTUAL_CALL(BaseInputModule, ShouldActivateModule);
     return s_Call(module);
 }
 void BaseInputModule::CallActivateModule(BaseInputModule* module)
 {
-    static ManagedVirtualCall<void()> s_Call("ActivateModule");
+    static auto s_Call = UI_VIRTUAL_CALL(BaseInputModule, ActivateModule);
     s_Call(module);
 }
 void BaseInputModule::CallDeactivateModule(BaseInputModule* module)
 {
-    static ManagedVirtualCall<void()> s_Call("DeactivateModule");
+    static auto s_Call = UI_VIRTUAL_CALL(BaseInputModule, DeactivateModule);
     s_Call(module);
 }
 void BaseInputModule::CallProcess(BaseInputModule* module)
 {
-    static ManagedVirtualCall<void()> s_Call("Process");
+    static auto s_Call = UI_VIRTUAL_CALL(BaseInputModule, Process);
     s_Call(module);
 }
 bool BaseInputModule::CallIsPointerOverGameObject(BaseInputModule* module, int32_t pointerId)
 {
-    static ManagedVirtualCall<bool(int32_t)> s_Call("IsPointerOverGameObject");
+    static auto s_Call = UI_VIRTUAL_CALL(BaseInputModule, IsPointerOverGameObject);
     return s_Call(module, pointerId);
 }
 
@@ -684,17 +685,17 @@ ManagedClassRegistration<BaseInputModule, UIBehaviour> s_BaseInputModule(
             .Field("m_EventSystem", &BaseInputModule::m_EventSystem, kManagedFieldPrivate)
             .Field("m_BaseEventData", &BaseInputModule::m_BaseEventData, kManagedFieldPrivate)
             .Method("get_eventSystem", &BaseInputModule::get_eventSystem)
-            .VirtualMethod("Process", &BaseInputModule::Process)
-            .VirtualMethod("GetAxisEventData", &BaseInputModule::GetAxisEventData)
-            .VirtualMethod("GetBaseEventData", &BaseInputModule::GetBaseEventData)
-            .VirtualMethod("IsPointerOverGameObject", &BaseInputModule::IsPointerOverGameObject)
-            .VirtualMethod("ShouldActivateModule", &BaseInputModule::ShouldActivateModule)
-            .VirtualMethod("DeactivateModule", &BaseInputModule::DeactivateModule)
-            .VirtualMethod("ActivateModule", &BaseInputModule::ActivateModule)
-            .VirtualMethod("UpdateModule", &BaseInputModule::UpdateModule)
-            .VirtualMethod("IsModuleSupported", &BaseInputModule::IsModuleSupported)
-            .VirtualMethod("OnEnable", &BaseInputModule::OnEnable)
-            .VirtualMethod("OnDisable", &BaseInputModule::OnDisable)
+            .VirtualMethod(UI_VIRTUAL(BaseInputModule, Process))
+            .VirtualMethod(UI_VIRTUAL(BaseInputModule, GetAxisEventData))
+            .VirtualMethod(UI_VIRTUAL(BaseInputModule, GetBaseEventData))
+            .VirtualMethod(UI_VIRTUAL(BaseInputModule, IsPointerOverGameObject))
+            .VirtualMethod(UI_VIRTUAL(BaseInputModule, ShouldActivateModule))
+            .VirtualMethod(UI_VIRTUAL(BaseInputModule, DeactivateModule))
+            .VirtualMethod(UI_VIRTUAL(BaseInputModule, ActivateModule))
+            .VirtualMethod(UI_VIRTUAL(BaseInputModule, UpdateModule))
+            .VirtualMethod(UI_VIRTUAL(BaseInputModule, IsModuleSupported))
+            .VirtualMethod(UI_VIRTUAL(BaseInputModule, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(BaseInputModule, OnDisable))
             .Method("FindFirstRaycast", &BaseInputModule::FindFirstRaycast)
             .Method("DetermineMoveDirection",
                     static_cast<MoveDirection (*)(float, float)>(&BaseInputModule::DetermineMoveDirection))
@@ -731,15 +732,15 @@ ManagedClassRegistration<PointerInputModule, BaseInputModule> s_PointerInputModu
             .Method("RemovePointerData", &PIM::RemovePointerData)
             .Method("CopyFromTo", &PIM::CopyFromTo)
             .Method("StateForMouseButton", &PIM::StateForMouseButton)
-            .VirtualMethod("GetMousePointerEventData", &PIM::GetMousePointerEventData)
+            .VirtualMethod(UI_VIRTUAL(PIM, GetMousePointerEventData))
             .Method("GetLastPointerEventData", &PIM::GetLastPointerEventData)
             .Method("ShouldStartDrag", &PIM::ShouldStartDrag)
-            .VirtualMethod("ProcessMove", &PIM::ProcessMove)
-            .VirtualMethod("ProcessDrag", &PIM::ProcessDrag)
-            .VirtualMethod("IsPointerOverGameObject", &PIM::IsPointerOverGameObject)
+            .VirtualMethod(UI_VIRTUAL(PIM, ProcessMove))
+            .VirtualMethod(UI_VIRTUAL(PIM, ProcessDrag))
+            .VirtualMethod(UI_VIRTUAL(PIM, IsPointerOverGameObject))
             .Method("ClearSelection", &PIM::ClearSelection)
             .Method("DeselectIfSelectionChanged", &PIM::DeselectIfSelectionChanged)
-            .VirtualMethod("ToString", &PIM::ToString);
+            .VirtualMethod(UI_VIRTUAL(PIM, ToString));
     });
 ManagedClassRegistration<StandaloneInputModule, PointerInputModule> s_StandaloneInputModule(
     kUIImageName, kUIEventSystemsNamespace, "StandaloneInputModule", [](ManagedClassBuilder<StandaloneInputModule>& c) {
@@ -765,12 +766,12 @@ ManagedClassRegistration<StandaloneInputModule, PointerInputModule> s_Standalone
             .Attribute<SerializeField>()
             .Method("get_allowActivationOnMobileDevice", &S::get_allowActivationOnMobileDevice)
             .Method("set_allowActivationOnMobileDevice", &S::set_allowActivationOnMobileDevice)
-            .VirtualMethod("UpdateModule", &S::UpdateModule)
-            .VirtualMethod("IsModuleSupported", &S::IsModuleSupported)
-            .VirtualMethod("ShouldActivateModule", &S::ShouldActivateModule)
-            .VirtualMethod("ActivateModule", &S::ActivateModule)
-            .VirtualMethod("DeactivateModule", &S::DeactivateModule)
-            .VirtualMethod("Process", &S::Process)
+            .VirtualMethod(UI_VIRTUAL(S, UpdateModule))
+            .VirtualMethod(UI_VIRTUAL(S, IsModuleSupported))
+            .VirtualMethod(UI_VIRTUAL(S, ShouldActivateModule))
+            .VirtualMethod(UI_VIRTUAL(S, ActivateModule))
+            .VirtualMethod(UI_VIRTUAL(S, DeactivateModule))
+            .VirtualMethod(UI_VIRTUAL(S, Process))
             .Method("SendUpdateEventToSelectedObject", &S::SendUpdateEventToSelectedObject)
             .Method("SendMoveEventToSelectedObject", &S::SendMoveEventToSelectedObject)
             .Method("SendSubmitEventToSelectedObject", &S::SendSubmitEventToSelectedObject)
@@ -787,12 +788,12 @@ ManagedClassRegistration<TouchInputModule, PointerInputModule> s_TouchInputModul
             .Attribute<SerializeField>()
             .Method("get_allowActivationOnStandalone", &T::get_allowActivationOnStandalone)
             .Method("set_allowActivationOnStandalone", &T::set_allowActivationOnStandalone)
-            .VirtualMethod("UpdateModule", &T::UpdateModule)
-            .VirtualMethod("IsModuleSupported", &T::IsModuleSupported)
-            .VirtualMethod("ShouldActivateModule", &T::ShouldActivateModule)
-            .VirtualMethod("Process", &T::Process)
-            .VirtualMethod("DeactivateModule", &T::DeactivateModule)
-            .VirtualMethod("ToString", &T::ToString)
+            .VirtualMethod(UI_VIRTUAL(T, UpdateModule))
+            .VirtualMethod(UI_VIRTUAL(T, IsModuleSupported))
+            .VirtualMethod(UI_VIRTUAL(T, ShouldActivateModule))
+            .VirtualMethod(UI_VIRTUAL(T, Process))
+            .VirtualMethod(UI_VIRTUAL(T, DeactivateModule))
+            .VirtualMethod(UI_VIRTUAL(T, ToString))
             .Method("UseFakeInput", &T::UseFakeInput)
             .Method("FakeTouches", &T::FakeTouches)
             .Method("ProcessTouchEvents", &T::ProcessTouchEvents)

@@ -11,6 +11,7 @@
 #include "ScriptApi/Renderer/Renderer.h"
 #include "UI/EventSystem/ExecuteEvents.h"
 #include "UI/UILibrary.h"
+#include "UI/UIVirtual.h"
 
 namespace VeltoEngine
 {
@@ -33,25 +34,25 @@ void BaseRaycaster::OnDisable()
 
 void BaseRaycaster::CallRaycast(BaseRaycaster* raycaster, Ref<PointerEventData> eventData, Ref<ResultList> results)
 {
-    static ManagedVirtualCall<void(Ref<PointerEventData>, Ref<ResultList>)> s_Raycast("Raycast");
+    static auto s_Raycast = UI_VIRTUAL_CALL(BaseRaycaster, Raycast);
     s_Raycast(raycaster, eventData, results);
 }
 
 Ref<Camera> BaseRaycaster::CallEventCamera(BaseRaycaster* raycaster)
 {
-    static ManagedVirtualCall<Ref<Camera>()> s_EventCamera("get_eventCamera");
+    static auto s_EventCamera = UI_VIRTUAL_CALL(BaseRaycaster, get_eventCamera);
     return s_EventCamera(raycaster);
 }
 
 int32_t BaseRaycaster::CallSortOrderPriority(BaseRaycaster* raycaster)
 {
-    static ManagedVirtualCall<int32_t()> s_SortOrderPriority("get_sortOrderPriority");
+    static auto s_SortOrderPriority = UI_VIRTUAL_CALL(BaseRaycaster, get_sortOrderPriority);
     return s_SortOrderPriority(raycaster);
 }
 
 int32_t BaseRaycaster::CallRenderOrderPriority(BaseRaycaster* raycaster)
 {
-    static ManagedVirtualCall<int32_t()> s_RenderOrderPriority("get_renderOrderPriority");
+    static auto s_RenderOrderPriority = UI_VIRTUAL_CALL(BaseRaycaster, get_renderOrderPriority);
     return s_RenderOrderPriority(raycaster);
 }
 
@@ -163,13 +164,13 @@ namespace
 {
 ManagedClassRegistration<BaseRaycaster, UIBehaviour> s_BaseRaycaster(
     kUIImageName, kUIEventSystemsNamespace, "BaseRaycaster", [](ManagedClassBuilder<BaseRaycaster>& c) {
-        c.VirtualMethod("Raycast", &BaseRaycaster::Raycast)
-            .VirtualMethod("get_eventCamera", &BaseRaycaster::get_eventCamera)
-            .VirtualMethod("get_priority", &BaseRaycaster::get_priority)
-            .VirtualMethod("get_sortOrderPriority", &BaseRaycaster::get_sortOrderPriority)
-            .VirtualMethod("get_renderOrderPriority", &BaseRaycaster::get_renderOrderPriority)
-            .VirtualMethod("OnEnable", &BaseRaycaster::OnEnable)
-            .VirtualMethod("OnDisable", &BaseRaycaster::OnDisable);
+        c.VirtualMethod(UI_VIRTUAL(BaseRaycaster, Raycast))
+            .VirtualMethod(UI_VIRTUAL(BaseRaycaster, get_eventCamera))
+            .VirtualMethod(UI_VIRTUAL(BaseRaycaster, get_priority))
+            .VirtualMethod(UI_VIRTUAL(BaseRaycaster, get_sortOrderPriority))
+            .VirtualMethod(UI_VIRTUAL(BaseRaycaster, get_renderOrderPriority))
+            .VirtualMethod(UI_VIRTUAL(BaseRaycaster, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(BaseRaycaster, OnDisable));
     });
 ManagedClassRegistration<RaycasterManager> s_RaycasterManager(
     kUIImageName, kUIEventSystemsNamespace, "RaycasterManager", [](ManagedClassBuilder<RaycasterManager>& c) {
@@ -183,12 +184,12 @@ ManagedClassRegistration<PhysicsRaycaster, BaseRaycaster> s_PhysicsRaycaster(
         c.Field("m_EventCamera", &PhysicsRaycaster::m_EventCamera, kManagedFieldPrivate)
             .Field("m_EventMask", &PhysicsRaycaster::m_EventMask, kManagedFieldPrivate)
             .Attribute<SerializeField>()
-            .VirtualMethod("get_eventCamera", &PhysicsRaycaster::get_eventCamera)
+            .VirtualMethod(UI_VIRTUAL(PhysicsRaycaster, get_eventCamera))
             .Method("get_depth", &PhysicsRaycaster::get_depth)
             .Method("get_finalEventMask", &PhysicsRaycaster::get_finalEventMask)
             .Method("get_eventMask", &PhysicsRaycaster::get_eventMask)
             .Method("set_eventMask", &PhysicsRaycaster::set_eventMask)
-            .VirtualMethod("Raycast", &PhysicsRaycaster::Raycast);
+            .VirtualMethod(UI_VIRTUAL(PhysicsRaycaster, Raycast));
     });
 ManagedClassRegistration<Physics2DRaycaster, PhysicsRaycaster> s_Physics2DRaycaster(
     kUIImageName, kUIEventSystemsNamespace, "Physics2DRaycaster", [](ManagedClassBuilder<Physics2DRaycaster>& c) {

@@ -2,6 +2,7 @@
 
 #include "ScriptApi/GameObject/GameObject.h"
 #include "UI/UILibrary.h"
+#include "UI/UIVirtual.h"
 
 namespace VeltoEngine
 {
@@ -18,8 +19,9 @@ bool UIBehaviour::IsActiveOf(ManagedObject* target)
 {
     // Asked of every dirty element every frame: a class that keeps the base IsActive is answered
     // by a direct call, without boxing the result through an invocation.
-    static ManagedVirtualCallSite s_Site("IsActive");
-    static const ManagedMethod* const s_Base = ManagedClassFindMethod(ManagedClassOf<UIBehaviour>(), "IsActive", 0);
+    static ManagedVirtualCallSite s_Site(UI_VIRTUAL_NAME(UIBehaviour, IsActive));
+    static const ManagedMethod* const s_Base =
+        ManagedClassFindMethod(ManagedClassOf<UIBehaviour>(), UI_VIRTUAL_NAME(UIBehaviour, IsActive), 0);
     if (!target)
         ManagedRaiseNullReference();
     ManagedClass* parameters[1] = {nullptr};
@@ -34,18 +36,18 @@ namespace
 {
 ManagedClassRegistration<UIBehaviour, MonoBehaviour> s_UIBehaviour(
     kUIImageName, kUIEventSystemsNamespace, "UIBehaviour", [](ManagedClassBuilder<UIBehaviour>& c) {
-        c.VirtualMethod("Awake", &UIBehaviour::Awake)
-            .VirtualMethod("OnEnable", &UIBehaviour::OnEnable)
-            .VirtualMethod("Start", &UIBehaviour::Start)
-            .VirtualMethod("OnDisable", &UIBehaviour::OnDisable)
-            .VirtualMethod("OnDestroy", &UIBehaviour::OnDestroy)
-            .VirtualMethod("IsActive", &UIBehaviour::IsActive)
-            .VirtualMethod("OnRectTransformDimensionsChange", &UIBehaviour::OnRectTransformDimensionsChange)
-            .VirtualMethod("OnBeforeTransformParentChanged", &UIBehaviour::OnBeforeTransformParentChanged)
-            .VirtualMethod("OnTransformParentChanged", &UIBehaviour::OnTransformParentChanged)
-            .VirtualMethod("OnDidApplyAnimationProperties", &UIBehaviour::OnDidApplyAnimationProperties)
-            .VirtualMethod("OnCanvasGroupChanged", &UIBehaviour::OnCanvasGroupChanged)
-            .VirtualMethod("OnCanvasHierarchyChanged", &UIBehaviour::OnCanvasHierarchyChanged)
+        c.VirtualMethod(UI_VIRTUAL(UIBehaviour, Awake))
+            .VirtualMethod(UI_VIRTUAL(UIBehaviour, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(UIBehaviour, Start))
+            .VirtualMethod(UI_VIRTUAL(UIBehaviour, OnDisable))
+            .VirtualMethod(UI_VIRTUAL(UIBehaviour, OnDestroy))
+            .VirtualMethod(UI_VIRTUAL(UIBehaviour, IsActive))
+            .VirtualMethod(UI_VIRTUAL(UIBehaviour, OnRectTransformDimensionsChange))
+            .VirtualMethod(UI_VIRTUAL(UIBehaviour, OnBeforeTransformParentChanged))
+            .VirtualMethod(UI_VIRTUAL(UIBehaviour, OnTransformParentChanged))
+            .VirtualMethod(UI_VIRTUAL(UIBehaviour, OnDidApplyAnimationProperties))
+            .VirtualMethod(UI_VIRTUAL(UIBehaviour, OnCanvasGroupChanged))
+            .VirtualMethod(UI_VIRTUAL(UIBehaviour, OnCanvasHierarchyChanged))
             .Method("IsDestroyed", &UIBehaviour::IsDestroyed);
     });
 } // namespace

@@ -10,6 +10,7 @@
 #include "UI/Core/Graphic.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
+#include "UI/UIVirtual.h"
 #include "UI/Utility/SetPropertyUtility.h"
 
 namespace VeltoEngine
@@ -21,7 +22,7 @@ namespace
 bool Alive(const Ref<Object>& object) { return !Object::op_Equality(object, Ref<Object>()); }
 float Get(const Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
 void Put(Vector2& v, int32_t axis, float value) { (axis == 0 ? v.x : v.y) = value; }
-ManagedVirtualCall<bool()> s_IgnoreLayout("get_ignoreLayout");
+auto s_IgnoreLayout = UI_VIRTUAL_CALL(ILayoutIgnorer, get_ignoreLayout);
 // Saturating: cell counts of huge, infinite or NaN stored sizes stay representable (NaN gives 0).
 int32_t ToInt(float f)
 {
@@ -559,10 +560,10 @@ namespace
 template<typename T>
 void DescribeGroupBase(ManagedClassBuilder<T>& c)
 {
-    c.VirtualMethod("CalculateLayoutInputHorizontal", &T::CalculateLayoutInputHorizontal)
-        .VirtualMethod("CalculateLayoutInputVertical", &T::CalculateLayoutInputVertical)
-        .VirtualMethod("SetLayoutHorizontal", &T::SetLayoutHorizontal)
-        .VirtualMethod("SetLayoutVertical", &T::SetLayoutVertical);
+    c.VirtualMethod(UI_VIRTUAL(T, CalculateLayoutInputHorizontal))
+        .VirtualMethod(UI_VIRTUAL(T, CalculateLayoutInputVertical))
+        .VirtualMethod(UI_VIRTUAL(T, SetLayoutHorizontal))
+        .VirtualMethod(UI_VIRTUAL(T, SetLayoutVertical));
 }
 
 ManagedClassRegistration<LayoutGroup, EventSystems::UIBehaviour> s_LayoutGroup(
@@ -583,22 +584,22 @@ ManagedClassRegistration<LayoutGroup, EventSystems::UIBehaviour> s_LayoutGroup(
             .Method("get_childAlignment", &LayoutGroup::get_childAlignment)
             .Method("set_childAlignment", &LayoutGroup::set_childAlignment)
             .Method("get_rectTransform", &LayoutGroup::get_rectTransform)
-            .VirtualMethod("OnEnable", &LayoutGroup::OnEnable)
-            .VirtualMethod("OnDisable", &LayoutGroup::OnDisable)
-            .VirtualMethod("OnRectTransformDimensionsChange", &LayoutGroup::OnRectTransformDimensionsChange)
-            .VirtualMethod("OnDidApplyAnimationProperties", &LayoutGroup::OnDidApplyAnimationProperties)
-            .VirtualMethod("CalculateLayoutInputHorizontal", &LayoutGroup::CalculateLayoutInputHorizontal)
-            .VirtualMethod("get_minWidth", &LayoutGroup::get_minWidth)
-            .VirtualMethod("get_preferredWidth", &LayoutGroup::get_preferredWidth)
-            .VirtualMethod("get_flexibleWidth", &LayoutGroup::get_flexibleWidth)
-            .VirtualMethod("get_minHeight", &LayoutGroup::get_minHeight)
-            .VirtualMethod("get_preferredHeight", &LayoutGroup::get_preferredHeight)
-            .VirtualMethod("get_flexibleHeight", &LayoutGroup::get_flexibleHeight)
-            .VirtualMethod("get_layoutPriority", &LayoutGroup::get_layoutPriority)
-            .VirtualMethod("OnTransformChildrenChanged", &LayoutGroup::OnTransformChildrenChanged)
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, OnDisable))
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, OnRectTransformDimensionsChange))
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, OnDidApplyAnimationProperties))
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, CalculateLayoutInputHorizontal))
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, get_minWidth))
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, get_preferredWidth))
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, get_flexibleWidth))
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, get_minHeight))
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, get_preferredHeight))
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, get_flexibleHeight))
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, get_layoutPriority))
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, OnTransformChildrenChanged))
             .Method("SetDirty", &LayoutGroup::SetDirty)
-            .VirtualMethod("OnBeforeSerialize", &LayoutGroup::OnBeforeSerialize)
-            .VirtualMethod("OnAfterDeserialize", &LayoutGroup::OnAfterDeserialize)
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, OnBeforeSerialize))
+            .VirtualMethod(UI_VIRTUAL(LayoutGroup, OnAfterDeserialize))
             .Implements<ISerializationCallbackReceiver>()
             .Implements<ILayoutElement>()
             .Implements<ILayoutGroup>()
@@ -619,7 +620,7 @@ ManagedClassRegistration<HorizontalOrVerticalLayoutGroup, LayoutGroup> s_Horizon
             .Method("set_childForceExpandWidth", &HorizontalOrVerticalLayoutGroup::set_childForceExpandWidth)
             .Method("get_childForceExpandHeight", &HorizontalOrVerticalLayoutGroup::get_childForceExpandHeight)
             .Method("set_childForceExpandHeight", &HorizontalOrVerticalLayoutGroup::set_childForceExpandHeight)
-            .VirtualMethod("OnAfterDeserialize", &HorizontalOrVerticalLayoutGroup::OnAfterDeserialize);
+            .VirtualMethod(UI_VIRTUAL(HorizontalOrVerticalLayoutGroup, OnAfterDeserialize));
     },
     kManagedClassAbstract);
 ManagedClassRegistration<HorizontalLayoutGroup, HorizontalOrVerticalLayoutGroup> s_Horizontal(
@@ -647,7 +648,7 @@ ManagedClassRegistration<GridLayoutGroup, LayoutGroup> s_Grid(
             .Method("set_constraintCount", &GridLayoutGroup::set_constraintCount)
             .Method("get_cellSize", &GridLayoutGroup::get_cellSize)
             .Method("set_cellSize", &GridLayoutGroup::set_cellSize)
-            .VirtualMethod("OnAfterDeserialize", &GridLayoutGroup::OnAfterDeserialize);
+            .VirtualMethod(UI_VIRTUAL(GridLayoutGroup, OnAfterDeserialize));
         DescribeGroupBase(c);
     });
 ManagedEnumRegistration<ContentSizeFitter::FitMode> s_FitMode(kUIImageName, kUINamespace, "ContentSizeFitter/FitMode");
@@ -662,13 +663,13 @@ ManagedClassRegistration<ContentSizeFitter, EventSystems::UIBehaviour> s_Content
             .Method("set_horizontalFit", &ContentSizeFitter::set_horizontalFit)
             .Method("get_verticalFit", &ContentSizeFitter::get_verticalFit)
             .Method("set_verticalFit", &ContentSizeFitter::set_verticalFit)
-            .VirtualMethod("OnEnable", &ContentSizeFitter::OnEnable)
-            .VirtualMethod("OnDisable", &ContentSizeFitter::OnDisable)
-            .VirtualMethod("OnRectTransformDimensionsChange", &ContentSizeFitter::OnRectTransformDimensionsChange)
-            .VirtualMethod("SetLayoutHorizontal", &ContentSizeFitter::SetLayoutHorizontal)
-            .VirtualMethod("SetLayoutVertical", &ContentSizeFitter::SetLayoutVertical)
-            .VirtualMethod("OnBeforeSerialize", &ContentSizeFitter::OnBeforeSerialize)
-            .VirtualMethod("OnAfterDeserialize", &ContentSizeFitter::OnAfterDeserialize)
+            .VirtualMethod(UI_VIRTUAL(ContentSizeFitter, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(ContentSizeFitter, OnDisable))
+            .VirtualMethod(UI_VIRTUAL(ContentSizeFitter, OnRectTransformDimensionsChange))
+            .VirtualMethod(UI_VIRTUAL(ContentSizeFitter, SetLayoutHorizontal))
+            .VirtualMethod(UI_VIRTUAL(ContentSizeFitter, SetLayoutVertical))
+            .VirtualMethod(UI_VIRTUAL(ContentSizeFitter, OnBeforeSerialize))
+            .VirtualMethod(UI_VIRTUAL(ContentSizeFitter, OnAfterDeserialize))
             .Implements<ISerializationCallbackReceiver>()
             .Implements<ILayoutSelfController>()
             .Implements<ILayoutController>();
@@ -685,13 +686,13 @@ ManagedClassRegistration<AspectRatioFitter, EventSystems::UIBehaviour> s_AspectR
             .Method("set_aspectMode", &AspectRatioFitter::set_aspectMode)
             .Method("get_aspectRatio", &AspectRatioFitter::get_aspectRatio)
             .Method("set_aspectRatio", &AspectRatioFitter::set_aspectRatio)
-            .VirtualMethod("OnEnable", &AspectRatioFitter::OnEnable)
-            .VirtualMethod("OnDisable", &AspectRatioFitter::OnDisable)
-            .VirtualMethod("OnRectTransformDimensionsChange", &AspectRatioFitter::OnRectTransformDimensionsChange)
-            .VirtualMethod("SetLayoutHorizontal", &AspectRatioFitter::SetLayoutHorizontal)
-            .VirtualMethod("SetLayoutVertical", &AspectRatioFitter::SetLayoutVertical)
-            .VirtualMethod("OnBeforeSerialize", &AspectRatioFitter::OnBeforeSerialize)
-            .VirtualMethod("OnAfterDeserialize", &AspectRatioFitter::OnAfterDeserialize)
+            .VirtualMethod(UI_VIRTUAL(AspectRatioFitter, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(AspectRatioFitter, OnDisable))
+            .VirtualMethod(UI_VIRTUAL(AspectRatioFitter, OnRectTransformDimensionsChange))
+            .VirtualMethod(UI_VIRTUAL(AspectRatioFitter, SetLayoutHorizontal))
+            .VirtualMethod(UI_VIRTUAL(AspectRatioFitter, SetLayoutVertical))
+            .VirtualMethod(UI_VIRTUAL(AspectRatioFitter, OnBeforeSerialize))
+            .VirtualMethod(UI_VIRTUAL(AspectRatioFitter, OnAfterDeserialize))
             .Implements<ISerializationCallbackReceiver>()
             .Implements<ILayoutSelfController>()
             .Implements<ILayoutController>();

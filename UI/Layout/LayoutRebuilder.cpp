@@ -9,6 +9,7 @@
 #include "ScriptApi/GameObject/GameObject.h"
 #include "UI/Core/Graphic.h"
 #include "UI/UILibrary.h"
+#include "UI/UIVirtual.h"
 #include "UI/Utility/SetPropertyUtility.h"
 
 namespace VeltoEngine
@@ -19,15 +20,15 @@ namespace
 {
 typedef System::Collections::Generic::Dictionary<Ref<RectTransform>, Ref<LayoutRebuilder>> RebuilderMap;
 
-ManagedVirtualCall<void()> s_CalculateHorizontal("CalculateLayoutInputHorizontal");
-ManagedVirtualCall<void()> s_CalculateVertical("CalculateLayoutInputVertical");
-ManagedVirtualCall<void()> s_SetHorizontal("SetLayoutHorizontal");
-ManagedVirtualCall<void()> s_SetVertical("SetLayoutVertical");
-ManagedVirtualCall<int32_t()> s_LayoutPriority("get_layoutPriority");
+auto s_CalculateHorizontal = UI_VIRTUAL_CALL(ILayoutElement, CalculateLayoutInputHorizontal);
+auto s_CalculateVertical = UI_VIRTUAL_CALL(ILayoutElement, CalculateLayoutInputVertical);
+auto s_SetHorizontal = UI_VIRTUAL_CALL(ILayoutController, SetLayoutHorizontal);
+auto s_SetVertical = UI_VIRTUAL_CALL(ILayoutController, SetLayoutVertical);
+auto s_LayoutPriority = UI_VIRTUAL_CALL(ILayoutElement, get_layoutPriority);
 ManagedVirtualCall<float()> s_Selectors[6] = {
-    ManagedVirtualCall<float()>("get_minWidth"),     ManagedVirtualCall<float()>("get_preferredWidth"),
-    ManagedVirtualCall<float()>("get_flexibleWidth"), ManagedVirtualCall<float()>("get_minHeight"),
-    ManagedVirtualCall<float()>("get_preferredHeight"), ManagedVirtualCall<float()>("get_flexibleHeight")};
+    UI_VIRTUAL_CALL(ILayoutElement, get_minWidth),     UI_VIRTUAL_CALL(ILayoutElement, get_preferredWidth),
+    UI_VIRTUAL_CALL(ILayoutElement, get_flexibleWidth), UI_VIRTUAL_CALL(ILayoutElement, get_minHeight),
+    UI_VIRTUAL_CALL(ILayoutElement, get_preferredHeight), UI_VIRTUAL_CALL(ILayoutElement, get_flexibleHeight)};
 
 bool Alive(const Ref<Object>& object) { return !Object::op_Equality(object, Ref<Object>()); }
 
@@ -328,19 +329,19 @@ namespace
 {
 ManagedInterfaceRegistration<ILayoutElement> s_ILayoutElement(
     kUIImageName, kUINamespace, "ILayoutElement", [](ManagedClassBuilder<ILayoutElement>& c) {
-        c.AbstractMethod<void()>("CalculateLayoutInputHorizontal")
-            .AbstractMethod<void()>("CalculateLayoutInputVertical")
-            .AbstractMethod<float()>("get_minWidth")
-            .AbstractMethod<float()>("get_preferredWidth")
-            .AbstractMethod<float()>("get_flexibleWidth")
-            .AbstractMethod<float()>("get_minHeight")
-            .AbstractMethod<float()>("get_preferredHeight")
-            .AbstractMethod<float()>("get_flexibleHeight")
-            .AbstractMethod<int32_t()>("get_layoutPriority");
+        c.UI_ABSTRACT(ILayoutElement, CalculateLayoutInputHorizontal)
+            .UI_ABSTRACT(ILayoutElement, CalculateLayoutInputVertical)
+            .UI_ABSTRACT(ILayoutElement, get_minWidth)
+            .UI_ABSTRACT(ILayoutElement, get_preferredWidth)
+            .UI_ABSTRACT(ILayoutElement, get_flexibleWidth)
+            .UI_ABSTRACT(ILayoutElement, get_minHeight)
+            .UI_ABSTRACT(ILayoutElement, get_preferredHeight)
+            .UI_ABSTRACT(ILayoutElement, get_flexibleHeight)
+            .UI_ABSTRACT(ILayoutElement, get_layoutPriority);
     });
 ManagedInterfaceRegistration<ILayoutController> s_ILayoutController(
     kUIImageName, kUINamespace, "ILayoutController", [](ManagedClassBuilder<ILayoutController>& c) {
-        c.AbstractMethod<void()>("SetLayoutHorizontal").AbstractMethod<void()>("SetLayoutVertical");
+        c.UI_ABSTRACT(ILayoutController, SetLayoutHorizontal).UI_ABSTRACT(ILayoutController, SetLayoutVertical);
     });
 ManagedInterfaceRegistration<ILayoutGroup> s_ILayoutGroup(kUIImageName, kUINamespace, "ILayoutGroup",
                                                           [](ManagedClassBuilder<ILayoutGroup>& c) {
@@ -351,7 +352,7 @@ ManagedInterfaceRegistration<ILayoutSelfController> s_ILayoutSelfController(
     [](ManagedClassBuilder<ILayoutSelfController>& c) { c.Implements<ILayoutController>(); });
 ManagedInterfaceRegistration<ILayoutIgnorer> s_ILayoutIgnorer(kUIImageName, kUINamespace, "ILayoutIgnorer",
                                                               [](ManagedClassBuilder<ILayoutIgnorer>& c) {
-                                                                  c.AbstractMethod<bool()>("get_ignoreLayout");
+                                                                  c.UI_ABSTRACT(ILayoutIgnorer, get_ignoreLayout);
                                                               });
 
 ManagedClassRegistration<LayoutRebuilder> s_LayoutRebuilder(
@@ -360,11 +361,11 @@ ManagedClassRegistration<LayoutRebuilder> s_LayoutRebuilder(
             .Field("m_CachedHashFromTransform", &LayoutRebuilder::m_CachedHashFromTransform, kManagedFieldPrivate)
             .Method("MarkLayoutForRebuild", &LayoutRebuilder::MarkLayoutForRebuild)
             .Method("ReapplyDrivenProperties", &LayoutRebuilder::ReapplyDrivenProperties)
-            .VirtualMethod("Rebuild", &LayoutRebuilder::Rebuild)
-            .VirtualMethod("get_transform", &LayoutRebuilder::get_transform)
-            .VirtualMethod("IsDestroyed", &LayoutRebuilder::IsDestroyed)
-            .VirtualMethod("ToString", &LayoutRebuilder::ToString)
-            .VirtualMethod("GetHashCode", &LayoutRebuilder::GetHashCode)
+            .VirtualMethod(UI_VIRTUAL(LayoutRebuilder, Rebuild))
+            .VirtualMethod(UI_VIRTUAL(LayoutRebuilder, get_transform))
+            .VirtualMethod(UI_VIRTUAL(LayoutRebuilder, IsDestroyed))
+            .VirtualMethod(UI_VIRTUAL(LayoutRebuilder, ToString))
+            .VirtualMethod(UI_VIRTUAL(LayoutRebuilder, GetHashCode))
             .Implements<ICanvasElement>();
     });
 
@@ -397,28 +398,28 @@ ManagedClassRegistration<LayoutElement, EventSystems::UIBehaviour> s_LayoutEleme
             .Attribute<SerializeField>()
             .Field("m_FlexibleHeight", &LayoutElement::m_FlexibleHeight, kManagedFieldPrivate)
             .Attribute<SerializeField>()
-            .VirtualMethod("OnEnable", &LayoutElement::OnEnable)
-            .VirtualMethod("OnDisable", &LayoutElement::OnDisable)
-            .VirtualMethod("OnBeforeTransformParentChanged", &LayoutElement::OnBeforeTransformParentChanged)
-            .VirtualMethod("OnTransformParentChanged", &LayoutElement::OnTransformParentChanged)
-            .VirtualMethod("OnDidApplyAnimationProperties", &LayoutElement::OnDidApplyAnimationProperties)
-            .VirtualMethod("get_ignoreLayout", &LayoutElement::get_ignoreLayout)
-            .VirtualMethod("set_ignoreLayout", &LayoutElement::set_ignoreLayout)
-            .VirtualMethod("CalculateLayoutInputHorizontal", &LayoutElement::CalculateLayoutInputHorizontal)
-            .VirtualMethod("CalculateLayoutInputVertical", &LayoutElement::CalculateLayoutInputVertical)
-            .VirtualMethod("get_minWidth", &LayoutElement::get_minWidth)
-            .VirtualMethod("set_minWidth", &LayoutElement::set_minWidth)
-            .VirtualMethod("get_minHeight", &LayoutElement::get_minHeight)
-            .VirtualMethod("set_minHeight", &LayoutElement::set_minHeight)
-            .VirtualMethod("get_preferredWidth", &LayoutElement::get_preferredWidth)
-            .VirtualMethod("set_preferredWidth", &LayoutElement::set_preferredWidth)
-            .VirtualMethod("get_preferredHeight", &LayoutElement::get_preferredHeight)
-            .VirtualMethod("set_preferredHeight", &LayoutElement::set_preferredHeight)
-            .VirtualMethod("get_flexibleWidth", &LayoutElement::get_flexibleWidth)
-            .VirtualMethod("set_flexibleWidth", &LayoutElement::set_flexibleWidth)
-            .VirtualMethod("get_flexibleHeight", &LayoutElement::get_flexibleHeight)
-            .VirtualMethod("set_flexibleHeight", &LayoutElement::set_flexibleHeight)
-            .VirtualMethod("get_layoutPriority", &LayoutElement::get_layoutPriority)
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, OnEnable))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, OnDisable))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, OnBeforeTransformParentChanged))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, OnTransformParentChanged))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, OnDidApplyAnimationProperties))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, get_ignoreLayout))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, set_ignoreLayout))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, CalculateLayoutInputHorizontal))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, CalculateLayoutInputVertical))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, get_minWidth))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, set_minWidth))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, get_minHeight))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, set_minHeight))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, get_preferredWidth))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, set_preferredWidth))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, get_preferredHeight))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, set_preferredHeight))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, get_flexibleWidth))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, set_flexibleWidth))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, get_flexibleHeight))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, set_flexibleHeight))
+            .VirtualMethod(UI_VIRTUAL(LayoutElement, get_layoutPriority))
             .Method("SetDirty", &LayoutElement::SetDirty)
             .Implements<ILayoutElement>()
             .Implements<ILayoutIgnorer>();

@@ -11,15 +11,30 @@ namespace VeltoEngine
 {
 namespace UI
 {
-// CalculateLayoutInputHorizontal/Vertical, get_minWidth, get_preferredWidth, get_flexibleWidth,
-// get_minHeight, get_preferredHeight, get_flexibleHeight, get_layoutPriority.
-struct ILayoutElement {};
-// SetLayoutHorizontal, SetLayoutVertical.
-struct ILayoutController {};
+// The layout interfaces' tags; their slots are declared only (see UI/UIVirtual.h).
+struct ILayoutElement
+{
+    void CalculateLayoutInputHorizontal();
+    void CalculateLayoutInputVertical();
+    float get_minWidth();
+    float get_preferredWidth();
+    float get_flexibleWidth();
+    float get_minHeight();
+    float get_preferredHeight();
+    float get_flexibleHeight();
+    int32_t get_layoutPriority();
+};
+struct ILayoutController
+{
+    void SetLayoutHorizontal();
+    void SetLayoutVertical();
+};
 struct ILayoutGroup {};
 struct ILayoutSelfController {};
-// get_ignoreLayout.
-struct ILayoutIgnorer {};
+struct ILayoutIgnorer
+{
+    bool get_ignoreLayout();
+};
 
 // One per layout root (kept per rect transform, so marking a root again finds the same queued
 // entry and marking allocates nothing once a root has been seen).
