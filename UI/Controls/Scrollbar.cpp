@@ -3,7 +3,6 @@
 #include "Platform/Managed/ManagedRuntime.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/Math/Mathf.h"
-#include "UI/Controls/Slider.h"
 #include "UI/EventSystem/UIRegistration.h"
 #include "UI/Layout/LayoutRebuilder.h"
 #include "UI/UILibrary.h"
@@ -25,20 +24,6 @@ float& AxisOf(Vector2& v, int32_t axis) { return axis == 0 ? v.x : v.y; }
 } // namespace
 
 Scrollbar::Scrollbar() : m_OnValueChanged(ManagedNew<ScrollEvent>()) {}
-
-void Scrollbar::set_handleRect(Ref<RectTransform> value)
-{
-    if (!SetPropertyUtility::SetClass(m_HandleRect, value))
-        return;
-    UpdateCachedReferences();
-    UpdateVisuals();
-}
-
-void Scrollbar::set_direction(Direction value)
-{
-    if (SetPropertyUtility::SetStruct(m_Direction, value))
-        UpdateVisuals();
-}
 
 float Scrollbar::get_value()
 {
@@ -71,18 +56,6 @@ void Scrollbar::OnEnable()
     UpdateCachedReferences();
     Set(m_Value, false);
     UpdateVisuals();
-}
-
-void Scrollbar::OnDisable()
-{
-    m_Tracker.Clear();
-    Selectable::OnDisable();
-}
-
-void Scrollbar::OnRectTransformDimensionsChange()
-{
-    if (IsActiveOf(this))
-        UpdateVisuals();
 }
 
 void Scrollbar::UpdateCachedReferences()
@@ -127,11 +100,6 @@ void Scrollbar::UpdateVisuals()
     }
     m_HandleRect->set_anchorMin(anchorMin);
     m_HandleRect->set_anchorMax(anchorMax);
-}
-
-bool Scrollbar::MayDrag(Ref<PointerEventData> eventData)
-{
-    return IsActiveOf(this) && CallIsInteractable(this) && eventData->button == PointerEventData::InputButton::Left;
 }
 
 void Scrollbar::UpdateDrag(Ref<PointerEventData> eventData)
@@ -212,88 +180,6 @@ ManagedCoroutine Scrollbar::ClickRepeat(Ref<PointerEventData> eventData)
         co_yield ManagedNew<WaitForEndOfFrame>();
     }
     StopCoroutine(m_PointerDownRepeat);
-}
-
-void Scrollbar::OnMove(Ref<AxisEventData> eventData)
-{
-    if (!IsActiveOf(this) || !CallIsInteractable(this))
-    {
-        Selectable::OnMove(eventData);
-        return;
-    }
-    static auto s_Left = UI_VIRTUAL_CALL(Selectable, FindSelectableOnLeft);
-    static auto s_Right = UI_VIRTUAL_CALL(Selectable, FindSelectableOnRight);
-    static auto s_Up = UI_VIRTUAL_CALL(Selectable, FindSelectableOnUp);
-    static auto s_Down = UI_VIRTUAL_CALL(Selectable, FindSelectableOnDown);
-    const bool horizontal = get_axis() == Axis::Horizontal, reverse = get_reverseValue();
-    const float s = get_stepSize();
-    switch (eventData->m_MoveDir)
-    {
-    case EventSystems::MoveDirection::Left:
-        if (horizontal && !s_Left(this))
-            Set(reverse ? get_value() + s : get_value() - s);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case EventSystems::MoveDirection::Right:
-        if (horizontal && !s_Right(this))
-            Set(reverse ? get_value() - s : get_value() + s);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case EventSystems::MoveDirection::Up:
-        if (!horizontal && !s_Up(this))
-            Set(reverse ? get_value() - s : get_value() + s);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case EventSystems::MoveDirection::Down:
-        if (!horizontal && !s_Down(this))
-            Set(reverse ? get_value() + s : get_value() - s);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case EventSystems::MoveDirection::None: break;
-    }
-}
-
-Ref<Selectable> Scrollbar::FindSelectableOnLeft()
-{
-    if (m_Navigation.m_Mode == Navigation::Mode::Automatic && get_axis() == Axis::Horizontal)
-        return nullptr;
-    return Selectable::FindSelectableOnLeft();
-}
-Ref<Selectable> Scrollbar::FindSelectableOnRight()
-{
-    if (m_Navigation.m_Mode == Navigation::Mode::Automatic && get_axis() == Axis::Horizontal)
-        return nullptr;
-    return Selectable::FindSelectableOnRight();
-}
-Ref<Selectable> Scrollbar::FindSelectableOnUp()
-{
-    if (m_Navigation.m_Mode == Navigation::Mode::Automatic && get_axis() == Axis::Vertical)
-        return nullptr;
-    return Selectable::FindSelectableOnUp();
-}
-Ref<Selectable> Scrollbar::FindSelectableOnDown()
-{
-    if (m_Navigation.m_Mode == Navigation::Mode::Automatic && get_axis() == Axis::Vertical)
-        return nullptr;
-    return Selectable::FindSelectableOnDown();
-}
-
-void Scrollbar::SetDirection(Direction direction, bool includeRectLayouts)
-{
-    const Axis oldAxis = get_axis();
-    const bool oldReverse = get_reverseValue();
-    set_direction(direction);
-    if (!includeRectLayouts)
-        return;
-    Ref<RectTransform> own = AsRectTransform(get_transform().Get());
-    if (get_axis() != oldAxis)
-        RectTransformUtility::FlipLayoutAxes(own, true, true);
-    if (get_reverseValue() != oldReverse)
-        RectTransformUtility::FlipLayoutOnAxis(own, int32_t(get_axis()), true, true);
 }
 
 namespace

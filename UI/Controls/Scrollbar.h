@@ -4,17 +4,15 @@
 #pragma once
 
 #include "ScriptApi/Events/Events.h"
-#include "UI/Controls/Selectable.h"
+#include "UI/Controls/DirectionalSelectable.h"
 #include "UI/Core/CanvasUpdateRegistry.h"
 
 namespace VeltoEngine
 {
 namespace UI
 {
-struct Scrollbar : Selectable
+struct Scrollbar : DirectionalSelectable<Scrollbar>
 {
-    enum class Direction : int32_t { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
-    enum class Axis : int32_t { Horizontal = 0, Vertical = 1 };
     struct ScrollEvent : Events::VeltoEvent<float> {};
 
     Ref<RectTransform> m_HandleRect;
@@ -31,10 +29,6 @@ struct Scrollbar : Selectable
 
     Scrollbar();
 
-    Ref<RectTransform> get_handleRect() { return m_HandleRect; }
-    void set_handleRect(Ref<RectTransform> value);
-    Direction get_direction() { return m_Direction; }
-    void set_direction(Direction value);
     float get_value();
     void set_value(float value) { Set(value, true); }
     float get_size() { return m_Size; }
@@ -44,31 +38,19 @@ struct Scrollbar : Selectable
     Ref<ScrollEvent> get_onValueChanged() { return m_OnValueChanged; }
     void set_onValueChanged(Ref<ScrollEvent> value) { m_OnValueChanged = value; }
     float get_stepSize() { return m_NumberOfSteps > 1 ? 1.0f / float(m_NumberOfSteps - 1) : 0.1f; }
-    Axis get_axis() { return (m_Direction == Direction::LeftToRight || m_Direction == Direction::RightToLeft) ? Axis::Horizontal : Axis::Vertical; }
-    bool get_reverseValue() { return m_Direction == Direction::RightToLeft || m_Direction == Direction::TopToBottom; }
 
     void Rebuild(CanvasUpdate) {}
     void OnEnable();
-    void OnDisable();
-    void OnRectTransformDimensionsChange();
     void UpdateCachedReferences();
     void Set(float input) { Set(input, true); }
     void Set(float input, bool sendCallback);
     void UpdateVisuals();
-    bool MayDrag(Ref<PointerEventData> eventData);
     void UpdateDrag(Ref<PointerEventData> eventData);
     void OnPointerDown(Ref<PointerEventData> eventData);
     void OnPointerUp(Ref<PointerEventData> eventData);
     void OnBeginDrag(Ref<PointerEventData> eventData);
     void OnDrag(Ref<PointerEventData> eventData);
     ManagedCoroutine ClickRepeat(Ref<PointerEventData> eventData);
-    void OnMove(Ref<AxisEventData> eventData);
-    Ref<Selectable> FindSelectableOnLeft();
-    Ref<Selectable> FindSelectableOnRight();
-    Ref<Selectable> FindSelectableOnUp();
-    Ref<Selectable> FindSelectableOnDown();
-    void OnInitializePotentialDrag(Ref<PointerEventData> eventData) { eventData->useDragThreshold = false; }
-    void SetDirection(Direction direction, bool includeRectLayouts);
 };
 } // namespace UI
 } // namespace VeltoEngine

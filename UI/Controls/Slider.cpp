@@ -44,20 +44,6 @@ void Slider::set_fillRect(Ref<RectTransform> value)
     UpdateVisuals();
 }
 
-void Slider::set_handleRect(Ref<RectTransform> value)
-{
-    if (!SetPropertyUtility::SetClass(m_HandleRect, value))
-        return;
-    UpdateCachedReferences();
-    UpdateVisuals();
-}
-
-void Slider::set_direction(Direction value)
-{
-    if (SetPropertyUtility::SetStruct(m_Direction, value))
-        UpdateVisuals();
-}
-
 void Slider::set_minValue(float value)
 {
     if (!SetPropertyUtility::SetStruct(m_MinValue, value))
@@ -100,18 +86,6 @@ void Slider::OnEnable()
     UpdateCachedReferences();
     Set(m_Value, false);
     UpdateVisuals();
-}
-
-void Slider::OnDisable()
-{
-    m_Tracker.Clear();
-    Selectable::OnDisable();
-}
-
-void Slider::OnRectTransformDimensionsChange()
-{
-    if (IsActiveOf(this))
-        UpdateVisuals();
 }
 
 void Slider::UpdateCachedReferences()
@@ -178,11 +152,6 @@ void Slider::UpdateVisuals()
     }
 }
 
-bool Slider::MayDrag(Ref<PointerEventData> eventData)
-{
-    return IsActiveOf(this) && CallIsInteractable(this) && eventData->button == PointerEventData::InputButton::Left;
-}
-
 void Slider::UpdateDrag(Ref<PointerEventData> eventData, Ref<Object> cam)
 {
     Ref<RectTransform> clickRect = Alive(m_HandleContainerRect) ? m_HandleContainerRect : m_FillContainerRect;
@@ -223,88 +192,6 @@ void Slider::OnDrag(Ref<PointerEventData> eventData)
 {
     if (MayDrag(eventData))
         UpdateDrag(eventData, eventData->get_pressEventCamera());
-}
-
-void Slider::OnMove(Ref<AxisEventData> eventData)
-{
-    if (!IsActiveOf(this) || !CallIsInteractable(this))
-    {
-        Selectable::OnMove(eventData);
-        return;
-    }
-    static auto s_Left = UI_VIRTUAL_CALL(Selectable, FindSelectableOnLeft);
-    static auto s_Right = UI_VIRTUAL_CALL(Selectable, FindSelectableOnRight);
-    static auto s_Up = UI_VIRTUAL_CALL(Selectable, FindSelectableOnUp);
-    static auto s_Down = UI_VIRTUAL_CALL(Selectable, FindSelectableOnDown);
-    const bool horizontal = get_axis() == Axis::Horizontal, reverse = get_reverseValue();
-    const float s = get_stepSize();
-    switch (eventData->m_MoveDir)
-    {
-    case EventSystems::MoveDirection::Left:
-        if (horizontal && !s_Left(this))
-            Set(reverse ? get_value() + s : get_value() - s);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case EventSystems::MoveDirection::Right:
-        if (horizontal && !s_Right(this))
-            Set(reverse ? get_value() - s : get_value() + s);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case EventSystems::MoveDirection::Up:
-        if (!horizontal && !s_Up(this))
-            Set(reverse ? get_value() - s : get_value() + s);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case EventSystems::MoveDirection::Down:
-        if (!horizontal && !s_Down(this))
-            Set(reverse ? get_value() + s : get_value() - s);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case EventSystems::MoveDirection::None: break;
-    }
-}
-
-Ref<Selectable> Slider::FindSelectableOnLeft()
-{
-    if (m_Navigation.m_Mode == Navigation::Mode::Automatic && get_axis() == Axis::Horizontal)
-        return nullptr;
-    return Selectable::FindSelectableOnLeft();
-}
-Ref<Selectable> Slider::FindSelectableOnRight()
-{
-    if (m_Navigation.m_Mode == Navigation::Mode::Automatic && get_axis() == Axis::Horizontal)
-        return nullptr;
-    return Selectable::FindSelectableOnRight();
-}
-Ref<Selectable> Slider::FindSelectableOnUp()
-{
-    if (m_Navigation.m_Mode == Navigation::Mode::Automatic && get_axis() == Axis::Vertical)
-        return nullptr;
-    return Selectable::FindSelectableOnUp();
-}
-Ref<Selectable> Slider::FindSelectableOnDown()
-{
-    if (m_Navigation.m_Mode == Navigation::Mode::Automatic && get_axis() == Axis::Vertical)
-        return nullptr;
-    return Selectable::FindSelectableOnDown();
-}
-
-void Slider::SetDirection(Direction direction, bool includeRectLayouts)
-{
-    const Axis oldAxis = get_axis();
-    const bool oldReverse = get_reverseValue();
-    set_direction(direction);
-    if (!includeRectLayouts)
-        return;
-    Ref<RectTransform> own = AsRectTransform(get_transform().Get());
-    if (get_axis() != oldAxis)
-        RectTransformUtility::FlipLayoutAxes(own, true, true);
-    if (get_reverseValue() != oldReverse)
-        RectTransformUtility::FlipLayoutOnAxis(own, int32_t(get_axis()), true, true);
 }
 
 namespace
