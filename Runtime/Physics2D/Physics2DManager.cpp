@@ -24,6 +24,7 @@
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Player/Input/CollisionLayout.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace
@@ -82,49 +83,32 @@ struct Collision2DLayout
     bool valid = false;
 };
 
-int32_t FieldOffset(ScriptingClassPtr klass, const char* name)
+void FindCollision2DFields(Collision2DLayout& layout)
 {
-    ScriptingFieldPtr field = GetScriptingClassFieldByName(klass, name);
-    return field ? GetScriptingFieldOffset(field) : -1;
+    ScriptingClassPtr collision = layout.collisionClass;
+    ScriptingClassPtr contact = layout.contactClass;
+    layout.rigidbody = CollisionFieldOffset(collision, "m_Rigidbody");
+    layout.collider = CollisionFieldOffset(collision, "m_Collider");
+    layout.contacts = CollisionFieldOffset(collision, "m_Contacts");
+    layout.relativeVelocity = CollisionFieldOffset(collision, "m_RelativeVelocity");
+    layout.enabled = CollisionFieldOffset(collision, "m_Enabled");
+    // A value type's field offsets count the object header; array elements have none.
+    const int32_t header = kManagedObjectHeaderSize;
+    layout.point = CollisionFieldOffset(contact, "m_Point") - header;
+    layout.normal = CollisionFieldOffset(contact, "m_Normal") - header;
+    layout.contactCollider = CollisionFieldOffset(contact, "m_Collider") - header;
+    layout.otherCollider = CollisionFieldOffset(contact, "m_OtherCollider") - header;
+    layout.contactSize = GetScriptingClassValueSize(contact);
+    layout.valid = layout.rigidbody >= 0 && layout.collider >= 0 && layout.contacts >= 0 &&
+                   layout.relativeVelocity >= 0 && layout.enabled >= 0 && layout.point >= 0 && layout.normal >= 0 &&
+                   layout.contactCollider >= 0 && layout.otherCollider >= 0 && layout.contactSize > 0;
 }
 
 const Collision2DLayout& GetCollision2DLayout()
 {
     static Collision2DLayout s_Layout;
-    MonoManager* mono = GetMonoManager();
-    ScriptingClassPtr collision = mono ? mono->GetCommonClasses().collision2D : nullptr;
-    ScriptingClassPtr contact = mono ? mono->GetCommonClasses().contactPoint2D : nullptr;
-    if (collision == s_Layout.collisionClass && contact == s_Layout.contactClass)
-        return s_Layout;
-    Collision2DLayout layout;
-    layout.collisionClass = collision;
-    layout.contactClass = contact;
-    if (collision && contact)
-    {
-        layout.rigidbody = FieldOffset(collision, "m_Rigidbody");
-        layout.collider = FieldOffset(collision, "m_Collider");
-        layout.contacts = FieldOffset(collision, "m_Contacts");
-        layout.relativeVelocity = FieldOffset(collision, "m_RelativeVelocity");
-        layout.enabled = FieldOffset(collision, "m_Enabled");
-        // A value type's field offsets count the object header; array elements have none.
-        const int32_t header = kManagedObjectHeaderSize;
-        layout.point = FieldOffset(contact, "m_Point") - header;
-        layout.normal = FieldOffset(contact, "m_Normal") - header;
-        layout.contactCollider = FieldOffset(contact, "m_Collider") - header;
-        layout.otherCollider = FieldOffset(contact, "m_OtherCollider") - header;
-        layout.contactSize = GetScriptingClassValueSize(contact);
-        layout.valid = layout.rigidbody >= 0 && layout.collider >= 0 && layout.contacts >= 0 &&
-                       layout.relativeVelocity >= 0 && layout.enabled >= 0 && layout.point >= 0 && layout.normal >= 0 &&
-                       layout.contactCollider >= 0 && layout.otherCollider >= 0 && layout.contactSize > 0;
-    }
-    s_Layout = layout;
-    return s_Layout;
-}
-
-template<class T>
-void WriteField(ScriptingObjectPtr object, int32_t offset, const T& value)
-{
-    std::memcpy(reinterpret_cast<uint8_t*>(object) + offset, &value, sizeof(T));
+    return UpdateCollisionLayout(s_Layout, &CommonScriptingClasses::collision2D, &CommonScriptingClasses::contactPoint2D,
+                                 FindCollision2DFields);
 }
 } // namespace
 
@@ -147,11 +131,11 @@ ScriptingObjectPtr Physics2DManager::CreateCollision2D(const ContactRecord2D& co
         std::memcpy(element + layout.otherCollider, &otherObject, sizeof(otherObject));
     }
     ScriptingObjectPtr collision = ScriptingObjectNew(layout.collisionClass);
-    WriteField(collision, layout.rigidbody, GetScriptingObject(view.rigidbody));
-    WriteField(collision, layout.collider, colliderObject);
-    WriteField(collision, layout.contacts, contacts);
-    WriteField(collision, layout.relativeVelocity, view.relativeVelocity);
-    WriteField(collision, layout.enabled, view.enabled);
+    WriteCollisionField(collision, layout.rigidbody, GetScriptingObject(view.rigidbody));
+    WriteCollisionField(collision, layout.collider, colliderObject);
+    WriteCollisionField(collision, layout.contacts, contacts);
+    WriteCollisionField(collision, layout.relativeVelocity, view.relativeVelocity);
+    WriteCollisionField(collision, layout.enabled, view.enabled);
     return collision;
 }
 

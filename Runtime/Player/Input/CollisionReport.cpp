@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Player/Input/CollisionLayout.h"
 
 namespace
 {
@@ -18,43 +19,25 @@ struct CollisionLayout
     bool valid = false;
 };
 
-int32_t FieldOffset(ScriptingClassPtr klass, const char* name)
+void FindCollisionFields(CollisionLayout& layout)
 {
-    ScriptingFieldPtr field = GetScriptingClassFieldByName(klass, name);
-    return field ? GetScriptingFieldOffset(field) : -1;
+    ScriptingClassPtr collision = layout.collisionClass;
+    layout.relativeVelocity = CollisionFieldOffset(collision, "m_RelativeVelocity");
+    layout.rigidbody = CollisionFieldOffset(collision, "m_Rigidbody");
+    layout.collider = CollisionFieldOffset(collision, "m_Collider");
+    layout.contacts = CollisionFieldOffset(collision, "m_Contacts");
+    layout.valid = layout.relativeVelocity >= 0 && layout.rigidbody >= 0 && layout.collider >= 0 && layout.contacts >= 0 &&
+                   GetScriptingClassValueSize(layout.contactClass) == int32_t(sizeof(ScriptContactPoint));
 }
 
 const CollisionLayout& GetCollisionLayout()
 {
     static CollisionLayout s_Layout;
-    MonoManager* mono = GetMonoManager();
-    ScriptingClassPtr collision = mono ? mono->GetCommonClasses().collision : nullptr;
-    ScriptingClassPtr contact = mono ? mono->GetCommonClasses().contactPoint : nullptr;
-    if (collision == s_Layout.collisionClass && contact == s_Layout.contactClass)
-        return s_Layout;
-    CollisionLayout layout;
-    layout.collisionClass = collision;
-    layout.contactClass = contact;
-    if (collision && contact)
-    {
-        layout.relativeVelocity = FieldOffset(collision, "m_RelativeVelocity");
-        layout.rigidbody = FieldOffset(collision, "m_Rigidbody");
-        layout.collider = FieldOffset(collision, "m_Collider");
-        layout.contacts = FieldOffset(collision, "m_Contacts");
-        layout.valid = layout.relativeVelocity >= 0 && layout.rigidbody >= 0 && layout.collider >= 0 &&
-                       layout.contacts >= 0 && GetScriptingClassValueSize(contact) == int32_t(sizeof(ScriptContactPoint));
-    }
-    s_Layout = layout;
-    return s_Layout;
+    return UpdateCollisionLayout(s_Layout, &CommonScriptingClasses::collision, &CommonScriptingClasses::contactPoint,
+                                 FindCollisionFields);
 }
 
 int32_t InstanceIDOf(const Object* object) { return object ? object->GetInstanceID() : 0; }
-
-template<class T>
-void WriteField(ScriptingObjectPtr object, int32_t offset, const T& value)
-{
-    std::memcpy(reinterpret_cast<uint8_t*>(object) + offset, &value, sizeof(T));
-}
 } // namespace
 
 ScriptingObjectPtr BuildCollisionReport(const CollisionPairRecord& pair)
@@ -79,9 +62,9 @@ ScriptingObjectPtr BuildCollisionReport(const CollisionPairRecord& pair)
         std::memcpy(ScriptingArrayElementAddress(contacts, i, sizeof(ScriptContactPoint)), &point, sizeof(point));
     }
     ScriptingObjectPtr report = ScriptingObjectNew(layout.collisionClass);
-    WriteField(report, layout.relativeVelocity, relativeVelocity);
-    WriteField(report, layout.rigidbody, rigidbody);
-    WriteField(report, layout.collider, collider);
-    WriteField(report, layout.contacts, contacts);
+    WriteCollisionField(report, layout.relativeVelocity, relativeVelocity);
+    WriteCollisionField(report, layout.rigidbody, rigidbody);
+    WriteCollisionField(report, layout.collider, collider);
+    WriteCollisionField(report, layout.contacts, contacts);
     return report;
 }
