@@ -16,14 +16,22 @@ namespace TextRenderingPrivate
 {
 namespace
 {
-FT_Library g_Library = nullptr;
-FT_Memory g_LibraryMemory = nullptr;
-bool g_LibraryInitialized = false;
-// Faces stored under an older library were freed with it.
-uint32_t g_LibraryGeneration = 0;
-FT_Bitmap* g_ConversionBitmap = nullptr;
-OSFontTable* g_OSFontTable = nullptr;
-std::vector<std::string>* g_OSFallbackFonts = nullptr;
+// FreeType's state, one for the process: the library from InitFreeType (the font class's
+// initialisation) to Font::CleanupClass, which also lets go of the platform font lists and the
+// conversion bitmap made on first use. Constant-initialised, so no start-up order reaches it
+// unmade, and it has no destructor: CleanupClass is its end.
+struct FreeTypeState
+{
+    FT_Library library = nullptr;
+    FT_Memory libraryMemory = nullptr;
+    bool libraryInitialized = false;
+    // Counts the libraries made: faces stored under an older library were freed with it.
+    uint32_t libraryGeneration = 0;
+    FT_Bitmap* conversionBitmap = nullptr;
+    OSFontTable* osFontTable = nullptr;
+    std::vector<std::string>* osFallbackFonts = nullptr;
+};
+constinit FreeTypeState g_FreeType;
 
 const char* const kCanonicalStyleNames[4] = {"Regular", "Bold", "Italic", "Bold Italic"};
 
@@ -78,41 +86,42 @@ void SpreadGreyLevels(FT_Bitmap& bitmap)
 
 FT_Library GetFreeTypeLibrary()
 {
-    return g_Library;
+    return g_FreeType.library;
 }
 
 bool CreateFreeTypeLibrary()
 {
-    g_LibraryMemory = static_cast<FT_Memory>(AllocateWithLabel(sizeof(*g_LibraryMemory), 16, MemoryLabel::Font, 0, "", __LINE__));
-    if (g_LibraryMemory == nullptr)
+    g_FreeType.libraryMemory =
+        static_cast<FT_Memory>(AllocateWithLabel(sizeof(*g_FreeType.libraryMemory), 16, MemoryLabel::Font, 0, "", __LINE__));
+    if (g_FreeType.libraryMemory == nullptr)
     {
         ErrorString("FT_Init_FreeType: cannot allocate memory manager");
         return false;
     }
-    g_LibraryMemory->user = nullptr;
-    g_LibraryMemory->alloc = &FreeTypeAllocate;
-    g_LibraryMemory->free = &FreeTypeFree;
-    g_LibraryMemory->realloc = &FreeTypeReallocate;
-    if (FT_New_Library(g_LibraryMemory, &g_Library) != 0)
+    g_FreeType.libraryMemory->user = nullptr;
+    g_FreeType.libraryMemory->alloc = &FreeTypeAllocate;
+    g_FreeType.libraryMemory->free = &FreeTypeFree;
+    g_FreeType.libraryMemory->realloc = &FreeTypeReallocate;
+    if (FT_New_Library(g_FreeType.libraryMemory, &g_FreeType.library) != 0)
     {
-        FreeWithLabel(g_LibraryMemory, MemoryLabel::Font);
-        g_LibraryMemory = nullptr;
-        g_Library = nullptr;
+        FreeWithLabel(g_FreeType.libraryMemory, MemoryLabel::Font);
+        g_FreeType.libraryMemory = nullptr;
+        g_FreeType.library = nullptr;
         return false;
     }
-    FT_Add_Default_Modules(g_Library);
-    ++g_LibraryGeneration;
+    FT_Add_Default_Modules(g_FreeType.library);
+    ++g_FreeType.libraryGeneration;
     return true;
 }
 
 void DestroyFreeTypeLibrary()
 {
-    if (g_Library)
-        FT_Done_Library(g_Library);
-    g_Library = nullptr;
-    if (g_LibraryMemory)
-        FreeWithLabel(g_LibraryMemory, MemoryLabel::Font);
-    g_LibraryMemory = nullptr;
+    if (g_FreeType.library)
+        FT_Done_Library(g_FreeType.library);
+    g_FreeType.library = nullptr;
+    if (g_FreeType.libraryMemory)
+        FreeWithLabel(g_FreeType.libraryMemory, MemoryLabel::Font);
+    g_FreeType.libraryMemory = nullptr;
 }
 
 void InitFreeType()
@@ -120,24 +129,24 @@ void InitFreeType()
     GetOSFallbackFonts();
     if (!CreateFreeTypeLibrary())
         ErrorString("Could not initialize FreeType");
-    g_LibraryInitialized = true;
+    g_FreeType.libraryInitialized = true;
 }
 
 void Font::CleanupClass()
 {
-    if (g_ConversionBitmap)
+    if (g_FreeType.conversionBitmap)
     {
-        FT_Bitmap_Done(g_Library, g_ConversionBitmap);
-        VELTO_DELETE(g_ConversionBitmap, MemoryLabel::Font);
-        g_ConversionBitmap = nullptr;
+        FT_Bitmap_Done(g_FreeType.library, g_FreeType.conversionBitmap);
+        VELTO_DELETE(g_FreeType.conversionBitmap, MemoryLabel::Font);
+        g_FreeType.conversionBitmap = nullptr;
     }
-    if (g_LibraryInitialized)
+    if (g_FreeType.libraryInitialized)
         DestroyFreeTypeLibrary();
-    g_LibraryInitialized = false;
-    VELTO_DELETE(g_OSFontTable, MemoryLabel::Font);
-    g_OSFontTable = nullptr;
-    VELTO_DELETE(g_OSFallbackFonts, MemoryLabel::Font);
-    g_OSFallbackFonts = nullptr;
+    g_FreeType.libraryInitialized = false;
+    VELTO_DELETE(g_FreeType.osFontTable, MemoryLabel::Font);
+    g_FreeType.osFontTable = nullptr;
+    VELTO_DELETE(g_FreeType.osFallbackFonts, MemoryLabel::Font);
+    g_FreeType.osFallbackFonts = nullptr;
 }
 
 FT_Int32 GetFontRenderingModeLoadFlags(int mode)
@@ -167,30 +176,30 @@ std::string GetOSFontPath(const char* family, bool bold, bool italic)
 
 const std::vector<std::string>& GetOSFallbackFonts()
 {
-    if (g_OSFallbackFonts == nullptr)
+    if (g_FreeType.osFallbackFonts == nullptr)
     {
-        g_OSFallbackFonts = VELTO_NEW(std::vector<std::string>, MemoryLabel::Font)();
+        g_FreeType.osFallbackFonts = VELTO_NEW(std::vector<std::string>, MemoryLabel::Font)();
         for (const char* name : {"Arial", "Arial Unicode MS", "Microsoft Sans Serif", "Microsoft YaHei", "Gulim", "MS Gothic"})
-            g_OSFallbackFonts->push_back(name);
+            g_FreeType.osFallbackFonts->push_back(name);
         for (const char* const* name = ShellGetFallbackFontNames(); name && *name; ++name)
-            g_OSFallbackFonts->push_back(*name);
-        g_OSFallbackFonts->push_back("LastResort");
+            g_FreeType.osFallbackFonts->push_back(*name);
+        g_FreeType.osFallbackFonts->push_back("LastResort");
     }
-    return *g_OSFallbackFonts;
+    return *g_FreeType.osFallbackFonts;
 }
 
 OSFontTable& GetOSFontTable()
 {
-    if (g_OSFontTable == nullptr)
-        g_OSFontTable = VELTO_NEW(OSFontTable, MemoryLabel::Font)();
-    return *g_OSFontTable;
+    if (g_FreeType.osFontTable == nullptr)
+        g_FreeType.osFontTable = VELTO_NEW(OSFontTable, MemoryLabel::Font)();
+    return *g_FreeType.osFontTable;
 }
 
 void OSFontTable::RegisterFontFile(const std::string& path)
 {
-    if (!m_ExaminedFiles.insert(path).second || g_Library == nullptr)
+    if (!m_ExaminedFiles.insert(path).second || g_FreeType.library == nullptr)
         return;
-    ForEachScalableFace(g_Library, path, [&](FT_Face face, FT_Long index) {
+    ForEachScalableFace(g_FreeType.library, path, [&](FT_Face face, FT_Long index) {
         Register(FontRef{face->family_name, StyleOfFace(face)}, FaceLocation(path, int32_t(index)),
                  face->style_name ? face->style_name : "");
     });
@@ -217,7 +226,7 @@ const OSFontTable::FaceLocation* OSFontTable::Find(const FontRef& key) const
 void DynamicFontFace::Clear()
 {
     // Faces of a library that is gone went with it.
-    if (m_Generation == g_LibraryGeneration && g_Library)
+    if (m_Generation == g_FreeType.libraryGeneration && g_FreeType.library)
         for (auto& entry : m_Faces)
             if (entry.second)
                 FT_Done_Face(entry.second);
@@ -232,10 +241,10 @@ FT_Face DynamicFontFace::GetFace(const FontRef& key) const
 
 void DynamicFontFace::Store(const FontRef& key, FT_Face face)
 {
-    if (m_Generation != g_LibraryGeneration)
+    if (m_Generation != g_FreeType.libraryGeneration)
     {
         m_Faces.clear();
-        m_Generation = g_LibraryGeneration;
+        m_Generation = g_FreeType.libraryGeneration;
     }
     FT_Face& entry = m_Faces[key];
     if (entry && entry != face)
@@ -251,7 +260,7 @@ void LoadFontFromMemory(Font& font)
     {
         FT_Face face = nullptr;
         const FT_Byte* bytes = reinterpret_cast<const FT_Byte*>(data.data());
-        if (g_Library == nullptr || FT_New_Memory_Face(g_Library, bytes, FT_Long(data.size()), 0, &face) != 0)
+        if (g_FreeType.library == nullptr || FT_New_Memory_Face(g_FreeType.library, bytes, FT_Long(data.size()), 0, &face) != 0)
             ErrorString("Failed to load font from memory");
         else
         {
@@ -263,7 +272,7 @@ void LoadFontFromMemory(Font& font)
             cache.Store(FontRef{family, style}, face);
             // Plain requests find a file of another style too.
             FT_Face plain = nullptr;
-            if (style != 0 && FT_New_Memory_Face(g_Library, bytes, FT_Long(data.size()), 0, &plain) == 0)
+            if (style != 0 && FT_New_Memory_Face(g_FreeType.library, bytes, FT_Long(data.size()), 0, &plain) == 0)
                 cache.Store(FontRef{family, 0}, plain);
         }
     }
@@ -333,7 +342,7 @@ FT_Face DynamicFontFace::LoadOSFace(DynamicFontFace& cache, const FontRef& key)
     if (location == nullptr)
         return nullptr;
     FT_Face face = nullptr;
-    if (g_Library == nullptr || FT_New_Face(g_Library, location->first.c_str(), location->second, &face) != 0)
+    if (g_FreeType.library == nullptr || FT_New_Face(g_FreeType.library, location->first.c_str(), location->second, &face) != 0)
         face = nullptr;
     cache.Store(key, face);
     return face;
@@ -418,15 +427,15 @@ bool DynamicFontFace::RenderGlyph(Font& font, uint32_t code, int size, int style
     FT_Bitmap* bitmap = &slot->bitmap;
     if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY)
     {
-        if (g_ConversionBitmap == nullptr)
+        if (g_FreeType.conversionBitmap == nullptr)
         {
-            g_ConversionBitmap = VELTO_NEW(FT_Bitmap, MemoryLabel::Font)();
-            FT_Bitmap_Init(g_ConversionBitmap);
+            g_FreeType.conversionBitmap = VELTO_NEW(FT_Bitmap, MemoryLabel::Font)();
+            FT_Bitmap_Init(g_FreeType.conversionBitmap);
         }
-        if (FT_Bitmap_Convert(g_Library, &slot->bitmap, g_ConversionBitmap, 4) != 0)
+        if (FT_Bitmap_Convert(g_FreeType.library, &slot->bitmap, g_FreeType.conversionBitmap, 4) != 0)
             return false;
-        SpreadGreyLevels(*g_ConversionBitmap);
-        bitmap = g_ConversionBitmap;
+        SpreadGreyLevels(*g_FreeType.conversionBitmap);
+        bitmap = g_FreeType.conversionBitmap;
     }
     // Rows stored bottom-up are not something the packer can copy.
     if (bitmap->pitch < 0)
