@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "Runtime/Audio/AudioEffectPluginAdapter.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -794,6 +795,43 @@ void AudioManager::CleanupOnDestroy()
         m_FMODSystem = nullptr;
     }
     Super::CleanupOnDestroy();
+}
+
+namespace
+{
+// Leaked on purpose: sources may still leave the list while statics are destroyed at exit.
+ListHead& AllSources()
+{
+    static ListHead* list = new ListHead();
+    return *list;
+}
+
+std::mutex& AllSourcesMutex()
+{
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+} // namespace
+
+void AudioManager::AddToAllSources(SourceLink& link)
+{
+    std::lock_guard<std::mutex> lock(AllSourcesMutex());
+    AllSources().PushBack(link);
+}
+
+void AudioManager::RemoveFromAllSources(SourceLink& link)
+{
+    std::lock_guard<std::mutex> lock(AllSourcesMutex());
+    link.RemoveFromList();
+}
+
+std::vector<AudioSource*> AudioManager::AllSourcesNow()
+{
+    std::lock_guard<std::mutex> lock(AllSourcesMutex());
+    std::vector<AudioSource*> sources;
+    for (ListElement* e = AllSources().First(); e != AllSources().End(); e = e->GetNext())
+        sources.push_back(static_cast<SourceLink*>(e)->source);
+    return sources;
 }
 
 AudioManager& GetAudioManager()

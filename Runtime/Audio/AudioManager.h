@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioListEntry.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Foundation/Utilities/EngineString.h"
 
 class AudioClip;
+class AudioSource;
 class SoundManager;
 class ScriptAudioBuffers;
 class WWW;
@@ -83,6 +85,21 @@ public:
 
     void AddSource(AudioListEntry& source);
     void RemoveSource(AudioListEntry& source, AudioListEntry* scheduled);
+
+    // Every source, playing or not, from its construction until it is destroyed: the kit's close
+    // and reload reach the stopped ones too, which still hold their groups. Kept for the process
+    // rather than per manager, since the loading thread makes sources and a source may be made
+    // before the manager; a lock of its own guards it.
+    struct SourceLink : ListElement
+    {
+        AudioSource* source = nullptr;
+    };
+    static void AddToAllSources(SourceLink& link);
+    // A source leaves on the main thread (CleanupOnDestroy), before its memory may go on the
+    // batch-delete thread while the main thread walks the list.
+    static void RemoveFromAllSources(SourceLink& link);
+    // The sources as they stand, taken under the lock.
+    static std::vector<AudioSource*> AllSourcesNow();
     void AddScheduledSource(AudioListEntry& scheduled, double startTime);
     void RemoveScheduledSource(AudioListEntry& scheduled);
     // Running mixers: updated first in every frame (they read the frame's delta time themselves).

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
 #include "Runtime/Audio/AudioManager.h"
@@ -68,33 +67,9 @@ void OnSourceChannelDestroyed(AudioSource* source, SoundChannel::SharedData* cha
     source->OnChannelDestroyed(channel);
 }
 
-ListHead& AllSources()
-{
-    static ListHead* list = new ListHead();
-    return *list;
-}
-
-// Sources are made on the loading thread too, while the main thread makes and destroys others.
-std::mutex& AllSourcesMutex()
-{
-    static std::mutex* mutex = new std::mutex();
-    return *mutex;
-}
-
-// The sources as they stand, taken under the lock. A source leaves the list on the main thread
-// before it is deleted (its memory may go later, on the batch-delete thread).
-std::vector<AudioSource*> AllSourcesNow()
-{
-    std::lock_guard<std::mutex> lock(AllSourcesMutex());
-    std::vector<AudioSource*> sources;
-    for (ListElement* e = AllSources().First(); e != AllSources().End(); e = e->GetNext())
-        sources.push_back(static_cast<AudioSource::AllLink*>(e)->source);
-    return sources;
-}
-
 void CloseAllSources()
 {
-    for (AudioSource* source : AllSourcesNow())
+    for (AudioSource* source : AudioManager::AllSourcesNow())
         source->Cleanup();
     ReleaseAllClipSounds();
 }
@@ -102,7 +77,7 @@ void CloseAllSources()
 void ReloadAllSources()
 {
     ReloadAllClipSounds();
-    for (AudioSource* source : AllSourcesNow())
+    for (AudioSource* source : AudioManager::AllSourcesNow())
         source->Awake(0);
 }
 
@@ -179,10 +154,7 @@ AudioSource::AudioSource(MemoryLabel label)
 {
     m_ScheduledLink.activeLink = &m_SourceLink;
     m_AllLink.source = this;
-    {
-        std::lock_guard<std::mutex> lock(AllSourcesMutex());
-        AllSources().PushBack(m_AllLink);
-    }
+    AudioManager::AddToAllSources(m_AllLink);
     m_PanLevelCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
     m_SpreadCustomCurve.AddKey(Keyframe(0.0f, 0.0f));
     m_ReverbZoneMixCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
@@ -195,20 +167,14 @@ AudioSource::AudioSource(MemoryLabel label)
 
 void AudioSource::CleanupOnDestroy()
 {
-    {
-        std::lock_guard<std::mutex> lock(AllSourcesMutex());
-        m_AllLink.RemoveFromList();
-    }
+    AudioManager::RemoveFromAllSources(m_AllLink);
     m_ScheduledLink.RemoveFromList();
     m_SourceLink.RemoveFromList();
 }
 
 AudioSource::~AudioSource()
 {
-    {
-        std::lock_guard<std::mutex> lock(AllSourcesMutex());
-        m_AllLink.RemoveFromList();
-    }
+    AudioManager::RemoveFromAllSources(m_AllLink);
     m_ScheduledLink.RemoveFromList();
     m_SourceLink.RemoveFromList();
     // Channels still waiting for their sound must not call back into a source that is gone.

@@ -9,6 +9,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/BaseClasses/Core/PPtr.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -185,11 +186,8 @@ private:
     AudioListEntry m_ScheduledLink;
 
 public:
-    // Every source, for the kit's close and reload.
-    struct AllLink : ListElement
-    {
-        AudioSource* source = nullptr;
-    } m_AllLink;
+    // The source in the audio manager's list of every source.
+    AudioManager::SourceLink m_AllLink;
 };
 
 void RegisterClass_AudioSource();
