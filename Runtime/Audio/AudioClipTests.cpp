@@ -4,7 +4,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioModule.h"
-#include "Runtime/Audio/IAudio.h"
+#include "Runtime/Modules/IAudio.h"
 #include "Runtime/Audio/AudioTestFixture.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"

@@ -2,7 +2,7 @@
 // table and stored in slot 9; it installs the player loop's two audio steps.
 #pragma once
 
-#include "Runtime/Audio/IAudio.h"
+#include "Runtime/Modules/IAudio.h"
 
 class AudioModule : public IAudio
 {

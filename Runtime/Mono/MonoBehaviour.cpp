@@ -10,7 +10,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
-#include "Runtime/Audio/IAudio.h"
+#include "Runtime/Modules/IAudio.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoManager.h"

@@ -22,7 +22,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioSource.h"
-#include "Runtime/Audio/IAudio.h"
+#include "Runtime/Modules/IAudio.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"

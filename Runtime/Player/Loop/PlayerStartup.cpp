@@ -3,7 +3,7 @@
 #include <charconv>
 #include <vector>
 
-#include "Runtime/Audio/IAudio.h"
+#include "Runtime/Modules/IAudio.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/BaseClasses/CursorState.h"
 #include "Runtime/BaseClasses/Core/ClassRegistry.h"
