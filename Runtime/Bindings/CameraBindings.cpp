@@ -16,7 +16,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Physics/IRaycast.h"
-#include "Runtime/Physics2D/IPhysics2D.h"
+#include "Runtime/Modules/IPhysics2D.h"
 #include "Runtime/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Shaders/Shader.h"
 #include "ScriptApi/Camera/Camera.h"

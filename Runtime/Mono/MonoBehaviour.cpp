@@ -19,7 +19,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
-#include "Runtime/Physics2D/IPhysics2D.h"
+#include "Runtime/Modules/IPhysics2D.h"
 #include "Runtime/Physics/IPhysics.h"
 #include "Runtime/Player/Input/CollisionReport.h"
 #include "Runtime/Serialize/ConvertingRead.h"

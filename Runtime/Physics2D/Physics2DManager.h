@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/LinkedList.h"
-#include "Runtime/Physics2D/IPhysics2D.h"
+#include "Runtime/Modules/IPhysics2D.h"
 
 class Collider2D;
 class Rigidbody2D;

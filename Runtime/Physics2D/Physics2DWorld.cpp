@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
-#include "Runtime/Physics2D/IPhysics2D.h"
+#include "Runtime/Modules/IPhysics2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/TriggerOverlaps2D.h"

@@ -32,7 +32,7 @@
 #include "Runtime/Physics2D/Physics2DStartup.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
-#include "Runtime/Physics2D/IPhysics2D.h"
+#include "Runtime/Modules/IPhysics2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/IMGUI/GUIClip.h"
