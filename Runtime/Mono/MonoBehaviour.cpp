@@ -20,7 +20,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
 #include "Runtime/Modules/IPhysics2D.h"
-#include "Runtime/Physics/IPhysics.h"
+#include "Runtime/Modules/IPhysics.h"
 #include "Runtime/Player/Input/CollisionReport.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkScriptCalls.h"
 #include "Runtime/Network/NetworkStateStream.h"
-#include "Runtime/Physics/IPhysics.h"
+#include "Runtime/Modules/IPhysics.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Physics/Cloth.h"
-#include "Runtime/Physics/IPhysics.h"
+#include "Runtime/Modules/IPhysics.h"
 #include "Runtime/Physics/PhysicsTestSupport.h"
 
 namespace

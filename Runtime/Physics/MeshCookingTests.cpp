@@ -6,7 +6,7 @@
 
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
-#include "Runtime/Physics/IPhysics.h"
+#include "Runtime/Modules/IPhysics.h"
 #include "Runtime/Physics/IRaycast.h"
 #include "Runtime/Physics/MemoryStream.h"
 #include "Runtime/Physics/MeshCooking.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Physics/Collider.h"
-#include "Runtime/Physics/IPhysics.h"
+#include "Runtime/Modules/IPhysics.h"
 #include "Runtime/Physics/MemoryStream.h"
 #include "Runtime/Physics/PhysicsBindings.h"
 #include "Runtime/Physics/MeshCooking.h"

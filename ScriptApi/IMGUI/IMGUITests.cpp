@@ -21,7 +21,7 @@
 #include "Runtime/IMGUI/GUITexture.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
-#include "Runtime/Physics/IPhysics.h"
+#include "Runtime/Modules/IPhysics.h"
 #include "Runtime/Physics/IRaycast.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
-#include "Runtime/Physics/IPhysics.h"
+#include "Runtime/Modules/IPhysics.h"
 #include "Runtime/Physics/IRaycast.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"

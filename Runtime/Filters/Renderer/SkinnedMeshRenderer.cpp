@@ -23,7 +23,7 @@
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Physics/IPhysics.h"
+#include "Runtime/Modules/IPhysics.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
