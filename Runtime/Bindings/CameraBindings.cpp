@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
-#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Modules/IRaycast.h"
 #include "Runtime/Modules/IPhysics2D.h"
 #include "Runtime/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Shaders/Shader.h"

@@ -4,4 +4,4 @@
 #pragma once
 
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
-#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Modules/IRaycast.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Modules/IPhysics.h"
-#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Modules/IRaycast.h"
 #include "Runtime/Physics/MemoryStream.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicsTestSupport.h"

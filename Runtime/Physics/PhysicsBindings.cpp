@@ -4,7 +4,7 @@
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Physics/Collider.h"
-#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Modules/IRaycast.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Modules/IRaycast.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicsExtensions.h"
 

@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Physics/Collider.h"
-#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Modules/IRaycast.h"
 #include "Runtime/Physics/PhysicsAdapters.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsMath.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
-#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Modules/IRaycast.h"
 #include "Runtime/Physics/PhysicsTestSupport.h"
 
 namespace

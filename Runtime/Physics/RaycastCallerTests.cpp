@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Particles/Modules/CollisionModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Modules/IRaycast.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsTestSupport.h"
 

@@ -14,7 +14,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Modules/IRaycast.h"
 
 using namespace ScriptApiTesting;
 namespace VE = VeltoEngine;

@@ -22,7 +22,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Modules/IPhysics.h"
-#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Modules/IRaycast.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsRegistration.h"

@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Modules/IRaycast.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Renderer/Renderer.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Lighting/Flare.h"
 #include "Runtime/Lighting/LightHaloFlareHooks.h"
 #include "Runtime/Lighting/RenderSettings.h"
-#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Modules/IRaycast.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Shaders/ColorSpaceConversion.h"
 #include "Runtime/Shaders/FastPropertyName.h"

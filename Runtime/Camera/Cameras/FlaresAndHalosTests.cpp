@@ -24,7 +24,7 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Lighting/Flare.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Physics/IRaycast.h"
+#include "Runtime/Modules/IRaycast.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
