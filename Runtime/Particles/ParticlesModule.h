@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Particles/IParticleSystem.h"
+#include "Runtime/Modules/IParticleSystem.h"
 #include "Runtime/Particles/Modules/ModuleUpdates.h"
 
 class ParticlesModule : public IParticleSystem
