@@ -17,7 +17,6 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Modules/IRaycast.h"
 #include "Runtime/Modules/IPhysics2D.h"
-#include "Runtime/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Shaders/Shader.h"
 #include "ScriptApi/Camera/Camera.h"
 

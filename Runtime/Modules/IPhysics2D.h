@@ -3,11 +3,24 @@
 #pragma once
 
 #include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 
+class Collider2D;
 class GameObject;
 class Ray;
 struct ContactRecord2D;
-struct RaycastHit2D;
+
+// One collider a 2D query meets (the queries of PhysicsQuery2D, and GetRayIntersection below).
+struct RaycastHit2D
+{
+    Vector2f centroid;
+    Vector2f point;
+    Vector2f normal;
+    float distance = 0.0f;
+    // 0 at the segment's start, 1 at its end; a ray of infinite length reads it as a distance.
+    float fraction = 0.0f;
+    Collider2D* collider = nullptr;
+};
 
 class IPhysics2D
 {

@@ -7,19 +7,9 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Modules/IPhysics2D.h"
 
 class Collider2D;
-
-struct RaycastHit2D
-{
-    Vector2f centroid;
-    Vector2f point;
-    Vector2f normal;
-    float distance = 0.0f;
-    // 0 at the segment's start, 1 at its end; a ray of infinite length reads it as a distance.
-    float fraction = 0.0f;
-    Collider2D* collider = nullptr;
-};
 
 namespace PhysicsQuery2D
 {
