@@ -8,12 +8,15 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Mono/ScriptingTypes.h"
 
 namespace PhysicsKit
 {
 class Actor;
 }
+// A script-side object of the managed runtime (as the scripting bridge names it).
+struct ManagedObject;
+typedef ManagedObject* ScriptingObjectPtr;
+
 class Cloth;
 class Collider;
 class Mesh;
