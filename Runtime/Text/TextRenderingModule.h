@@ -1,6 +1,6 @@
-// The text module's plug: registration with the module table, the interface the rest of the
-// engine reaches text layout through (slot 6, null while the module is not created), and the
-// per-frame and per-level clean-ups of the laid-out text cache.
+// The text module's plug: registration with the module table, the implementation of the interface
+// the rest of the engine reaches text layout through (Runtime/Modules/ITextRendering.h, slot 6),
+// and the per-frame and per-level clean-ups of the laid-out text cache.
 #pragma once
 
 #include <cstdint>
@@ -9,27 +9,8 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/IMGUI/Utf16Text.h"
+#include "Runtime/Modules/ITextRendering.h"
 #include "Runtime/Text/TextMeshGenerator.h"
-
-namespace TextRendering
-{
-class ITextRendering
-{
-public:
-    virtual ~ITextRendering() = default;
-    virtual TextMeshGenerator* GetTextMeshGenerator(const Utf16Text& text, TextRenderingPrivate::Font* font,
-                                                    int32_t anchor, int32_t alignment, bool richText,
-                                                    bool pixelCorrect, ColorRGBA32 color, int32_t fontSize,
-                                                    float wrapWidth, float tabSize, float lineSpacing,
-                                                    int32_t fontStyle) = 0;
-    virtual Vector2f GetCursorPosition(const TextMeshGenerator& generator, const Rectf& rect, int32_t index) = 0;
-    virtual int32_t GetCursorIndexAtPosition(const TextMeshGenerator& generator, const Rectf& rect,
-                                             Vector2f position) = 0;
-    virtual void FlushTextMeshGenerators() = 0;
-    virtual int32_t GetCharacterIndexAtWidth(TextRenderingPrivate::Font& font, const Utf16Text& text, int32_t size,
-                                             int32_t style, float width) = 0;
-};
-} // namespace TextRendering
 
 class TextRenderingModule : public TextRendering::ITextRendering
 {

@@ -3,7 +3,8 @@
 // module is absent, not yet initialised or already cleaned up, and every reader tests for it.
 #pragma once
 
-// The interfaces are declared by the modules that implement them.
+// The interfaces are declared below their callers: the animation ones and IRealtimeGI in
+// Runtime/BaseClasses, the others in Runtime/Modules.
 class IAnimationStateNetworkProvider;
 class IAnimation;
 class IRealtimeGI;
