@@ -6,7 +6,7 @@
 
 #include "ImageEffects/EffectRegistration.h"
 #include "ImageEffects/ImageEffectsLibrary.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/Screen/Screen.h"
 
 namespace VeltoStandardAssets

@@ -7,7 +7,7 @@
 
 #include "ImageEffects/EffectRegistration.h"
 #include "ImageEffects/ImageEffectsLibrary.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 
 namespace VeltoStandardAssets
 {

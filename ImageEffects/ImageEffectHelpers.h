@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ImageEffects/PostEffectsBase.h"
-#include "ScriptApi/Math/Quaternion.h"
+#include "Runtime/ScriptMath/Quaternion.h"
 #include "ScriptApi/Mesh/Mesh.h"
 
 namespace VeltoStandardAssets

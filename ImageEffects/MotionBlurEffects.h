@@ -4,8 +4,8 @@
 #pragma once
 
 #include "ImageEffects/PostEffectsBase.h"
-#include "ScriptApi/Math/Quaternion.h"
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/Quaternion.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 
 namespace VeltoStandardAssets
 {

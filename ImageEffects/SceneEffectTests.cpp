@@ -20,7 +20,7 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "ScriptApi/Material/Material.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/Mesh/Mesh.h"
 #include "ScriptApi/Renderer/Renderer.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"

@@ -9,7 +9,7 @@
 #include "Game/Gameplay/ObjectPool.h"
 #include "Platform/Managed/ManagedGC.h"
 #include "Platform/Managed/ManagedRuntime.h"
-#include "ScriptApi/Math/Quaternion.h"
+#include "Runtime/ScriptMath/Quaternion.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"

@@ -22,7 +22,7 @@
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Player/Loading/ComponentRules.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 
 void LinkBindingUnits();
 void LinkScriptApiUnits();

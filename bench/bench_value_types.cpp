@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 
 namespace
 {

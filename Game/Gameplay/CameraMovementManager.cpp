@@ -7,7 +7,7 @@
 #include "Game/Gameplay/GameManager.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/Screen/Screen.h"
 
 using namespace Golf;

@@ -5,7 +5,7 @@
 
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Camera/Camera.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 namespace Golf
 {

@@ -7,7 +7,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/Material/Material.h"
-#include "ScriptApi/Math/Color.h"
+#include "Runtime/ScriptMath/Color.h"
 #include "ScriptApi/Physics/Physics.h"
 
 namespace Golf

@@ -6,8 +6,8 @@
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/RoundRules.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/Mathf.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Mathf.h"
+#include "Runtime/ScriptMath/Vector.h"
 #include "ScriptApi/Physics/Physics.h"
 
 namespace Golf

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Vector.h"
 #include "ScriptApi/Particles/ParticleSystem.h"
 
 namespace VeltoEngine

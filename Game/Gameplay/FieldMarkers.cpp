@@ -8,7 +8,7 @@
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/Input/Input.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/Physics/Physics.h"
 
 using namespace Golf;

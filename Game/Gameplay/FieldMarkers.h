@@ -5,8 +5,8 @@
 
 #include "Platform/Managed/ManagedDelegate.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "ScriptApi/Math/Color.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Color.h"
+#include "Runtime/ScriptMath/Vector.h"
 #include "ScriptApi/Renderer/Renderer.h"
 #include "UI/Core/Text.h"
 

@@ -7,8 +7,8 @@
 
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/Quaternion.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Quaternion.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 namespace Golf
 {

@@ -3,7 +3,7 @@
 #include "Game/GameTestSupport.h"
 #include "Game/Gameplay/ObjectPool.h"
 #include "Game/Gameplay/FieldMarkers.h"
-#include "ScriptApi/Math/Quaternion.h"
+#include "Runtime/ScriptMath/Quaternion.h"
 
 using namespace GameTesting;
 using namespace Golf;

@@ -6,8 +6,8 @@
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/Input/Input.h"
-#include "ScriptApi/Math/Geometry.h"
-#include "ScriptApi/Math/Quaternion.h"
+#include "Runtime/ScriptMath/Geometry.h"
+#include "Runtime/ScriptMath/Quaternion.h"
 
 using namespace Golf;
 

@@ -5,7 +5,7 @@
 
 #include "Platform/Managed/ManagedCollections.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 namespace Golf
 {

@@ -17,7 +17,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Input/Input.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
 
 using namespace Golf;

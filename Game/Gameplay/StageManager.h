@@ -6,8 +6,8 @@
 #include "Platform/Managed/ManagedCollections.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Material/Material.h"
-#include "ScriptApi/Math/Color.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Color.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 namespace Golf
 {

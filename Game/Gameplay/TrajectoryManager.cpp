@@ -11,7 +11,7 @@
 #include "Game/Screens/LaterScreens.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Input/Input.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "UI/EventSystem/EventSystem.h"
 
 using namespace Golf;

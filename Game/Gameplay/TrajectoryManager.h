@@ -5,8 +5,8 @@
 #include "Game/Gameplay/DottedPath.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Camera/Camera.h"
-#include "ScriptApi/Math/Color.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Color.h"
+#include "Runtime/ScriptMath/Vector.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Renderer/Renderer.h"
 

@@ -4,7 +4,7 @@
 
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Animation/Animation.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Vector.h"
 #include "ScriptApi/Particles/ParticleSystem.h"
 
 namespace Golf

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 namespace Loam
 {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "ScriptApi/Math/Geometry.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Geometry.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 // Stored as an int; None only appears in override lists (direction taken from the geometry).
 enum class Loam2DT_TerrainDirection : int32_t

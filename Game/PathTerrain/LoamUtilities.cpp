@@ -6,7 +6,7 @@
 #include "Game/PathTerrain/PathTerrainUnit.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 #include "ScriptApi/Object/Object.h"
 #include "ScriptApi/Renderer/Renderer.h"
 

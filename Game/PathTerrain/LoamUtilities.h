@@ -5,8 +5,8 @@
 
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Camera/Camera.h"
-#include "ScriptApi/Math/Color.h"
-#include "ScriptApi/Math/Geometry.h"
+#include "Runtime/ScriptMath/Color.h"
+#include "Runtime/ScriptMath/Geometry.h"
 #include "ScriptApi/Sprite/Sprite.h"
 
 namespace Loam

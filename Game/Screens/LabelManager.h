@@ -6,7 +6,7 @@
 
 #include "Platform/Managed/ManagedCorlib.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 namespace Golf
 {

@@ -5,7 +5,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Animation/Animation.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/Color.h"
+#include "Runtime/ScriptMath/Color.h"
 #include "Game/Screens/UIManager.h"
 #include "Game/Screens/SoundManager.h"
 #include "Game/Screens/Costumes.h"

@@ -18,7 +18,7 @@
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/Input/Input.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
 #include "UI/Controls/Selectable.h"
 #include "UI/Core/Image.h"

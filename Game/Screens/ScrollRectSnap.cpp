@@ -7,7 +7,7 @@
 #include "Game/GameLiterals.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "UI/Controls/ScrollRect.h"
 #include "UI/EventSystem/EventData.h"
 #include "UI/EventSystem/ExecuteEvents.h"

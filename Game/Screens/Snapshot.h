@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "ScriptApi/Math/Color.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Color.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 namespace VeltoEngine
 {

@@ -8,7 +8,7 @@
 #include "Platform/Managed/ManagedCollections.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Material/Material.h"
-#include "ScriptApi/Math/Color.h"
+#include "Runtime/ScriptMath/Color.h"
 
 namespace VeltoEngine::UI
 {

@@ -13,7 +13,7 @@
 #include "Game/Screens/ValueTo.h"
 #include "Game/Services/GameServices.h"
 #include "ScriptApi/Application/Application.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
 
 using namespace Golf;

@@ -11,7 +11,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Canvas/Canvas.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/Color.h"
+#include "Runtime/ScriptMath/Color.h"
 #include "ScriptApi/Sprite/Sprite.h"
 #include "UI/Controls/ScrollRect.h"
 #include "UI/Core/Graphic.h"

@@ -10,7 +10,7 @@
 #include "ScriptApi/Animation/Animation.h"
 #include "ScriptApi/Canvas/Canvas.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/Color.h"
+#include "Runtime/ScriptMath/Color.h"
 #include "ScriptApi/Sprite/Sprite.h"
 #include "UI/Core/Image.h"
 #include "UI/Core/Text.h"

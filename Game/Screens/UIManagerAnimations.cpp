@@ -15,7 +15,7 @@
 #include "Game/Screens/ScreenCalls.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Camera/Camera.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
 
 using namespace Golf;

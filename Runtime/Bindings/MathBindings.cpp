@@ -16,7 +16,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/VectorRotation.h"
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 
 // The value types cross as the engine's bytes: same sizes, same places, and passed and returned
 // the same way.

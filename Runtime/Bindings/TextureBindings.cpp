@@ -20,7 +20,7 @@
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Graphics/Texture/Texture3D.h"
-#include "ScriptApi/Math/Color.h"
+#include "Runtime/ScriptMath/Color.h"
 
 namespace
 {

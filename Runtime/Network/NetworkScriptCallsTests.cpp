@@ -19,7 +19,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Network/NetworkScriptCalls.h"
 #include "Runtime/Network/NetworkTestSupport.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Vector.h"
 #include "ScriptApi/Networking/LegacyNetwork.h"
 
 using NetworkTest::Join;

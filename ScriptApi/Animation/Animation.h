@@ -8,7 +8,7 @@
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 #include "ScriptApi/Object/Object.h"
 
 namespace VeltoEngine

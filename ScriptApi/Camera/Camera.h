@@ -6,10 +6,10 @@
 
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/Color.h"
-#include "ScriptApi/Math/Geometry.h"
-#include "ScriptApi/Math/Quaternion.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Color.h"
+#include "Runtime/ScriptMath/Geometry.h"
+#include "Runtime/ScriptMath/Quaternion.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 namespace VeltoEngine
 {

@@ -3,7 +3,7 @@
 #include "ScriptApi/Canvas/Canvas.h"
 
 #include "Platform/Managed/ManagedEngineClasses.h"
-#include "ScriptApi/Math/Quaternion.h"
+#include "Runtime/ScriptMath/Quaternion.h"
 #include "ScriptApi/ScriptApiUnit.h"
 
 namespace VeltoEngine

@@ -6,9 +6,9 @@
 #include "Platform/Managed/ManagedCollections.h"
 #include "Platform/Managed/ManagedDelegate.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "ScriptApi/Math/Color.h"
-#include "ScriptApi/Math/Geometry.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Color.h"
+#include "Runtime/ScriptMath/Geometry.h"
+#include "Runtime/ScriptMath/Vector.h"
 #include "ScriptApi/Text/Text.h"
 
 namespace VeltoEngine

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "Platform/Managed/ManagedRuntime.h"
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 
 namespace VeltoEngine
 {

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 
 using namespace ScriptApiTesting;
 using ScriptComponent = VeltoEngine::Component;

@@ -13,7 +13,7 @@
 #include "ScriptApi/IMGUI/IMGUI.h"
 #include "ScriptApi/IMGUI/IMGUIText.h"
 #include "ScriptApi/Material/Material.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/ScriptApiUnit.h"
 
 namespace VeltoEngine

@@ -9,7 +9,7 @@
 #include "ScriptApi/Events/Events.h"
 #include "ScriptApi/IMGUI/IMGUI.h"
 #include "ScriptApi/IMGUI/IMGUIText.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/ScriptApiUnit.h"
 #include "ScriptApi/Text/Text.h"
 

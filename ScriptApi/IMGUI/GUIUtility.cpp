@@ -8,7 +8,7 @@
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/IMGUI/IMGUI.h"
 #include "ScriptApi/IMGUI/IMGUIText.h"
-#include "ScriptApi/Math/Quaternion.h"
+#include "Runtime/ScriptMath/Quaternion.h"
 #include "ScriptApi/ScriptApiUnit.h"
 
 namespace VeltoEngine

@@ -8,9 +8,9 @@
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/IMGUI/IMGUINames.h"
-#include "ScriptApi/Math/Color.h"
-#include "ScriptApi/Math/Geometry.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Color.h"
+#include "Runtime/ScriptMath/Geometry.h"
+#include "Runtime/ScriptMath/Vector.h"
 #include "ScriptApi/Texture/Texture.h"
 #include "ScriptApi/Camera/Camera.h"
 

@@ -10,7 +10,7 @@
 #include "ScriptApi/IMGUI/IMGUI.h"
 #include "ScriptApi/IMGUI/IMGUIText.h"
 #include "ScriptApi/Input/Input.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/ScriptApiUnit.h"
 #include "ScriptApi/Text/Text.h"
 

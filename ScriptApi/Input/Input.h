@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Platform/Managed/ManagedRuntime.h"
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 
 namespace VeltoEngine
 {

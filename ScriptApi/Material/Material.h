@@ -2,7 +2,7 @@
 // Shader.PropertyToID before the internal call, except for texture scales and buffers.
 #pragma once
 
-#include "ScriptApi/Math/Quaternion.h"
+#include "Runtime/ScriptMath/Quaternion.h"
 #include "ScriptApi/Texture/Texture.h"
 
 namespace VeltoEngine

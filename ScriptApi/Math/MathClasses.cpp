@@ -1,6 +1,6 @@
 // Script API: the classes of the value types' helpers (Ray and Plane, which no stored field
 // uses, Mathf and its internal constants, Gizmos), and the members that need the frame time.
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 #include "ScriptApi/ScriptApiUnit.h"
 
 namespace VeltoEngine

@@ -1,5 +1,5 @@
 // The value types as script code uses them, their internal calls registered as in the player.
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 
 #include <cmath>
 

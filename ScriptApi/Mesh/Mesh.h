@@ -4,10 +4,10 @@
 #pragma once
 
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "ScriptApi/Math/Color.h"
-#include "ScriptApi/Math/Geometry.h"
-#include "ScriptApi/Math/Mathf.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Color.h"
+#include "Runtime/ScriptMath/Geometry.h"
+#include "Runtime/ScriptMath/Mathf.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 namespace VeltoEngine
 {

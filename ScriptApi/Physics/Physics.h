@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "ScriptApi/Math/Geometry.h"
-#include "ScriptApi/Math/Quaternion.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Geometry.h"
+#include "Runtime/ScriptMath/Quaternion.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 namespace VeltoEngine
 {

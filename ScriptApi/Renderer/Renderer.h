@@ -5,9 +5,9 @@
 
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Material/Material.h"
-#include "ScriptApi/Math/Color.h"
-#include "ScriptApi/Math/Geometry.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Color.h"
+#include "Runtime/ScriptMath/Geometry.h"
+#include "Runtime/ScriptMath/Vector.h"
 #include "ScriptApi/Sprite/Sprite.h"
 
 namespace VeltoEngine

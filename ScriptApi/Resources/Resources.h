@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 
 namespace VeltoEngine
 {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Platform/Managed/ManagedRuntime.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Vector.h"
 #include "ScriptApi/Texture/RenderBuffer.h"
 
 namespace VeltoEngine

@@ -5,7 +5,7 @@
 
 #include "Platform/Managed/ManagedEngineClasses.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/ScriptApiUnit.h"
 
 namespace VeltoEngine

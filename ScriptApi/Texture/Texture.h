@@ -3,9 +3,9 @@
 #pragma once
 
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "ScriptApi/Math/Color.h"
-#include "ScriptApi/Math/Geometry.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Color.h"
+#include "Runtime/ScriptMath/Geometry.h"
+#include "Runtime/ScriptMath/Vector.h"
 #include "ScriptApi/Texture/RenderBuffer.h"
 
 namespace VeltoEngine

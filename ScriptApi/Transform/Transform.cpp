@@ -1,7 +1,7 @@
 // Script API: VeltoEngine.Transform (declared with its layout in Runtime/Mono/EngineScriptClasses.h)
 // and its child enumerator.
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 #include "ScriptApi/ScriptApiUnit.h"
 
 namespace VeltoEngine

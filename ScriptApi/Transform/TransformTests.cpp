@@ -2,7 +2,7 @@
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 
 using namespace ScriptApiTesting;
 using VeltoEngine::Quaternion;

@@ -5,7 +5,7 @@
 
 #include "ScriptApi/Attributes/Attributes.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/Screen/Screen.h"
 #include "UI/EventSystem/ExecuteEvents.h"
 #include "UI/EventSystem/UIRegistration.h"

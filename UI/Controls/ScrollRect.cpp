@@ -7,7 +7,7 @@
 #include "Platform/Managed/ManagedRuntime.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Camera/Camera.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "UI/EventSystem/ExecuteEvents.h"
 #include "UI/EventSystem/UIRegistration.h"
 #include "UI/Layout/LayoutRebuilder.h"

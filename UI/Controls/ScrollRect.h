@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ScriptApi/Events/Events.h"
-#include "ScriptApi/Math/Geometry.h"
+#include "Runtime/ScriptMath/Geometry.h"
 #include "UI/Controls/Scrollbar.h"
 #include "UI/Core/CanvasUpdateRegistry.h"
 #include "UI/EventSystem/EventData.h"

@@ -1,8 +1,8 @@
 #include "UI/Controls/Scrollbar.h"
 
 #include "Platform/Managed/ManagedRuntime.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/Camera/Camera.h"
-#include "ScriptApi/Math/Mathf.h"
 #include "UI/EventSystem/UIRegistration.h"
 #include "UI/Layout/LayoutRebuilder.h"
 #include "UI/UILibrary.h"

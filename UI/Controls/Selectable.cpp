@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/Quaternion.h"
+#include "Runtime/ScriptMath/Quaternion.h"
 #include "UI/Core/Image.h"
 #include "UI/EventSystem/UIRegistration.h"
 #include "UI/UILibraryRegistration.h"

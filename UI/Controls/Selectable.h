@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ScriptApi/Canvas/Canvas.h"
-#include "ScriptApi/Math/Color.h"
+#include "Runtime/ScriptMath/Color.h"
 #include "ScriptApi/Sprite/Sprite.h"
 #include "UI/Core/Graphic.h"
 #include "UI/EventSystem/EventSystem.h"

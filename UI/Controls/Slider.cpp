@@ -2,7 +2,7 @@
 
 #include "Platform/Managed/ManagedRuntime.h"
 #include "ScriptApi/Camera/Camera.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "UI/Core/Image.h"
 #include "UI/EventSystem/UIRegistration.h"
 #include "UI/Layout/LayoutRebuilder.h"

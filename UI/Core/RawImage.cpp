@@ -1,7 +1,7 @@
 #include "UI/Core/RawImage.h"
 
 #include "Platform/Managed/ManagedRuntime.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "UI/UILibrary.h"
 #include "UI/UILibraryRegistration.h"
 #include "UI/UIVirtual.h"

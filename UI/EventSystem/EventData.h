@@ -5,7 +5,7 @@
 
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 
 namespace VeltoEngine
 {

@@ -4,7 +4,7 @@
 #include <cfloat>
 
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/Quaternion.h"
+#include "Runtime/ScriptMath/Quaternion.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "UI/Core/CanvasUpdateRegistry.h"
 #include "UI/EventSystem/ExecuteEvents.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ScriptApi/Events/Events.h"
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 
 namespace VeltoEngine
 {

@@ -7,8 +7,8 @@
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Events/Events.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/Color.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Color.h"
+#include "Runtime/ScriptMath/Mathf.h"
 
 namespace VeltoEngine
 {

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "Platform/Managed/ManagedRef.h"
-#include "ScriptApi/Math/Color.h"
+#include "Runtime/ScriptMath/Color.h"
 
 namespace VeltoEngine
 {

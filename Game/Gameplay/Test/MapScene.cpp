@@ -16,8 +16,8 @@
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/IMGUI/IMGUI.h"
 #include "ScriptApi/Input/Input.h"
-#include "ScriptApi/Math/Geometry.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Geometry.h"
+#include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
 
 using namespace Golf;

@@ -13,8 +13,8 @@
 #include "ScriptApi/Canvas/Canvas.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/Input/Input.h"
-#include "ScriptApi/Math/Mathf.h"
-#include "ScriptApi/Math/Quaternion.h"
+#include "Runtime/ScriptMath/Mathf.h"
+#include "Runtime/ScriptMath/Quaternion.h"
 #include "ScriptApi/Renderer/Renderer.h"
 #include "UI/EventSystem/EventData.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Runtime/Mono/EngineScriptClasses.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Vector.h"
 #include "ScriptApi/Physics/Physics.h"
 
 namespace VeltoEngine

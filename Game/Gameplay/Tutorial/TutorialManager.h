@@ -7,7 +7,7 @@
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Animation/Animation.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/Color.h"
+#include "Runtime/ScriptMath/Color.h"
 #include "UI/Core/Graphic.h"
 #include "UI/Core/Text.h"
 #include "UI/EventSystem/EventData.h"

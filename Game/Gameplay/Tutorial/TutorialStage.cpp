@@ -15,7 +15,7 @@
 #include "Game/Screens/SoundManager.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 
 using namespace Golf;
 

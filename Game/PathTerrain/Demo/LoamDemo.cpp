@@ -7,7 +7,7 @@
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/Input/Input.h"
-#include "ScriptApi/Math/Quaternion.h"
+#include "Runtime/ScriptMath/Quaternion.h"
 
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;

@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Math/Gradient.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 // The value types' layouts and script members, header-only over the managed runtime.
-#include "ScriptApi/Math/ValueTypes.h"
+#include "Runtime/ScriptMath/ValueTypes.h"
 
 // The stored forms of a GUI rectangle's offsets and of a style: what script fields of those types
 // are written as. The GUI's own records are converted through GetStoredGUIStyleHooks().

@@ -3,7 +3,7 @@
 // the projection matrices are internal calls into the engine's math.
 #pragma once
 
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 namespace VeltoEngine
 {

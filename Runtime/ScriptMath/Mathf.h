@@ -1,5 +1,5 @@
 // Script API: Mathf, the single-precision scalar helpers of the value types and of game code.
-// Header-only over the managed runtime, like every value type of ScriptApi/Math (the scripting
+// Header-only over the managed runtime, like every value type of Runtime/ScriptMath (the scripting
 // bridge's field serialization includes them for their layout).
 #pragma once
 

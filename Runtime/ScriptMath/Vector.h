@@ -3,7 +3,7 @@
 // while the squared difference stays below 9.9999994e-11.
 #pragma once
 
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 
 namespace VeltoEngine
 {

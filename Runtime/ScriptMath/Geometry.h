@@ -2,7 +2,7 @@
 // bytes of the engine's AABB, Rectf, Ray and Plane. The four box queries are internal calls.
 #pragma once
 
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 namespace VeltoEngine
 {

@@ -3,7 +3,7 @@
 // in the player.
 #pragma once
 
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 namespace VeltoEngine
 {

@@ -3,11 +3,11 @@
 // serialization, which registers their fields, includes them.
 #pragma once
 
-#include "ScriptApi/Math/Color.h"
-#include "ScriptApi/Math/Geometry.h"
-#include "ScriptApi/Math/Mathf.h"
-#include "ScriptApi/Math/Quaternion.h"
-#include "ScriptApi/Math/Vector.h"
+#include "Runtime/ScriptMath/Color.h"
+#include "Runtime/ScriptMath/Geometry.h"
+#include "Runtime/ScriptMath/Mathf.h"
+#include "Runtime/ScriptMath/Quaternion.h"
+#include "Runtime/ScriptMath/Vector.h"
 
 namespace VeltoEngine
 {
