@@ -11,7 +11,7 @@
 #include "ImageEffects/DepthOfFieldEffects.h"
 #include "ImageEffects/ImageEffectHelpers.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 namespace ImageEffectsTesting

@@ -15,7 +15,7 @@
 #include "ImageEffects/MotionBlurEffects.h"
 #include "ImageEffects/NoiseEffects.h"
 #include "Runtime/Bindings/BindingServices.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"

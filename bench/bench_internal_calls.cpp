@@ -7,7 +7,7 @@
 #include "BenchEngine.h"
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 

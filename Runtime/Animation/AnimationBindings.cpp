@@ -5,7 +5,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/movarin/NameHash.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"

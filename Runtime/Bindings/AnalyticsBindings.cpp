@@ -1,7 +1,7 @@
 // Script API bindings of VeltoEngine.Analytics.Analytics: the analytics service's addresses from
 // the bundle's settings, so that a build without them downloads and posts nothing.
 #include "Platform/Shell/ShellBundle.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 
 namespace

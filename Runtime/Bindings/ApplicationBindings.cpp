@@ -4,7 +4,7 @@
 #include "Platform/Shell/PlatformServices.h"
 #include "Platform/Shell/ShellBundle.h"
 #include "Platform/Shell/ShellDevice.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Files/LocalFolders.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"

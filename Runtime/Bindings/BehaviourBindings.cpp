@@ -1,7 +1,7 @@
 // Script API bindings of VeltoEngine.Behaviour. MonoBehaviour's, Coroutine's and
 // ScriptableObject's calls are the script components' (Runtime/Mono/ScriptComponentBindings.cpp).
 #include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // The conversions native bodies use, on the managed runtime's own objects.
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Bindings/ScriptPropertyID.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Bindings/CloudServiceConfigRecord.h"
 #include "Runtime/Cloud/CloudWebServicesManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"

@@ -1,5 +1,5 @@
 // Script API bindings of VeltoEngine.Debug: script messages and exceptions into the log.
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Player/Settings/BuildSettings.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Platform/Managed/ManagedObjects.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GameNetwork/GameNetworkGlue.h"
 #include "Runtime/Mono/ScriptingRuntime.h"

@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/PathLookup.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Mono/MonoBehaviour.h"

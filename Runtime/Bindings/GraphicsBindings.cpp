@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "Platform/Managed/ManagedObjects.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Bindings/ScriptRenderState.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"

@@ -4,7 +4,7 @@
 #include "ScriptApi/Graphics/Graphics.h"
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"

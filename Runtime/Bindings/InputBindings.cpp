@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Bindings/BindingServices.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "ScriptApi/Input/Input.h"
 

@@ -1,7 +1,7 @@
 // Script API bindings of VeltoEngine.Networking.Match.NetworkMatch: the matchmaking service's
 // address from the bundle's settings, so a build points its client at its own service.
 #include "Platform/Shell/ShellBundle.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Bindings/WebServices.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 

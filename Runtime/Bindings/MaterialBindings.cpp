@@ -1,7 +1,7 @@
 // Script API bindings of VeltoEngine.Material and VeltoEngine.Shader.
 #include <cstdio>
 
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Bindings/ScriptPropertyID.h"
 #include "Runtime/Bindings/ScriptRenderState.h"
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"

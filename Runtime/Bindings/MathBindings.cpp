@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Geometry/Intersection.h"
 #include "Runtime/Foundation/Geometry/Plane.h"

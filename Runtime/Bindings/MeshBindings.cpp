@@ -2,7 +2,7 @@
 // place; a null array counts as an empty one.
 #include <type_traits>
 
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"

@@ -1,7 +1,7 @@
 // Script API bindings of VeltoEngine.PlayerPrefs over the shell's preferences; the setters
 // always succeed, and a read of a missing key or of a value of another type gives the default.
 #include "Platform/Shell/PlayerPrefs.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // Script API bindings of VeltoEngine.Random over the engine's one generator (main thread only).
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Foundation/Math/Random.h"
 
 namespace

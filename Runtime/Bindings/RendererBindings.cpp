@@ -1,7 +1,7 @@
 // Script API bindings of VeltoEngine.Renderer, LineRenderer and SpriteRenderer: materials (an
 // instance made on first script access of a slot), bounds, sorting, line positions and sprites.
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Filters/Renderer/LineRenderer.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "Runtime/Bindings/BindingServices.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "Platform/Managed/ManagedObjects.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Bindings/ScriptRenderState.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Gradient.h"

@@ -9,7 +9,7 @@
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Runtime/Bindings/BindingServices.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Bindings/ShellValueScripting.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"

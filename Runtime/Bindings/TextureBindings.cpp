@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Platform/Managed/ManagedObjects.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Bindings/WebServices.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Color.h"

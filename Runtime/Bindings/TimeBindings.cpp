@@ -1,6 +1,6 @@
 // Script API bindings of VeltoEngine.Time: reads of the time manager (0 without one) and the
 // checked time-scale write.
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace

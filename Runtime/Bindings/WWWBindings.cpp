@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Bindings/WebServices.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Graphics/Image/ImageCodecs.h"

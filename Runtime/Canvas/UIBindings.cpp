@@ -5,7 +5,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/RectTransform.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Canvas/CanvasGroup.h"

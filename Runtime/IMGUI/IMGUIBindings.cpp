@@ -1,6 +1,6 @@
 // Script API bindings of the GUI module: the screen-space texture element, the GUI layer and the
 // touch-screen keyboard.
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/IMGUI/GUIElement.h"

@@ -1,7 +1,7 @@
 // The native bodies of VeltoEngine.ParticleSystem: the module's own binding unit, which
 // RegisterInternalCalls reaches by its weak reference. Every body waits for the particle jobs
 // before it reads or changes the system.
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticlesModule.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Physics/PhysicsBindings.h"
 
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Physics/Collider.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Physics2D/Collider2D.h"

@@ -5,7 +5,7 @@
 
 #include "Platform/Managed/ManagedMetadata.h"
 #include "Platform/Managed/ManagedTypes.h"
-#include "Runtime/Bindings/BindingsUtility.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CopyBuffer.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
