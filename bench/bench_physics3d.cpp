@@ -21,6 +21,7 @@
 #include "Runtime/Physics/CollisionFilter.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsStartup.h"
+#include "Runtime/Physics2D/Physics2DStartup.h"
 #include "Runtime/Physics/Rigidbody.h"
 
 class TBenchCollider : public Collider

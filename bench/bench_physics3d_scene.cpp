@@ -29,6 +29,7 @@
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsStartup.h"
+#include "Runtime/Physics2D/Physics2DStartup.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/Time/TimeManager.h"
 

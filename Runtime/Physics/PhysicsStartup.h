@@ -1,10 +1,9 @@
 // The 3D module's classes kept linked into programs that make them by class identifier (tests,
-// fuzz targets, benchmarks); they start with StartClassSystemWithModules.
+// fuzz targets, benchmarks); they start with Physics2DStartup.h's StartClassSystemWithModules.
 #pragma once
 
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Physics/PhysicsRegistration.h"
-#include "Runtime/Physics2D/Physics2DStartup.h"
 
 inline void LinkPhysicsClasses()
 {

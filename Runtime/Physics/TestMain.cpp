@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Physics/PhysicsStartup.h"
+#include "Runtime/Physics2D/Physics2DStartup.h"
 #include "Runtime/Particles/ParticlesStartup.h"
 #include "Runtime/Physics/PhysicsTestSupport.h"
 #include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"

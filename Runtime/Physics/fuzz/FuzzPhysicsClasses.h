@@ -8,6 +8,7 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsStartup.h"
+#include "Runtime/Physics2D/Physics2DStartup.h"
 
 class TFuzzBoxCollider : public Collider
 {
