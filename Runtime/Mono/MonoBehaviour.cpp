@@ -21,7 +21,6 @@
 #include "Runtime/Mono/Serialization/ScriptInstanceTransfer.h"
 #include "Runtime/Modules/IPhysics2D.h"
 #include "Runtime/Modules/IPhysics.h"
-#include "Runtime/Player/Input/CollisionReport.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
