@@ -1,10 +1,11 @@
 # Checks of the library graph, run once every library is defined: no cycle between the engine's
-# libraries, and neither the scripting runtime (velto_mono) nor the managed runtime under it
-# (velto_managed) in the link closure of a library below them.
+# libraries, neither the scripting runtime (velto_mono) nor the managed runtime under it
+# (velto_managed) in the link closure of a library below them, and no library including a header
+# of a library outside its link closure (a header include the link check cannot see).
 
 # The render stack and the foundations under it; the scripting runtime sits above them all.
 set(VELTO_BELOW_MONO
-    velto_foundation velto_files velto_objectcore velto_serialize velto_baseclasses
+    velto_foundation velto_files velto_objectcore velto_serialize velto_modules velto_baseclasses
     velto_gfxdevice velto_glcontext velto_gles velto_gfxmetal velto_metal velto_shaders velto_gfxthreaded velto_graphics velto_filters
     velto_lighting velto_netkit)
 
@@ -86,4 +87,170 @@ function(velto_check_link_graph)
       endif()
     endforeach()
   endforeach()
+  _velto_write_graph("${libraries}" ${PROJECT_BINARY_DIR}/LinkGraph/graph.cmake)
+  include(${PROJECT_BINARY_DIR}/LinkGraph/graph.cmake)
+  velto_check_includes(${PROJECT_SOURCE_DIR} ${VELTO_LIBRARIES})
+  if(BUILD_TESTING)
+    foreach(test IncludeFixture IncludeTree LayerTable)
+      add_test(NAME LinkGraph.${test}
+               COMMAND ${CMAKE_COMMAND} -DVELTO_TEST=${test} -DVELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+                       -DVELTO_GRAPH=${PROJECT_BINARY_DIR}/LinkGraph/graph.cmake
+                       -DVELTO_WORK=${PROJECT_BINARY_DIR}/LinkGraph -P ${PROJECT_SOURCE_DIR}/cmake/LinkGraphTests.cmake)
+      set_tests_properties(LinkGraph.${test} PROPERTIES LABELS linkgraph)
+    endforeach()
+  endif()
+endfunction()
+
+# Writes what the include check and the layer table's test read, as set() lines: VELTO_LIBRARIES,
+# and per library L its folder VELTO_FOLDER_L (relative to the source tree), its direct links
+# VELTO_DIRECT_L, its link closure VELTO_CLOSURE_L (L included) and the files the include check
+# scans, VELTO_FILES_L: its sources and the headers of its folder, tests, test support and the
+# folders of other libraries left out. A library defined at the top (the fuzz replay) has no folder.
+function(_velto_write_graph libraries path)
+  set(root ${PROJECT_SOURCE_DIR})
+  set(folders "")
+  foreach(library ${libraries})
+    get_target_property(dir ${library} SOURCE_DIR)
+    if(NOT dir STREQUAL root)
+      file(RELATIVE_PATH folder ${root} ${dir})
+      list(APPEND folders ${folder})
+    endif()
+  endforeach()
+  set(content "set(VELTO_LIBRARIES")
+  set(body "")
+  foreach(library ${libraries})
+    get_target_property(dir ${library} SOURCE_DIR)
+    if(dir STREQUAL root)
+      continue()
+    endif()
+    string(APPEND content " ${library}")
+    file(RELATIVE_PATH folder ${root} ${dir})
+    _velto_direct_links(${library} direct)
+    get_property(closure GLOBAL PROPERTY VELTO_CLOSURE_${library})
+    get_target_property(sources ${library} SOURCES)
+    if(NOT sources)
+      set(sources "")
+    endif()
+    file(GLOB_RECURSE headers ${dir}/*.h)
+    set(inner "")
+    foreach(other ${folders})
+      if(other MATCHES "^${folder}/")
+        list(APPEND inner ${other})
+      endif()
+    endforeach()
+    set(files "")
+    foreach(file ${sources} ${headers})
+      get_filename_component(file ${file} ABSOLUTE BASE_DIR ${dir})
+      file(RELATIVE_PATH file ${root} ${file})
+      if(file MATCHES "^\\.\\./|(Tests|TestMain)\\.cpp$|TestSupport\\.(h|cpp)$|(^|/)fuzz/")
+        continue()
+      endif()
+      # A file in a library folder nested in this one is that library's.
+      set(nested FALSE)
+      foreach(other ${inner})
+        if(file MATCHES "^${other}/")
+          set(nested TRUE)
+          break()
+        endif()
+      endforeach()
+      if(NOT nested)
+        list(APPEND files ${file})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES files)
+    string(APPEND body "set(VELTO_FOLDER_${library} ${folder})\n"
+                       "set(VELTO_DIRECT_${library} ${direct})\n"
+                       "set(VELTO_CLOSURE_${library} ${closure})\n"
+                       "set(VELTO_FILES_${library} ${files})\n")
+  endforeach()
+  string(APPEND content ")\n${body}")
+  file(CONFIGURE OUTPUT ${path} CONTENT "${content}" @ONLY)
+endfunction()
+
+# The include violations among <libraries> under <root>, one message each, into <out>. Reads the
+# variables _velto_write_graph writes (script mode may set them by hand). A header belongs to the
+# library whose folder is its longest folder prefix; an include names a header by its path from
+# the including file's folder when there is one, else from the source tree. Includes in no
+# library's folder (system and generated headers) are not checked.
+function(_velto_include_violations root out)
+  foreach(library ${ARGN})
+    set(_velto_owner_${VELTO_FOLDER_${library}} ${library})
+  endforeach()
+  set(pattern "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*")
+  set(violations "")
+  foreach(library ${ARGN})
+    # Each distinct include as "<includer's folder>|<include>", so each is resolved once.
+    set(keys "")
+    foreach(file ${VELTO_FILES_${library}})
+      _velto_include_keys(${root} ${file} "${pattern}" file_keys)
+      list(APPEND keys ${file_keys})
+    endforeach()
+    list(REMOVE_DUPLICATES keys)
+    set(upward "")
+    foreach(key ${keys})
+      if(NOT DEFINED _velto_header_owner_${key})
+        string(REGEX MATCH "^([^|]*)\\|(.*)$" key_parts "${key}")
+        set(here ${CMAKE_MATCH_1})
+        set(include ${CMAKE_MATCH_2})
+        if(EXISTS ${root}/${here}/${include} AND NOT IS_DIRECTORY ${root}/${here}/${include})
+          cmake_path(SET header NORMALIZE "${here}/${include}")
+        else()
+          # From the tree's root; a header that is gone (moved) still names its library's folder.
+          cmake_path(SET header NORMALIZE "${include}")
+        endif()
+        if(header MATCHES "^(/|\\.\\./)")
+          set(header "")
+        endif()
+        # Longest folder prefix: walk up from the header's own folder.
+        set(owner "")
+        while(header MATCHES "/")
+          get_filename_component(header ${header} DIRECTORY)
+          if(DEFINED _velto_owner_${header})
+            set(owner ${_velto_owner_${header}})
+            break()
+          endif()
+        endwhile()
+        set(_velto_header_owner_${key} "${owner}")
+      endif()
+      set(owner ${_velto_header_owner_${key}})
+      if(owner AND NOT owner IN_LIST VELTO_CLOSURE_${library})
+        list(APPEND upward ${key})
+      endif()
+    endforeach()
+    # Only a library at fault is read again, to name the files.
+    if(upward)
+      foreach(file ${VELTO_FILES_${library}})
+        _velto_include_keys(${root} ${file} "${pattern}" file_keys)
+        foreach(key ${file_keys})
+          if(key IN_LIST upward)
+            string(REGEX REPLACE "^[^|]*\\|" "" include "${key}")
+            string(CONCAT violation "${file} includes \"${include}\" of ${_velto_header_owner_${key}}, "
+                                    "outside the link closure of ${library}")
+            list(APPEND violations "${violation}")
+          endif()
+        endforeach()
+      endforeach()
+    endif()
+  endforeach()
+  set(${out} ${violations} PARENT_SCOPE)
+endfunction()
+
+# The includes of <file> as "<file's folder>|<include>", in order.
+function(_velto_include_keys root file pattern out)
+  file(STRINGS ${root}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  # A line holding a semicolon (in a comment) came back as two entries: the rest is dropped.
+  list(FILTER lines INCLUDE REGEX "${pattern}")
+  get_filename_component(here ${file} DIRECTORY)
+  list(TRANSFORM lines REPLACE "${pattern}" "${here}|\\1")
+  set(${out} ${lines} PARENT_SCOPE)
+endfunction()
+
+# velto_check_includes(<root> <libraries...>): fails on every include of a header of a library
+# outside the includer's link closure. Also callable in script mode (cmake/LinkGraphTests.cmake).
+function(velto_check_includes root)
+  _velto_include_violations(${root} violations ${ARGN})
+  if(violations)
+    list(JOIN violations "\n  " text)
+    message(FATAL_ERROR "Upward includes (link the library, or move the header below):\n  ${text}")
+  endif()
 endfunction()
