@@ -461,6 +461,10 @@ public:
     // The audio-session settings init was given, when it was given any.
     bool getAudioSession(AudioSessionSettings* settings);
     bool isThreadFree() const;
+    // Holds the system's lock over a batch of calls from one thread, so each call inside only
+    // re-enters it. Every lockCalls is paired with an unlockCalls on the same thread.
+    void lockCalls();
+    void unlockCalls();
 
     struct Impl;
     Impl* impl() const { return m_Impl; }
@@ -469,6 +473,27 @@ private:
     friend Result System_Create(System** system);
     System() = default;
     Impl* m_Impl = nullptr;
+};
+
+// Holds a system's lock for a scope (nothing for no system).
+class CallBatch
+{
+public:
+    explicit CallBatch(System* system) : m_System(system)
+    {
+        if (m_System)
+            m_System->lockCalls();
+    }
+    ~CallBatch()
+    {
+        if (m_System)
+            m_System->unlockCalls();
+    }
+    CallBatch(const CallBatch&) = delete;
+    CallBatch& operator=(const CallBatch&) = delete;
+
+private:
+    System* m_System;
 };
 
 class Sound

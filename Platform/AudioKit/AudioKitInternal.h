@@ -170,10 +170,61 @@ struct Reverb::Impl : public Reverb
 
 class Output;
 
+// Recursive lock whose re-entry costs a compare and an increment instead of a library call, so
+// a caller holding it over a batch of calls pays for one acquisition. The owner is the address
+// of a per-thread byte: only the owning thread ever finds its own address there.
+class KitMutex
+{
+public:
+    void lock()
+    {
+        const void* self = Self();
+        if (m_Owner.load(std::memory_order_relaxed) == self)
+        {
+            ++m_Depth;
+            return;
+        }
+        m_Mutex.lock();
+        m_Owner.store(self, std::memory_order_relaxed);
+        m_Depth = 1;
+    }
+    bool try_lock()
+    {
+        const void* self = Self();
+        if (m_Owner.load(std::memory_order_relaxed) == self)
+        {
+            ++m_Depth;
+            return true;
+        }
+        if (!m_Mutex.try_lock())
+            return false;
+        m_Owner.store(self, std::memory_order_relaxed);
+        m_Depth = 1;
+        return true;
+    }
+    void unlock()
+    {
+        if (--m_Depth != 0)
+            return;
+        m_Owner.store(nullptr, std::memory_order_relaxed);
+        m_Mutex.unlock();
+    }
+
+private:
+    static const void* Self()
+    {
+        static thread_local char s_Tag;
+        return &s_Tag;
+    }
+    std::mutex m_Mutex;
+    std::atomic<const void*> m_Owner{nullptr};
+    unsigned m_Depth = 0;
+};
+
 struct System::Impl
 {
     System* owner = nullptr;
-    std::recursive_mutex lock;
+    KitMutex lock;
     bool initialized = false;
     bool threadFree = false;
     int outputType = kOutputAutoDetect;
@@ -249,7 +300,7 @@ struct System::Impl
     bool loaderStop = false;
 };
 
-typedef std::lock_guard<std::recursive_mutex> KitLock;
+typedef std::lock_guard<KitMutex> KitLock;
 
 // Inside the kit, one lock for the whole system; callbacks run under it.
 inline Channel::Impl* ImplOf(Channel* channel) { return static_cast<Channel::Impl*>(channel); }

@@ -332,7 +332,7 @@ void FinishOpen(System::Impl* system, Sound::Impl* sound)
 
 void LoaderMain(System::Impl* system)
 {
-    std::unique_lock<std::recursive_mutex> lock(system->lock);
+    std::unique_lock<KitMutex> lock(system->lock);
     for (;;)
     {
         system->loaderWake.wait(lock, [system] { return system->loaderStop || !system->pendingOpens.empty(); });

@@ -830,4 +830,14 @@ bool System::isThreadFree() const
     return m_Impl->threadFree;
 }
 
+void System::lockCalls()
+{
+    m_Impl->lock.lock();
+}
+
+void System::unlockCalls()
+{
+    m_Impl->lock.unlock();
+}
+
 } // namespace AudioKit

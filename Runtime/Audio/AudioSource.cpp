@@ -933,6 +933,8 @@ void AudioSource::UpdateAllChannels()
     if (!ComputeSpatialValues(values, position))
         return;
     bool updated = false;
+    // One lock acquisition for every channel's kit calls.
+    AudioKit::CallBatch batch(GetAudioManager().GetFMODSystem());
     for (ListElement* e = m_OneShots.First(); e != m_OneShots.End();)
     {
         ListElement* next = e->GetNext();

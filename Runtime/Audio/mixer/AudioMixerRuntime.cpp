@@ -610,8 +610,8 @@ AudioMixerMemory* AudioMixerRuntime::CreateMemory(const AudioMixerConstant& cons
     return m;
 }
 
-void AudioMixerRuntime::Update(const AudioMixerConstant&, AudioMixerMemory& m, AudioKit::System*, float deltaTime,
-                               float threshold)
+void AudioMixerRuntime::Update(const AudioMixerConstant&, AudioMixerMemory& m, AudioKit::System* system,
+                               float deltaTime, float threshold)
 {
     const MixerLayout& l = m.layout;
     const uint32_t V = static_cast<uint32_t>(m.valueCount);
@@ -659,6 +659,8 @@ void AudioMixerRuntime::Update(const AudioMixerConstant&, AudioMixerMemory& m, A
     for (uint32_t v = 0; v < V; ++v)
         m.changed[v] = m.currentValues[v] != m.lastValues[v];
 
+    // One lock acquisition for all the kit calls below.
+    AudioKit::CallBatch batch(system);
     for (uint32_t g = 0; g < l.groupCount; ++g)
     {
         const uint32_t volume = GroupVolume(l, g), pitch = GroupPitch(l, g);
