@@ -639,11 +639,18 @@ void AudioMixerRuntime::Update(const AudioMixerConstant&, AudioMixerMemory& m, A
         memcpy(&types, snapshot + 40, sizeof(types));
         memcpy(&indices, snapshot + 56, sizeof(indices));
         const int32_t type = Read<int32_t>(snapshot + 24);
-        for (uint32_t v = 0; v < V; ++v)
-        {
-            float a = m.startValues[v], b = Read<float>(values + v * 4);
-            m.currentValues[v] = a == b ? b : Blend(type, a, b, f);
-        }
+        if (type == 0) // the common linear blend, kept inline
+            for (uint32_t v = 0; v < V; ++v)
+            {
+                float a = m.startValues[v], b = Read<float>(values + v * 4);
+                m.currentValues[v] = a == b ? b : a + f * (b - a);
+            }
+        else
+            for (uint32_t v = 0; v < V; ++v)
+            {
+                float a = m.startValues[v], b = Read<float>(values + v * 4);
+                m.currentValues[v] = a == b ? b : Blend(type, a, b, f);
+            }
         const uint32_t overrides = Read<uint32_t>(snapshot + 28);
         for (uint32_t o = 0; o < overrides; ++o)
         {
