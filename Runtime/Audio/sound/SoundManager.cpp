@@ -71,7 +71,9 @@ void LogPlayFailure(AudioKit::Result result, int32_t clipID)
 
 void AssertAudioMainThread(const char* function)
 {
-    if (Thread::CurrentThreadIsMainThread())
+    // Runs before every channel call: the calling thread's id is read once per thread.
+    static thread_local const ThreadID s_Self = Thread::GetCurrentThreadID();
+    if (pthread_equal(Thread::GetMainThreadID(), s_Self) != 0)
         return;
     const std::string text = FormatString("Function %s may only be called from main thread!", function);
     FatalErrorString(text);
