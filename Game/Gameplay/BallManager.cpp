@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/FailCheckMachine.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
@@ -24,7 +25,6 @@ using namespace GameLiterals;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 
 struct TagCase
 {

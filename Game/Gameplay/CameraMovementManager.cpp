@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
@@ -16,7 +17,6 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 const Vector3 kHome(0.0f, 0.0f, -10.0f);
 } // namespace
 

@@ -2,6 +2,7 @@
 // figure's triggers and fade-in, the dwarfs' zoom on a slow ball, the persistent root), in the
 // play scene's fixture, stepped frame by frame; the figure and the dwarfs as the bundle builds them,
 // their clips played by the animator manager and their events relayed.
+#include "Game/GameScript.h"
 #include "Game/PlaySceneTestSupport.h"
 #include "Runtime/Animation/AnimatorManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"

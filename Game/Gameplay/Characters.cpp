@@ -5,6 +5,7 @@
 
 #include "Game/GameCallLog.h"
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/CameraMovementManager.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
@@ -23,8 +24,6 @@ using VeltoEngine::Vector3;
 
 namespace
 {
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 } // namespace
 
 void PlayerManager::SetAnimTrigger(int32_t trigger)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
@@ -21,7 +22,6 @@ constexpr int32_t kSparkCount = 8;
 constexpr float kFireworkStep = 0.03f;
 constexpr VeltoEngine::KeyCode kTesterKey = VeltoEngine::KeyCode(9);
 
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 } // namespace
 
 float Ball_Lenth::TrailSpeed(float vx, float vy)

@@ -2,6 +2,7 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/BallManager.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/RoundRules.h"
@@ -13,8 +14,6 @@ using namespace Golf;
 namespace
 {
 using VeltoEngine::Vector3;
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
 }
 
 void FailCheckMachine::DebugLog(Ref<ManagedString> text)

@@ -2,6 +2,7 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/LaterScreens.h"
 #include "ScriptApi/Application/Application.h"
@@ -19,8 +20,6 @@ using namespace GameLiterals;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 bool IsBall(const Ref<VeltoEngine::Collider2D>& other) { return other->get_gameObject()->CompareTag(S(kTagBall)); }
 } // namespace
 

@@ -1,6 +1,7 @@
 // The field the rounds meet: refused design tables and their built-in fallbacks, the rolls of a
 // late stage, the wind's push on a flying ball and its area's switch, the wind tutorial's run,
 // the practice banner, and a ground's path terrain built when it is placed.
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GroundTerrain.h"
 #include "Game/Gameplay/StageTableRules.h"
 #include "Game/PathTerrain/Loam2DT_PathTerrain.h"

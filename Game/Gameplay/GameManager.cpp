@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/BallManager.h"
 #include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/RoundRules.h"
@@ -26,8 +27,6 @@ using namespace GameLiterals;
 using VeltoEngine::PlayerPrefs;
 using VeltoEngine::Vector3;
 
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 bool PrefEquals(const char* key, const char* marker)
 {
     Ref<ManagedString> value = PlayerPrefs::GetString(S(key), S(""));

@@ -90,16 +90,4 @@ private:
     ManagedCoroutine GameOverCheck(bool water, float delay);
     void SaveRound();
 };
-
-// Starts a coroutine on its host; a missing host raises System.NullReferenceException.
-template<typename T>
-void StartOn(const Ref<T>& host, ManagedCoroutine routine)
-{
-    host->StartCoroutine(Ref<ManagedObject>(routine.Get()));
-}
-template<typename T>
-void StartOn(T* self, ManagedCoroutine routine)
-{
-    StartOn(Ref<T>(self), routine);
-}
 } // namespace Golf

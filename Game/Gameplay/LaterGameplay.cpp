@@ -2,6 +2,7 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/StageManager.h"
 #include "Game/Screens/LaterScreens.h"
@@ -12,7 +13,6 @@ namespace
 {
 using VeltoEngine::Vector3;
 
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 Ref<ManagedObject> EndOfFrame() { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForEndOfFrame>().Get()); }
 } // namespace
 

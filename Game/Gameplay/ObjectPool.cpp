@@ -2,6 +2,7 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 
 using namespace Golf;
 
@@ -15,7 +16,6 @@ using VeltoEngine::Vector3;
 
 constexpr const char* kPoolObjectName = "ObjectPool";
 
-bool Alive(const Ref<GameObject>& object) { return Object::op_Implicit(Ref<Object>(object)); }
 
 void Place(const Ref<GameObject>& object, const Ref<Transform>& parent, const Vector3& position, const Quaternion& rotation)
 {

@@ -1,5 +1,6 @@
 // The object pool through the engine: real game objects cloned, parented, activated and destroyed
 // by the engine's own operations.
+#include "Game/GameScript.h"
 #include "Game/GameTestSupport.h"
 #include "Game/Gameplay/ObjectPool.h"
 #include "Game/Gameplay/FieldMarkers.h"
@@ -34,7 +35,6 @@ protected:
         GameTest::TearDown();
     }
     static ::Object& Native(const Ref<VeltoEngine::GameObject>& object) { return *static_cast<::Object*>(object->m_CachedPtr); }
-    static bool Alive(const Ref<VeltoEngine::GameObject>& object) { return VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(object)); }
     Ref<VeltoEngine::GameObject> Spawn()
     {
         Ref<VeltoEngine::GameObject> object = ObjectPool::Spawn(prefab);

@@ -2,6 +2,7 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/BallManager.h"
 #include "Game/Gameplay/FailCheckMachine.h"
 #include "Game/Gameplay/GameManager.h"
@@ -16,7 +17,6 @@ using namespace Golf;
 
 namespace
 {
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 }
 
 ManagedCoroutine PuttingManager::CoPutting(float fx, float fy)

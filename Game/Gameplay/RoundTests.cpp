@@ -1,6 +1,7 @@
 // The round through its components: failed shots and the continue decision, hole-ins and coins,
 // the ball's contacts, the stage's picks, the shot and the failure watcher, driven the way the
 // engine drives them (messages, coroutines stepped frame by frame).
+#include "Game/GameScript.h"
 #include "Game/PlaySceneTestSupport.h"
 #include "Game/Services/AchievementManager.h"
 #include "Game/Services/GameNetworkManager.h"

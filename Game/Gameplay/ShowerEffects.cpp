@@ -2,6 +2,7 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/UIManager.h"
 #include "Platform/Managed/ManagedTypes.h"
@@ -22,8 +23,6 @@ using VeltoEngine::Vector3;
 constexpr const char* kCoinShineProperty = "_Shine";
 constexpr const char* kTutorialArrivedField = "coinRollStop";
 
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 
 // Sets a script's bool field by name; false when it has none.
 bool SetFlag(VeltoEngine::MonoBehaviour* script, const char* name)

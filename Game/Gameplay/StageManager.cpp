@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/BallManager.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
@@ -29,8 +30,6 @@ using VeltoEngine::PlayerPrefs;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 bool PrefEquals(const char* key, const char* marker, const char* fallback)
 {
     Ref<ManagedString> value = PlayerPrefs::GetString(S(key), S(fallback));

@@ -2,6 +2,7 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/StageManager.h"
@@ -20,8 +21,6 @@ typedef System::Array<Ref<VeltoEngine::ParticleSystem>> Systems;
 // The wind sign's clips, one per wind level.
 const char* const kWindSignClips[] = {"WindLevel1", "WindLevel2", "WindLevel3"};
 
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 int32_t WindPref() { return VeltoEngine::PlayerPrefs::GetInt(S(GameLiterals::kPrefWind), 0); }
 
 Ref<System::Array<Vector3>> Points(std::initializer_list<Vector3> points)

@@ -3,6 +3,7 @@
 
 #include "Game/GameCallLog.h"
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/Characters.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/SoundManager.h"
@@ -26,8 +27,6 @@ constexpr const char* kShowTrigger = "PopupShow";
 constexpr const char* kHideTrigger = "PopupHide";
 constexpr const char* kShareMessageFormat = "I got the {0} costume in golf!";
 
-Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 
 std::string Filled(const std::string& format, const std::string& value)
 {

@@ -7,6 +7,7 @@
 #include "Game/DeveloperLog.h"
 #include "Game/GameCallLog.h"
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/BallManager.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/Weather.h"
@@ -34,7 +35,6 @@ constexpr const char* kConditionCostume = "CostumeId";
 constexpr const char* kValueKey = "value";
 constexpr const char* kNotUsed = "-1";
 
-Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
 
 Color ToColor(const CostumeRules::Rgba& c) { return Color(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
 

@@ -6,6 +6,7 @@
 
 #include "Game/DeveloperLog.h"
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/GameClock.h"
@@ -34,7 +35,6 @@ constexpr const char* kTimerErrorText = "The gift countdown could not be shown";
 constexpr const char* kAdLogText = "Ad reward again in ";
 constexpr const char* kGiftWaitColumn = "Wait";
 
-Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
 std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
 
 void SetText(const Ref<VeltoEngine::UI::Text>& label, const std::string& text) { label->set_text(S(text)); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/CostumeGetPopup.h"
 #include "Game/Screens/CostumeRules.h"
@@ -41,8 +42,6 @@ constexpr const char* kDrawTriggers[3] = {"DrawMain", "DrawSecond", "GachaShare"
 constexpr const char* kZoomDoneTrigger = "ZoomDone";
 constexpr const char* kResultTrigger = "Result";
 
-Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 void SetText(const Ref<VeltoEngine::Component>& holder, const std::string& text)
 {
     VeltoEngine::CastObject<VeltoEngine::UI::Text>(Ref<ManagedObject>(holder.Get()))->set_text(S(text));

@@ -2,6 +2,7 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameCallLog.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Screens/CostumeGetPopup.h"

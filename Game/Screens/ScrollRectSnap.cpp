@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "Runtime/ScriptMath/Mathf.h"
@@ -16,7 +17,6 @@ using namespace Golf;
 
 namespace
 {
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 }
 
 int32_t ScrollRectSnap::ActivePages()

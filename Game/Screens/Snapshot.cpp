@@ -2,6 +2,7 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/ScreenSize.h"
 #include "Game/Screens/StoreManager.h"
@@ -37,8 +38,6 @@ constexpr float kSizeRate = 8.0f;
 constexpr float kHeightRate = 5.0f;
 constexpr float kAlphaStep = 0.05f;
 
-Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 Ref<ManagedObject> EndOfFrame() { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForEndOfFrame>().Get()); }
 float Delta() { return VeltoEngine::Time::get_deltaTime(); }
 } // namespace

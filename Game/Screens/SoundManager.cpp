@@ -7,6 +7,7 @@
 
 #include "Game/GameCallLog.h"
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/GameClock.h"
 #include "Game/Screens/WBManager.h"
@@ -20,8 +21,6 @@ using VeltoEngine::PlayerPrefs;
 
 namespace
 {
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 
 // Effect id -> clip; -1 plays nothing. Id 23 draws its clip (see EffectClipIndex).
 constexpr int32_t kEffectClips[37] = {0,  1,  -1, 2,  3,  4,  5,  38, 6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,

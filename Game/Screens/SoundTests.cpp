@@ -1,5 +1,6 @@
 // Sound and music: the effect table, the music rotation rule, the waterfall fades and the sound
 // setting on real audio sources, and the gift notification scheduled on a pause.
+#include "Game/GameScript.h"
 #include "Game/GameTestSupport.h"
 #include "Game/Screens/GameClock.h"
 #include "Game/Screens/SoundManager.h"
@@ -17,13 +18,13 @@ using namespace GameTesting;
 using namespace GameLiterals;
 using GolfSound = Golf::SoundManager;
 using Golf::WBManager;
+using Golf::S;
 using VeltoEngine::PlayerPrefs;
 
 void RegisterBindings_Audio();
 
 namespace
 {
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
 
 class SoundTest : public GameTest
 {

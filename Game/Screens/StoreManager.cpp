@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/Characters.h"
 #include "Game/Screens/CostumeRules.h"
 #include "Game/Screens/Costumes.h"
@@ -42,7 +43,6 @@ constexpr const char* kShareTitle = "Golf";
 constexpr const char* kShareMessageFormat = "I play golf as {0}!";
 constexpr int32_t kStoreShareEvent = 2;
 
-Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
 std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
 
 bool Special(int32_t id) { return id >= 39 && id <= 43; }
@@ -108,7 +108,6 @@ std::string Fill(const std::string& format, const std::vector<std::string>& args
     return out;
 }
 
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 } // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/GameClock.h"
 #include "Game/Screens/GameTables.h"
@@ -22,8 +23,6 @@ using VeltoEngine::PlayerPrefs;
 
 namespace
 {
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 
 constexpr float kFadeTime = 0.7f;
 constexpr int32_t kDailyTickets = 5;

@@ -1,5 +1,6 @@
 // The title sequence (launch counter, daily tickets, the logo fade) and the settings and credits
 // pop-ups faded by value tweens, driven frame by frame as the engine drives them.
+#include "Game/GameScript.h"
 #include "Game/GameTestSupport.h"
 #include "Game/Screens/GameClock.h"
 #include "Game/Screens/ScreenCalls.h"
@@ -20,7 +21,6 @@ using VeltoEngine::PlayerPrefs;
 
 namespace
 {
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
 int Pref(const char* key, int fallback = -100) { return PlayerPrefs::GetInt(S(key), fallback); }
 
 class TitleTest : public GameTest

@@ -5,6 +5,7 @@
 
 #include "Game/GameCallLog.h"
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/StageManager.h"
@@ -24,7 +25,6 @@ using namespace GameLiterals;
 using VeltoEngine::PlayerPrefs;
 using VeltoEngine::Color;
 
-Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
 void Sound(Sfx id) { SoundManager::PlaySfx(id); }
 void Show(const Ref<VeltoEngine::GameObject>& object, bool shown) { object->SetActive(shown); }
 void Write(const Ref<VeltoEngine::UI::Text>& label, const std::string& text) { label->set_text(S(text)); }

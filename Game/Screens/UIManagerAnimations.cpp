@@ -2,6 +2,7 @@
 // free-coin roll, the new-best celebration, the continue panel's entry and exit, the input
 // unblock after a pop-up, the first start and the menu slides. Waits are scaled time; a wait
 // shorter than a frame lasts one frame.
+#include "Game/GameScript.h"
 #include "Game/Screens/UIManager.h"
 #include "Game/GameUnit.h"
 
@@ -27,8 +28,6 @@ using VeltoEngine::Color;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 void Sound(Sfx id) { SoundManager::PlaySfx(id); }
 void Trigger(const Ref<VeltoEngine::Animator>& animator, const char* name) { animator->SetTrigger(S(name)); }
 

@@ -1,5 +1,6 @@
 // The buttons: a press gives feedback (and acts for the menus and switches), the release of the
 // same button acts. One button is held at a time; the names are the buttons' fixed names.
+#include "Game/GameScript.h"
 #include "Game/Screens/UIManager.h"
 #include "Game/GameUnit.h"
 
@@ -28,7 +29,6 @@ using namespace GameLiterals;
 using VeltoEngine::PlayerPrefs;
 using VeltoEngine::Color;
 
-Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
 std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
 void Sound(Sfx id) { SoundManager::PlaySfx(id); }
 

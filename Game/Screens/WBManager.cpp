@@ -8,6 +8,7 @@
 
 #include "Game/DeveloperLog.h"
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/LaterScreens.h"
 #include "Game/Screens/TableMend.h"
@@ -23,7 +24,6 @@ namespace
 using namespace GameLiterals;
 namespace fs = std::filesystem;
 
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
 std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
 
 std::optional<std::vector<uint8_t>> EngineResourceBytes(const std::string& path)

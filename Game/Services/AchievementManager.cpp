@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Services/GameNetworkManager.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
 
@@ -64,7 +65,6 @@ const Counting* CountingType(int32_t type)
 // A one-shot event earns the achievement of its own number.
 bool IsOneShot(int32_t type) { return (type >= 0 && type <= 2) || (type >= 6 && type <= 8) || (type >= 16 && type <= 19); }
 
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
 
 bool IsEarned(int32_t index)
 {

@@ -1,6 +1,7 @@
 // The video advert switcher over the two network stand-ins: throttling, the network by turns,
 // muting, fallbacks, at most one action per request, and the finished subscription gone after
 // every outcome.
+#include "Game/GameScript.h"
 #include "Game/Services/AdSwitcherManager.h"
 #include "Game/Services/ServicesTestSupport.h"
 #include "Platform/Services/SecondVideoNetwork.h"

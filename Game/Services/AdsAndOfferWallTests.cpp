@@ -2,6 +2,7 @@
 // now or once cached, the focus rule, and the placements' table, content paths and handlers.
 #include <gtest/gtest.h>
 
+#include "Game/GameScript.h"
 #include "Game/GameTestSupport.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/UIManager.h"
@@ -19,7 +20,6 @@ using namespace GameTesting;
 
 namespace
 {
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
 
 Ref<System::Array<Ref<ManagedString>>> Names(std::initializer_list<const char*> names)
 {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits>
 
+#include "Game/GameScript.h"
 #include "Game/Services/AchievementManager.h"
 #include "Game/Services/LocalNotification.h"
 #include "Game/Services/ServicesTestSupport.h"

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/UIManager.h"
 #include "Game/Services/LocalNotification.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Services/LocalNotification.h"
 #include "Game/Services/ServiceSupport.h"

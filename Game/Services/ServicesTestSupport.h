@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/GameScript.h"
 #include "Game/GameTestSupport.h"
 #include "Game/Services/GameNetworkManager.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -20,6 +21,7 @@ void RegisterBindings_Audio();
 
 namespace ServiceTesting
 {
+using Golf::S;
 // Records what the glue's callbacks were called with.
 struct ServiceProbe : ManagedObject
 {
@@ -75,7 +77,6 @@ protected:
         return Ref<System::Delegate>(ManagedDelegateCreate(type, m_Probe.Get(), found));
     }
     static std::vector<std::string> Heard() { return ServiceProbe::heard; }
-    static Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
     static std::string PrefString(const std::string& key, const std::string& fallback)
     {
         return Golf::ServiceText(VeltoEngine::PlayerPrefs::GetString(S(key), S(fallback)));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/ScreenSize.h"
 #include "Game/Services/LocalNotification.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Game/GameScript.h"
 #include "Game/GameTestSupport.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/ScreenSize.h"
@@ -49,7 +50,6 @@ ManagedClassRegistration<ShareProbe> s_Probe(GameLiterals::kGameImage, "", "Shar
     c.Method("OnLogin", &ShareProbe::OnLogin).Method("OnPost", &ShareProbe::OnPost);
 });
 
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
 std::string ScreenText() { return std::to_string(GameScreenWidth()) + "x" + std::to_string(GameScreenHeight()); }
 
 int LiveTextures()

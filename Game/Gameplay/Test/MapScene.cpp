@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/BallManager.h"
 #include "Game/Gameplay/Effects.h"
 #include "Game/Gameplay/FieldMarkers.h"
@@ -33,11 +34,7 @@ using VeltoEngine::Rect;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
-Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
 std::string Text(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
-bool Alive(const Ref<VeltoEngine::Object>& object) { return VeltoEngine::Object::op_Implicit(object); }
 void Log(const std::string& line) { VeltoEngine::Debug::Log(Ref<ManagedObject>(S(line))); }
 bool KeyDown(int32_t code) { return Input::GetKeyDown(VeltoEngine::KeyCode(code)); }
 

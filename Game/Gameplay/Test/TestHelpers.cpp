@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/Test/TestLiterals.h"
 #include "Game/Screens/StoreManager.h"
 #include "Platform/Managed/ManagedInternalCalls.h"
@@ -29,7 +30,6 @@ using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
 Vector3 MouseWorld() { return VeltoEngine::Camera::get_main()->ScreenToWorldPoint(Input::get_mousePosition()); }
-Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
 // The short decimal form of a single, as the log line shows it.
 std::string Text(float value)
 {

@@ -2,6 +2,7 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/BallManager.h"
 #include "Game/Gameplay/Effects.h"
@@ -16,7 +17,6 @@ namespace
 {
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 
 // The play scene's ball cases of the tags the tutorial knows: the hole, the two out areas, water.
 enum : int32_t

@@ -2,6 +2,7 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/RoundRules.h"
@@ -21,7 +22,6 @@ using VeltoEngine::Input;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
 Vector3 MouseWorld(const Ref<VeltoEngine::Camera>& camera) { return camera->ScreenToWorldPoint(Input::get_mousePosition()); }
 // The tutorial aims one way only: the anchor sits below and left of the press.
 const Vector3 kAnchorOffset(-4, -6, 0);

@@ -5,6 +5,7 @@
 
 #include "Game/GameCallLog.h"
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/Characters.h"
 #include "Game/Gameplay/Tutorial/TutorialGameplay.h"
@@ -18,8 +19,6 @@ using namespace Golf;
 namespace
 {
 using VeltoEngine::Color;
-Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 void Sound(Sfx id) { SoundManager::PlaySfx(id); }
 void Show(const Ref<VeltoEngine::GameObject>& object, bool shown) { object->SetActive(shown); }
 const Color kWhite(1, 1, 1, 1);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/Characters.h"
 #include "Game/Gameplay/Effects.h"
@@ -24,8 +25,6 @@ namespace
 using namespace GameLiterals;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
-Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
-Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
 const Vector3 kCameraHome(0.0f, 0.0f, -10.0f);
 } // namespace
 

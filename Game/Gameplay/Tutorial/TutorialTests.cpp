@@ -1,6 +1,7 @@
 // The tutorial scene through its components, wired as the scene wires them and driven the way the
 // engine drives them: keys and the mouse through the input manager, Update and the coroutines
 // stepped frame by frame on a 60 Hz clock, the ball's contacts as the engine's messages.
+#include "Game/GameScript.h"
 #include "Game/GameTestSupport.h"
 #include "Game/Gameplay/BallManager.h"
 #include "Game/Gameplay/CharacterTestSupport.h"

@@ -1,0 +1,34 @@
+// The helpers every game script uses: managed strings from literals, the coroutines' waits, the
+// engine's test of a live object, and starting a coroutine on its host.
+#pragma once
+
+#include <string>
+
+#include "Runtime/Mono/EngineScriptClasses.h"
+
+namespace Golf
+{
+inline Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
+inline Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
+
+inline Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
+
+// A destroyed object still has its managed shell: only the engine says whether it is alive.
+template<typename T>
+bool Alive(const Ref<T>& object)
+{
+    return VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(object.Get()));
+}
+
+// Starts a coroutine on its host; a missing host raises System.NullReferenceException.
+template<typename T>
+void StartOn(const Ref<T>& host, ManagedCoroutine routine)
+{
+    host->StartCoroutine(Ref<ManagedObject>(routine.Get()));
+}
+template<typename T>
+void StartOn(T* self, ManagedCoroutine routine)
+{
+    StartOn(Ref<T>(self), routine);
+}
+} // namespace Golf
