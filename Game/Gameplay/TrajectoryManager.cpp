@@ -2,6 +2,7 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameLiterals.h"
+#include "Game/Gameplay/AimSteps.h"
 #include "Game/GameScript.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
@@ -24,7 +25,7 @@ using VeltoEngine::Input;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-Vector3 MouseWorld(const Ref<VeltoEngine::Camera>& camera) { return camera->ScreenToWorldPoint(Input::get_mousePosition()); }
+using AimSteps::MouseWorld;
 } // namespace
 
 void TrajectoryManager::OnDestroy()
@@ -33,19 +34,7 @@ void TrajectoryManager::OnDestroy()
         instance = nullptr;
 }
 
-void TrajectoryManager::SwapDotSet()
-{
-    if (dotSetToggle == 1)
-    {
-        currentDots = dotsA;
-        dotSetToggle = 0;
-    }
-    else if (dotSetToggle == 0)
-    {
-        currentDots = dotsB;
-        dotSetToggle = 1;
-    }
-}
+void TrajectoryManager::SwapDotSet() { AimSteps::SwapDotSet(*this); }
 
 void TrajectoryManager::ResetGuides()
 {
@@ -58,32 +47,10 @@ void TrajectoryManager::ResetGuides()
         }
 }
 
-bool TrajectoryManager::ZoneArmed(Ref<VeltoEngine::Animator> zone)
-{
-    return zone->GetCurrentAnimatorStateInfo(0).IsName(S(kZoneArmed));
-}
-
-void TrajectoryManager::ArmZone(Ref<VeltoEngine::Animator> zone, bool& armed)
-{
-    if (!isAiming || pressTime <= 0.3f)
-        return;
-    if (!ZoneArmed(zone))
-    {
-        zone->Play(S(kZoneArmed), -1, 0.0f);
-        armed = true;
-    }
-}
-
-void TrajectoryManager::DisarmZone(Ref<VeltoEngine::Animator> zone, bool& armed)
-{
-    if (!isAiming)
-        return;
-    if (ZoneArmed(zone))
-    {
-        zone->Play(S(kZoneIdle), -1, 0.0f);
-        armed = false;
-    }
-}
+void TrajectoryManager::ArmZoneA() { AimSteps::ArmZone(*this, zoneAnimatorA, zoneArmedA); }
+void TrajectoryManager::ArmZoneB() { AimSteps::ArmZone(*this, zoneAnimatorB, zoneArmedB); }
+void TrajectoryManager::DisarmZoneA() { AimSteps::DisarmZone(*this, zoneAnimatorA, zoneArmedA); }
+void TrajectoryManager::DisarmZoneB() { AimSteps::DisarmZone(*this, zoneAnimatorB, zoneArmedB); }
 
 void TrajectoryManager::Update()
 {
@@ -106,7 +73,7 @@ void TrajectoryManager::Update()
             Release();
     }
     if (isAiming)
-        Drag();
+        AimSteps::Drag(*this);
 }
 
 bool TrajectoryManager::PressOverUi()
@@ -150,31 +117,10 @@ void TrajectoryManager::Press()
     StartOn(this, CoEarlyIgnore());
 }
 
-void TrajectoryManager::HideCurrentDots()
-{
-    for (int32_t i = 0; i < currentDots->get_Length(); ++i)
-        (*currentDots)[i]->get_gameObject()->SetActive(false);
-}
-
-void TrajectoryManager::CancelEffect()
-{
-    cancelEffectPos = cancelAnchor->get_position() + Vector3(0, 1.7f, 0);
-    cancelEffect->get_transform()->set_position(cancelEffectPos);
-    cancelEffect->SetActive(false);
-    cancelEffect->SetActive(true);
-}
-
 void TrajectoryManager::Release()
 {
-    if (pressTime <= 0.3f)
-    {
-        HideCurrentDots();
-        cancelled = false;
-        quickTap = true;
-        isAiming = false;
-        zoneArmedA = zoneArmedB = false;
+    if (AimSteps::ReleaseTap(*this))
         return;
-    }
     if (!isAiming)
         return;
     isAiming = false;
@@ -183,60 +129,21 @@ void TrajectoryManager::Release()
         cancelled = false;
         return;
     }
-    const bool armedA = ZoneArmed(zoneAnimatorA);
-    if (armedA || ZoneArmed(zoneAnimatorB))
+    if (AimSteps::ReleaseOnZone(*this))
     {
-        Ref<VeltoEngine::Animator> zone = armedA ? zoneAnimatorA : zoneAnimatorB;
-        (armedA ? zoneArmedA : zoneArmedB) = false;
-        HideCurrentDots();
-        CancelEffect();
-        zone->Play(S(kZoneIdle), -1, 0.0f);
-        if (armedA && ZoneArmed(zoneAnimatorB))
-        {
-            zoneAnimatorB->Play(S(kZoneIdle), -1, 0.0f);
-            zoneArmedB = false;
-        }
         stageManager->ExtraLifeOfferCheck();
         cameraMovementManager->following = false;
         return;
     }
     // Strike.
     gameManager->ballReady = false;
-    for (int32_t i = 0; i < currentDots->get_Length(); ++i)
-        (*currentDots)[i]->sprite->set_color(shotDotColor);
-    const int32_t clear = stageManager->practiceMode ? practiceClearSet : dotSetToggle;
-    if (clear == 0 || clear == 1)
-    {
-        Ref<DotSet> other = clear == 0 ? dotsB : dotsA;
-        for (int32_t i = 0; i < other->get_Length(); ++i)
-        {
-            Ref<PointInfo> dot = (*other)[i];
-            dot->get_gameObject()->SetActive(false);
-            dot->sprite->set_color(VeltoEngine::Color(1, 1, 1, 1));
-            dot->get_transform()->set_position(Vector3(0, 0, 0));
-        }
-    }
+    AimSteps::StrikeDots(*this, stageManager->practiceMode ? practiceClearSet : dotSetToggle);
     const Vector3 a = aimCamera->ScreenToWorldPoint(anchorScreen);
     DrawTrajectory(ballBody->get_transform()->get_position(), AimVector(a, fingerPoint) / ballBody->get_mass());
     const Vector2 shot = ShotVector(a, fingerPoint);
     StartOn(puttingManager, puttingManager->CoPutting(shot.x, shot.y));
     aimObjectA->SetActive(false);
     aimObjectB->SetActive(false);
-}
-
-void TrajectoryManager::Drag()
-{
-    currentPointer = MouseWorld(VeltoEngine::Camera::get_main());
-    if (Vector3::Distance(currentPointer, lastPointer) < 0.01f)
-        return;
-    lastPointer = currentPointer;
-    const Vector3 a = aimCamera->ScreenToWorldPoint(anchorScreen);
-    const Vector2 v = AimVector(a, currentPointer);
-    get_transform()->set_eulerAngles(Vector3(0, 0, VeltoEngine::Mathf::Atan2(v.y, v.x) * 57.29578f));
-    stopDrawing = false;
-    if (cancelled)
-        return;
-    DrawTrajectory(ballBody->get_transform()->get_position(), v / ballBody->get_mass());
 }
 
 Vector2 TrajectoryManager::AimVector(Vector3 from, Vector3 to) { return Vector2(to.x - from.x, to.y - from.y) * power; }
@@ -302,16 +209,8 @@ ManagedCoroutine TrajectoryManager::CoCancelCheck()
     if (!isAiming)
         co_return;
     co_yield nullptr;
-    const float y = Input::get_acceleration().y;
-    smoothedTilt = VeltoEngine::Mathf::Lerp(smoothedTilt, y, tiltRate * VeltoEngine::Time::get_deltaTime());
-    if (VeltoEngine::Mathf::Abs(smoothedTilt - y) > 0.1f)
-    {
-        shakeDirection = y >= smoothedTilt ? 1 : 0;
-        shakeCount = 0;
-        shakeTime = 0.0f;
-        shakeSample = y;
+    if (AimSteps::TiltTurned(*this))
         StartOn(this, CoShakeCheck());
-    }
     else
         StartOn(this, CoCancelCheck());
 }
@@ -321,24 +220,17 @@ ManagedCoroutine TrajectoryManager::CoShakeCheck()
     if (!isAiming)
         co_return;
     co_yield nullptr;
-    shakeTime += VeltoEngine::Time::get_deltaTime();
-    const float y = Input::get_acceleration().y;
-    RoundRules::ShakeTurn(shakeDirection, shakeSample, shakeTime, shakeCount, y);
-    if (shakeCount >= 3)
+    switch (AimSteps::WatchShake(*this))
     {
-        cancelled = true;
-        HideCurrentDots();
-        cameraMovementManager->following = false;
-        CancelEffect();
-        stageManager->ExtraLifeOfferCheck();
-        co_return;
-    }
-    if (shakeTime < 0.5f)
-        StartOn(this, CoShakeCheck());
-    else
-    {
-        smoothedTilt = y;
-        StartOn(this, CoCancelCheck());
+        case AimSteps::Shake::Cancelled:
+            stageManager->ExtraLifeOfferCheck();
+            break;
+        case AimSteps::Shake::Watching:
+            StartOn(this, CoShakeCheck());
+            break;
+        case AimSteps::Shake::Settled:
+            StartOn(this, CoCancelCheck());
+            break;
     }
 }
 

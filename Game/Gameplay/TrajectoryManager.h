@@ -75,10 +75,10 @@ struct TrajectoryManager : VeltoEngine::MonoBehaviour
     void Update();
     void SwapDotSet();
     void ResetGuides();
-    void ArmZoneA() { ArmZone(zoneAnimatorA, zoneArmedA); }
-    void ArmZoneB() { ArmZone(zoneAnimatorB, zoneArmedB); }
-    void DisarmZoneA() { DisarmZone(zoneAnimatorA, zoneArmedA); }
-    void DisarmZoneB() { DisarmZone(zoneAnimatorB, zoneArmedB); }
+    void ArmZoneA();
+    void ArmZoneB();
+    void DisarmZoneA();
+    void DisarmZoneB();
     void DrawTrajectory(VeltoEngine::Vector3 origin, VeltoEngine::Vector2 v);
     VeltoEngine::Vector2 AimVector(VeltoEngine::Vector3 from, VeltoEngine::Vector3 to);
     VeltoEngine::Vector2 ShotVector(VeltoEngine::Vector3 from, VeltoEngine::Vector3 to);
@@ -95,12 +95,6 @@ struct TrajectoryManager : VeltoEngine::MonoBehaviour
 private:
     void Press();
     void Release();
-    void Drag();
-    void HideCurrentDots();
-    void CancelEffect();
-    void ArmZone(Ref<VeltoEngine::Animator> zone, bool& armed);
-    void DisarmZone(Ref<VeltoEngine::Animator> zone, bool& armed);
-    bool ZoneArmed(Ref<VeltoEngine::Animator> zone);
 
     // The current press began over a UI element that takes pointer events: it belongs to that
     // element, so neither it nor its release aims.

@@ -3,6 +3,7 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
+#include "Game/Gameplay/AimSteps.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/RoundRules.h"
@@ -22,24 +23,12 @@ using VeltoEngine::Input;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-Vector3 MouseWorld(const Ref<VeltoEngine::Camera>& camera) { return camera->ScreenToWorldPoint(Input::get_mousePosition()); }
+using AimSteps::MouseWorld;
 // The tutorial aims one way only: the anchor sits below and left of the press.
 const Vector3 kAnchorOffset(-4, -6, 0);
 } // namespace
 
-void TTrajectoryManager::SwapDotSet()
-{
-    if (dotSetToggle == 1)
-    {
-        currentDots = dotsA;
-        dotSetToggle = 0;
-    }
-    else if (dotSetToggle == 0)
-    {
-        currentDots = dotsB;
-        dotSetToggle = 1;
-    }
-}
+void TTrajectoryManager::SwapDotSet() { AimSteps::SwapDotSet(*this); }
 
 void TTrajectoryManager::ResetGuides()
 {
@@ -52,29 +41,10 @@ void TTrajectoryManager::ResetGuides()
         }
 }
 
-bool TTrajectoryManager::ZoneArmed(Ref<VeltoEngine::Animator> zone) { return zone->GetCurrentAnimatorStateInfo(0).IsName(S(kZoneArmed)); }
-
-void TTrajectoryManager::ArmZone(Ref<VeltoEngine::Animator> zone, bool& armed)
-{
-    if (!isAiming || pressTime <= 0.3f)
-        return;
-    if (!ZoneArmed(zone))
-    {
-        zone->Play(S(kZoneArmed), -1, 0.0f);
-        armed = true;
-    }
-}
-
-void TTrajectoryManager::DisarmZone(Ref<VeltoEngine::Animator> zone, bool& armed)
-{
-    if (!isAiming)
-        return;
-    if (ZoneArmed(zone))
-    {
-        zone->Play(S(kZoneIdle), -1, 0.0f);
-        armed = false;
-    }
-}
+void TTrajectoryManager::ArmZoneA() { AimSteps::ArmZone(*this, zoneAnimatorA, zoneArmedA); }
+void TTrajectoryManager::ArmZoneB() { AimSteps::ArmZone(*this, zoneAnimatorB, zoneArmedB); }
+void TTrajectoryManager::DisarmZoneA() { AimSteps::DisarmZone(*this, zoneAnimatorA, zoneArmedA); }
+void TTrajectoryManager::DisarmZoneB() { AimSteps::DisarmZone(*this, zoneAnimatorB, zoneArmedB); }
 
 void TTrajectoryManager::Update()
 {
@@ -95,7 +65,7 @@ void TTrajectoryManager::Update()
             Release();
     }
     if (isAiming)
-        Drag();
+        AimSteps::Drag(*this);
 }
 
 void TTrajectoryManager::StartTiltWatch()
@@ -121,29 +91,10 @@ void TTrajectoryManager::Press()
     StartOn(this, CoEarlyIgnore());
 }
 
-void TTrajectoryManager::HideCurrentDots()
-{
-    for (int32_t i = 0; i < currentDots->get_Length(); ++i)
-        (*currentDots)[i]->get_gameObject()->SetActive(false);
-}
-
-void TTrajectoryManager::CancelEffect()
-{
-    cancelEffectPos = cancelAnchor->get_position() + Vector3(0, 1.7f, 0);
-    cancelEffect->get_transform()->set_position(cancelEffectPos);
-    cancelEffect->SetActive(false);
-    cancelEffect->SetActive(true);
-}
-
 void TTrajectoryManager::Release()
 {
-    if (pressTime <= 0.3f)
+    if (AimSteps::ReleaseTap(*this))
     {
-        HideCurrentDots();
-        cancelled = false;
-        quickTap = true;
-        isAiming = false;
-        zoneArmedA = zoneArmedB = false;
         TutorialManager::instance->ShowStepHint();
         return;
     }
@@ -156,57 +107,20 @@ void TTrajectoryManager::Release()
         TutorialManager::instance->ShowStepHint();
         return;
     }
-    const bool armedA = ZoneArmed(zoneAnimatorA);
-    if (armedA || ZoneArmed(zoneAnimatorB))
+    if (AimSteps::ReleaseOnZone(*this))
     {
-        Ref<VeltoEngine::Animator> zone = armedA ? zoneAnimatorA : zoneAnimatorB;
-        (armedA ? zoneArmedA : zoneArmedB) = false;
-        HideCurrentDots();
-        CancelEffect();
-        zone->Play(S(kZoneIdle), -1, 0.0f);
-        if (armedA && ZoneArmed(zoneAnimatorB))
-        {
-            zoneAnimatorB->Play(S(kZoneIdle), -1, 0.0f);
-            zoneArmedB = false;
-        }
         cameraMovementManager->following = false;
         TutorialManager::instance->ShowStepHint();
         return;
     }
     // Strike, at the last pointer position the preview was drawn for.
     aimEnabled = false;
-    for (int32_t i = 0; i < currentDots->get_Length(); ++i)
-        (*currentDots)[i]->sprite->set_color(shotDotColor);
-    if (dotSetToggle == 0 || dotSetToggle == 1)
-    {
-        Ref<DotSet> other = dotSetToggle == 0 ? dotsB : dotsA;
-        for (int32_t i = 0; i < other->get_Length(); ++i)
-        {
-            Ref<PointInfo> dot = (*other)[i];
-            dot->get_gameObject()->SetActive(false);
-            dot->sprite->set_color(VeltoEngine::Color(1, 1, 1, 1));
-            dot->get_transform()->set_position(Vector3(0, 0, 0));
-        }
-    }
+    AimSteps::StrikeDots(*this, dotSetToggle);
     cameraMovementManager->following = false;
     const Vector2 force = AimVector(aimCamera->ScreenToWorldPoint(anchorScreen), lastPointer);
     puttingManager->StartPutting(force.x, force.y);
     aimObjectA->SetActive(false);
     aimObjectB->SetActive(false);
-}
-
-void TTrajectoryManager::Drag()
-{
-    currentPointer = MouseWorld(VeltoEngine::Camera::get_main());
-    if (Vector3::Distance(currentPointer, lastPointer) < 0.01f)
-        return;
-    lastPointer = currentPointer;
-    const Vector2 v = AimVector(aimCamera->ScreenToWorldPoint(anchorScreen), currentPointer);
-    get_transform()->set_eulerAngles(Vector3(0, 0, VeltoEngine::Mathf::Atan2(v.y, v.x) * 57.29578f));
-    stopDrawing = false;
-    if (cancelled)
-        return;
-    DrawTrajectory(ballBody->get_transform()->get_position(), v / ballBody->get_mass());
 }
 
 Vector2 TTrajectoryManager::AimVector(Vector3 from, Vector3 to) { return Vector2(to.x - from.x, to.y - from.y) * power; }
@@ -237,16 +151,8 @@ ManagedCoroutine TTrajectoryManager::CoCancelCheck()
     if (!isAiming)
         co_return;
     co_yield nullptr;
-    const float y = Input::get_acceleration().y;
-    smoothedTilt = VeltoEngine::Mathf::Lerp(smoothedTilt, y, tiltRate * VeltoEngine::Time::get_deltaTime());
-    if (VeltoEngine::Mathf::Abs(smoothedTilt - y) > 0.1f)
-    {
-        shakeDirection = y >= smoothedTilt ? 1 : 0;
-        shakeCount = 0;
-        shakeTime = 0.0f;
-        shakeSample = y;
+    if (AimSteps::TiltTurned(*this))
         StartOn(this, CoShakeCheck());
-    }
     else
         StartOn(this, CoCancelCheck());
 }
@@ -256,23 +162,16 @@ ManagedCoroutine TTrajectoryManager::CoShakeCheck()
     if (!isAiming)
         co_return;
     co_yield nullptr;
-    shakeTime += VeltoEngine::Time::get_deltaTime();
-    const float y = Input::get_acceleration().y;
-    RoundRules::ShakeTurn(shakeDirection, shakeSample, shakeTime, shakeCount, y);
-    if (shakeCount >= 3)
+    switch (AimSteps::WatchShake(*this))
     {
-        cancelled = true;
-        HideCurrentDots();
-        cameraMovementManager->following = false;
-        CancelEffect();
-        co_return;
-    }
-    if (shakeTime < 0.5f)
-        StartOn(this, CoShakeCheck());
-    else
-    {
-        smoothedTilt = y;
-        StartOn(this, CoCancelCheck());
+        case AimSteps::Shake::Cancelled:
+            break;
+        case AimSteps::Shake::Watching:
+            StartOn(this, CoShakeCheck());
+            break;
+        case AimSteps::Shake::Settled:
+            StartOn(this, CoCancelCheck());
+            break;
     }
 }
 

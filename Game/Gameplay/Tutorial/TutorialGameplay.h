@@ -109,10 +109,10 @@ struct TTrajectoryManager : VeltoEngine::MonoBehaviour
     void SwapDotSet();
     void ResetGuides();
     void StartTiltWatch();
-    void ArmZoneA() { ArmZone(zoneAnimatorA, zoneArmedA); }
-    void ArmZoneB() { ArmZone(zoneAnimatorB, zoneArmedB); }
-    void DisarmZoneA() { DisarmZone(zoneAnimatorA, zoneArmedA); }
-    void DisarmZoneB() { DisarmZone(zoneAnimatorB, zoneArmedB); }
+    void ArmZoneA();
+    void ArmZoneB();
+    void DisarmZoneA();
+    void DisarmZoneB();
     void DrawTrajectory(VeltoEngine::Vector3 origin, VeltoEngine::Vector2 v);
     VeltoEngine::Vector2 AimVector(VeltoEngine::Vector3 from, VeltoEngine::Vector3 to);
     ManagedCoroutine CoEarlyIgnore();
@@ -122,12 +122,6 @@ struct TTrajectoryManager : VeltoEngine::MonoBehaviour
 private:
     void Press();
     void Release();
-    void Drag();
-    void HideCurrentDots();
-    void CancelEffect();
-    void ArmZone(Ref<VeltoEngine::Animator> zone, bool& armed);
-    void DisarmZone(Ref<VeltoEngine::Animator> zone, bool& armed);
-    bool ZoneArmed(Ref<VeltoEngine::Animator> zone);
 };
 
 struct TPuttingManager : VeltoEngine::MonoBehaviour
