@@ -56,7 +56,6 @@ protected:
         for (int i = 0; i < (int)(sizeof(kSceneTags) / sizeof(kSceneTags[0])); ++i)
             m_Tags->RegisterTag(kFirstUserTag + i, kSceneTags[i]);
         SetManagerPtrByIndex(kTagManagerSlot, m_Tags);
-        ClearBallTagCache();
         Golf::GameManager::firstRun = false;
 
         game = Make<Golf::GameManager>("Game");

@@ -208,11 +208,12 @@ BENCHMARK(BareDotWrites40)->Unit(benchmark::kMicrosecond);
 void TriggerStayDispatch100k(benchmark::State& state)
 {
     Scene& scene = Start();
+    BallTagCache tagCache;
     int64_t water = 0;
     for (auto _ : state)
     {
         for (int i = 0; i < 100000; ++i)
-            switch (BallTagCase(TagMap::TriggerStay, scene.water))
+            switch (tagCache.Case(TagMap::TriggerStay, scene.water))
             {
                 case 0: ++water; break;
                 default: break;

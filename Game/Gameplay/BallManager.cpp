@@ -25,92 +25,7 @@ using namespace GameLiterals;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-
-struct TagCase
-{
-    const char* tag;
-    int32_t value;
-};
-const TagCase kCollisionEnter[] = {{kTagGround, 0}};
-const TagCase kTriggerEnter[] = {{kTagHole, 0},  {kTagOut, 1},   {kTagOutSecond, 2}, {kTagWater, 3},
-                                 {kTagZoneA, 4}, {kTagZoneB, 5}, {kTagBonus, 6}};
-const TagCase kTriggerStay[] = {{kTagWater, 0}, {kTagDebug, 1}, {kTagWind, 2}};
-const TagCase kTriggerExit[] = {{kTagZoneA, 0}, {kTagZoneB, 1}};
-
-// Every map's case of one object, found from its tag text once.
-struct ObjectCases
-{
-    int8_t cases[4];
-};
-std::unordered_map<int32_t, ObjectCases>& Cache()
-{
-    static std::unordered_map<int32_t, ObjectCases> cache;
-    return cache;
-}
-
-int32_t g_LastID = 0;
-ObjectCases g_LastCases;
-
-template<size_t N>
-int32_t Lookup(const TagCase (&map)[N], const char* tag)
-{
-    for (const TagCase& entry : map)
-        if (std::strcmp(entry.tag, tag) == 0)
-            return entry.value;
-    return -1;
-}
 } // namespace
-
-int32_t Golf::BallTagCaseOfText(TagMap map, const char* tag)
-{
-    switch (map)
-    {
-        case TagMap::CollisionEnter: return Lookup(kCollisionEnter, tag);
-        case TagMap::TriggerEnter: return Lookup(kTriggerEnter, tag);
-        case TagMap::TriggerStay: return Lookup(kTriggerStay, tag);
-        case TagMap::TriggerExit: return Lookup(kTriggerExit, tag);
-    }
-    return -1;
-}
-
-namespace
-{
-// Out of line, so that the repeated case below stays a compare and a load without a frame to set up.
-[[gnu::noinline]] int32_t BallTagCaseOfNewObject(TagMap map, VeltoEngine::GameObject* object, int32_t id)
-{
-    auto found = Cache().find(id);
-    if (found == Cache().end())
-    {
-        Ref<ManagedString> tagText = object->get_tag();
-        const std::string tag = tagText ? std::string(ManagedStringToCpp(tagText.Get()).c_str()) : std::string();
-        ObjectCases cases;
-        for (int m = 0; m < 4; ++m)
-            cases.cases[m] = (int8_t)BallTagCaseOfText((TagMap)m, tag.c_str());
-        found = Cache().emplace(id, cases).first;
-    }
-    g_LastID = id;
-    g_LastCases = found->second;
-    return found->second.cases[(int)map];
-}
-} // namespace
-
-int32_t Golf::BallTagCase(TagMap map, Ref<VeltoEngine::GameObject> object)
-{
-    VeltoEngine::GameObject* target = object.Get();
-    if (!target)
-        return -1;
-    const int32_t id = target->m_InstanceID;
-    // Stay messages repeat for the same object every physics step: the last one is kept apart.
-    if (id == g_LastID && id != 0) [[likely]]
-        return g_LastCases.cases[(int)map];
-    return BallTagCaseOfNewObject(map, target, id);
-}
-
-void Golf::ClearBallTagCache()
-{
-    Cache().clear();
-    g_LastID = 0;
-}
 
 void BallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
 {
@@ -119,7 +34,7 @@ void BallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
         contactSeen = true;
         StartOn(this, CoPerfectCheck());
     }
-    if (BallTagCase(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
+    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
         return;
     const Vector2 velocity = ballBody->get_velocity();
     if (splatCount <= 2 && gameManager->ballInPlay && waterSplashCount <= 0 && (velocity.x > 3 || velocity.y > 3))
@@ -132,7 +47,7 @@ void BallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
 
 void BallManager::OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision)
 {
-    if (BallTagCase(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
+    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
         return;
     stageManager->DisableWindZone();
     ballTrail->StopTrail();
@@ -140,7 +55,7 @@ void BallManager::OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision)
 
 void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 {
-    const int32_t kind = BallTagCase(TagMap::TriggerEnter, other->get_gameObject());
+    const int32_t kind = tagCache.Case(TagMap::TriggerEnter, other->get_gameObject());
     const Vector3 areaPosition = kind >= 0 ? other->get_transform()->get_position() : Vector3(0, 0, 0);
     switch (kind)
     {
@@ -273,7 +188,7 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 
 void BallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
 {
-    switch (BallTagCase(TagMap::TriggerStay, other->get_gameObject()))
+    switch (tagCache.Case(TagMap::TriggerStay, other->get_gameObject()))
     {
         case 0:
             ballBody->set_velocity(ballBody->get_velocity() / 1.1f);
@@ -298,7 +213,7 @@ void BallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
 
 void BallManager::OnTriggerExit2D(Ref<VeltoEngine::Collider2D> other)
 {
-    const int32_t zone = BallTagCase(TagMap::TriggerExit, other->get_gameObject());
+    const int32_t zone = tagCache.Case(TagMap::TriggerExit, other->get_gameObject());
     if (zone < 0)
         return;
     ballMaterial->set_bounciness(0.4f);

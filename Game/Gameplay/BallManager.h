@@ -2,8 +2,7 @@
 // shot, and report to the round.
 #pragma once
 
-#include <unordered_map>
-
+#include "Game/Gameplay/BallTagCache.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Particles/ParticleSystem.h"
 #include "ScriptApi/Physics/Physics.h"
@@ -60,21 +59,7 @@ struct BallManager : VeltoEngine::MonoBehaviour
         splatCount = 0;
         waterSplashCount = 0;
     }
-};
 
-// The contact tags, looked up once per object: the case number of an object's tag in one of the
-// ball's maps (-1 when the tag is not in it). The object's tag is read as text the first time the
-// object is met only; the game never changes a tag at run time.
-enum class TagMap : int32_t
-{
-    CollisionEnter = 0,
-    TriggerEnter = 1,
-    TriggerStay = 2,
-    TriggerExit = 3,
+    BallTagCache tagCache;
 };
-int32_t BallTagCase(TagMap map, Ref<VeltoEngine::GameObject> object);
-// The case of a tag text in a map, -1 when it is not in it.
-int32_t BallTagCaseOfText(TagMap map, const char* tag);
-// Forgets the objects met (a new scene's instance ids).
-void ClearBallTagCache();
 } // namespace Golf

@@ -116,3 +116,18 @@ TEST_F(RoundContactTest, MarkersIgnoreEverythingButTheBall)
     }
     EXPECT_ANY_THROW(fish->OnTriggerEnter2D(ball->ballCollider)) << "the ball reaches the fish's animator";
 }
+
+// Each ball looks tags up for itself: what one ball has read is not carried to a ball made later,
+// whose scene's objects may reuse the ids of the last scene's.
+TEST_F(RoundContactTest, EachBallReadsTheTagsOfItsOwnScene)
+{
+    Ref<VeltoEngine::GameObject> area = Area("Area", 5)->get_gameObject();
+    BallTagCache first;
+    EXPECT_EQ(first.Case(TagMap::TriggerStay, area), 0) << "water";
+    static_cast<::GameObject*>(area->m_CachedPtr)->SetTag(kFirstUserTag + 10);
+    EXPECT_EQ(first.Case(TagMap::TriggerStay, area), 0) << "a ball reads an object's tag once";
+    BallTagCache second;
+    EXPECT_EQ(second.Case(TagMap::TriggerStay, area), 2) << "wind";
+    EXPECT_EQ(second.Case(TagMap::TriggerEnter, area), -1);
+    EXPECT_EQ(second.Case(TagMap::TriggerStay, nullptr), -1);
+}

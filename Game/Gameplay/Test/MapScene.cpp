@@ -288,7 +288,7 @@ void MapBallManager::OnDestroy()
 
 void MapBallManager::OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision)
 {
-    if (BallTagCase(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
+    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
         return;
     MapStageManager::instance->DisableWindZone();
     ballTrail->StopTrail();
@@ -309,7 +309,7 @@ void MapBallManager::EnterZone(bool& inside, float bounciness, float angularDrag
 
 void MapBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 {
-    switch (BallTagCase(TagMap::TriggerEnter, other->get_gameObject()))
+    switch (tagCache.Case(TagMap::TriggerEnter, other->get_gameObject()))
     {
         case 0:
             MapStageManager::instance->shotFlying = false;
@@ -326,7 +326,7 @@ void MapBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 
 void MapBallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
 {
-    switch (BallTagCase(TagMap::TriggerStay, other->get_gameObject()))
+    switch (tagCache.Case(TagMap::TriggerStay, other->get_gameObject()))
     {
         case 0: ballBody->set_velocity(ballBody->get_velocity() / 1.1f); return;
         case 1: Log(kMapDebugLine); return;
@@ -346,7 +346,7 @@ void MapBallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
 
 void MapBallManager::OnTriggerExit2D(Ref<VeltoEngine::Collider2D> other)
 {
-    const int32_t zone = BallTagCase(TagMap::TriggerExit, other->get_gameObject());
+    const int32_t zone = tagCache.Case(TagMap::TriggerExit, other->get_gameObject());
     if (zone < 0)
         return;
     ballMaterial->set_bounciness(0.4f);

@@ -4,6 +4,7 @@
 // and a few keys change them. The stage manager survives the reload that ends every course.
 #pragma once
 
+#include "Game/Gameplay/BallTagCache.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "Runtime/ScriptMath/Vector.h"
@@ -77,6 +78,8 @@ struct MapBallManager : VeltoEngine::MonoBehaviour
     void OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other);
     void OnTriggerExit2D(Ref<VeltoEngine::Collider2D> other);
     ManagedCoroutine BallVelocityCheck();
+
+    BallTagCache tagCache;
 
 private:
     void EnterZone(bool& inside, float bounciness, float angularDrag);

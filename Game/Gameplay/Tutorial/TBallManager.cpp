@@ -42,7 +42,7 @@ void TBallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
         collidedOnce = true;
         StartOn(this, CoPerfectCheck());
     }
-    if (BallTagCase(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
+    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
         return;
     const Vector2 velocity = body->get_velocity();
     if (trajectoryManager->shotInFlight && splatCount <= 2 && waterCount == 0 && (velocity.x > 3 || velocity.y > 3))
@@ -55,13 +55,13 @@ void TBallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
 
 void TBallManager::OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision)
 {
-    if (BallTagCase(TagMap::CollisionEnter, collision->get_gameObject()) == 0)
+    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) == 0)
         trail->StopTrail();
 }
 
 void TBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 {
-    switch (BallTagCase(TagMap::TriggerEnter, other->get_gameObject()))
+    switch (tagCache.Case(TagMap::TriggerEnter, other->get_gameObject()))
     {
         case kHole:
         {
@@ -115,7 +115,7 @@ void TBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 
 void TBallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
 {
-    if (BallTagCase(TagMap::TriggerStay, other->get_gameObject()) != 0)
+    if (tagCache.Case(TagMap::TriggerStay, other->get_gameObject()) != 0)
         return;
     slowedVelocity = body->get_velocity() / 1.1f;
     body->set_velocity(slowedVelocity);

@@ -3,6 +3,7 @@
 // three fixed grounds side by side, and the drifting clouds.
 #pragma once
 
+#include "Game/Gameplay/BallTagCache.h"
 #include "Game/Gameplay/DottedPath.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Camera/Camera.h"
@@ -59,6 +60,8 @@ struct TBallManager : VeltoEngine::MonoBehaviour
     ManagedCoroutine CoRetry(float delay);
     ManagedCoroutine CoCameraShake();
     ManagedCoroutine CoShutter();
+
+    BallTagCache tagCache;
 };
 
 struct TTrajectoryManager : VeltoEngine::MonoBehaviour

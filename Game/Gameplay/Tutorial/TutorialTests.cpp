@@ -72,7 +72,6 @@ protected:
         m_Input = ::Object::Produce<InputManager>();
         m_Input->Reset();
         SetManagerPtrByIndex(kInputManagerSlot, m_Input);
-        ClearBallTagCache();
 
         // The conductor wakes when the scene is started, once everything is wired.
         Ref<VeltoEngine::GameObject> conductor = MakeObject("Tutorial");

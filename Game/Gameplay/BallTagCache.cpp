@@ -1,0 +1,78 @@
+#include "Game/Gameplay/BallTagCache.h"
+#include "Game/GameUnit.h"
+
+#include <cstring>
+#include <string>
+
+#include "Game/GameLiterals.h"
+#include "ScriptApi/GameObject/GameObject.h"
+
+using namespace Golf;
+
+namespace
+{
+using namespace GameLiterals;
+
+struct TagCase
+{
+    const char* tag;
+    int32_t value;
+};
+const TagCase kCollisionEnter[] = {{kTagGround, 0}};
+const TagCase kTriggerEnter[] = {{kTagHole, 0},  {kTagOut, 1},   {kTagOutSecond, 2}, {kTagWater, 3},
+                                 {kTagZoneA, 4}, {kTagZoneB, 5}, {kTagBonus, 6}};
+const TagCase kTriggerStay[] = {{kTagWater, 0}, {kTagDebug, 1}, {kTagWind, 2}};
+const TagCase kTriggerExit[] = {{kTagZoneA, 0}, {kTagZoneB, 1}};
+
+template<size_t N>
+int32_t Lookup(const TagCase (&map)[N], const char* tag)
+{
+    for (const TagCase& entry : map)
+        if (std::strcmp(entry.tag, tag) == 0)
+            return entry.value;
+    return -1;
+}
+} // namespace
+
+int32_t Golf::BallTagCaseOfText(TagMap map, const char* tag)
+{
+    switch (map)
+    {
+        case TagMap::CollisionEnter: return Lookup(kCollisionEnter, tag);
+        case TagMap::TriggerEnter: return Lookup(kTriggerEnter, tag);
+        case TagMap::TriggerStay: return Lookup(kTriggerStay, tag);
+        case TagMap::TriggerExit: return Lookup(kTriggerExit, tag);
+    }
+    return -1;
+}
+
+// Out of line, so that the repeated case below stays a compare and a load without a frame to set up.
+[[gnu::noinline]] int32_t BallTagCache::CaseOfNewObject(TagMap map, VeltoEngine::GameObject* object, int32_t id)
+{
+    auto found = m_Cases.find(id);
+    if (found == m_Cases.end())
+    {
+        Ref<ManagedString> tagText = object->get_tag();
+        const std::string tag = tagText ? std::string(ManagedStringToCpp(tagText.Get()).c_str()) : std::string();
+        ObjectCases cases;
+        for (int m = 0; m < 4; ++m)
+            cases.cases[m] = (int8_t)BallTagCaseOfText((TagMap)m, tag.c_str());
+        found = m_Cases.emplace(id, cases).first;
+    }
+    m_LastID = id;
+    m_LastCases = found->second;
+    return found->second.cases[(int)map];
+}
+
+int32_t BallTagCache::Case(TagMap map, Ref<VeltoEngine::GameObject> object)
+{
+    VeltoEngine::GameObject* target = object.Get();
+    if (!target)
+        return -1;
+    const int32_t id = target->m_InstanceID;
+    if (id == m_LastID && id != 0) [[likely]]
+        return m_LastCases.cases[(int)map];
+    return CaseOfNewObject(map, target, id);
+}
+
+VELTO_GAME_UNIT(BallTagCache)

@@ -1,0 +1,44 @@
+// The ball's contact tags, looked up once per object: the case number of an object's tag in one
+// of the ball's maps (-1 when the tag is not in it). Each ball holds its own cache, so a new scene
+// (whose objects may reuse instance ids) starts with an empty one.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "Runtime/Mono/EngineScriptClasses.h"
+
+namespace Golf
+{
+enum class TagMap : int32_t
+{
+    CollisionEnter = 0,
+    TriggerEnter = 1,
+    TriggerStay = 2,
+    TriggerExit = 3,
+};
+
+// The case of a tag text in a map, -1 when it is not in it.
+int32_t BallTagCaseOfText(TagMap map, const char* tag);
+
+// The object's tag is read as text the first time the object is met only; the game never changes
+// a tag at run time.
+class BallTagCache
+{
+public:
+    int32_t Case(TagMap map, Ref<VeltoEngine::GameObject> object);
+
+private:
+    // Every map's case of one object.
+    struct ObjectCases
+    {
+        int8_t cases[4];
+    };
+    int32_t CaseOfNewObject(TagMap map, VeltoEngine::GameObject* object, int32_t id);
+
+    std::unordered_map<int32_t, ObjectCases> m_Cases;
+    // Stay messages repeat for the same object every physics step: the last one is kept apart.
+    int32_t m_LastID = 0;
+    ObjectCases m_LastCases = {};
+};
+} // namespace Golf
