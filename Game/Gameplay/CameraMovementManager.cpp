@@ -5,6 +5,7 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
+#include "Game/Gameplay/CameraSteps.h"
 #include "Game/Gameplay/GameManager.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
@@ -15,11 +16,6 @@ using namespace Golf;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-namespace
-{
-const Vector3 kHome(0.0f, 0.0f, -10.0f);
-} // namespace
-
 void CameraSize::Awake()
 {
     const float size = SizeFor(VeltoEngine::Screen::get_width(), VeltoEngine::Screen::get_height());
@@ -29,23 +25,11 @@ void CameraSize::Awake()
         own->set_orthographicSize(size);
 }
 
-void CameraMovementManager::Start()
-{
-    defaultSize = mainCamera->get_orthographicSize();
-    cameraTransform = mainCamera->get_transform();
-}
+void CameraMovementManager::Start() { CameraSteps::TakeCamera(*this); }
 
 void CameraMovementManager::FollowTarget(Ref<VeltoEngine::Transform> target, float size)
 {
-    followTarget = target;
-    targetSize = size;
-    if (following)
-    {
-        highBallView = false;
-        return;
-    }
-    following = true;
-    StartOn(this, CoCameraMovement());
+    CameraSteps::FollowTarget(*this, target, size);
 }
 
 void CameraMovementManager::StartHeightCheck() { StartOn(this, CoCheckBallHeight()); }
@@ -56,45 +40,14 @@ ManagedCoroutine CameraMovementManager::CoCheckBallHeight()
     if (!GameManager::instance->ballInPlay)
         co_return;
     co_yield Wait(0.1f);
-    if (ballTransform->get_position().y > 3.5f)
-    {
-        highBallView = true;
-        FollowTarget(ballTransform, defaultSize);
-        co_return;
-    }
-    StartOn(this, CoCheckBallHeight());
+    if (!CameraSteps::FollowHighBall(*this))
+        StartOn(this, CoCheckBallHeight());
 }
 
 ManagedCoroutine CameraMovementManager::CoCameraMovement()
 {
     co_yield nullptr;
-    const Vector3 camera = cameraTransform->get_position();
-    const float dt = VeltoEngine::Time::get_deltaTime();
-    if (highBallView || aimView)
-    {
-        targetPosition = Vector3(camera.x, followTarget->get_position().y, camera.z);
-        if (highBallView)
-        {
-            if (targetPosition.y < 0.0f)
-                targetPosition.y = 0.0f;
-            else if (targetPosition.y > 8.5f)
-                targetPosition.y = 8.5f;
-        }
-        else
-        {
-            targetPosition.y -= 3.6f;
-            if (targetPosition.y > 4.5f)
-                targetPosition.y = 4.5f;
-        }
-    }
-    else
-        targetPosition = followTarget->get_position();
-    const Vector2 p = Vector2::Lerp(Vector2(camera.x, camera.y), Vector2(targetPosition.x, targetPosition.y), followSpeed * dt);
-    newPosition = Vector3(p.x, p.y, -10.0f);
-    cameraTransform->set_position(newPosition);
-    const float size = mainCamera->get_orthographicSize();
-    if (size != targetSize)
-        mainCamera->set_orthographicSize(VeltoEngine::Mathf::Lerp(size, targetSize, followSpeed * dt));
+    CameraSteps::MoveTowardTarget(*this);
     if (following)
     {
         StartOn(this, CoCameraMovement());
@@ -110,19 +63,8 @@ ManagedCoroutine CameraMovementManager::CoSetDefaultCamera()
     co_yield nullptr;
     if (following)
         co_return;
-    const float t = returnSpeed * VeltoEngine::Time::get_deltaTime();
-    newPosition = Vector3::Lerp(cameraTransform->get_position(), kHome, t);
-    newPosition.z = -10.0f;
-    cameraTransform->set_position(newPosition);
-    mainCamera->set_orthographicSize(VeltoEngine::Mathf::Lerp(mainCamera->get_orthographicSize(), defaultSize, t));
-    if (std::fabs(newPosition.x) < 0.005f && std::fabs(newPosition.y) < 0.005f)
-    {
-        VeltoEngine::Debug::Log(Ref<ManagedObject>(ManagedStringNew(GameLiterals::kCameraHomeLine)));
-        cameraTransform->set_position(kHome);
-        mainCamera->set_orthographicSize(defaultSize);
-        co_return;
-    }
-    StartOn(this, CoSetDefaultCamera());
+    if (!CameraSteps::StepHome(*this))
+        StartOn(this, CoSetDefaultCamera());
 }
 
 namespace

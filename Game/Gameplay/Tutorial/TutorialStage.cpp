@@ -7,6 +7,7 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
+#include "Game/Gameplay/CameraSteps.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/Characters.h"
 #include "Game/Gameplay/Effects.h"
@@ -25,7 +26,6 @@ namespace
 using namespace GameLiterals;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
-const Vector3 kCameraHome(0.0f, 0.0f, -10.0f);
 } // namespace
 
 // ---- TPuttingManager ----
@@ -133,23 +133,11 @@ ManagedCoroutine TFailCheckMachine::CoMachineCheck(float interval)
 
 // ---- TCameraMovementManager ----
 
-void TCameraMovementManager::Start()
-{
-    defaultSize = mainCamera->get_orthographicSize();
-    cameraTransform = mainCamera->get_transform();
-}
+void TCameraMovementManager::Start() { CameraSteps::TakeCamera(*this); }
 
 void TCameraMovementManager::FollowTarget(Ref<VeltoEngine::Transform> target, float size)
 {
-    followTarget = target;
-    targetSize = size;
-    if (following)
-    {
-        highBallView = false;
-        return;
-    }
-    following = true;
-    StartOn(this, CoCameraMovement());
+    CameraSteps::FollowTarget(*this, target, size);
 }
 
 ManagedCoroutine TCameraMovementManager::CoCheckBallHeight()
@@ -158,40 +146,14 @@ ManagedCoroutine TCameraMovementManager::CoCheckBallHeight()
     if (!trajectoryManager->shotInFlight)
         co_return;
     co_yield Wait(0.1f);
-    if (ballTransform->get_position().y > 3.5f)
-    {
-        highBallView = true;
-        FollowTarget(ballTransform, defaultSize);
-        co_return;
-    }
-    StartOn(this, CoCheckBallHeight());
+    if (!CameraSteps::FollowHighBall(*this))
+        StartOn(this, CoCheckBallHeight());
 }
 
 ManagedCoroutine TCameraMovementManager::CoCameraMovement()
 {
     co_yield nullptr;
-    const Vector3 camera = cameraTransform->get_position();
-    const float dt = VeltoEngine::Time::get_deltaTime();
-    if (highBallView || aimView)
-    {
-        targetPosition = Vector3(camera.x, followTarget->get_position().y, camera.z);
-        if (highBallView)
-            targetPosition.y = VeltoEngine::Mathf::Clamp(targetPosition.y, 0.0f, 8.5f);
-        else
-        {
-            targetPosition.y -= 3.6f;
-            if (targetPosition.y > 4.5f)
-                targetPosition.y = 4.5f;
-        }
-    }
-    else
-        targetPosition = followTarget->get_position();
-    const Vector2 p = Vector2::Lerp(Vector2(camera.x, camera.y), Vector2(targetPosition.x, targetPosition.y), followSpeed * dt);
-    newPosition = Vector3(p.x, p.y, -10.0f);
-    cameraTransform->set_position(newPosition);
-    const float size = mainCamera->get_orthographicSize();
-    if (size != targetSize)
-        mainCamera->set_orthographicSize(VeltoEngine::Mathf::Lerp(size, targetSize, followSpeed * dt));
+    CameraSteps::MoveTowardTarget(*this);
     if (following)
     {
         StartOn(this, CoCameraMovement());
@@ -207,19 +169,8 @@ ManagedCoroutine TCameraMovementManager::CoSetDefaultCamera()
     co_yield nullptr;
     if (following)
         co_return;
-    const float t = returnSpeed * VeltoEngine::Time::get_deltaTime();
-    newPosition = Vector3::Lerp(cameraTransform->get_position(), kCameraHome, t);
-    newPosition.z = -10.0f;
-    cameraTransform->set_position(newPosition);
-    mainCamera->set_orthographicSize(VeltoEngine::Mathf::Lerp(mainCamera->get_orthographicSize(), defaultSize, t));
-    if (std::fabs(newPosition.x) < 0.005f && std::fabs(newPosition.y) < 0.005f)
-    {
-        VeltoEngine::Debug::Log(Ref<ManagedObject>(S(kCameraHomeLine).Get()));
-        cameraTransform->set_position(kCameraHome);
-        mainCamera->set_orthographicSize(defaultSize);
-        co_return;
-    }
-    StartOn(this, CoSetDefaultCamera());
+    if (!CameraSteps::StepHome(*this))
+        StartOn(this, CoSetDefaultCamera());
 }
 
 // ---- TDwarfManager ----
