@@ -46,9 +46,7 @@ void FailCheckMachine::ResetCounters()
 
 bool FailCheckMachine::IsFailed()
 {
-    const char* reached = awayCount >= awayLimit ? "Fail check: away limit" : stillCount >= stillLimit ? "Fail check: still limit"
-                          : stuckCount >= stuckLimit                   ? "Fail check: stuck limit"
-                                                                       : nullptr;
+    const char* reached = FailCheck::LimitReached(*this);
     if (reached)
         DebugLog(S(reached));
     return reached != nullptr;
@@ -61,29 +59,13 @@ ManagedCoroutine FailCheckMachine::CoMachineCheck(float interval)
     co_yield Wait(interval);
     if (!checking)
         co_return;
-    const Vector3 position = ballTransform->get_position();
-    const VeltoEngine::Vector2 velocity = ballBody->get_velocity();
-    RoundRules::FailCounters counters;
-    counters.lastDistance = lastDistance;
-    counters.lastX = lastPosition.x;
-    counters.lastY = lastPosition.y;
-    counters.lastZ = lastPosition.z;
-    counters.awayCount = awayCount;
-    counters.stillCount = stillCount;
-    counters.stuckCount = stuckCount;
-    RoundRules::FailSample(counters, Vector3::Distance(position, referencePoint), position.x, position.y, position.z,
-                           velocity.x, velocity.y);
-    if (counters.awayCount > awayCount)
+    const FailCheck::Rise rise = FailCheck::TakeSample(*this);
+    if (rise.away)
         DebugLog(S("Fail check: away"));
-    if (counters.stillCount > stillCount)
+    if (rise.still)
         DebugLog(S("Fail check: still"));
-    if (counters.stuckCount > stuckCount)
+    if (rise.stuck)
         DebugLog(S("Fail check: stuck"));
-    lastDistance = counters.lastDistance;
-    lastPosition = Vector3(counters.lastX, counters.lastY, counters.lastZ);
-    awayCount = counters.awayCount;
-    stillCount = counters.stillCount;
-    stuckCount = counters.stuckCount;
     if (IsFailed())
     {
         if (stageManager->practiceMode)

@@ -2,6 +2,7 @@
 // away from the start point, creeps away without speed, or lies still.
 #pragma once
 
+#include "Game/Gameplay/RoundRules.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/ScriptMath/Vector.h"
 #include "ScriptApi/Physics/Physics.h"
@@ -39,4 +40,52 @@ struct FailCheckMachine : VeltoEngine::MonoBehaviour
     ManagedCoroutine CoMachineCheck(float interval);
     void DebugLog(Ref<ManagedString> text);
 };
+
+// The watch's steps that the play field's and the tutorial's failure watchers take alike.
+namespace FailCheck
+{
+// Which counters the last sample raised.
+struct Rise
+{
+    bool away;
+    bool still;
+    bool stuck;
+};
+
+// Samples the ball against the reference point into the watcher's counters.
+template<typename Machine>
+Rise TakeSample(Machine& machine)
+{
+    const VeltoEngine::Vector3 position = machine.ballTransform->get_position();
+    const VeltoEngine::Vector2 velocity = machine.ballBody->get_velocity();
+    RoundRules::FailCounters counters;
+    counters.lastDistance = machine.lastDistance;
+    counters.lastX = machine.lastPosition.x;
+    counters.lastY = machine.lastPosition.y;
+    counters.lastZ = machine.lastPosition.z;
+    counters.awayCount = machine.awayCount;
+    counters.stillCount = machine.stillCount;
+    counters.stuckCount = machine.stuckCount;
+    RoundRules::FailSample(counters, VeltoEngine::Vector3::Distance(position, machine.referencePoint), position.x, position.y,
+                           position.z, velocity.x, velocity.y);
+    const Rise rise = {counters.awayCount > machine.awayCount, counters.stillCount > machine.stillCount,
+                       counters.stuckCount > machine.stuckCount};
+    machine.lastDistance = counters.lastDistance;
+    machine.lastPosition = VeltoEngine::Vector3(counters.lastX, counters.lastY, counters.lastZ);
+    machine.awayCount = counters.awayCount;
+    machine.stillCount = counters.stillCount;
+    machine.stuckCount = counters.stuckCount;
+    return rise;
+}
+
+// The log line of the first limit reached, null while none is.
+template<typename Machine>
+const char* LimitReached(const Machine& machine)
+{
+    return machine.awayCount >= machine.awayLimit     ? "Fail check: away limit"
+           : machine.stillCount >= machine.stillLimit ? "Fail check: still limit"
+           : machine.stuckCount >= machine.stuckLimit ? "Fail check: stuck limit"
+                                                      : nullptr;
+}
+} // namespace FailCheck
 } // namespace Golf

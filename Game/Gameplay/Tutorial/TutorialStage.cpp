@@ -11,6 +11,7 @@
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/Characters.h"
 #include "Game/Gameplay/Effects.h"
+#include "Game/Gameplay/FailCheckMachine.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/Tutorial/TutorialManager.h"
@@ -94,34 +95,14 @@ ManagedCoroutine TFailCheckMachine::CoMachineCheck(float interval)
     co_yield Wait(interval);
     if (!checking)
         co_return;
-    const Vector3 position = ballTransform->get_position();
-    const Vector2 velocity = ballBody->get_velocity();
-    RoundRules::FailCounters counters;
-    counters.lastDistance = lastDistance;
-    counters.lastX = lastPosition.x;
-    counters.lastY = lastPosition.y;
-    counters.lastZ = lastPosition.z;
-    counters.awayCount = awayCount;
-    counters.stillCount = stillCount;
-    counters.stuckCount = stuckCount;
-    RoundRules::FailSample(counters, Vector3::Distance(position, referencePoint), position.x, position.y, position.z,
-                           velocity.x, velocity.y);
-    if (counters.awayCount > awayCount)
+    const FailCheck::Rise rise = FailCheck::TakeSample(*this);
+    if (rise.away)
         DebugLog("Fail check: away");
-    if (counters.stillCount > stillCount)
+    if (rise.still)
         DebugLog("Fail check: still");
-    if (counters.stuckCount > stuckCount)
+    if (rise.stuck)
         DebugLog("Fail check: stuck");
-    lastDistance = counters.lastDistance;
-    lastPosition = Vector3(counters.lastX, counters.lastY, counters.lastZ);
-    awayCount = counters.awayCount;
-    stillCount = counters.stillCount;
-    stuckCount = counters.stuckCount;
-    const char* reached = awayCount >= awayLimit ? "Fail check: away limit"
-                          : stillCount >= stillLimit ? "Fail check: still limit"
-                          : stuckCount >= stuckLimit ? "Fail check: stuck limit"
-                                                     : nullptr;
-    if (reached)
+    if (const char* reached = FailCheck::LimitReached(*this))
     {
         DebugLog(reached);
         StartOn(ballManager, ballManager->CoRetry(0.0f));
