@@ -59,18 +59,14 @@ ManagedCoroutine DwarfManager::CoSlowZoomCheck()
     if (!GameManager::instance->ballInPlay)
         co_return;
     const Vector3 ball = ballTransform->get_position();
-    const Vector3 start = stageManager->CurrentGroundInfo()->startPoint->get_position();
-    const float distance = Vector2::Distance(Vector2(ball.x, ball.y), Vector2(start.x, start.y));
-    if (distance >= 3.0f)
+    if (DwarfSteps::BallAwayFromStart(ball, stageManager->CurrentGroundInfo()->startPoint->get_position()))
     {
         co_yield Wait(0.1f);
         StartOn(this, CoSlowZoomCheck());
         co_return;
     }
-    // Within 3 units the check ends for this shot; only a slow ball gets the zoom.
-    const Vector2 velocity = ballBody->get_velocity();
-    if (velocity.x < 2.0f && velocity.y < 2.0f)
-        cameraMovementManager->FollowTarget(ballTransform, zoomSize);
+    // Within 3 units the check ends for this shot.
+    DwarfSteps::ZoomOnSlowBall(*this);
 }
 
 ManagedCoroutine DwarfManager::CoSetDwarfShout()
@@ -78,13 +74,7 @@ ManagedCoroutine DwarfManager::CoSetDwarfShout()
     Ref<VeltoEngine::Transform> windPoint = stageManager->CurrentGroundInfo()->windPoint;
     cameraMovementManager->FollowTarget(windPoint, zoomSize);
     co_yield Wait(0.5f);
-    Ref<VeltoEngine::Transform> shout = shoutObject->get_transform();
-    shout->set_eulerAngles(windPoint->get_eulerAngles());
-    shout->set_position(windPoint->get_position());
-    shoutObject->SetActive(true);
-    shoutAnimator->SetTrigger(S(kDwarfShout));
-    for (int32_t i = 0; i < 4; ++i)
-        (*dwarfAnimators)[i]->SetTrigger(S(i % 2 == 0 ? kDwarfCheerA : kDwarfCheerB));
+    DwarfSteps::Shout(*this, windPoint);
     co_yield Wait(3.0f);
     shoutObject->SetActive(false);
     co_yield nullptr;

@@ -3,6 +3,8 @@
 // the animation-event relay, and the persistent root that survives scene loads and seeds the random generator.
 #pragma once
 
+#include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Screens/PlayerTriggers.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Camera/Camera.h"
@@ -85,4 +87,36 @@ struct DontDestroyManager : VeltoEngine::MonoBehaviour
     void Start();
     void OnDestroy();
 };
+
+// The dwarfs' steps that the play field's and the tutorial's dwarfs take alike.
+namespace DwarfSteps
+{
+// Whether the ball is still 3 units or more from the ground's start point.
+inline bool BallAwayFromStart(VeltoEngine::Vector3 ball, VeltoEngine::Vector3 start)
+{
+    return VeltoEngine::Vector2::Distance(VeltoEngine::Vector2(ball.x, ball.y), VeltoEngine::Vector2(start.x, start.y)) >= 3.0f;
+}
+
+// Only a slow ball gets the zoom.
+template<typename Dwarfs>
+void ZoomOnSlowBall(Dwarfs& dwarfs)
+{
+    const VeltoEngine::Vector2 velocity = dwarfs.ballBody->get_velocity();
+    if (velocity.x < 2.0f && velocity.y < 2.0f)
+        dwarfs.cameraMovementManager->FollowTarget(dwarfs.ballTransform, dwarfs.zoomSize);
+}
+
+// The shout at the wind point, and the four dwarfs' cheers.
+template<typename Dwarfs>
+void Shout(Dwarfs& dwarfs, const Ref<VeltoEngine::Transform>& windPoint)
+{
+    Ref<VeltoEngine::Transform> shout = dwarfs.shoutObject->get_transform();
+    shout->set_eulerAngles(windPoint->get_eulerAngles());
+    shout->set_position(windPoint->get_position());
+    dwarfs.shoutObject->SetActive(true);
+    dwarfs.shoutAnimator->SetTrigger(S(GameLiterals::kDwarfShout));
+    for (int32_t i = 0; i < 4; ++i)
+        (*dwarfs.dwarfAnimators)[i]->SetTrigger(S(i % 2 == 0 ? GameLiterals::kDwarfCheerA : GameLiterals::kDwarfCheerB));
+}
+} // namespace DwarfSteps
 } // namespace Golf

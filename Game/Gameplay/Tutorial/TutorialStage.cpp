@@ -163,29 +163,20 @@ ManagedCoroutine TDwarfManager::CoSlowZoomCheck()
     if (!trajectoryManager->shotInFlight)
         co_return;
     const Vector3 ball = ballTransform->get_position();
-    const Vector3 start = stageManager->CurrentGround()->startPoint->get_position();
-    if (Vector2::Distance(Vector2(ball.x, ball.y), Vector2(start.x, start.y)) >= 3.0f)
+    if (DwarfSteps::BallAwayFromStart(ball, stageManager->CurrentGround()->startPoint->get_position()))
     {
         co_yield Wait(0.1f);
         StartOn(this, CoSlowZoomCheck());
         co_return;
     }
-    const Vector2 velocity = ballBody->get_velocity();
-    if (velocity.x < 2.0f && velocity.y < 2.0f)
-        cameraMovementManager->FollowTarget(ballTransform, zoomSize);
+    DwarfSteps::ZoomOnSlowBall(*this);
 }
 
 ManagedCoroutine TDwarfManager::CoSetDwarfShout()
 {
     Ref<VeltoEngine::Transform> windPoint = stageManager->CurrentGround()->windPoint;
     cameraMovementManager->FollowTarget(windPoint, zoomSize);
-    Ref<VeltoEngine::Transform> shout = shoutObject->get_transform();
-    shout->set_eulerAngles(windPoint->get_eulerAngles());
-    shout->set_position(windPoint->get_position());
-    shoutObject->SetActive(true);
-    shoutAnimator->SetTrigger(S(kDwarfShout));
-    for (int32_t i = 0; i < 4; ++i)
-        (*dwarfAnimators)[i]->SetTrigger(S(i % 2 == 0 ? kDwarfCheerA : kDwarfCheerB));
+    DwarfSteps::Shout(*this, windPoint);
     co_yield Wait(3.0f);
     shoutObject->SetActive(false);
     co_yield nullptr;
