@@ -15,9 +15,14 @@ inline Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(Manage
 
 // A destroyed object still has its managed shell: only the engine says whether it is alive.
 template<typename T>
+bool Alive(T* object)
+{
+    return VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(object));
+}
+template<typename T>
 bool Alive(const Ref<T>& object)
 {
-    return VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(object.Get()));
+    return Alive(object.Get());
 }
 
 // Starts a coroutine on its host; a missing host raises System.NullReferenceException.

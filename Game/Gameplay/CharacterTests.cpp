@@ -396,7 +396,7 @@ TEST_F(CharacterTest, ASecondPersistentRootRemovesItself)
     EXPECT_EQ(DontDestroyManager::get_Instance().Get(), first.Get());
     Ref<VeltoEngine::GameObject> secondObject = second->get_gameObject();
     Frame();
-    EXPECT_FALSE(VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(secondObject.Get())));
-    EXPECT_TRUE(VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(first.Get())));
+    EXPECT_FALSE(Alive(secondObject));
+    EXPECT_TRUE(Alive(first));
 }
 } // namespace

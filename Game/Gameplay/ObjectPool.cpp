@@ -62,10 +62,10 @@ void ObjectPool::Start()
 
 Ref<ObjectPool> ObjectPool::get_Instance()
 {
-    if (Object::op_Implicit(Ref<Object>(instance)))
+    if (Alive(instance))
         return instance;
     instance = Object::FindObjectOfType<ObjectPool>();
-    if (Object::op_Implicit(Ref<Object>(instance)))
+    if (Alive(instance))
         return instance;
     Ref<GameObject> object = ManagedNew<GameObject>(Ref<ManagedString>(ManagedStringNew(kPoolObjectName)));
     Ref<Transform> transform = object->get_transform();

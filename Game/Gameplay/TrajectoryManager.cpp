@@ -80,7 +80,7 @@ bool TrajectoryManager::PressOverUi()
 {
     using VeltoEngine::EventSystems::EventSystem;
     Ref<EventSystem> events = EventSystem::get_current();
-    if (!VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(events.Get())))
+    if (!Golf::Alive(events))
         return false;
     if (events->IsPointerOverGameObject(-1))
         return true;

@@ -18,6 +18,7 @@ using namespace GameTesting;
 using namespace GameLiterals;
 using GolfSound = Golf::SoundManager;
 using Golf::WBManager;
+using Golf::Alive;
 using Golf::S;
 using VeltoEngine::PlayerPrefs;
 
@@ -189,8 +190,8 @@ TEST_F(SoundTest, TheNewestInstanceTakesOverAndTheOlderOneIsRemoved)
     Ref<GolfSound> second = Wake();
     EXPECT_EQ(GolfSound::instance.Get(), second.Get());
     Frame();
-    EXPECT_FALSE(VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(firstObject.Get())));
-    EXPECT_TRUE(VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(second.Get())));
+    EXPECT_FALSE(Alive(firstObject));
+    EXPECT_TRUE(Alive(second));
 }
 
 TEST_F(SoundTest, AReloadedSoundManagerPlaysTheSameTrackOnWithOneWatcher)

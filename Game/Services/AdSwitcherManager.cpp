@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Platform/Services/VideoAdsKit.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Audio/Audio.h"
@@ -168,7 +169,7 @@ void VideoNetworkManager::Show(Ref<ManagedString> key, std::function<void(const 
         if (failed)
             failed();
     };
-    if (!Object::op_Implicit(Ref<Object>(Instance.Get())))
+    if (!Alive(Instance))
     {
         Log("The second video network has no manager in the scene");
         onFailure();

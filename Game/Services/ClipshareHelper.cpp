@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Services/ServiceSupport.h"
 #include "Platform/Services/RecordingKitFake.h"
 #include "ScriptApi/GameObject/GameObject.h"
@@ -30,7 +31,7 @@ void Once(Event& event, Handler handler)
 void Activate(const HeldPtr& target)
 {
     VeltoEngine::GameObject* object = target->As<VeltoEngine::GameObject>();
-    if (object && VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(object)))
+    if (object && Alive(object))
         object->SetActive(true);
 }
 

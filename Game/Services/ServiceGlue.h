@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Game/GameScript.h"
 #include "Platform/Managed/ManagedDelegate.h"
 #include "Platform/Managed/ManagedGC.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -49,7 +50,7 @@ inline std::string ServiceText(const Ref<ManagedString>& text)
 template<typename T>
 bool ClaimServiceSingleton(T* self)
 {
-    if (VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(T::Instance.Get())) && T::Instance.Get() != self)
+    if (Alive(T::Instance) && T::Instance.Get() != self)
     {
         VeltoEngine::Object::Destroy(Ref<VeltoEngine::Object>(self->get_gameObject().Get()));
         return false;

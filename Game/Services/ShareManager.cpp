@@ -46,7 +46,7 @@ std::vector<uint8_t> PngOf(Texture2D* picture, int& width, int& height)
 {
     width = height = 0;
     std::vector<uint8_t> bytes;
-    if (!picture || !VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(picture)))
+    if (!picture || !Alive(picture))
         return bytes;
     width = picture->get_width();
     height = picture->get_height();

@@ -209,7 +209,7 @@ TEST_F(ShareTest, LoginCheckRunsTheActionAtOnceWhenLoggedInAndAfterTheLoginOther
     EXPECT_EQ(ShareProbe::posts, 1);
     EXPECT_TRUE(ShareProbe::postSucceeded);
     Frames(2);
-    EXPECT_TRUE(VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(picture.Get())));
+    EXPECT_TRUE(Alive(picture));
 }
 
 TEST_F(ShareTest, RegainingFocusKeepsThePauseOfThePausingPopups)

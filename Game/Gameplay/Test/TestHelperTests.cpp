@@ -1,5 +1,6 @@
 // The physics bench, the panel drag and the store's outer area through the engine: the bench's
 // mouse goes through the input manager, its dots are clones of a prefab with a renderer.
+#include "Game/GameScript.h"
 #include "Game/PlaySceneTestSupport.h"
 #include "Game/Gameplay/Test/TestHelpers.h"
 #include "Game/Gameplay/Test/TestLiterals.h"
@@ -46,7 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        if (VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(bench->marker)))
+        if (Alive(bench->marker))
             Track(*static_cast<::Object*>(bench->marker->m_CachedPtr));
         SetManagerPtrByIndex(kInputManagerSlot, nullptr);
         DeleteObject(m_Input);

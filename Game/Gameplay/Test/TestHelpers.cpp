@@ -63,7 +63,7 @@ void PhysicsTest::Update()
     {
         dragStart = MouseWorld();
         dragging = true;
-        if (!VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(marker)))
+        if (!Alive(marker))
             SpawnMarker();
     }
     else if (Input::GetMouseButtonUp(0))
@@ -151,7 +151,7 @@ void OutterArea::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
     if (costume && costume->costumeName)
         line += ManagedStringToCpp(costume->costumeName.Get()).c_str();
     VeltoEngine::Debug::Log(Ref<ManagedObject>(S(line)));
-    if (!VeltoEngine::Object::op_Implicit(Ref<VeltoEngine::Object>(animator)))
+    if (!Alive(animator))
         return;
     animator->Rebind();
     animator->SetTrigger(S(kOuterAreaTrigger));
