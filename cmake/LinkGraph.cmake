@@ -141,6 +141,11 @@ function(_velto_write_graph libraries path)
     set(files "")
     foreach(file ${sources} ${headers})
       get_filename_component(file ${file} ABSOLUTE BASE_DIR ${dir})
+      # Generated sources (in the build folder) do not exist yet when a new build configures.
+      string(FIND "${file}" "${CMAKE_BINARY_DIR}/" in_build)
+      if(in_build EQUAL 0)
+        continue()
+      endif()
       file(RELATIVE_PATH file ${root} ${file})
       if(file MATCHES "^\\.\\./|(Tests|TestMain)\\.cpp$|TestSupport\\.(h|cpp)$|(^|/)fuzz/")
         continue()
@@ -237,6 +242,10 @@ endfunction()
 
 # The includes of <file> as "<file's folder>|<include>", in order.
 function(_velto_include_keys root file pattern out)
+  if(NOT EXISTS ${root}/${file})
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
   file(STRINGS ${root}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   # A line holding a semicolon (in a comment) came back as two entries: the rest is dropped.
   list(FILTER lines INCLUDE REGEX "${pattern}")
