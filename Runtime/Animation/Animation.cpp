@@ -97,7 +97,6 @@ void Animation::Transfer(TransferFunction& transfer)
 
 void Animation::InitializeClass()
 {
-    AnimationClip::SetLegacyStatesCallback(&LegacyStatesClipCallback);
     AnimationManager::Create();
     RegisterRenamedField("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
     RegisterRenamedField("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
@@ -105,7 +104,6 @@ void Animation::InitializeClass()
 
 void Animation::CleanupClass()
 {
-    AnimationClip::SetLegacyStatesCallback(nullptr);
     AnimationManager::Destroy();
 }
 

@@ -404,7 +404,7 @@ void AnimationState::OnClipChanged(AnimationClip* clip)
     m_DirtyMask |= kRebindDirty;
 }
 
-void LegacyStatesClipCallback(AnimationClip* clip, ListHead& states)
+void UpdateLegacyStatesOfClip(AnimationClip* clip, ListHead& states)
 {
     for (ListElement* e = states.First(); e != states.End(); e = e->GetNext())
         static_cast<AnimationState*>(e)->OnClipChanged(clip);

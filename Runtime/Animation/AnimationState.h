@@ -155,5 +155,5 @@ private:
     EngineString m_SourceName;
 };
 
-// Installed as the clips' legacy-state callback by the Animation class.
-void LegacyStatesClipCallback(AnimationClip* clip, ListHead& states);
+// Tells a clip's legacy states that it woke (with the clip) or is being destroyed (with null).
+void UpdateLegacyStatesOfClip(AnimationClip* clip, ListHead& states);

@@ -44,7 +44,9 @@ std::unique_ptr<ScriptAudioBuffers> s_Buffers;
 AudioManager* s_BuffersManager = nullptr;
 ManagedDomain* s_BuffersDomain = nullptr;
 
-AudioKit::DSP* ScriptFilterDSP(Component& component, bool create)
+} // namespace
+
+AudioKit::DSP* GetScriptFilterDSP(Component& component, bool create)
 {
     if (!component.IsDerivedFrom(MonoBehaviour::kClassID))
         return nullptr;
@@ -52,11 +54,15 @@ AudioKit::DSP* ScriptFilterDSP(Component& component, bool create)
     return create ? behaviour.GetOrCreateFilterDSP() : behaviour.GetFilterDSP();
 }
 
-AudioFilterUsers* FilterUsers(AudioCustomFilter* filter)
+AudioCustomFilter* GetScriptFilterOfDSP(AudioKit::DSP* dsp)
 {
-    return LiveFilters().count(filter) ? &filter->GetUsers() : nullptr;
+    return dsp ? AudioCustomFilter::FromDSP(dsp) : nullptr;
 }
-} // namespace
+
+AudioFilterUsers* GetFilterUsers(AudioCustomFilter* filter)
+{
+    return filter && LiveFilters().count(filter) ? &filter->GetUsers() : nullptr;
+}
 
 AudioCustomFilter::AudioCustomFilter(MonoBehaviour* behaviour) : m_Behaviour(behaviour)
 {
@@ -229,11 +235,4 @@ ScriptAudioBuffers& GetScriptAudioBuffers()
         s_BuffersDomain = domain;
     }
     return *s_Buffers;
-}
-
-void InstallAudioCustomFilterHooks()
-{
-    SetScriptFilterDSPCallback(&ScriptFilterDSP);
-    SetScriptFilterOfDSPCallback(&AudioCustomFilter::FromDSP);
-    SetFilterUsersCallback(&FilterUsers);
 }

@@ -75,5 +75,3 @@ private:
 
 // The shared buffers, made on first use for the current audio manager and scripting domain.
 ScriptAudioBuffers& GetScriptAudioBuffers();
-// Installs the script filter hooks that sources and listeners call.
-void InstallAudioCustomFilterHooks();

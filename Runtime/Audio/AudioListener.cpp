@@ -25,9 +25,6 @@ namespace
 const char* const kSourceFile = "Runtime/Audio/AudioListener";
 const int kBuiltinFilterClassID = 181;
 const int kMonoBehaviourClassID = 114;
-ScriptFilterDSPCallback s_ScriptFilterDSP = nullptr;
-ScriptFilterOfDSPCallback s_ScriptFilterOfDSP = nullptr;
-FilterUsersCallback s_FilterUsers = nullptr;
 
 void ListenerUpdate(void* owner)
 {
@@ -55,31 +52,6 @@ Vector3f Direction(const Vector3f& v)
     return length > 0.00001f ? v / length : Vector3f::zero;
 }
 } // namespace
-
-void SetScriptFilterDSPCallback(ScriptFilterDSPCallback callback)
-{
-    s_ScriptFilterDSP = callback;
-}
-AudioKit::DSP* GetScriptFilterDSP(Component& component, bool create)
-{
-    return s_ScriptFilterDSP ? s_ScriptFilterDSP(component, create) : nullptr;
-}
-void SetScriptFilterOfDSPCallback(ScriptFilterOfDSPCallback callback)
-{
-    s_ScriptFilterOfDSP = callback;
-}
-AudioCustomFilter* GetScriptFilterOfDSP(AudioKit::DSP* dsp)
-{
-    return s_ScriptFilterOfDSP && dsp ? s_ScriptFilterOfDSP(dsp) : nullptr;
-}
-void SetFilterUsersCallback(FilterUsersCallback callback)
-{
-    s_FilterUsers = callback;
-}
-AudioFilterUsers* GetFilterUsers(AudioCustomFilter* filter)
-{
-    return s_FilterUsers && filter ? s_FilterUsers(filter) : nullptr;
-}
 
 AudioListener::AudioListener(MemoryLabel label)
     : AudioBehaviour(label), m_LastPosition(Vector3f::zero), m_VelocityUpdateMode(0), m_ManagerLink(this, &kListenerCalls)

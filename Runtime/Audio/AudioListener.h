@@ -51,13 +51,9 @@ private:
 };
 
 // The script filter's unit of a component (class 114), made when create is set and the script
-// qualifies; installed by the script filter layer. Null: no script filters.
-typedef AudioKit::DSP* (*ScriptFilterDSPCallback)(Component& component, bool create);
-void SetScriptFilterDSPCallback(ScriptFilterDSPCallback callback);
+// qualifies (AudioCustomFilter.cpp). Null: no script filter.
 AudioKit::DSP* GetScriptFilterDSP(Component& component, bool create);
 // The filter behind a unit's user data when it is a script filter, else null.
-typedef AudioCustomFilter* (*ScriptFilterOfDSPCallback)(AudioKit::DSP* dsp);
-void SetScriptFilterOfDSPCallback(ScriptFilterOfDSPCallback callback);
 AudioCustomFilter* GetScriptFilterOfDSP(AudioKit::DSP* dsp);
 
 // Which of a source and a listener a script filter serves.
@@ -66,9 +62,8 @@ struct AudioFilterUsers
     class AudioSource* playingSource = nullptr;
     AudioListener* listener = nullptr;
 };
+// The users of a live script filter, else null.
 AudioFilterUsers* GetFilterUsers(AudioCustomFilter* filter);
-typedef AudioFilterUsers* (*FilterUsersCallback)(AudioCustomFilter* filter);
-void SetFilterUsersCallback(FilterUsersCallback callback);
 
 void RegisterClass_AudioBehaviour();
 void RegisterClass_AudioListener();

@@ -115,7 +115,6 @@ void AudioModule::Create()
     SetIAudio(VELTO_NEW(AudioModule, MemoryLabel::Audio)());
     InstallSoundManagerHooks();
     InstallAudioSourceHooks();
-    InstallAudioCustomFilterHooks();
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.audioFixedUpdate = &AudioFixedUpdateStep;
     services.audioUpdate = &AudioUpdateStep;

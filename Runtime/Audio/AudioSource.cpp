@@ -62,11 +62,6 @@ void OnDidAddComponentMessage(Object* receiver, int, MessageData&)
     static_cast<AudioSource*>(receiver)->ApplyFilters();
 }
 
-void OnSourceChannelDestroyed(AudioSource* source, SoundChannel::SharedData* channel)
-{
-    source->OnChannelDestroyed(channel);
-}
-
 void CloseAllSources()
 {
     for (AudioSource* source : AudioManager::AllSourcesNow())
@@ -194,7 +189,6 @@ AudioSource::~AudioSource()
 void AudioSource::InitializeClass()
 {
     GameObject::RegisterMessageHandler(kClassID, kOnDidAddComponent, &OnDidAddComponentMessage, Component::GetClassIDStatic());
-    SetChannelDestroyedCallback(&OnSourceChannelDestroyed);
 }
 
 // ---- parameters
@@ -1090,5 +1084,4 @@ void InstallAudioSourceHooks()
         hooks.beforeClose = &CloseAllSources;
     if (hooks.afterReload == nullptr)
         hooks.afterReload = &ReloadAllSources;
-    SetChannelDestroyedCallback(&OnSourceChannelDestroyed);
 }

@@ -72,7 +72,6 @@ struct AudioFilterTest : ScriptApiTest
             AudioModule::Create();
             m_MadeModule = true;
         }
-        InstallAudioCustomFilterHooks();
         m_SavedHooks = GetAudioKitLifecycleHooks();
         GetAudioKitLifecycleHooks() = AudioKitLifecycleHooks{};
         InstallSoundManagerHooks();

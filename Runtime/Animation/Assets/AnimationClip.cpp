@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -20,7 +21,6 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(AnimationClip)
 
 namespace
 {
-AnimationClip::LegacyStatesCallback s_LegacyStatesCallback = nullptr;
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr int32_t kAnimatorClassID = 95;
@@ -87,17 +87,11 @@ void AnimationClip::InitializeClass()
 
 void AnimationClip::CleanupClass() {}
 
-void AnimationClip::SetLegacyStatesCallback(LegacyStatesCallback callback)
-{
-    s_LegacyStatesCallback = callback;
-}
-
 void AnimationClip::Awake(int)
 {
     SendToUsers(kOnDidModifyMotion);
     m_CachedRange = std::make_pair(kInfinity, -kInfinity);
-    if (s_LegacyStatesCallback)
-        s_LegacyStatesCallback(this, m_LegacyStates);
+    UpdateLegacyStatesOfClip(this, m_LegacyStates);
 }
 
 void AnimationClip::SetName(const char* name)
@@ -110,8 +104,7 @@ void AnimationClip::SetName(const char* name)
 
 void AnimationClip::CleanupOnDestroy()
 {
-    if (s_LegacyStatesCallback)
-        s_LegacyStatesCallback(nullptr, m_LegacyStates);
+    UpdateLegacyStatesOfClip(nullptr, m_LegacyStates);
     while (!m_LegacyStates.empty())
         m_LegacyStates.First()->RemoveFromList();
     SendToUsers(kOnDidModifyMotion);

@@ -188,8 +188,6 @@ public:
     typedef CurveList<FloatCurve> FloatCurves;
     typedef CurveList<PPtrCurve> PPtrCurves;
     typedef CurveList<AnimationEvent> Events;
-    // Told when a clip wakes (with the clip) and when it is destroyed (with null).
-    typedef void (*LegacyStatesCallback)(AnimationClip* clip, ListHead& states);
 
     explicit AnimationClip(MemoryLabel label);
     ~AnimationClip() override;
@@ -227,7 +225,6 @@ public:
     movarin::ClipMuscleConstant& GetOrCreateMuscleClip(uint32_t storedSize);
     movarin::memory::ChainedAllocator& GetAllocator() { return m_Allocator; }
 
-    static void SetLegacyStatesCallback(LegacyStatesCallback callback);
     ListHead& GetLegacyStates() { return m_LegacyStates; }
 
     float GetSampleRate() const { return m_SampleRate; }

@@ -657,33 +657,16 @@ TEST_F(AnimationClipTest, StoredEventsWithoutANumberedTimeAreDroppedAndTheRestSo
     EXPECT_NE(clip.GetMuscleClipObject(), nullptr) << "the rest of the clip is kept";
 }
 
-namespace
-{
-std::vector<AnimationClip*> s_HeardClips;
-int s_HeardStates = 0;
-void HearLegacyStates(AnimationClip* clip, ListHead& states)
-{
-    s_HeardClips.push_back(clip);
-    s_HeardStates = 0;
-    for (ListElement* e = states.First(); e != states.End(); e = e->GetNext())
-        ++s_HeardStates;
-}
-} // namespace
-
 TEST_F(AnimationClipTest, LegacyStatesHearOfWakeAndDestruction)
 {
-    AnimationClip::SetLegacyStatesCallback(&HearLegacyStates);
     AnimationClip* clip = Object::Produce<AnimationClip>();
-    ListElement state;
-    clip->GetLegacyStates().PushBack(state);
+    AnimationState state;
+    state.Init("state", clip, 0, 0.0);
+    ASSERT_TRUE(state.IsInList());
     clip->Awake(kDefaultAwake);
-    ASSERT_EQ(s_HeardClips.size(), 1u);
-    EXPECT_EQ(s_HeardClips[0], clip);
-    EXPECT_EQ(s_HeardStates, 1);
+    EXPECT_EQ(state.GetClip(), clip);
     DeleteObject(clip);
-    AnimationClip::SetLegacyStatesCallback(&LegacyStatesClipCallback);
-    ASSERT_EQ(s_HeardClips.size(), 2u);
-    EXPECT_EQ(s_HeardClips[1], nullptr);
+    EXPECT_EQ(state.GetClip(), nullptr) << "the state forgets the destroyed clip";
     EXPECT_FALSE(state.IsInList()) << "destruction leaves the clip's state list empty";
 }
 

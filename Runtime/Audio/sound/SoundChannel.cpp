@@ -4,24 +4,19 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 namespace
 {
 const char* const kSourceFile = "Runtime/Audio/sound/SoundChannel";
-ChannelDestroyedCallback s_ChannelDestroyed = nullptr;
 
 inline void Log(AudioKit::Result result, int line, const char* text)
 {
     LogSoundKitCall(result, kSourceFile, line, text);
 }
 } // namespace
-
-void SetChannelDestroyedCallback(ChannelDestroyedCallback callback)
-{
-    s_ChannelDestroyed = callback;
-}
 
 // ---- handle
 
@@ -92,8 +87,8 @@ SoundChannelInstance::SoundChannelInstance(const SoundHandle& sound, bool paused
 
 SoundChannelInstance::~SoundChannelInstance()
 {
-    if (m_AudioSource && s_ChannelDestroyed)
-        s_ChannelDestroyed(m_AudioSource, m_SharedData);
+    if (m_AudioSource)
+        m_AudioSource->OnChannelDestroyed(m_SharedData);
     m_ChannelLink.RemoveFromList();
     m_WaitingLink.RemoveFromList();
     m_ManagerLink.RemoveFromList();

@@ -154,7 +154,3 @@ public:
 private:
     WeakPtrSharedData<SoundChannelInstance>* m_SharedData;
 };
-
-// The source's side of a channel's end: installed by the source, told the channel's record.
-typedef void (*ChannelDestroyedCallback)(AudioSource* source, SoundChannel::SharedData* channel);
-void SetChannelDestroyedCallback(ChannelDestroyedCallback callback);

@@ -10,16 +10,6 @@ DisplayPresentedCallbackGLES s_Presented = nullptr;
 ScreenshotPendingGLES s_ScreenshotPending = nullptr;
 CaptureScreenshotGLES s_CaptureScreenshot = nullptr;
 
-void PresentMainDisplay(GfxDeviceGLES& device)
-{
-    if (!s_MainDisplay)
-        return;
-    PreparePresentGLES(device, *s_MainDisplay);
-    PresentGLES(device, *s_MainDisplay);
-    if (s_Presented)
-        s_Presented(*s_MainDisplay);
-}
-
 uint32_t DrawTarget(const GlesCaps& caps) { return caps.hasSeparateReadDrawFramebuffers ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER; }
 
 void CreateSystemSurface(GfxDeviceGLES& device, VeltoDisplaySurfaceGLES& s)
@@ -198,7 +188,17 @@ void SetMainDisplaySurfaceGLES(VeltoDisplaySurfaceGLES* surface)
     s_MainDisplay = surface;
     if (surface)
         surface->isMainDisplay = 1;
-    GfxDeviceGLES::SetPresentHook(surface ? &PresentMainDisplay : nullptr);
+}
+
+bool PresentMainDisplayGLES(GfxDeviceGLES& device)
+{
+    if (!s_MainDisplay)
+        return false;
+    PreparePresentGLES(device, *s_MainDisplay);
+    PresentGLES(device, *s_MainDisplay);
+    if (s_Presented)
+        s_Presented(*s_MainDisplay);
+    return true;
 }
 
 void SetScreenshotHooksGLES(ScreenshotPendingGLES isPending, CaptureScreenshotGLES capture)

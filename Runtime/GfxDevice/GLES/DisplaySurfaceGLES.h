@@ -61,6 +61,8 @@ void PreparePresentGLES(GfxDeviceGLES& device, VeltoDisplaySurfaceGLES& surface)
 bool PresentGLES(GfxDeviceGLES& device, VeltoDisplaySurfaceGLES& surface);
 // The display the device presents through on PresentFrame (none: the context's own present).
 void SetMainDisplaySurfaceGLES(VeltoDisplaySurfaceGLES* surface);
+// A device's present: the main display surface's when there is one (false without one).
+bool PresentMainDisplayGLES(GfxDeviceGLES& device);
 // Called after each present of the main display: the drawable then holds the presented frame
 // when it keeps its frames.
 // The main display's present asks the engine for a pending screenshot after the resolve and has

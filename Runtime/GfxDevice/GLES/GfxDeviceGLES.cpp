@@ -6,22 +6,16 @@
 
 #include "Platform/GLContext/GLContext.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GLES/DisplaySurfaceGLES.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLESInternal.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-
-namespace
-{
-GfxDeviceGLES::PresentHook s_PresentHook = nullptr;
-} // namespace
 
 GfxDeviceGLES* GetGLESDevice(GfxDevice* device)
 {
     // Another device may report an OpenGL ES renderer (a recording one does): only ours is one.
     return device && IsGfxRendererGLES(device->GetRenderer()) ? dynamic_cast<GfxDeviceGLES*>(device) : nullptr;
 }
-
-void GfxDeviceGLES::SetPresentHook(PresentHook hook) { s_PresentHook = hook; }
 
 GfxDevice* CreateGfxDeviceGLES(int level)
 {
@@ -249,9 +243,7 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::PresentFrameImpl()
 {
-    if (s_PresentHook)
-        s_PresentHook(*this);
-    else if (m_MainContext)
+    if (!PresentMainDisplayGLES(*this) && m_MainContext)
         m_MainContext->PresentRenderbuffer();
 }
 

@@ -262,9 +262,6 @@ public:
                               const GpuProgramParameters* const params[kShaderStageCount],
                               const uint8_t* const values[kShaderStageCount]) override;
 
-    // Present goes through the display layer; it installs how.
-    typedef void (*PresentHook)(GfxDeviceGLES& device);
-    static void SetPresentHook(PresentHook hook);
     uint32_t GetFrameIndex() const { return m_FrameIndex; }
     void ReleaseDeviceResources();
     // Attribute pointers through the layer's descriptor cache (kind 0 float, 1 normalised, 2 integer).
