@@ -250,7 +250,6 @@ void ReportEmptyPlayerSlots()
         {"the player-loop step garbageCollectRenderBuffers", s.garbageCollectRenderBuffers != nullptr},
         {"the player-loop step processPendingShellEvents", s.processPendingShellEvents != nullptr},
         {"the player-loop step sendMouseEvents", s.sendMouseEvents != nullptr},
-        {"the player-loop step clearGUIEvents", s.clearGUIEvents != nullptr},
         {"the player-loop step flushRendererUpdates", s.flushRendererUpdates != nullptr},
         {"the player-loop step renderOffscreenCameras", s.renderOffscreenCameras != nullptr},
         {"the player-loop step renderCameras", s.renderCameras != nullptr},

@@ -310,11 +310,6 @@ void ApplyResolutionRequest()
 {
     GetScreenManager().ApplyResolutionRequest();
 }
-// Without a GUI module nobody reads the emulated mouse's events; the frame drops them.
-void ClearQueuedGUIEvents()
-{
-    GetGUIEventManager().Clear();
-}
 } // namespace
 
 void InstallScreenAndOrientationServices()
@@ -323,9 +318,6 @@ void InstallScreenAndOrientationServices()
     INSTALL_PLAYER_LOOP_SERVICE(getScreenSize, &ScreenSize);
     INSTALL_PLAYER_LOOP_SERVICE(updateMouseInsideScreen, &MouseInsideScreen);
     INSTALL_PLAYER_LOOP_SERVICE(applyResolutionRequest, &ApplyResolutionRequest);
-    // Until a GUI module owns the step.
-    if (GetPlayerLoopServices().clearGUIEvents == nullptr)
-        INSTALL_PLAYER_LOOP_SERVICE(clearGUIEvents, &ClearQueuedGUIEvents);
     InitAutorotationFromPlayerSettings();
     if (PlayerSettings* settings = GetPlayerSettingsPtr())
         RequestDefaultOrientation(settings->defaultScreenOrientation);

@@ -351,11 +351,6 @@ void GUIRepaint()
 {
     GetGUIManager().Repaint();
 }
-
-void ClearGUIEvents()
-{
-    GetGUIEventManager().Clear();
-}
 } // namespace
 
 void InstallGUIPlayerLoopServices()
@@ -363,7 +358,4 @@ void InstallGUIPlayerLoopServices()
     INSTALL_PLAYER_LOOP_SERVICE(processGUIInputEvents, &ProcessGUIInputEvents);
     INSTALL_PLAYER_LOOP_SERVICE(getGUIMouseUsed, &GetGUIMouseUsed);
     INSTALL_PLAYER_LOOP_SERVICE(guiRepaint, &GUIRepaint);
-    // The shell's input devices may already clear the same queue.
-    if (!GetPlayerLoopServices().clearGUIEvents)
-        INSTALL_PLAYER_LOOP_SERVICE(clearGUIEvents, &ClearGUIEvents);
 }

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Player/Input/GUIEvent.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -441,8 +442,8 @@ void EndOfFrameHouseKeeping(bool resetAxesBefore)
     InputManager* input = GetInputManagerPtr();
     if (input != nullptr)
         input->NewInputFrame();
-    Run(g_Services.clearGUIEvents);
-    Run(g_Services.updateQueuedShaders);
+    // The frame's GUI events are dropped whether or not a GUI read them.
+    GetGUIEventManager().Clear();
     if (g_ResetInputAxesAtEndOfFrame && !resetAxesBefore && input != nullptr)
         input->ResetInputAxes();
     GetMemoryManager().FrameUpkeep(false);

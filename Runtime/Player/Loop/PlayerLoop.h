@@ -66,7 +66,6 @@ struct PlayerLoopServices
     // SendMouseEvents.DoSendMouseEvents(mouseUsed, true).
     void (*sendMouseEvents)(bool mouseUsed, bool second);
     void (*guiRepaint)();
-    void (*clearGUIEvents)();
 
     // NetworkUpdate on the network manager and the master-server interface, then the scripts'
     // static network update.
@@ -78,7 +77,6 @@ struct PlayerLoopServices
     void (*renderOffscreenCameras)();
     void (*renderCameras)();
     void (*clearIntermediateRenderers)();
-    void (*updateQueuedShaders)();
     void (*processGameCenterCallbacks)();
 };
 

@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Player/Input/GUIEvent.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -176,7 +177,6 @@ LOOP_RECORDER(processPendingShellEvents)
 LOOP_RECORDER(audioFixedUpdate)
 LOOP_RECORDER(audioUpdate)
 LOOP_RECORDER(processGUIInputEvents)
-LOOP_RECORDER(clearGUIEvents)
 LOOP_RECORDER(networkUpdate)
 LOOP_RECORDER(networkScriptUpdate)
 LOOP_RECORDER(flushRendererUpdates)
@@ -184,7 +184,6 @@ LOOP_RECORDER(updateSkinnedMeshes)
 LOOP_RECORDER(renderOffscreenCameras)
 LOOP_RECORDER(renderCameras)
 LOOP_RECORDER(clearIntermediateRenderers)
-LOOP_RECORDER(updateQueuedShaders)
 LOOP_RECORDER(processGameCenterCallbacks)
 #undef LOOP_RECORDER
 
@@ -268,7 +267,6 @@ void InstallRecorders()
     SERVICE(audioFixedUpdate)
     SERVICE(audioUpdate)
     SERVICE(processGUIInputEvents)
-    SERVICE(clearGUIEvents)
     SERVICE(networkUpdate)
     SERVICE(networkScriptUpdate)
     SERVICE(flushRendererUpdates)
@@ -276,7 +274,6 @@ void InstallRecorders()
     SERVICE(renderOffscreenCameras)
     SERVICE(renderCameras)
     SERVICE(clearIntermediateRenderers)
-    SERVICE(updateQueuedShaders)
     SERVICE(processGameCenterCallbacks)
 #undef SERVICE
     s.getVSyncCount = &VSyncCount;
@@ -405,7 +402,7 @@ Names ExpectedFrame(int fixedSteps)
                         "CanvasUpdateCameraSpace", "renderOffscreenCameras", "renderCameras", "BeginFrame",
                         "CanvasRenderOverlays", "guiRepaint", "FinishAllAsyncVertexWrites", "DelayedCalls(32)",
                         "EndFrame", "Present", "clearIntermediateRenderers", "applyResolutionRequest",
-                        "clearGUIEvents", "updateQueuedShaders", "processGameCenterCallbacks",
+                        "processGameCenterCallbacks",
                         "ResetFrameStats"};
     frame.insert(frame.end(), rest.begin(), rest.end());
     return frame;
@@ -431,6 +428,16 @@ TEST_F(PlayerLoopTest, OneFrameRunsEveryStepInOrderAndTheFixedBlockOncePerDueSte
                 calls[i] = "UpdateManager";
         EXPECT_EQ(calls, ExpectedFrame(fixedSteps));
     }
+}
+
+TEST_F(PlayerLoopTest, TheFrameDropsItsQueuedGUIEventsWithoutAGUIStep)
+{
+    GUIEvent click;
+    click.type = GUIEvent::kMouseDown;
+    GetGUIEventManager().QueueEvent(click);
+    ASSERT_TRUE(GetGUIEventManager().HasEvents());
+    AdvanceWithFixedSteps(0);
+    EXPECT_FALSE(GetGUIEventManager().HasEvents());
 }
 
 TEST_F(PlayerLoopTest, EmptyHooksAreSkippedAndTheRestKeepTheirOrder)
@@ -594,7 +601,7 @@ TEST_F(PlayerLoopTest, ALostDeviceSkipsTheFrameOrOnlyItsRendering)
     ASSERT_NE(at, calls.end());
     EXPECT_EQ(Names(at + 1, calls.end()),
               (Names{"HandleInvalidState", "EndFrame", "Present", "clearIntermediateRenderers",
-                     "applyResolutionRequest", "clearGUIEvents", "updateQueuedShaders", "processGameCenterCallbacks",
+                     "applyResolutionRequest", "processGameCenterCallbacks",
                      "ResetFrameStats"}));
     EXPECT_EQ(console.CountContaining("Skipped rendering frame because GfxDevice is in invalid state (device lost)"), 1);
     // Skinning and the late physics step wait for a valid device.
