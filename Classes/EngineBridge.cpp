@@ -60,7 +60,6 @@ namespace
 const ShellPlayerSettingValues* g_SettingsOverride;
 int g_ScriptTargetFrameRate = -1;
 int g_SelectedRenderingAPI;
-EngineExitFunction g_Exit;
 
 ShellPlayerSettingValues CurrentSettings()
 {
@@ -185,15 +184,8 @@ void ReleaseGraphicsResources()
 }
 } // namespace
 
-void SetEngineExitFunction(EngineExitFunction function)
-{
-    g_Exit = function;
-}
-
 void EngineExit(int code)
 {
-    if (g_Exit)
-        g_Exit(code);
     // Ends at once: after a failed start nothing is in a state to be torn down, and after a quit
     // the clean-up has run already.
     std::fflush(nullptr);

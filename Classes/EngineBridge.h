@@ -88,8 +88,5 @@ int ShellGetSelectedRenderingAPI();
 void ShellSetSelectedRenderingAPI(int api);
 void ShellOnGfxInited();
 
-// How the process ends after a fatal start-up failure or a quit requested by scripts; tests put
-// a recorder in place (which must not return to the caller's normal path: it may throw).
-typedef void (*EngineExitFunction)(int code);
-void SetEngineExitFunction(EngineExitFunction function);
+// How the process ends after a fatal start-up failure or a quit requested by scripts: at once.
 void EngineExit(int code);

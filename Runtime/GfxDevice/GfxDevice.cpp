@@ -20,11 +20,6 @@ namespace
 {
 std::atomic<int32_t> s_TextureIDCounter{0};
 std::atomic<int32_t> s_ComputeBufferIDCounter{0};
-PluginEventDispatcher s_PluginEventDispatcher = nullptr;
-const GfxModuleHooks* s_ModuleHooks = nullptr;
-GraphicsResourceReloader s_ReloadTextures = nullptr;
-GraphicsResourceReloader s_ReloadShaders = nullptr;
-GraphicsResourceReloader s_ReloadRenderTextures = nullptr;
 
 const char kNoRecording[] = "GfxDevice does not support recording";
 
@@ -266,18 +261,13 @@ void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool usesOpenGLDe
         m[4 * c + 2] = 0.5f * m[4 * c + 2] + 0.5f * m[4 * c + 3];
 }
 
-void GfxDevice::IssuePluginEvent(int eventID)
-{
-    if (!s_PluginEventDispatcher)
-        return;
-    BeforePluginRender();
-    s_PluginEventDispatcher(eventID);
-    AfterPluginRender();
-}
+// No native plug-ins are loaded: their events reach nobody.
+void GfxDevice::IssuePluginEvent(int) {}
 
-int GfxDevice::ModuleHookA(int value) { return s_ModuleHooks && s_ModuleHooks->hookA ? s_ModuleHooks->hookA(value) : 0; }
-int GfxDevice::ModuleHookB(int value) { return s_ModuleHooks && s_ModuleHooks->hookB ? s_ModuleHooks->hookB(value) : 0; }
-int GfxDevice::ModuleHookC(int value) { return s_ModuleHooks && s_ModuleHooks->hookC ? s_ModuleHooks->hookC(value) : 0; }
+// No module of this build answers the module hooks.
+int GfxDevice::ModuleHookA(int) { return 0; }
+int GfxDevice::ModuleHookB(int) { return 0; }
+int GfxDevice::ModuleHookC(int) { return 0; }
 
 void GfxDevice::ReleaseSharedMeshData(ThreadSharedObject* data)
 {
@@ -393,23 +383,3 @@ DynamicVBO* GetDynamicVBO(GfxDevice& device)
     return vbo;
 }
 
-void SetGraphicsResourceReloaders(GraphicsResourceReloader textures, GraphicsResourceReloader shaders,
-                                  GraphicsResourceReloader renderTextures)
-{
-    s_ReloadTextures = textures;
-    s_ReloadShaders = shaders;
-    s_ReloadRenderTextures = renderTextures;
-}
-
-void ReloadGraphicsResources(uint32_t flags)
-{
-    if ((flags & kReloadTextures) && s_ReloadTextures)
-        s_ReloadTextures();
-    if ((flags & kReloadShaders) && s_ReloadShaders)
-        s_ReloadShaders();
-    if ((flags & kReloadRenderTextures) && s_ReloadRenderTextures)
-        s_ReloadRenderTextures();
-}
-
-void SetPluginEventDispatcher(PluginEventDispatcher dispatcher) { s_PluginEventDispatcher = dispatcher; }
-void SetGfxModuleHooks(const GfxModuleHooks* hooks) { s_ModuleHooks = hooks; }

@@ -498,23 +498,3 @@ inline int GetMaxDynamicBatchIndices(const GfxDevice&) { return kMaxDynamicBatch
 // Deletes the device's dynamic vertex buffer; the next GetDynamicVBO creates a new one.
 void DeleteDynamicVBO(GfxDevice& device);
 
-// Re-creation of device resources after a context loss: bit 2 textures, bit 1 shaders, bit 0
-// render textures. Each part is done by the subsystem that owns those resources.
-enum { kReloadRenderTextures = 1, kReloadShaders = 2, kReloadTextures = 4 };
-typedef void (*GraphicsResourceReloader)();
-void SetGraphicsResourceReloaders(GraphicsResourceReloader textures, GraphicsResourceReloader shaders,
-                                  GraphicsResourceReloader renderTextures);
-void ReloadGraphicsResources(uint32_t flags);
-
-// The native plug-in dispatcher: called with the event id between BeforePluginRender and AfterPluginRender.
-typedef void (*PluginEventDispatcher)(int eventID);
-void SetPluginEventDispatcher(PluginEventDispatcher dispatcher);
-
-// Optional module of slot 13 behind the module hooks.
-struct GfxModuleHooks
-{
-    int (*hookA)(int);
-    int (*hookB)(int);
-    int (*hookC)(int);
-};
-void SetGfxModuleHooks(const GfxModuleHooks* hooks);

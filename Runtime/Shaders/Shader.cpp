@@ -31,18 +31,13 @@ std::atomic<Shader*> s_ClearShader{nullptr};
 bool s_AnyShaderMade = false;
 std::vector<int32_t> s_PendingDefaultSwitch;
 std::vector<int32_t> s_PendingSupportRecheck;
-BuiltinResourceLoader s_ResourceLoader = nullptr;
 const int kDontUnloadUnusedAssetHideFlag = 32;
 
 Shader* LoadBuiltinShader(const char* name)
 {
-    Object* o = s_ResourceLoader ? s_ResourceLoader(name, Shader::kClassID) : nullptr;
-    if (!s_ResourceLoader)
-    {
-        const char* text = FindBuiltinShaderText(name);
-        if (text)
-            o = Shader::CreateFromText(text);
-    }
+    Object* o = nullptr;
+    if (const char* text = FindBuiltinShaderText(name))
+        o = Shader::CreateFromText(text);
     if (!o || !o->IsDerivedFrom(Shader::kClassID))
     {
         if (!o)
@@ -55,8 +50,6 @@ Shader* LoadBuiltinShader(const char* name)
     return static_cast<Shader*>(o);
 }
 } // namespace
-
-void SetBuiltinResourceLoader(BuiltinResourceLoader loader) { s_ResourceLoader = loader; }
 
 VELTO_IMPLEMENT_CLASS_COMMON(Shader, false)
 

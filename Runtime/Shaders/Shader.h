@@ -77,9 +77,4 @@ private:
     bool m_ParsePending = false;
 };
 
-// The built-in resource loader: (file name, class ID) -> object, or null. The player's resource
-// manager installs it; until then the built-in shader texts of BuiltinShaders.h are used.
-typedef Object* (*BuiltinResourceLoader)(const char* name, int classID);
-void SetBuiltinResourceLoader(BuiltinResourceLoader loader);
-
 void RegisterClass_Shader();

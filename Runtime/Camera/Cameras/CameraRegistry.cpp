@@ -28,8 +28,6 @@
 namespace
 {
 CameraRegistry* g_Registry = nullptr;
-// Extra work before the renderers' own pending updates (the particle module's wait).
-void (*g_FlushRendererUpdates)() = nullptr;
 
 Camera* Resolve(int32_t id)
 {
@@ -251,15 +249,8 @@ void CameraRegistry::RemoveCustomRenderable(Renderable* renderable)
         it = it->second == renderable ? m_CustomRenderables.erase(it) : std::next(it);
 }
 
-void SetFlushRendererUpdatesFunction(void (*flush)())
-{
-    g_FlushRendererUpdates = flush;
-}
-
 void FlushRendererUpdates()
 {
-    if (g_FlushRendererUpdates)
-        g_FlushRendererUpdates();
     Renderer::ProcessPendingUpdates();
 }
 

@@ -72,7 +72,6 @@ CameraRegistry& GetCameraRegistry();
 
 // Runs the renderers' deferred scene updates before rendering.
 void FlushRendererUpdates();
-void SetFlushRendererUpdatesFunction(void (*flush)());
 // Installs the camera steps (and the quality level's vSyncCount) into the player loop's service
 // table, the camera rectangles the render textures ask for, and the level-loading moments of the
 // global callback tables.

@@ -280,7 +280,6 @@ void GfxDeviceGLES::ReleaseDeviceResources()
 void GfxDeviceGLES::ReloadResources()
 {
     ReleaseDeviceResources();
-    ReloadGraphicsResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
 }
 
 void GfxDeviceGLES::Clear(int clearFlags, const float color[4], float depth, int stencil)

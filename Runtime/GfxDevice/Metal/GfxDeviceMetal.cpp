@@ -84,11 +84,9 @@ void StandInPresent(const MetalPresentRecord& record)
 
 const MetalDisplayHooks kStandInHooks = {&StandInInitMainScreen, &StandInStartFrame, &StandInColor, &StandInDepth,
                                          &StandInPresent};
-const MetalDisplayHooks* g_DisplayHooks = &kStandInHooks;
 } // namespace
 
-void SetMetalDisplayHooks(const MetalDisplayHooks* hooks) { g_DisplayHooks = hooks ? hooks : &kStandInHooks; }
-const MetalDisplayHooks& GetMetalDisplayHooks() { return *g_DisplayHooks; }
+const MetalDisplayHooks& GetMetalDisplayHooks() { return kStandInHooks; }
 void SetMetalStandInScreenSize(int width, int height)
 {
     Display().width = width;

@@ -96,7 +96,6 @@ struct MetalDisplayHooks
     RenderSurfaceMetal* (*getMainDepthSurface)();
     void (*presentFrame)(const MetalPresentRecord& record);
 };
-void SetMetalDisplayHooks(const MetalDisplayHooks* hooks);
 const MetalDisplayHooks& GetMetalDisplayHooks();
 void SetMetalStandInScreenSize(int width, int height);
 // What the stand-in display last received.

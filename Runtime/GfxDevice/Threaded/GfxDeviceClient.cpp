@@ -1662,7 +1662,6 @@ bool GfxDeviceClient::HandleInvalidState()
 {
     if (IsValidState())
         return true;
-    ReloadGraphicsResources(kReloadRenderTextures);
     const bool wasInside = m_InsideFrame;
     if (wasInside)
         EndFrame();

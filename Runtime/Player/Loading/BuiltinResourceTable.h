@@ -59,8 +59,7 @@ void CreateBuiltinResourceTable(void* userData = nullptr);
 void DestroyBuiltinResourceTable(void* userData = nullptr);
 // Fills the table once, from graphics start-up.
 void InitializeBuiltinResources();
-// GetBuiltinResources().GetResource(classID, name), in the form the shader layer's
-// SetBuiltinResourceLoader takes.
+// GetBuiltinResources().GetResource(classID, name).
 Object* LoadBuiltinResource(const char* name, int classID);
 
 // The path under which the persistent manager knows the built-in file.
