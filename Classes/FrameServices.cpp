@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "Classes/DisplayLink.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Image/Image.h"
@@ -232,34 +234,74 @@ std::string FrameOutputPath(const std::string& folder, int frame)
     return JoinPath(folder, name);
 }
 
+namespace
+{
+struct PlayerSlot
+{
+    const char* name;
+    bool filled;
+};
+
+void ReportEmpty(const PlayerSlot* slots, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!slots[i].filled)
+            ReportEmptyPlayerSlot(slots[i].name);
+}
+} // namespace
+
 void ReportEmptyPlayerSlots()
 {
     const PlayerLoopServices& s = GetPlayerLoopServices();
-    const struct
-    {
-        const char* name;
-        bool filled;
-    } slots[] = {
-        {"the player-loop step getScreenRefreshRate", s.getScreenRefreshRate != nullptr},
-        {"the player-loop step getScreenSize", s.getScreenSize != nullptr},
-        {"the player-loop step updateMouseInsideScreen", s.updateMouseInsideScreen != nullptr},
-        {"the player-loop step applyResolutionRequest", s.applyResolutionRequest != nullptr},
-        {"the player-loop step getVSyncCount", s.getVSyncCount != nullptr},
-        {"the player-loop step updatePreloading", s.updatePreloading != nullptr},
-        {"the player-loop step applyPendingRendererUpdates", s.applyPendingRendererUpdates != nullptr},
-        {"the player-loop step garbageCollectRenderBuffers", s.garbageCollectRenderBuffers != nullptr},
-        {"the player-loop step processPendingShellEvents", s.processPendingShellEvents != nullptr},
-        {"the player-loop step sendMouseEvents", s.sendMouseEvents != nullptr},
-        {"the player-loop step flushRendererUpdates", s.flushRendererUpdates != nullptr},
-        {"the player-loop step renderOffscreenCameras", s.renderOffscreenCameras != nullptr},
-        {"the player-loop step renderCameras", s.renderCameras != nullptr},
-        {"the player-loop step clearIntermediateRenderers", s.clearIntermediateRenderers != nullptr},
+#define VELTO_SERVICE(step) {"the player-loop step " #step, s.step != nullptr}
+    const PlayerSlot services[] = {
+        VELTO_SERVICE(getVSyncCount), VELTO_SERVICE(getScreenRefreshRate), VELTO_SERVICE(getScreenSize),
+        VELTO_SERVICE(updateMouseInsideScreen), VELTO_SERVICE(applyResolutionRequest),
+        VELTO_SERVICE(processProceduralTextures), VELTO_SERVICE(updateWebStreams), VELTO_SERVICE(updatePreloading),
+        VELTO_SERVICE(applyPendingRendererUpdates), VELTO_SERVICE(garbageCollectRenderBuffers),
+        VELTO_SERVICE(processPendingShellEvents), VELTO_SERVICE(audioFixedUpdate), VELTO_SERVICE(audioUpdate),
+        VELTO_SERVICE(processGUIInputEvents), VELTO_SERVICE(getGUIMouseUsed), VELTO_SERVICE(sendMouseEvents),
+        VELTO_SERVICE(guiRepaint), VELTO_SERVICE(networkUpdate), VELTO_SERVICE(networkScriptUpdate),
+        VELTO_SERVICE(flushRendererUpdates), VELTO_SERVICE(updateSkinnedMeshes), VELTO_SERVICE(renderOffscreenCameras),
+        VELTO_SERVICE(renderCameras), VELTO_SERVICE(clearIntermediateRenderers),
+        VELTO_SERVICE(processGameCenterCallbacks),
+    };
+#undef VELTO_SERVICE
+    // A step added to the table must be added here too.
+    static_assert(sizeof(PlayerLoopServices) == std::size(services) * sizeof(void (*)()));
+
+    const PlayerLoopHooks& h = GetPlayerLoopHooks();
+#define VELTO_HOOK(step) {"the player-loop step " #step, h.step != nullptr}
+    const PlayerSlot hooks[] = {
+        VELTO_HOOK(AnimatorFixedUpdateEvaluate), VELTO_HOOK(AnimatorUpdateEvaluate), VELTO_HOOK(AnimatorUpdatePrepare),
+        VELTO_HOOK(AnimatorFixedUpdatePrepare), VELTO_HOOK(PhysicsSimulate), VELTO_HOOK(PhysicsInterpolate),
+        VELTO_HOOK(PhysicsLateUpdate), VELTO_HOOK(PhysicsResetInterpolatedPoses), VELTO_HOOK(Physics2DAfterFixedSteps),
+        VELTO_HOOK(Physics2DSimulate), VELTO_HOOK(LegacyAnimationUpdate), VELTO_HOOK(CanvasUpdateWorldSpace),
+        VELTO_HOOK(CanvasUpdateCameraSpace), VELTO_HOOK(CanvasRenderOverlays), VELTO_HOOK(CanvasUpdateRects),
+        VELTO_HOOK(CanvasUpdateCameraSpaceTransforms), VELTO_HOOK(CanvasSendWillRender), VELTO_HOOK(TextGarbageCollect),
+        VELTO_HOOK(ParticlesBeginUpdate), VELTO_HOOK(ParticlesEndUpdate), VELTO_HOOK(LocalWindUpdate),
+        VELTO_HOOK(GIUpdate), VELTO_HOOK(CloudServicesUpdate),
+    };
+#undef VELTO_HOOK
+    static_assert(sizeof(PlayerLoopHooks) == std::size(hooks) * sizeof(PlayerLoopHook));
+
+    // The modules' interfaces and the object core's services.
+    const PlayerSlot modules[] = {
+        {"the animation module interface", GetIAnimation() != nullptr},
+        {"the animation state network provider", GetIAnimationStateNetworkProvider() != nullptr},
+        {"the realtime GI module interface", GetIRealtimeGI() != nullptr},
+        {"the 2D physics module interface", GetIPhysics2D() != nullptr},
+        {"the physics module interface", GetIPhysics() != nullptr},
+        {"the raycast module interface", GetIRaycast() != nullptr},
+        {"the text rendering module interface", GetITextRendering() != nullptr},
+        {"the audio module interface", GetIAudio() != nullptr},
+        {"the particle system module interface", GetIParticleSystem() != nullptr},
         {"the object persistence services", GetObjectPersistenceServices() != nullptr},
         {"the object scripting services", GetObjectScriptingServices() != nullptr},
     };
-    for (const auto& slot : slots)
-        if (!slot.filled)
-            ReportEmptyPlayerSlot(slot.name);
+    ReportEmpty(services, std::size(services));
+    ReportEmpty(hooks, std::size(hooks));
+    ReportEmpty(modules, std::size(modules));
 }
 
 void InstallPlayerFrameServices()
