@@ -148,19 +148,15 @@ TEST(ParticleForces, RandomPerFrameDrawsNewValuesFromTheModuleGenerator)
     EXPECT_NE(a.random.w, b.random.w) << "the generator runs on across steps";
 }
 
-namespace
-{
-std::vector<ParticleWindZoneSource> g_Zones;
-void ProvideZones(dynamic_array<ParticleWindZoneSource>& out)
-{
-    out.assign(g_Zones.data(), g_Zones.data() + g_Zones.size());
-}
-} // namespace
-
 TEST(ParticleForces, SphericalWindZonePullsByDistance)
 {
-    g_Zones = {ParticleWindZoneSource{Vector3f(0, 0, 0), Vector3f(0, 0, 1), 1, 5.0f, 4.0f, 0.0f, 0.0f}};
-    SetParticleWindZoneProvider(&ProvideZones);
+    GameObject& go = CreateGameObjectWithComponents("Wind", "Transform", nullptr);
+    WindSource sphere;
+    sphere.gameObject = &go;
+    sphere.mode = 1;
+    sphere.radius = 5.0f;
+    sphere.windMain = 4.0f;
+    GetWindSources().PushBack(sphere);
     dynamic_array<ParticleWindZone> zones(MemoryLabel::Default);
     PrepareWindZones(zones, 0.0);
     ASSERT_EQ(zones.size(), 1u);
@@ -188,7 +184,8 @@ TEST(ParticleForces, SphericalWindZonePullsByDistance)
     zones[0].position = Vector3f(100, 0, 0);
     UpdateExternalForcesModule(module, settings, runtime, zones, p, 0, 1, 1.0f);
     ExpectNear(p.velocity[0], Vector3f(0, 0, 0));
-    SetParticleWindZoneProvider(nullptr);
+    sphere.RemoveFromList();
+    DestroyGameObjectHierarchy(go);
 }
 
 TEST(ParticleForces, ADirectionalWindSourcePushesParticlesAndTreesAlike)
@@ -201,7 +198,6 @@ TEST(ParticleForces, ADirectionalWindSourcePushesParticlesAndTreesAlike)
     source.windMain = 2.0f;
     source.windPulseMagnitude = 0.5f;
     source.windPulseFrequency = 0.25f;
-    SetParticleWindZoneProvider(&ProvideSceneWindSources);
     dynamic_array<ParticleWindZone> zones(MemoryLabel::Default);
     PrepareWindZones(zones, 0.0);
     EXPECT_TRUE(zones.empty()) << "no source in the list yet";
@@ -237,7 +233,6 @@ TEST(ParticleForces, ADirectionalWindSourcePushesParticlesAndTreesAlike)
     EXPECT_FLOAT_EQ(tree.GetTargetStrength(), 2.0f);
 
     source.RemoveFromList();
-    SetParticleWindZoneProvider(nullptr);
     DestroyGameObjectHierarchy(go);
 }
 

@@ -50,7 +50,6 @@ void ParticlesModule::Create()
     INSTALL_PLAYER_LOOP_HOOK(ParticlesBeginUpdate, &BeginUpdateHook);
     INSTALL_PLAYER_LOOP_HOOK(ParticlesEndUpdate, &EndUpdateHook);
     GlobalCallbacks::Get().didAwakeLoadedObjects.RegisterOnce(&AfterLevelLoaded);
-    SetParticleWindZoneProvider(&ProvideSceneWindSources);
 }
 
 void ParticlesModule::Destroy()
@@ -61,7 +60,6 @@ void ParticlesModule::Destroy()
     if (hooks.ParticlesEndUpdate == &EndUpdateHook)
         INSTALL_PLAYER_LOOP_HOOK(ParticlesEndUpdate, nullptr);
     GlobalCallbacks::Get().didAwakeLoadedObjects.Unregister(&AfterLevelLoaded);
-    SetParticleWindZoneProvider(nullptr);
     IParticleSystem* module = GetIParticleSystem();
     SetIParticleSystem(nullptr);
     if (module)

@@ -9,11 +9,10 @@
 #include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Particles/ParticleRandom.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticlesModule.h"
 
 namespace
 {
-ParticleWindZoneProvider g_WindZoneProvider = nullptr;
-
 float NormalizedAge(const ParticleSystemParticles& p, size_t i)
 {
     return (p.startLifetime[i] - p.lifetime[i]) / p.startLifetime[i];
@@ -348,18 +347,11 @@ void UpdateClampVelocityModule(ClampVelocityModule& module, const ParticleSystem
     }
 }
 
-void SetParticleWindZoneProvider(ParticleWindZoneProvider provider)
-{
-    g_WindZoneProvider = provider;
-}
-
 void PrepareWindZones(dynamic_array<ParticleWindZone>& out, double timeSinceLevelLoad)
 {
     out.clear();
-    if (g_WindZoneProvider == nullptr)
-        return;
     dynamic_array<ParticleWindZoneSource> sources(MemoryLabel::TempAlloc);
-    g_WindZoneProvider(sources);
+    ProvideSceneWindSources(sources);
     for (const ParticleWindZoneSource& zone : sources)
     {
         const float theta = float(timeSinceLevelLoad) * 3.1415927f * zone.windPulseFrequency;

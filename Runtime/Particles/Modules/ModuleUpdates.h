@@ -82,8 +82,6 @@ struct ParticleWindZoneSource
     float windPulseMagnitude;
     float windPulseFrequency;
 };
-typedef void (*ParticleWindZoneProvider)(dynamic_array<ParticleWindZoneSource>& out);
-void SetParticleWindZoneProvider(ParticleWindZoneProvider provider);
 
 // A zone as one frame's forces use it.
 struct ParticleWindZone
