@@ -139,29 +139,20 @@ ControllerClipSet* CreateControllerClipSet(const ControllerConstant& constant, u
     return set;
 }
 
-ControllerCurveBindings* BuildControllerCurveBindings(const ControllerConstant* constant,
-                                                      const AnimationClip* const* clips, uint32_t clipCount,
-                                                      memory::Allocator& allocator, int32_t instanceID)
+namespace
 {
-    if (constant == nullptr)
-        return nullptr;
-    ControllerCurveBindings* result = NewBlobRecord<ControllerCurveBindings>(allocator);
-    ControllerClipSet* set = result ? CreateControllerClipSet(*constant, clipCount, allocator) : nullptr;
-    if (set == nullptr)
-        return nullptr;
-    result->m_ClipSet = set;
-    set->m_ObjectReferenceStride = 4;
-
+// The clip bindings of each clip with a muscle clip (null for the others), their object references, and
+// whether any of them moves the root.
+std::vector<const dynamic_array<GenericBinding>*> ReadClips(ControllerClipSet& set, const AnimationClip* const* clips,
+                                                            uint32_t clipCount, memory::Allocator& allocator)
+{
     static const uint32_t kMotionCurveIDs[] = {
         StringToHash("MotionT.x"), StringToHash("MotionT.y"), StringToHash("MotionT.z"), StringToHash("MotionQ.x"),
         StringToHash("MotionQ.y"), StringToHash("MotionQ.z"), StringToHash("MotionQ.w")};
-
-    // Clips with a muscle clip, and the merge entries in key order.
-    std::vector<MergeEntry> entries;
     std::vector<const dynamic_array<GenericBinding>*> clipBindings(clipCount, nullptr);
     for (uint32_t c = 0; c < clipCount; ++c)
     {
-        ClipBindingEntry& entry = set->m_Clips[c];
+        ClipBindingEntry& entry = set.m_Clips[c];
         entry.m_ClipIndex = int32_t(c);
         AnimationClip* clip = const_cast<AnimationClip*>(clips[c]);
         const ClipMuscleConstant* muscle = clip ? clip->GetMuscleClip() : nullptr;
@@ -180,24 +171,36 @@ ControllerCurveBindings* BuildControllerCurveBindings(const ControllerConstant* 
         for (const GenericBinding& b : *clipBindings[c])
             if (b.classID == kAnimatorClassID)
                 for (uint32_t id : kMotionCurveIDs)
-                    set->m_HasRootMotion |= b.attribute == id;
+                    set.m_HasRootMotion |= b.attribute == id;
     }
+    return clipBindings;
+}
 
-    for (uint32_t c = 0; c < clipCount; ++c)
+std::vector<MergeEntry>::iterator LowerBound(std::vector<MergeEntry>& entries, const GenericBinding& b)
+{
+    return std::lower_bound(entries.begin(), entries.end(), b, [](const MergeEntry& e, const GenericBinding& key) {
+        return BindingLess(e.binding, key);
+    });
+}
+
+// One entry per distinct binding of all clips, in key order; a transform keeps its constant while every
+// clip holds the same one.
+std::vector<MergeEntry> MergeClipBindings(const ControllerClipSet& set,
+                                          const std::vector<const dynamic_array<GenericBinding>*>& clipBindings)
+{
+    std::vector<MergeEntry> entries;
+    for (uint32_t c = 0; c < clipBindings.size(); ++c)
     {
         if (clipBindings[c] == nullptr)
             continue;
-        const ClipMuscleConstant& muscle = *set->m_Clips[c].m_Clip;
+        const ClipMuscleConstant& muscle = *set.m_Clips[c].m_Clip;
         const Clip& data = *muscle.m_Clip;
         const uint32_t constantStart = data.m_StreamedClip.curveCount + data.m_DenseClip.m_CurveCount;
         uint32_t offset = 0;
         for (const GenericBinding& b : *clipBindings[c])
         {
             const int32_t components = ComponentCount(b);
-            auto at = std::lower_bound(entries.begin(), entries.end(), b,
-                                       [](const MergeEntry& e, const GenericBinding& key) {
-                                           return BindingLess(e.binding, key);
-                                       });
+            auto at = LowerBound(entries, b);
             if (at == entries.end() || !SameBinding(at->binding, b))
             {
                 MergeEntry fresh;
@@ -221,15 +224,24 @@ ControllerCurveBindings* BuildControllerCurveBindings(const ControllerConstant* 
             offset += uint32_t(components);
         }
     }
+    return entries;
+}
 
-    // Varying entries first, then the agreed constants; each in key order.
+// Varying entries first, then the agreed constants; each in key order.
+std::vector<MergeEntry*> OrderVaryingFirst(std::vector<MergeEntry>& entries)
+{
     std::vector<MergeEntry*> list;
     for (int32_t pass : {int32_t(kVarying), int32_t(kSameConstant)})
         for (MergeEntry& e : entries)
             if (e.state == pass)
                 list.push_back(&e);
+    return list;
+}
 
-    int32_t counters[11] = {};
+// Each entry's value type and its index among the values of that type; false (logged) when one type has
+// more values than the clip maps can hold.
+bool AssignValueIndices(const std::vector<MergeEntry*>& list, int32_t (&counters)[11], int32_t instanceID)
+{
     for (MergeEntry* e : list)
     {
         const GenericBinding& b = e->binding;
@@ -256,47 +268,57 @@ ControllerCurveBindings* BuildControllerCurveBindings(const ControllerConstant* 
                                            "supported. It plays nothing.",
                                            counters[type], kMaxValuesOfOneType),
                               instanceID);
-            return nullptr;
+            return false;
         }
+    return true;
+}
 
-    // Float, object-reference and transform bindings; the constants of the agreed transforms.
-    result->m_FloatBindingCount = TypeCountOf(list, kFloatValue);
-    result->m_ObjectBindingCount = TypeCountOf(list, kIntValue);
-    result->m_TransformBindingCount =
+// Float, object-reference and transform bindings; the constants of the agreed transforms.
+void WriteBindingLists(ControllerCurveBindings& result, const std::vector<MergeEntry*>& list,
+                       memory::Allocator& allocator)
+{
+    result.m_FloatBindingCount = TypeCountOf(list, kFloatValue);
+    result.m_ObjectBindingCount = TypeCountOf(list, kIntValue);
+    result.m_TransformBindingCount =
         TypeCountOf(list, kPositionValue) + TypeCountOf(list, kQuaternionValue) + TypeCountOf(list, kScaleValue);
-    result->m_FloatBindings = NewBlobArray<GenericBinding>(allocator, result->m_FloatBindingCount);
-    result->m_ObjectBindings = NewBlobArray<GenericBinding>(allocator, result->m_ObjectBindingCount);
-    result->m_TransformBindings = NewBlobArray<uint32_t>(allocator, result->m_TransformBindingCount * 2);
+    result.m_FloatBindings = NewBlobArray<GenericBinding>(allocator, result.m_FloatBindingCount);
+    result.m_ObjectBindings = NewBlobArray<GenericBinding>(allocator, result.m_ObjectBindingCount);
+    result.m_TransformBindings = NewBlobArray<uint32_t>(allocator, result.m_TransformBindingCount * 2);
     std::vector<float> constants;
     uint32_t f = 0, o = 0, t = 0;
     for (MergeEntry* e : list)
     {
         if (e->type == kFloatValue)
-            result->m_FloatBindings[f++] = e->binding;
+            result.m_FloatBindings[f++] = e->binding;
         else if (e->type == kIntValue)
-            result->m_ObjectBindings[o++] = e->binding;
+            result.m_ObjectBindings[o++] = e->binding;
         else if (e->type != kNotGenericValue)
         {
-            result->m_TransformBindings[t * 2] = e->binding.path;
-            result->m_TransformBindings[t * 2 + 1] = e->binding.attribute;
+            result.m_TransformBindings[t * 2] = e->binding.path;
+            result.m_TransformBindings[t * 2 + 1] = e->binding.attribute;
             ++t;
             if (e->state == kSameConstant)
                 constants.insert(constants.end(), e->constant, e->constant + e->components);
             else
-                ++result->m_VaryingTransformCount;
+                ++result.m_VaryingTransformCount;
         }
     }
-    result->m_ConstantValueCount = uint32_t(constants.size());
-    result->m_ConstantValues = NewBlobArray<float>(allocator, result->m_ConstantValueCount);
-    if (result->m_ConstantValues)
-        std::copy(constants.begin(), constants.end(), result->m_ConstantValues);
+    result.m_ConstantValueCount = uint32_t(constants.size());
+    result.m_ConstantValues = NewBlobArray<float>(allocator, result.m_ConstantValueCount);
+    if (result.m_ConstantValues)
+        std::copy(constants.begin(), constants.end(), result.m_ConstantValues);
+}
 
-    // Per clip: merged index to curve index.
-    for (uint32_t c = 0; c < clipCount; ++c)
+// Per clip: merged index to curve index; false (logged) when a clip has more curves than a map can hold.
+bool BuildClipCurveMaps(ControllerClipSet& set, std::vector<MergeEntry>& entries,
+                        const std::vector<const dynamic_array<GenericBinding>*>& clipBindings,
+                        const int32_t (&counters)[11], memory::Allocator& allocator, int32_t instanceID)
+{
+    for (uint32_t c = 0; c < clipBindings.size(); ++c)
     {
         if (clipBindings[c] == nullptr)
             continue;
-        ClipBindingEntry& entry = set->m_Clips[c];
+        ClipBindingEntry& entry = set.m_Clips[c];
         entry.m_PositionMap = Fill<int16_t>(allocator, uint32_t(counters[kPositionValue]), -1);
         entry.m_RotationMap = Fill<int16_t>(allocator, uint32_t(counters[kQuaternionValue]), -1);
         entry.m_ScaleMap = Fill<int16_t>(allocator, uint32_t(counters[kScaleValue]), -1);
@@ -305,10 +327,7 @@ ControllerCurveBindings* BuildControllerCurveBindings(const ControllerConstant* 
         uint32_t offset = 0, usedVarying = 0;
         for (const GenericBinding& b : *clipBindings[c])
         {
-            const MergeEntry& e =
-                *std::lower_bound(entries.begin(), entries.end(), b, [](const MergeEntry& m, const GenericBinding& key) {
-                    return BindingLess(m.binding, key);
-                });
+            const MergeEntry& e = *LowerBound(entries, b);
             const uint32_t components = uint32_t(ComponentCount(b));
             if (e.index >= 0)
             {
@@ -318,7 +337,7 @@ ControllerCurveBindings* BuildControllerCurveBindings(const ControllerConstant* 
                                                    "curves; the controller plays nothing.",
                                                    kMaxValuesOfOneType),
                                       instanceID);
-                    return nullptr;
+                    return false;
                 }
                 int16_t* map = e.type == kPositionValue     ? entry.m_PositionMap
                                : e.type == kQuaternionValue ? entry.m_RotationMap
@@ -337,10 +356,15 @@ ControllerCurveBindings* BuildControllerCurveBindings(const ControllerConstant* 
             largestMuscle = std::max(largestMuscle, index);
         entry.m_UsedCurveCount = int32_t(std::max<uint32_t>(usedVarying, uint32_t(largestMuscle + 1)));
     }
+    return true;
+}
 
-    // The merged constant: floats, object references, then transforms.
+// The merged constant: floats, object references, then transforms.
+ValueArrayConstant* BuildMergedConstant(const ControllerCurveBindings& result, const std::vector<MergeEntry*>& list,
+                                        memory::Allocator& allocator)
+{
     ValueArrayConstant* merged = NewBlobRecord<ValueArrayConstant>(allocator);
-    const uint32_t total = result->m_FloatBindingCount + result->m_ObjectBindingCount + result->m_TransformBindingCount;
+    const uint32_t total = result.m_FloatBindingCount + result.m_ObjectBindingCount + result.m_TransformBindingCount;
     if (merged == nullptr)
         return nullptr;
     merged->m_Count = total;
@@ -361,25 +385,29 @@ ControllerCurveBindings* BuildControllerCurveBindings(const ControllerConstant* 
             value.m_Type = uint32_t(e->type);
             value.m_Index = uint32_t(e->index);
         }
-    set->m_ValueConstant = merged;
+    return merged;
+}
 
-    // Layer masks from the skeleton masks.
-    for (uint32_t l = 0; l < constant->m_LayerCount; ++l)
+// Layer masks from the skeleton masks; false when a mask cannot be allocated.
+bool BuildLayerMasks(ControllerClipSet& set, const ControllerConstant& constant, const ValueArrayConstant& merged,
+                     memory::Allocator& allocator)
+{
+    for (uint32_t l = 0; l < constant.m_LayerCount; ++l)
     {
-        ValueArrayMask* mask = CreateValueArrayMask(*merged, allocator);
-        set->m_LayerMasks[l] = mask;
+        ValueArrayMask* mask = CreateValueArrayMask(merged, allocator);
+        set.m_LayerMasks[l] = mask;
         if (mask == nullptr)
-            return nullptr;
-        const SkeletonMask* skeletonMask = constant->m_LayerArray[l]->m_SkeletonMask.Get();
+            return false;
+        const SkeletonMask* skeletonMask = constant.m_LayerArray[l]->m_SkeletonMask.Get();
         if (skeletonMask == nullptr || skeletonMask->m_Count == 0)
         {
             ValueArrayMaskFill(*mask, 1);
             continue;
         }
         ValueArrayMaskFill(*mask, 0);
-        for (uint32_t i = 0; i < merged->m_Count; ++i)
+        for (uint32_t i = 0; i < merged.m_Count; ++i)
         {
-            const ValueConstant& value = merged->m_ValueArray[i];
+            const ValueConstant& value = merged.m_ValueArray[i];
             bool enabled = value.m_Type == kFloatValue || value.m_ID == 0;
             for (uint32_t k = 0; !enabled && k < skeletonMask->m_Count; ++k)
                 enabled = skeletonMask->m_Data[k].m_PathHash == value.m_ID && skeletonMask->m_Data[k].m_Weight > 0.0f;
@@ -393,19 +421,56 @@ ControllerCurveBindings* BuildControllerCurveBindings(const ControllerConstant* 
             part[value.m_Index] = 1;
         }
     }
+    return true;
+}
 
-    // Parameters driven by curves on the animator.
-    for (uint32_t i = 0; i < result->m_FloatBindingCount; ++i)
+// Parameters driven by curves on the animator, and the gravity weight's value.
+void BindCurveParameters(ControllerClipSet& set, const ControllerCurveBindings& result,
+                         const ControllerConstant& constant, const ValueArrayConstant& merged)
+{
+    for (uint32_t i = 0; i < result.m_FloatBindingCount; ++i)
     {
-        const GenericBinding& b = result->m_FloatBindings[i];
+        const GenericBinding& b = result.m_FloatBindings[i];
         if (b.classID != kAnimatorClassID)
             continue;
-        const int32_t parameter = FindValueIndex(constant->m_Values.Get(), b.attribute);
+        const int32_t parameter = FindValueIndex(constant.m_Values.Get(), b.attribute);
         if (parameter >= 0)
-            set->m_ParameterFloatIndex[parameter] = int32_t(i);
+            set.m_ParameterFloatIndex[parameter] = int32_t(i);
     }
-    const int32_t gravity = FindValueIndex(merged, StringToHash("GravityWeight"));
-    set->m_GravityWeightIndex = gravity < 0 ? -1 : int32_t(merged->m_ValueArray[gravity].m_Index);
+    const int32_t gravity = FindValueIndex(&merged, StringToHash("GravityWeight"));
+    set.m_GravityWeightIndex = gravity < 0 ? -1 : int32_t(merged.m_ValueArray[gravity].m_Index);
+}
+} // namespace
+
+ControllerCurveBindings* BuildControllerCurveBindings(const ControllerConstant* constant,
+                                                      const AnimationClip* const* clips, uint32_t clipCount,
+                                                      memory::Allocator& allocator, int32_t instanceID)
+{
+    if (constant == nullptr)
+        return nullptr;
+    ControllerCurveBindings* result = NewBlobRecord<ControllerCurveBindings>(allocator);
+    ControllerClipSet* set = result ? CreateControllerClipSet(*constant, clipCount, allocator) : nullptr;
+    if (set == nullptr)
+        return nullptr;
+    result->m_ClipSet = set;
+    set->m_ObjectReferenceStride = 4;
+
+    const std::vector<const dynamic_array<GenericBinding>*> clipBindings = ReadClips(*set, clips, clipCount, allocator);
+    std::vector<MergeEntry> entries = MergeClipBindings(*set, clipBindings);
+    const std::vector<MergeEntry*> list = OrderVaryingFirst(entries);
+    int32_t counters[11] = {};
+    if (!AssignValueIndices(list, counters, instanceID))
+        return nullptr;
+    WriteBindingLists(*result, list, allocator);
+    if (!BuildClipCurveMaps(*set, entries, clipBindings, counters, allocator, instanceID))
+        return nullptr;
+    ValueArrayConstant* merged = BuildMergedConstant(*result, list, allocator);
+    if (merged == nullptr)
+        return nullptr;
+    set->m_ValueConstant = merged;
+    if (!BuildLayerMasks(*set, *constant, *merged, allocator))
+        return nullptr;
+    BindCurveParameters(*set, *result, *constant, *merged);
     return result;
 }
 } // namespace movarin
@@ -445,22 +510,22 @@ bool IsHumanBone(const AvatarConstant& avatar, int32_t skeletonIndex)
         return false;
     return avatar.m_HumanSkeletonReverseIndexArray[skeletonIndex] != -1;
 }
-} // namespace
 
-AnimatorCurveTargets* BindControllerToAnimator(const ControllerCurveBindings& bindings, Transform& root,
-                                               const AvatarConstant& avatar, const ControllerConstant& controller,
-                                               bool hasTransformHierarchy, bool allowConstantOptimisation,
-                                               memory::Allocator& allocator)
+// Each transform binding's transform (null for human bones, which the human pose drives) and skeleton node.
+struct TransformBindingMap
 {
-    const ControllerClipSet& set = *bindings.m_ClipSet;
-    AnimatorCurveTargets* targets = VELTO_NEW(AnimatorCurveTargets, MemoryLabel::Animation)();
-    dynamic_array<TransformPath> paths(MemoryLabel::TempAlloc);
-    CollectTransformPaths(root, kEmptyPathRegister, paths, &avatar, hasTransformHierarchy);
+    std::vector<Transform*> mapped;
+    std::vector<int32_t> skeletonIndex;
+};
 
-    // Transform bindings to transforms; human bones are the human pose's.
+TransformBindingMap MapTransformBindings(const ControllerCurveBindings& bindings,
+                                         const dynamic_array<TransformPath>& paths, const AvatarConstant& avatar,
+                                         bool hasTransformHierarchy)
+{
     const uint32_t transformCount = bindings.m_TransformBindingCount;
-    std::vector<Transform*> mapped(transformCount, nullptr);
-    std::vector<int32_t> skeletonIndex(transformCount, -1);
+    TransformBindingMap map;
+    map.mapped.assign(transformCount, nullptr);
+    map.skeletonIndex.assign(transformCount, -1);
     const Skeleton* avatarSkeleton = avatar.m_AvatarSkeleton.Get();
     for (uint32_t i = 0; i < transformCount; ++i)
     {
@@ -468,121 +533,142 @@ AnimatorCurveTargets* BindControllerToAnimator(const ControllerCurveBindings& bi
         if (!hasTransformHierarchy)
         {
             if (avatarSkeleton && !avatarSkeleton->m_ID.IsNull())
-                skeletonIndex[i] = FindSkeletonNode(*avatarSkeleton, bindings.m_TransformBindings[i * 2]);
+                map.skeletonIndex[i] = FindSkeletonNode(*avatarSkeleton, bindings.m_TransformBindings[i * 2]);
             continue;
         }
         const TransformPath* path = FindPath(paths, bindings.m_TransformBindings[i * 2]);
         if (path == nullptr)
             continue;
-        skeletonIndex[i] = path->skeletonIndex;
+        map.skeletonIndex[i] = path->skeletonIndex;
         if (!IsHumanBone(avatar, path->skeletonIndex))
-            mapped[i] = path->transform;
+            map.mapped[i] = path->transform;
     }
+    return map;
+}
 
-    // Trailing constants that already equal the pose need no value of their own.
-    uint32_t kept = transformCount;
-    targets->constantOptimisation = false;
-    if (allowConstantOptimisation && hasTransformHierarchy)
+// The transform bindings kept: trailing constants that already equal the pose need no value of their own.
+uint32_t CountKeptTransforms(const ControllerCurveBindings& bindings, const TransformBindingMap& map,
+                             bool optimise, AnimatorCurveTargets& targets)
+{
+    const uint32_t transformCount = bindings.m_TransformBindingCount;
+    targets.constantOptimisation = false;
+    if (!optimise)
+        return transformCount;
+    uint32_t kept = bindings.m_VaryingTransformCount;
+    uint32_t at = 0;
+    bool allEqual = true;
+    for (uint32_t i = bindings.m_VaryingTransformCount; i < transformCount; ++i)
     {
-        kept = bindings.m_VaryingTransformCount;
-        uint32_t at = 0;
-        bool allEqual = true;
-        for (uint32_t i = bindings.m_VaryingTransformCount; i < transformCount; ++i)
+        const uint32_t attribute = bindings.m_TransformBindings[i * 2 + 1];
+        const uint32_t components = attribute == 2 ? 4 : 3;
+        bool differs = false;
+        if (map.mapped[i] && at + components <= bindings.m_ConstantValueCount)
         {
-            const uint32_t attribute = bindings.m_TransformBindings[i * 2 + 1];
-            const uint32_t components = attribute == 2 ? 4 : 3;
-            bool differs = false;
-            if (mapped[i] && at + components <= bindings.m_ConstantValueCount)
-            {
-                const float4 pose = PoseValue(*mapped[i], attribute);
-                for (uint32_t k = 0; k < components; ++k)
-                    differs |= std::fabs(pose[int(k)] - bindings.m_ConstantValues[at + k]) > 1e-5f;
-            }
-            at += components;
-            if (differs)
-                kept = i + 1, allEqual = false;
+            const float4 pose = PoseValue(*map.mapped[i], attribute);
+            for (uint32_t k = 0; k < components; ++k)
+                differs |= std::fabs(pose[int(k)] - bindings.m_ConstantValues[at + k]) > 1e-5f;
         }
-        targets->constantOptimisation = allEqual;
+        at += components;
+        if (differs)
+            kept = i + 1, allEqual = false;
     }
+    targets.constantOptimisation = allEqual;
+    return kept;
+}
 
-    // The animator's layout: the merged one less the dropped trailing constants.
-    AnimatorValueBindings& values = targets->values;
+// The animator's layout: the merged one less the dropped trailing constants; false when out of memory.
+bool CreateAnimatorLayout(AnimatorValueBindings& values, const ControllerCurveBindings& bindings, uint32_t kept,
+                          const AvatarConstant& avatar, const ControllerConstant& controller,
+                          memory::Allocator& allocator)
+{
+    const ControllerClipSet& set = *bindings.m_ClipSet;
     values.m_Avatar = &avatar;
     values.m_Controller = &controller;
     values.m_ClipSet = &set;
-    const uint32_t dropped = transformCount - kept;
+    const uint32_t dropped = bindings.m_TransformBindingCount - kept;
     values.m_DynamicConstant = CopyValueArrayConstant(*set.m_ValueConstant, set.m_ValueConstant->m_Count - dropped,
                                                       allocator);
     values.m_DefaultValues = values.m_DynamicConstant ? CreateValueArray(*values.m_DynamicConstant, allocator) : nullptr;
     values.m_RootMotionLayerFlags =
         controller.m_LayerCount ? NewBlobArray<uint8_t>(allocator, controller.m_LayerCount) : nullptr;
-    if (values.m_DynamicConstant == nullptr || values.m_DefaultValues == nullptr ||
-        (controller.m_LayerCount && values.m_RootMotionLayerFlags == nullptr))
-    {
-        ReleaseAnimatorCurveTargets(targets, allocator);
-        return nullptr;
-    }
+    return values.m_DynamicConstant != nullptr && values.m_DefaultValues != nullptr &&
+           (controller.m_LayerCount == 0 || values.m_RootMotionLayerFlags != nullptr);
+}
 
-    // Transform targets, one per kept binding, in order.
+// Transform targets, one per kept binding, in order.
+void BindTransformTargets(AnimatorCurveTargets& targets, const ControllerCurveBindings& bindings,
+                          const TransformBindingMap& map, uint32_t kept, Transform& root)
+{
     uint32_t typeIndex[3] = {};
-    if (hasTransformHierarchy)
-        for (uint32_t i = 0; i < kept; ++i)
+    for (uint32_t i = 0; i < kept; ++i)
+    {
+        const uint32_t attribute = bindings.m_TransformBindings[i * 2 + 1];
+        CurveTarget target;
+        const int32_t index = int32_t(typeIndex[attribute - 1]++);
+        Transform* mapped = map.mapped[i];
+        if (mapped)
         {
-            const uint32_t attribute = bindings.m_TransformBindings[i * 2 + 1];
-            CurveTarget target;
-            const int32_t index = int32_t(typeIndex[attribute - 1]++);
-            if (mapped[i])
-            {
-                target.kind = int32_t(attribute);
-                target.targetObject = mapped[i];
-                targets->transformChangeMask |= attribute == 3 ? 11 : 3;
-                if (mapped[i]->GetClassID() == 224)
-                    targets->hasRectTransform = true;
-                if (mapped[i] == &root)
-                    (attribute == 1 ? targets->root.position : attribute == 2 ? targets->root.rotation
-                                                                               : targets->root.scale) = index;
-            }
-            targets->transforms.targets.push_back(target);
+            target.kind = int32_t(attribute);
+            target.targetObject = mapped;
+            targets.transformChangeMask |= attribute == 3 ? 11 : 3;
+            if (mapped->GetClassID() == 224)
+                targets.hasRectTransform = true;
+            if (mapped == &root)
+                (attribute == 1 ? targets.root.position : attribute == 2 ? targets.root.rotation
+                                                                          : targets.root.scale) = index;
         }
+        targets.transforms.targets.push_back(target);
+    }
+}
 
-    // Skeleton node map: the value of each node's position, rotation and scale.
-    const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+// Skeleton node map: the value of each node's position, rotation and scale.
+void BuildSkeletonNodeMap(AnimatorValueBindings& values, const ControllerCurveBindings& bindings,
+                          const TransformBindingMap& map, uint32_t kept, const Skeleton* skeleton,
+                          memory::Allocator& allocator)
+{
     values.m_SkeletonNodeCount = skeleton ? skeleton->m_NodeCount : 0;
-    if (values.m_SkeletonNodeCount)
+    if (values.m_SkeletonNodeCount == 0)
+        return;
+    values.m_SkeletonNodeMap = Fill<int32_t>(allocator, values.m_SkeletonNodeCount * 3, -1);
+    uint32_t running[3] = {};
+    for (uint32_t i = 0; values.m_SkeletonNodeMap && i < kept; ++i)
     {
-        values.m_SkeletonNodeMap = Fill<int32_t>(allocator, values.m_SkeletonNodeCount * 3, -1);
-        uint32_t running[3] = {};
-        for (uint32_t i = 0; values.m_SkeletonNodeMap && i < kept; ++i)
-        {
-            const uint32_t attribute = bindings.m_TransformBindings[i * 2 + 1];
-            const int32_t index = int32_t(running[attribute - 1]++);
-            if (skeletonIndex[i] >= 0 && uint32_t(skeletonIndex[i]) < values.m_SkeletonNodeCount)
-                values.m_SkeletonNodeMap[skeletonIndex[i] * 3 + int32_t(attribute - 1)] = index;
-        }
+        const uint32_t attribute = bindings.m_TransformBindings[i * 2 + 1];
+        const int32_t index = int32_t(running[attribute - 1]++);
+        const int32_t node = map.skeletonIndex[i];
+        if (node >= 0 && uint32_t(node) < values.m_SkeletonNodeCount)
+            values.m_SkeletonNodeMap[node * 3 + int32_t(attribute - 1)] = index;
     }
+}
 
-    // Without a hierarchy: per skeleton node, whether its scale is animated, at it or above it.
-    if (!hasTransformHierarchy && values.m_SkeletonNodeCount)
+// Without a hierarchy: per skeleton node, whether its scale is animated, at it or above it.
+void MarkScaledNodes(AnimatorCurveTargets& targets, const ControllerCurveBindings& bindings,
+                     const TransformBindingMap& map, uint32_t kept, const AvatarConstant& avatar,
+                     const Skeleton* skeleton)
+{
+    const uint32_t nodeCount = targets.values.m_SkeletonNodeCount;
+    targets.needsScale.resize_initialized(nodeCount, 0);
+    for (uint32_t i = 0; i < kept; ++i)
+        if (bindings.m_TransformBindings[i * 2 + 1] == 3 && map.skeletonIndex[i] >= 0 &&
+            uint32_t(map.skeletonIndex[i]) < nodeCount)
+            targets.needsScale[uint32_t(map.skeletonIndex[i])] = 1;
+    for (uint32_t n = 1; n < nodeCount; ++n)
     {
-        targets->needsScale.resize_initialized(values.m_SkeletonNodeCount, 0);
-        for (uint32_t i = 0; i < kept; ++i)
-            if (bindings.m_TransformBindings[i * 2 + 1] == 3 && skeletonIndex[i] >= 0 &&
-                uint32_t(skeletonIndex[i]) < values.m_SkeletonNodeCount)
-                targets->needsScale[uint32_t(skeletonIndex[i])] = 1;
-        for (uint32_t n = 1; n < values.m_SkeletonNodeCount; ++n)
+        if (IsHumanBone(avatar, int32_t(n)))
         {
-            if (IsHumanBone(avatar, int32_t(n)))
-            {
-                targets->needsScale[n] = 0;
-                continue;
-            }
-            const int32_t parent = skeleton->m_Node.IsNull() ? -1 : skeleton->m_Node[n].m_ParentId;
-            if (parent >= 0 && uint32_t(parent) < n && targets->needsScale[uint32_t(parent)])
-                targets->needsScale[n] = 1;
+            targets.needsScale[n] = 0;
+            continue;
         }
+        const int32_t parent = skeleton->m_Node.IsNull() ? -1 : skeleton->m_Node[n].m_ParentId;
+        if (parent >= 0 && uint32_t(parent) < n && targets.needsScale[uint32_t(parent)])
+            targets.needsScale[n] = 1;
     }
+}
 
-    // Root-motion layers: an empty mask, or the root-motion bone listed with weight.
+// Root-motion layers: an empty mask, or the root-motion bone listed with weight.
+void SetRootMotionLayerFlags(AnimatorValueBindings& values, const AvatarConstant& avatar,
+                             const ControllerConstant& controller, const Skeleton* skeleton)
+{
     uint32_t rootID = 0;
     if (avatar.m_RootMotionBoneIndex >= 0 && skeleton &&
         uint32_t(avatar.m_RootMotionBoneIndex) < skeleton->m_NodeCount && !skeleton->m_ID.IsNull())
@@ -599,8 +685,12 @@ AnimatorCurveTargets* BindControllerToAnimator(const ControllerCurveBindings& bi
             }
         values.m_RootMotionLayerFlags[l] = flag;
     }
+}
 
-    // Float and object-reference targets.
+// Float and object-reference targets.
+void BindFloatAndObjectTargets(AnimatorCurveTargets& targets, const ControllerCurveBindings& bindings,
+                               const dynamic_array<TransformPath>& paths)
+{
     GenericBindingCache& cache = GetGenericBindingCache();
     for (uint32_t i = 0; i < bindings.m_FloatBindingCount; ++i)
     {
@@ -608,7 +698,7 @@ AnimatorCurveTargets* BindControllerToAnimator(const ControllerCurveBindings& bi
         const GenericBinding& b = bindings.m_FloatBindings[i];
         if (Transform* transform = FindTransformByPathHash(paths, b.path))
             BindCurve(cache, b, *transform, target);
-        targets->floats.targets.push_back(target);
+        targets.floats.targets.push_back(target);
     }
     for (uint32_t i = 0; i < bindings.m_ObjectBindingCount; ++i)
     {
@@ -616,26 +706,28 @@ AnimatorCurveTargets* BindControllerToAnimator(const ControllerCurveBindings& bi
         const GenericBinding& b = bindings.m_ObjectBindings[i];
         if (Transform* transform = FindTransformByPathHash(paths, b.path))
             BindObjectCurve(cache, b, *transform, target);
-        targets->objects.targets.push_back(target);
+        targets.objects.targets.push_back(target);
     }
-    targets->transforms.ListenToTargets();
-    targets->floats.ListenToTargets();
-    targets->objects.ListenToTargets();
+}
 
-    // Defaults from the scene.
-    ValueArray& defaults = *values.m_DefaultValues;
+// Transform defaults from the scene, or from the skeleton's pose without a hierarchy.
+void ReadTransformDefaults(ValueArray& defaults, const ControllerCurveBindings& bindings,
+                           const TransformBindingMap& map, uint32_t kept, const AvatarConstant& avatar,
+                           bool hasTransformHierarchy)
+{
     uint32_t at[3] = {};
     for (uint32_t i = 0; i < kept; ++i)
     {
         const uint32_t attribute = bindings.m_TransformBindings[i * 2 + 1];
         const uint32_t index = at[attribute - 1]++;
+        const int32_t node = map.skeletonIndex[i];
         float4 value = attribute == 2 ? float4(0, 0, 0, 1) : attribute == 3 ? float4(1, 1, 1, 1) : float4(0, 0, 0, 0);
-        if (hasTransformHierarchy && mapped[i])
-            value = PoseValue(*mapped[i], attribute);
-        else if (!hasTransformHierarchy && skeletonIndex[i] >= 0 && !avatar.m_AvatarSkeletonPose.IsNull() &&
-                 uint32_t(skeletonIndex[i]) < avatar.m_AvatarSkeletonPose->m_XCount)
+        if (hasTransformHierarchy && map.mapped[i])
+            value = PoseValue(*map.mapped[i], attribute);
+        else if (!hasTransformHierarchy && node >= 0 && !avatar.m_AvatarSkeletonPose.IsNull() &&
+                 uint32_t(node) < avatar.m_AvatarSkeletonPose->m_XCount)
         {
-            const xform& x = avatar.m_AvatarSkeletonPose->m_X[skeletonIndex[i]];
+            const xform& x = avatar.m_AvatarSkeletonPose->m_X[node];
             value = attribute == 1 ? x.t : attribute == 2 ? x.q : x.s;
         }
         float4* part = attribute == 1   ? defaults.m_PositionValues.Get()
@@ -647,12 +739,18 @@ AnimatorCurveTargets* BindControllerToAnimator(const ControllerCurveBindings& bi
         if (index < count)
             part[index] = value;
     }
-    for (uint32_t i = 0; i < defaults.m_FloatCount && i < targets->floats.targets.size(); ++i)
-        defaults.m_FloatValues[i] = targets->floats.targets[i].IsBound() ? ReadFloat(targets->floats.targets[i]) : 0.0f;
-    for (uint32_t i = 0; i < defaults.m_IntCount && i < targets->objects.targets.size(); ++i)
+}
+
+// Float and object-reference defaults from their bound targets; parameter curves start at the parameter's
+// default (float parameters only).
+void ReadCurveDefaults(ValueArray& defaults, const AnimatorCurveTargets& targets, const ControllerClipSet& set,
+                       const ControllerConstant& controller)
+{
+    for (uint32_t i = 0; i < defaults.m_FloatCount && i < targets.floats.targets.size(); ++i)
+        defaults.m_FloatValues[i] = targets.floats.targets[i].IsBound() ? ReadFloat(targets.floats.targets[i]) : 0.0f;
+    for (uint32_t i = 0; i < defaults.m_IntCount && i < targets.objects.targets.size(); ++i)
         defaults.m_IntValues[i] =
-            targets->objects.targets[i].IsBound() ? ReadObjectReference(targets->objects.targets[i]) : 0;
-    // Parameter curves start at the parameter's default (float parameters only).
+            targets.objects.targets[i].IsBound() ? ReadObjectReference(targets.objects.targets[i]) : 0;
     const ValueArrayConstant* parameters = controller.m_Values.Get();
     const ValueArray* parameterDefaults = controller.m_DefaultValues.Get();
     for (uint32_t p = 0; parameters && parameterDefaults && p < set.m_ParameterCount && p < parameters->m_Count; ++p)
@@ -664,6 +762,40 @@ AnimatorCurveTargets* BindControllerToAnimator(const ControllerCurveBindings& bi
             continue;
         defaults.m_FloatValues[floatIndex] = parameterDefaults->m_FloatValues[parameter.m_Index];
     }
+}
+} // namespace
+
+AnimatorCurveTargets* BindControllerToAnimator(const ControllerCurveBindings& bindings, Transform& root,
+                                               const AvatarConstant& avatar, const ControllerConstant& controller,
+                                               bool hasTransformHierarchy, bool allowConstantOptimisation,
+                                               memory::Allocator& allocator)
+{
+    AnimatorCurveTargets* targets = VELTO_NEW(AnimatorCurveTargets, MemoryLabel::Animation)();
+    dynamic_array<TransformPath> paths(MemoryLabel::TempAlloc);
+    CollectTransformPaths(root, kEmptyPathRegister, paths, &avatar, hasTransformHierarchy);
+
+    const TransformBindingMap map = MapTransformBindings(bindings, paths, avatar, hasTransformHierarchy);
+    const uint32_t kept =
+        CountKeptTransforms(bindings, map, allowConstantOptimisation && hasTransformHierarchy, *targets);
+    AnimatorValueBindings& values = targets->values;
+    if (!CreateAnimatorLayout(values, bindings, kept, avatar, controller, allocator))
+    {
+        ReleaseAnimatorCurveTargets(targets, allocator);
+        return nullptr;
+    }
+    if (hasTransformHierarchy)
+        BindTransformTargets(*targets, bindings, map, kept, root);
+    const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+    BuildSkeletonNodeMap(values, bindings, map, kept, skeleton, allocator);
+    if (!hasTransformHierarchy && values.m_SkeletonNodeCount)
+        MarkScaledNodes(*targets, bindings, map, kept, avatar, skeleton);
+    SetRootMotionLayerFlags(values, avatar, controller, skeleton);
+    BindFloatAndObjectTargets(*targets, bindings, paths);
+    targets->transforms.ListenToTargets();
+    targets->floats.ListenToTargets();
+    targets->objects.ListenToTargets();
+    ReadTransformDefaults(*values.m_DefaultValues, bindings, map, kept, avatar, hasTransformHierarchy);
+    ReadCurveDefaults(*values.m_DefaultValues, *targets, *bindings.m_ClipSet, controller);
     return targets;
 }
 
