@@ -552,6 +552,224 @@ HumanClipTimes MapHumanClipTimes(const ClipMuscleConstant& constant, const ClipE
                     .time;
     return t;
 }
+// What the steps of one human clip evaluation hand on to each other.
+struct HumanClipFrame
+{
+    float cycle = 0.0f;
+    HumanClipTimes times{};
+    float wholePrevious = 0.0f;
+    float wholeCurrent = 0.0f;
+    bool mirror = false;
+    bool hasMotion = false;
+    // The body and goals of the sampled pose.
+    xform root;
+    xform goals[kGoalCount];
+    // The motion transforms at the start, the stop, the previous and the current time.
+    xform bodyStop;
+    xform start, stop, previous, current;
+    xform previousRoot, previousLeft, previousRight;
+    xform targetSeam;
+};
+
+HumanClipFrame ReadTimesAndFlags(const ClipMuscleConstant& constant, const ClipEvalInput& input)
+{
+    HumanClipFrame f;
+    f.cycle = constant.m_CycleOffset + input.m_CycleOffset;
+    f.times = MapHumanClipTimes(constant, input);
+    std::modf(input.m_PreviousStateTime + f.cycle, &f.wholePrevious);
+    std::modf(input.m_StateTime + f.cycle, &f.wholeCurrent);
+    f.mirror = constant.m_Mirror != (input.m_Mirror != 0);
+    f.hasMotion = HasMotionCurves(constant);
+    return f;
+}
+
+// The pose from the values; its body and goals.
+void SamplePose(HumanClipFrame& f, const ClipMuscleConstant& constant, const float* values, uint32_t count,
+                HumanPose& pose)
+{
+    HumanPoseFromSamples(constant, values, values ? count : 0, pose);
+    f.root = pose.m_RootX;
+    for (int g = 0; g < kGoalCount; ++g)
+        f.goals[g] = pose.m_GoalArray[g].m_X;
+}
+
+// The body's start that the root reduction offsets from; without motion curves it may stand on the feet.
+xform BodyStart(const ClipMuscleConstant& constant, bool hasMotion)
+{
+    xform rawStart = constant.m_StartX;
+    if (!hasMotion && constant.m_HeightFromFeet)
+        rawStart.t.y = LowestOf(rawStart, constant.m_LeftFootStartX, constant.m_RightFootStartX);
+    return rawStart;
+}
+
+// Start, stop, previous and current motion transforms.
+void ComputeMotionTransforms(HumanClipFrame& f, const ClipMuscleConstant& constant, const RootReduction& bodyReduction,
+                             const MotionDeltaRecord& motion, ClipMemory& memory)
+{
+    if (f.hasMotion)
+    {
+        f.start = MotionStartX(constant);
+        f.stop = MotionStopX(constant);
+        f.previous = motion.m_PrevMotionX;
+        f.current = EvaluateMotionX(constant, memory,
+                                    constant.m_StartTime +
+                                        (constant.m_StopTime - constant.m_StartTime) * f.times.normalizedCurrent);
+        return;
+    }
+    f.stop = f.bodyStop;
+    f.previous = f.previousRoot;
+    f.current = f.root;
+    if (constant.m_HeightFromFeet)
+    {
+        const xform leftStop =
+            XformMul(constant.m_LeftFootStartX, InverseScaled(constant.m_DeltaPose.m_GoalArray[0].m_X));
+        const xform rightStop =
+            XformMul(constant.m_RightFootStartX, InverseScaled(constant.m_DeltaPose.m_GoalArray[1].m_X));
+        f.stop.t.y = LowestOf(f.stop, leftStop, rightStop);
+        f.previous.t.y = LowestOf(f.previous, f.previousLeft, f.previousRight);
+        f.current.t.y = LowestOf(f.root, f.goals[0], f.goals[1]);
+    }
+    f.start = bodyReduction.m_Start;
+    f.stop = bodyReduction.Reduce(f.stop);
+    f.previous = bodyReduction.Reduce(f.previous);
+    f.current = bodyReduction.Reduce(f.current);
+}
+
+// Loop blend: the pose moves towards the seam by the normalized time; the motion does not.
+void BlendTowardsSeam(HumanClipFrame& f, const ClipMuscleConstant& constant, HumanPose& pose)
+{
+    const float n = f.times.normalizedCurrent;
+    for (int i = 0; i < kBodyMuscleCount; ++i)
+        pose.m_DoFArray[i] += n * constant.m_DeltaPose.m_DoFArray[i];
+    for (int i = 0; i < kHandMuscleCount; ++i)
+    {
+        pose.m_LeftHandPose.m_DoFArray[i] += n * constant.m_DeltaPose.m_LeftHandPose.m_DoFArray[i];
+        pose.m_RightHandPose.m_DoFArray[i] += n * constant.m_DeltaPose.m_RightHandPose.m_DoFArray[i];
+    }
+    const xform seam = XformMul(XformMul(XformInverse(f.bodyStop), f.stop), XformInvMul(f.start, constant.m_StartX));
+    f.root = XformMul(f.root, ScaleX(seam, n));
+    for (int g = 0; g < kGoalCount; ++g)
+        f.goals[g].q = QuatNormalize(QuatMul(f.goals[g].q, ScaleX(constant.m_DeltaPose.m_GoalArray[g].m_X, n).q));
+    const float previous = f.times.normalizedPrevious;
+    f.previousRoot = XformMul(f.previousRoot, ScaleX(seam, previous));
+    f.previousLeft = XformMul(f.previousLeft, ScaleX(constant.m_DeltaPose.m_GoalArray[0].m_X, previous));
+    f.previousRight = XformMul(f.previousRight, ScaleX(constant.m_DeltaPose.m_GoalArray[1].m_X, previous));
+    f.targetSeam = ScaleX(seam, previous);
+}
+
+// The matching target (k: 0 motion, 1 body, 2.. the goals) at the target time.
+xform MatchingTarget(const HumanClipFrame& f, const ClipMuscleConstant& constant, const ClipEvalInput& input,
+                     const RootReduction& bodyReduction, int k, ClipMemory& memory)
+{
+    int g = k - 2;
+    if (f.mirror && g >= 0)
+        g ^= 1;
+    if (input.m_TargetTime == 1.0f)
+    {
+        if (k == 0)
+            return f.stop;
+        if (k == 1)
+            return f.bodyStop;
+        return XformMul(f.bodyStop, EvaluateGoalX(constant, memory, g, constant.m_StopTime));
+    }
+    const float tau = input.m_TargetTime;
+    float nT = 0.0f, wT = 0.0f;
+    const float T = ComputeClipTime(constant.m_LoopTime, &nT, &wT, tau < 0.0f, tau, constant.m_StartTime,
+                                    constant.m_StopTime, f.cycle, input.m_Speed)
+                        .time;
+    const xform RX = XformMul(EvaluateRootX(constant, memory, T), f.targetSeam);
+    // The motion transform at the target time.
+    xform MX;
+    if (f.hasMotion)
+        MX = EvaluateMotionX(constant, memory, T);
+    else
+    {
+        xform reduced = RX;
+        if (constant.m_HeightFromFeet)
+        {
+            // The higher of the two feet here.
+            const float left = XformMul(RX, EvaluateGoalX(constant, memory, 0, T)).t.y;
+            const float right = XformMul(RX, EvaluateGoalX(constant, memory, 1, T)).t.y;
+            reduced.t.y = std::min(RX.t.y, std::max(left, right));
+        }
+        MX = bodyReduction.Reduce(reduced);
+    }
+    xform target;
+    if (k == 0)
+        target = MX;
+    else if (k == 1)
+        target = RX;
+    else
+    {
+        xform goal = EvaluateGoalX(constant, memory, g, T);
+        if (constant.m_LoopTime && constant.m_LoopBlend)
+            goal = XformMul(goal, ScaleX(constant.m_DeltaPose.m_GoalArray[g].m_X, nT));
+        target = XformMul(RX, goal);
+    }
+    // A target in a later cycle is carried forward by the whole cycles between.
+    const int cycles = int(wT - f.wholeCurrent);
+    if (constant.m_LoopTime && constant.m_LoopBlend && cycles >= 1)
+        target = XformMul(XformMul(MX, XformRepeat(XformInvMul(f.start, f.stop), cycles)), XformInvMul(MX, target));
+    return target;
+}
+
+// Body and goals relative to the motion.
+void PlaceRelativeToMotion(const HumanClipFrame& f, HumanPose& pose)
+{
+    pose.m_RootX = XformInvMul(f.current, f.root);
+    pose.m_RootX.s = float4(1, 1, 1, 1);
+    for (int i = 0; i < kGoalCount; ++i)
+    {
+        const float4 scale = pose.m_GoalArray[i].m_X.s;
+        pose.m_GoalArray[i].m_X = XformInvMul(f.current, XformMul(f.root, f.goals[i]));
+        pose.m_GoalArray[i].m_X.s = scale;
+    }
+}
+
+// The delta across loop wraps.
+xform LoopWrapDelta(const HumanClipFrame& f, const ClipMuscleConstant& constant, const ClipEvalInput& input)
+{
+    if (constant.m_LoopTime)
+    {
+        const float m = f.wholeCurrent - f.wholePrevious;
+        const bool exchange = (m < 0.0f) != (input.m_Speed < 0.0f);
+        return LoopDeltaX(f.current, f.previous, exchange ? f.stop : f.start, exchange ? f.start : f.stop,
+                          int(std::fabs(m)));
+    }
+    if (input.m_PreviousStateTime != input.m_StateTime)
+        return XformInvMul(f.previous, f.current);
+    return xform();
+}
+
+// Rotation delta: body-curve clips turn about the vertical only (and drop the blended-away translation).
+float4 RotationDelta(const ClipMuscleConstant& constant, bool hasMotion, xform& delta)
+{
+    const float w = delta.q.w != 0.0f ? delta.q.w : 9.99999997e-07f;
+    float4 v(delta.q.x / w, delta.q.y / w, delta.q.z / w, 1.0f);
+    if (!hasMotion)
+    {
+        v.x = v.z = 0.0f;
+        if (constant.m_LoopBlendPositionY)
+            delta.t.y = 0.0f;
+        if (constant.m_LoopBlendPositionXZ)
+            delta.t.x = delta.t.z = 0.0f;
+        if (constant.m_LoopBlendOrientation)
+            v.y = 0.0f;
+    }
+    return QuatNormalize(v);
+}
+
+// Mirror; the motion transform itself stays.
+void MirrorResult(HumanPose& pose, MotionDeltaRecord& motion, int k, xform& delta, float4& rotation)
+{
+    HumanPoseMirror(pose);
+    const xform left = motion.m_PrevLeftFootX;
+    motion.m_PrevLeftFootX = MirrorGoalX(motion.m_PrevRightFootX, false);
+    motion.m_PrevRightFootX = MirrorGoalX(left, false);
+    motion.m_TargetX = k < 2 ? MirrorX(motion.m_TargetX) : MirrorGoalX(motion.m_TargetX, k >= 4);
+    delta.t.x = -delta.t.x;
+    rotation = float4(rotation.x, -rotation.y, -rotation.z, rotation.w);
+}
 } // namespace
 
 void SamplePreviousMotion(const ClipMuscleConstant& constant, const ClipEvalInput& input, MotionDeltaRecord& motion,
@@ -567,197 +785,35 @@ void SamplePreviousMotion(const ClipMuscleConstant& constant, const ClipEvalInpu
 void EvaluateHumanClipMotion(const ClipMuscleConstant& constant, const ClipEvalInput& input, const float* values,
                              uint32_t count, MotionDeltaRecord& motion, HumanPose& pose, ClipMemory& memory)
 {
-    // 1. Times and flags.
-    const float cycle = constant.m_CycleOffset + input.m_CycleOffset;
-    const HumanClipTimes times = MapHumanClipTimes(constant, input);
-    float wPrev = 0.0f, wCur = 0.0f;
-    std::modf(input.m_PreviousStateTime + cycle, &wPrev);
-    std::modf(input.m_StateTime + cycle, &wCur);
-    const bool mirror = constant.m_Mirror != (input.m_Mirror != 0);
-    const bool hasMotion = HasMotionCurves(constant);
+    HumanClipFrame f = ReadTimesAndFlags(constant, input);
+    SamplePose(f, constant, values, count, pose);
 
-    // 2. The pose from the values.
-    HumanPoseFromSamples(constant, values, values ? count : 0, pose);
-    xform R = pose.m_RootX;
-    xform G[kGoalCount];
-    for (int g = 0; g < kGoalCount; ++g)
-        G[g] = pose.m_GoalArray[g].m_X;
-
-    // 3. Start, stop, previous and current motion transforms.
-    const xform bodyStop = XformMul(constant.m_StartX, InverseScaled(constant.m_DeltaPose.m_RootX));
-    xform S, E, P, C;
-    xform prevRoot = motion.m_PrevRootX;
-    xform prevLeft = motion.m_PrevLeftFootX;
-    xform prevRight = motion.m_PrevRightFootX;
-    xform rawStart = constant.m_StartX;
-    if (!hasMotion && constant.m_HeightFromFeet)
-        rawStart.t.y = LowestOf(rawStart, constant.m_LeftFootStartX, constant.m_RightFootStartX);
-    const RootReduction bodyReduction(constant, rawStart);
-    if (hasMotion)
-    {
-        S = MotionStartX(constant);
-        E = MotionStopX(constant);
-        P = motion.m_PrevMotionX;
-        C = EvaluateMotionX(constant, memory,
-                            constant.m_StartTime +
-                                (constant.m_StopTime - constant.m_StartTime) * times.normalizedCurrent);
-    }
-    else
-    {
-        E = bodyStop;
-        P = prevRoot;
-        C = R;
-        if (constant.m_HeightFromFeet)
-        {
-            const xform leftStop =
-                XformMul(constant.m_LeftFootStartX, InverseScaled(constant.m_DeltaPose.m_GoalArray[0].m_X));
-            const xform rightStop =
-                XformMul(constant.m_RightFootStartX, InverseScaled(constant.m_DeltaPose.m_GoalArray[1].m_X));
-            E.t.y = LowestOf(E, leftStop, rightStop);
-            P.t.y = LowestOf(P, prevLeft, prevRight);
-            C.t.y = LowestOf(R, G[0], G[1]);
-        }
-        S = bodyReduction.m_Start;
-        E = bodyReduction.Reduce(E);
-        P = bodyReduction.Reduce(P);
-        C = bodyReduction.Reduce(C);
+    f.bodyStop = XformMul(constant.m_StartX, InverseScaled(constant.m_DeltaPose.m_RootX));
+    f.previousRoot = motion.m_PrevRootX;
+    f.previousLeft = motion.m_PrevLeftFootX;
+    f.previousRight = motion.m_PrevRightFootX;
+    const RootReduction bodyReduction(constant, BodyStart(constant, f.hasMotion));
+    ComputeMotionTransforms(f, constant, bodyReduction, motion, memory);
+    if (!f.hasMotion)
         motion.m_PivotXZWeight = constant.m_LoopBlendPositionXZ ? 0.0f : 1.0f;
-    }
 
-    // 4. Loop blend: the pose moves towards the seam by the normalized time; the motion does not.
-    xform targetSeam;
     if (constant.m_LoopTime && constant.m_LoopBlend)
-    {
-        const float n = times.normalizedCurrent;
-        for (int i = 0; i < kBodyMuscleCount; ++i)
-            pose.m_DoFArray[i] += n * constant.m_DeltaPose.m_DoFArray[i];
-        for (int i = 0; i < kHandMuscleCount; ++i)
-        {
-            pose.m_LeftHandPose.m_DoFArray[i] += n * constant.m_DeltaPose.m_LeftHandPose.m_DoFArray[i];
-            pose.m_RightHandPose.m_DoFArray[i] += n * constant.m_DeltaPose.m_RightHandPose.m_DoFArray[i];
-        }
-        const xform seam =
-            XformMul(XformMul(XformInverse(bodyStop), E), XformInvMul(S, constant.m_StartX));
-        R = XformMul(R, ScaleX(seam, n));
-        for (int g = 0; g < kGoalCount; ++g)
-            G[g].q = QuatNormalize(QuatMul(G[g].q, ScaleX(constant.m_DeltaPose.m_GoalArray[g].m_X, n).q));
-        prevRoot = XformMul(prevRoot, ScaleX(seam, times.normalizedPrevious));
-        prevLeft = XformMul(prevLeft, ScaleX(constant.m_DeltaPose.m_GoalArray[0].m_X, times.normalizedPrevious));
-        prevRight = XformMul(prevRight, ScaleX(constant.m_DeltaPose.m_GoalArray[1].m_X, times.normalizedPrevious));
-        targetSeam = ScaleX(seam, times.normalizedPrevious);
-    }
-
-    // 5. The matching target.
+        BlendTowardsSeam(f, constant, pose);
     const int k = std::clamp(int(input.m_TargetIndex), 0, 5);
-    int g = k - 2;
-    if (mirror && g >= 0)
-        g ^= 1;
-    xform target;
-    if (input.m_TargetTime == 1.0f)
-    {
-        if (k == 0)
-            target = E;
-        else if (k == 1)
-            target = bodyStop;
-        else
-            target = XformMul(bodyStop, EvaluateGoalX(constant, memory, g, constant.m_StopTime));
-    }
-    else
-    {
-        const float tau = input.m_TargetTime;
-        float nT = 0.0f, wT = 0.0f;
-        const float T = ComputeClipTime(constant.m_LoopTime, &nT, &wT, tau < 0.0f, tau, constant.m_StartTime,
-                                        constant.m_StopTime, cycle, input.m_Speed)
-                            .time;
-        const xform RX = XformMul(EvaluateRootX(constant, memory, T), targetSeam);
-        // The motion transform at the target time.
-        xform MX;
-        if (hasMotion)
-            MX = EvaluateMotionX(constant, memory, T);
-        else
-        {
-            xform reduced = RX;
-            if (constant.m_HeightFromFeet)
-            {
-                // The higher of the two feet here.
-                const float left = XformMul(RX, EvaluateGoalX(constant, memory, 0, T)).t.y;
-                const float right = XformMul(RX, EvaluateGoalX(constant, memory, 1, T)).t.y;
-                reduced.t.y = std::min(RX.t.y, std::max(left, right));
-            }
-            MX = bodyReduction.Reduce(reduced);
-        }
-        if (k == 0)
-            target = MX;
-        else if (k == 1)
-            target = RX;
-        else
-        {
-            xform goal = EvaluateGoalX(constant, memory, g, T);
-            if (constant.m_LoopTime && constant.m_LoopBlend)
-                goal = XformMul(goal, ScaleX(constant.m_DeltaPose.m_GoalArray[g].m_X, nT));
-            target = XformMul(RX, goal);
-        }
-        // A target in a later cycle is carried forward by the whole cycles between.
-        const int cycles = int(wT - wCur);
-        if (constant.m_LoopTime && constant.m_LoopBlend && cycles >= 1)
-            target = XformMul(XformMul(MX, XformRepeat(XformInvMul(S, E), cycles)), XformInvMul(MX, target));
-    }
-    motion.m_TargetX = XformInvMul(C, target);
+    motion.m_TargetX = XformInvMul(f.current, MatchingTarget(f, constant, input, bodyReduction, k, memory));
+    PlaceRelativeToMotion(f, pose);
 
-    // 6. Body and goals relative to the motion.
-    pose.m_RootX = XformInvMul(C, R);
-    pose.m_RootX.s = float4(1, 1, 1, 1);
-    for (int i = 0; i < kGoalCount; ++i)
-    {
-        const float4 scale = pose.m_GoalArray[i].m_X.s;
-        pose.m_GoalArray[i].m_X = XformInvMul(C, XformMul(R, G[i]));
-        pose.m_GoalArray[i].m_X.s = scale;
-    }
+    // The previous feet in the previous motion's space.
+    motion.m_PrevLeftFootX = XformInvMul(f.previous, XformMul(f.previousRoot, f.previousLeft));
+    motion.m_PrevRightFootX = XformInvMul(f.previous, XformMul(f.previousRoot, f.previousRight));
 
-    // 7. The previous feet in the previous motion's space.
-    motion.m_PrevLeftFootX = XformInvMul(P, XformMul(prevRoot, prevLeft));
-    motion.m_PrevRightFootX = XformInvMul(P, XformMul(prevRoot, prevRight));
+    xform delta = LoopWrapDelta(f, constant, input);
+    float4 rotation = RotationDelta(constant, f.hasMotion, delta);
+    if (f.mirror)
+        MirrorResult(pose, motion, k, delta, rotation);
 
-    // 8. The delta across loop wraps.
-    xform delta;
-    if (constant.m_LoopTime)
-    {
-        const float m = wCur - wPrev;
-        const bool exchange = (m < 0.0f) != (input.m_Speed < 0.0f);
-        delta = LoopDeltaX(C, P, exchange ? E : S, exchange ? S : E, int(std::fabs(m)));
-    }
-    else if (input.m_PreviousStateTime != input.m_StateTime)
-        delta = XformInvMul(P, C);
-
-    // 9. Rotation delta: body-curve clips turn about the vertical only.
-    const float w = delta.q.w != 0.0f ? delta.q.w : 9.99999997e-07f;
-    float4 v(delta.q.x / w, delta.q.y / w, delta.q.z / w, 1.0f);
-    if (!hasMotion)
-    {
-        v.x = v.z = 0.0f;
-        if (constant.m_LoopBlendPositionY)
-            delta.t.y = 0.0f;
-        if (constant.m_LoopBlendPositionXZ)
-            delta.t.x = delta.t.z = 0.0f;
-        if (constant.m_LoopBlendOrientation)
-            v.y = 0.0f;
-    }
-    float4 rotation = QuatNormalize(v);
-
-    // 10. Mirror; the motion transform itself stays.
-    if (mirror)
-    {
-        HumanPoseMirror(pose);
-        const xform left = motion.m_PrevLeftFootX;
-        motion.m_PrevLeftFootX = MirrorGoalX(motion.m_PrevRightFootX, false);
-        motion.m_PrevRightFootX = MirrorGoalX(left, false);
-        motion.m_TargetX = k < 2 ? MirrorX(motion.m_TargetX) : MirrorGoalX(motion.m_TargetX, k >= 4);
-        delta.t.x = -delta.t.x;
-        rotation = float4(rotation.x, -rotation.y, -rotation.z, rotation.w);
-    }
-
-    // 11. Motion and velocities.
-    motion.m_MotionX = C;
+    // Motion and velocities.
+    motion.m_MotionX = f.current;
     motion.m_DeltaTime = input.m_Speed != 0.0f ? (input.m_StateTime - input.m_PreviousStateTime) *
                                                      (constant.m_StopTime - constant.m_StartTime) /
                                                      std::fabs(input.m_Speed)
