@@ -547,133 +547,151 @@ bool StateMachineShouldStop(const StateMachineInput& input)
 // ---------------------------------------------------------------------------------------------
 // The frame
 
-void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
-                          StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace,
-                          const ClipMuscleList& clips)
+namespace
 {
-    const ValueArrayConstant* parameters = workspace.m_ValuesConstant;
-    // 1. Output reset.
+void ResetOutput(StateMachineOutput& output)
+{
     output.m_TransitionWeight = 0.0f;
     output.m_Interruption = false;
     for (StateOutput* state : {&output.m_CurrentState, &output.m_NextState})
         for (uint32_t k = 0; k < state->m_MotionSetCount; ++k)
             state->m_MotionSetClipList[k].m_Count = 0;
-    // 2. Nothing to play.
-    if (constant.m_StateConstantCount == 0 || memory.m_CurrentStateIndex >= constant.m_StateConstantCount)
-    {
-        for (uint32_t k = 0; k < memory.m_MotionSetCount; ++k)
-            memory.m_MotionSetAutoWeightArray[k] = 0.0f;
-        return;
-    }
-    // 3-4. The current state; its times serve every transition test of the frame.
-    output.m_CurrentState.m_EventBits = kNoStateEvent;
-    output.m_NextState.m_EventBits = kNoStateEvent;
-    const float currentDuration =
-        EvaluateState(parameters, *constant.m_StateConstantArray[memory.m_CurrentStateIndex], input, memory,
-                      output.m_CurrentState, workspace, kCurrentStateRole, clips, false);
-    const float currentTime = output.m_CurrentState.m_Time;
-    const float previousTime = output.m_CurrentState.m_PreviousTime;
-    TransitionTestResult result;
-    const bool wasInTransition = memory.m_InTransition;
-    // 5.
+}
+
+// A motion set plays at full weight where the current state has clips for it.
+void SetAutoWeightsFromCurrentState(StateMachineMemory& memory, const StateMachineOutput& output)
+{
     for (uint32_t k = 0; k < memory.m_MotionSetCount; ++k)
         memory.m_MotionSetAutoWeightArray[k] = ListIsEmpty(output.m_CurrentState, k) ? 0.0f : 1.0f;
+}
 
-    // 6. A goto request from script starts a dynamic transition; one naming no state stays pending.
-    bool gotoStarted = false;
+// A goto request from script starts a dynamic transition; one naming no state stays pending.
+bool StartGotoTransition(const StateMachineConstant& constant, const StateMachineInput& input,
+                         StateMachineOutput& output, StateMachineMemory& memory, bool wasInTransition)
+{
     GotoStateRequest* request = input.m_GotoState;
-    if (memory.m_ActiveGotoState && request)
+    if (!memory.m_ActiveGotoState || request == nullptr)
+        return false;
+    const int32_t found = FindStateIndex(constant, request->m_StateID);
+    if (found < 0)
+        return false;
+    memory.m_ActiveGotoState = false;
+    memory.m_InTransition = true;
+    memory.m_InDynamicTransition = true;
+    memory.m_NextStateIndex = uint32_t(found);
+    memory.m_TransitionIndex = -1;
+    memory.m_TransitionSourceStateIndex = -1;
+    memory.m_TransitionDuration = request->m_TransitionDuration;
+    memory.m_TransitionOffset = request->m_NormalizedTime;
+    memory.m_TransitionTime = request->m_TransitionTime;
+    memory.m_FixedTransition = request->m_Fixed;
+    memory.m_NextStatePreviousTime = request->m_NormalizedTime + request->m_TransitionTime;
+    memory.m_InInterruptedTransition = wasInTransition;
+    output.m_Interruption = wasInTransition;
+    output.m_NextState.m_FullPathID = request->m_StateID;
+    output.m_NextState.m_EventBits = kEnterEvents;
+    return true;
+}
+
+// The transition lists tested this frame, in order: the any-state list, then the source's and the
+// destination's as the running transition's interruption source allows.
+int TransitionPasses(const StateMachineConstant& constant, const StateMachineMemory& memory,
+                     const TransitionConstant* active, TransitionList (&passes)[3])
+{
+    const TransitionList any{constant.m_AnyStateTransitionConstantArray.Get(),
+                             constant.m_AnyStateTransitionConstantCount, -1};
+    const TransitionList current = StateTransitions(constant, memory.m_CurrentStateIndex);
+    const TransitionList next = StateTransitions(constant, memory.m_NextStateIndex);
+    int passCount = 0;
+    const int32_t source = active ? active->m_InterruptionSource : -1;
+    if (!active || source == kInterruptBySourceState)
+        passes[passCount++] = any, passes[passCount++] = current;
+    else if (source == kInterruptByDestinationState)
+        passes[passCount++] = any, passes[passCount++] = next;
+    else if (source == kInterruptBySourceThenDestination)
+        passes[passCount++] = any, passes[passCount++] = current, passes[passCount++] = next;
+    else if (source == kInterruptByDestinationThenSource)
+        passes[passCount++] = any, passes[passCount++] = next, passes[passCount++] = current;
+    return passCount;
+}
+
+// Ordered interruption: only the lists before the running transition's own, and in its own list the
+// transitions ahead of it. A pass of -1 limits nothing.
+struct InterruptionLimit
+{
+    int pass = -1;
+    bool withinList = false;
+};
+
+InterruptionLimit OrderedInterruptionLimit(const StateMachineMemory& memory, const TransitionConstant* active,
+                                           bool wasInTransition)
+{
+    InterruptionLimit limit;
+    if (!wasInTransition || !active || !active->m_OrderedInterruption)
+        return limit;
+    const int32_t src = memory.m_TransitionSourceStateIndex;
+    const int32_t cur = int32_t(memory.m_CurrentStateIndex);
+    if (src == -1)
     {
-        const int32_t found = FindStateIndex(constant, request->m_StateID);
-        if (found >= 0)
-        {
-            gotoStarted = true;
-            memory.m_ActiveGotoState = false;
-            memory.m_InTransition = true;
-            memory.m_InDynamicTransition = true;
-            memory.m_NextStateIndex = uint32_t(found);
-            memory.m_TransitionIndex = -1;
-            memory.m_TransitionSourceStateIndex = -1;
-            memory.m_TransitionDuration = request->m_TransitionDuration;
-            memory.m_TransitionOffset = request->m_NormalizedTime;
-            memory.m_TransitionTime = request->m_TransitionTime;
-            memory.m_FixedTransition = request->m_Fixed;
-            memory.m_NextStatePreviousTime = request->m_NormalizedTime + request->m_TransitionTime;
-            memory.m_InInterruptedTransition = wasInTransition;
-            output.m_Interruption = wasInTransition;
-            output.m_NextState.m_FullPathID = request->m_StateID;
-            output.m_NextState.m_EventBits = kEnterEvents;
-        }
+        limit.pass = 0;
+        limit.withinList = true;
+        return limit;
     }
+    const bool fromCurrent = src == cur;
+    limit.withinList = fromCurrent;
+    switch (active->m_InterruptionSource)
+    {
+        case kInterruptBySourceState: limit.pass = fromCurrent ? 1 : -1; break;
+        case kInterruptByDestinationState: limit.pass = fromCurrent ? -1 : 1; break;
+        case kInterruptBySourceThenDestination: limit.pass = fromCurrent ? 1 : 2; break;
+        case kInterruptByDestinationThenSource: limit.pass = fromCurrent ? 2 : 1; break;
+        default: limit.pass = -1; break;
+    }
+    return limit;
+}
 
-    // 7. The transition running as the frame began.
-    const TransitionConstant* active = GetActiveTransition(constant, memory);
+enum class PassOutcome
+{
+    kNoneStarted,
+    kStarted,
+    kStopped, // the sender went away during a pass
+};
 
-    // 8. Transition passes.
+// Tests the transition lists until one starts a transition.
+PassOutcome RunTransitionPasses(const StateMachineConstant& constant, const StateMachineInput& input,
+                                StateMachineOutput& output, StateMachineMemory& memory,
+                                StateMachineWorkspace& workspace, const TransitionConstant* active,
+                                bool wasInTransition, TransitionTestResult& result)
+{
+    const ValueArrayConstant* parameters = workspace.m_ValuesConstant;
+    const float currentTime = output.m_CurrentState.m_Time;
+    const float previousTime = output.m_CurrentState.m_PreviousTime;
+    TransitionList passes[3];
+    const int passCount = TransitionPasses(constant, memory, active, passes);
+    const InterruptionLimit limit = OrderedInterruptionLimit(memory, active, wasInTransition);
     bool started = false;
-    if (!gotoStarted && !memory.m_InDynamicTransition)
+    for (int pass = 0; pass < passCount && !started && !memory.m_InDynamicTransition; ++pass)
     {
-        const TransitionList any{constant.m_AnyStateTransitionConstantArray.Get(),
-                                 constant.m_AnyStateTransitionConstantCount, -1};
-        const TransitionList current = StateTransitions(constant, memory.m_CurrentStateIndex);
-        const TransitionList next = StateTransitions(constant, memory.m_NextStateIndex);
-        TransitionList passes[3];
-        int passCount = 0;
-        const int32_t source = active ? active->m_InterruptionSource : -1;
-        if (!active || source == kInterruptBySourceState)
-            passes[passCount++] = any, passes[passCount++] = current;
-        else if (source == kInterruptByDestinationState)
-            passes[passCount++] = any, passes[passCount++] = next;
-        else if (source == kInterruptBySourceThenDestination)
-            passes[passCount++] = any, passes[passCount++] = current, passes[passCount++] = next;
-        else if (source == kInterruptByDestinationThenSource)
-            passes[passCount++] = any, passes[passCount++] = next, passes[passCount++] = current;
-
-        // Ordered interruption: only the lists before the running transition's own, and in its
-        // own list the transitions ahead of it.
-        int limitPass = -1; // none
-        bool limitWithinList = false;
-        if (wasInTransition && active && active->m_OrderedInterruption)
-        {
-            const int32_t src = memory.m_TransitionSourceStateIndex;
-            const int32_t cur = int32_t(memory.m_CurrentStateIndex);
-            if (src == -1)
-            {
-                limitPass = 0;
-                limitWithinList = true;
-            }
-            else
-            {
-                const bool fromCurrent = src == cur;
-                limitWithinList = fromCurrent;
-                switch (source)
-                {
-                    case kInterruptBySourceState: limitPass = fromCurrent ? 1 : -1; break;
-                    case kInterruptByDestinationState: limitPass = fromCurrent ? -1 : 1; break;
-                    case kInterruptBySourceThenDestination: limitPass = fromCurrent ? 1 : 2; break;
-                    case kInterruptByDestinationThenSource: limitPass = fromCurrent ? 2 : 1; break;
-                    default: limitPass = -1; break;
-                }
-            }
-        }
-        for (int pass = 0; pass < passCount && !started && !memory.m_InDynamicTransition; ++pass)
-        {
-            uint32_t count = passes[pass].count;
-            if (limitPass >= 0 && pass > limitPass)
-                count = 0;
-            else if (limitPass >= 0 && pass == limitPass && limitWithinList && memory.m_TransitionIndex >= 0)
-                count = uint32_t(memory.m_TransitionIndex) < count ? uint32_t(memory.m_TransitionIndex) : count;
-            started = EvaluateTransitionList(passes[pass], count, currentTime, previousTime, result, parameters,
-                                             constant, input, output, memory, workspace);
-            if (StateMachineShouldStop(input))
-                return;
-            output.m_Interruption = started ? wasInTransition : false;
-        }
+        uint32_t count = passes[pass].count;
+        if (limit.pass >= 0 && pass > limit.pass)
+            count = 0;
+        else if (limit.pass >= 0 && pass == limit.pass && limit.withinList && memory.m_TransitionIndex >= 0)
+            count = uint32_t(memory.m_TransitionIndex) < count ? uint32_t(memory.m_TransitionIndex) : count;
+        started = EvaluateTransitionList(passes[pass], count, currentTime, previousTime, result, parameters, constant,
+                                         input, output, memory, workspace);
+        if (StateMachineShouldStop(input))
+            return PassOutcome::kStopped;
+        output.m_Interruption = started ? wasInTransition : false;
     }
+    return started ? PassOutcome::kStarted : PassOutcome::kNoneStarted;
+}
 
-    // 9. The running transition.
-    if (!memory.m_InTransition)
-        return;
+// Moves the running transition on by the frame (not for one started this frame) and by the overshoot
+// of the exit time that started it.
+void AdvanceTransition(const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
+                       const TransitionConstant* active, float currentDuration, bool started,
+                       const TransitionTestResult& result)
+{
     bool fixed = memory.m_FixedTransition;
     if (!fixed && active)
         fixed = active->m_HasFixedDuration;
@@ -692,9 +710,11 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     memory.m_TransitionTime += step;
     const float weight = memory.m_TransitionTime;
     output.m_TransitionWeight = weight < 0.0f ? 0.0f : weight > 1.0f ? 1.0f : weight;
-    if (memory.m_NextStateIndex < constant.m_StateConstantCount)
-        EvaluateState(parameters, *constant.m_StateConstantArray[memory.m_NextStateIndex], input, memory,
-                      output.m_NextState, workspace, kNextStateRole, clips, gotoStarted);
+}
+
+// A motion set only one of the two states has clips for fades with the transition.
+void CrossFadeAutoWeights(StateMachineMemory& memory, const StateMachineOutput& output)
+{
     for (uint32_t k = 0; k < memory.m_MotionSetCount; ++k)
     {
         const bool currentEmpty = ListIsEmpty(output.m_CurrentState, k);
@@ -704,22 +724,72 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         else if (currentEmpty && !nextEmpty)
             memory.m_MotionSetAutoWeightArray[k] = output.m_TransitionWeight;
     }
-    if (memory.m_TransitionTime >= 1.0f)
+}
+
+// The finished transition's destination becomes the current state.
+void FinishTransition(StateMachineOutput& output, StateMachineMemory& memory)
+{
+    memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
+    memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
+    output.m_CurrentState.m_EventBits = kExitEvents;
+    memory.m_InTransition = false;
+    memory.m_InInterruptedTransition = false;
+    memory.m_InDynamicTransition = false;
+    memory.m_TransitionTime = 0.0f;
+    memory.m_TransitionOffset = 0.0f;
+    memory.m_TransitionIndex = -1;
+    memory.m_TransitionSourceStateIndex = -1;
+    memory.m_CurrentStateIndex = memory.m_NextStateIndex;
+    memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
+    memory.m_CurrentStateDuration = memory.m_NextStateDuration;
+    output.m_TransitionWeight = 1.0f;
+}
+} // namespace
+
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
+                          StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace,
+                          const ClipMuscleList& clips)
+{
+    const ValueArrayConstant* parameters = workspace.m_ValuesConstant;
+    ResetOutput(output);
+    // Nothing to play.
+    if (constant.m_StateConstantCount == 0 || memory.m_CurrentStateIndex >= constant.m_StateConstantCount)
     {
-        memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
-        memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
-        output.m_CurrentState.m_EventBits = kExitEvents;
-        memory.m_InTransition = false;
-        memory.m_InInterruptedTransition = false;
-        memory.m_InDynamicTransition = false;
-        memory.m_TransitionTime = 0.0f;
-        memory.m_TransitionOffset = 0.0f;
-        memory.m_TransitionIndex = -1;
-        memory.m_TransitionSourceStateIndex = -1;
-        memory.m_CurrentStateIndex = memory.m_NextStateIndex;
-        memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
-        memory.m_CurrentStateDuration = memory.m_NextStateDuration;
-        output.m_TransitionWeight = 1.0f;
+        for (uint32_t k = 0; k < memory.m_MotionSetCount; ++k)
+            memory.m_MotionSetAutoWeightArray[k] = 0.0f;
+        return;
     }
+    // The current state; its times serve every transition test of the frame.
+    output.m_CurrentState.m_EventBits = kNoStateEvent;
+    output.m_NextState.m_EventBits = kNoStateEvent;
+    const float currentDuration =
+        EvaluateState(parameters, *constant.m_StateConstantArray[memory.m_CurrentStateIndex], input, memory,
+                      output.m_CurrentState, workspace, kCurrentStateRole, clips, false);
+    const bool wasInTransition = memory.m_InTransition;
+    SetAutoWeightsFromCurrentState(memory, output);
+
+    const bool gotoStarted = StartGotoTransition(constant, input, output, memory, wasInTransition);
+    // The transition running as the frame began.
+    const TransitionConstant* active = GetActiveTransition(constant, memory);
+    TransitionTestResult result;
+    bool started = false;
+    if (!gotoStarted && !memory.m_InDynamicTransition)
+    {
+        const PassOutcome outcome =
+            RunTransitionPasses(constant, input, output, memory, workspace, active, wasInTransition, result);
+        if (outcome == PassOutcome::kStopped)
+            return;
+        started = outcome == PassOutcome::kStarted;
+    }
+
+    if (!memory.m_InTransition)
+        return;
+    AdvanceTransition(input, output, memory, active, currentDuration, started, result);
+    if (memory.m_NextStateIndex < constant.m_StateConstantCount)
+        EvaluateState(parameters, *constant.m_StateConstantArray[memory.m_NextStateIndex], input, memory,
+                      output.m_NextState, workspace, kNextStateRole, clips, gotoStarted);
+    CrossFadeAutoWeights(memory, output);
+    if (memory.m_TransitionTime >= 1.0f)
+        FinishTransition(output, memory);
 }
 } // namespace movarin
