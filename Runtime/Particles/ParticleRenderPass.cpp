@@ -363,6 +363,169 @@ void ParticleSystem::GetTextureSheetTiles(int32_t& tilesX, int32_t& tilesY) cons
     }
 }
 
+namespace
+{
+// Mesh particles turn about their own axes; every drawn system needs them.
+void EnableRotationAxes(ParticleSystem& system)
+{
+    VisitRenderedSystems(system, [](ParticleSystem& s) {
+        if (!s.GetParticles().HasRotationAxis())
+            s.GetParticles().EnableRotationAxis();
+        if (!s.GetNewParticles().HasRotationAxis())
+            s.GetNewParticles().EnableRotationAxis();
+    });
+}
+
+// The system and its renderer-less children in one buffer, in world space, with their render-time
+// colours and sizes; sorted when the renderer asks.
+void GatherCombinedParticles(ParticleSystem& system, const ParticleSystemRenderer& renderer, const Matrix4x4f& view,
+                             bool meshMode, size_t count, ParticleSystemParticles& buffer,
+                             ParticleRenderArrays& arrays)
+{
+    bool anyFrames = false;
+    VisitRenderedSystems(system, [&](ParticleSystem& s) { anyFrames |= s.GetUVModule().enabled; });
+    if (anyFrames)
+        arrays.frame.resize_initialized(count, 0.0f);
+    if (meshMode)
+        buffer.EnableRotationAxis();
+    size_t offset = 0;
+    VisitRenderedSystems(system, [&](ParticleSystem& s) {
+        ParticleSystemParticles& source = s.GetParticles();
+        const size_t c = source.GetParticleCount();
+        // The count was taken by the same walk; a system that grew since is left out.
+        if (c == 0 || c > count - offset)
+            return;
+        buffer.SetParticleCount(offset + c);
+        buffer.Append(source, offset, meshMode, false);
+        if (s.GetSettings().moveWithTransform)
+        {
+            const Matrix4x4f m = s.GetGameObject().GetTransform().GetLocalToWorldMatrixNoScale();
+            for (size_t i = offset; i < offset + c; ++i)
+            {
+                buffer.position[i] = m.MultiplyPoint3(buffer.position[i]);
+                buffer.velocity[i] = m.MultiplyVector3(buffer.velocity[i]);
+                buffer.moduleVelocity[i] = m.MultiplyVector3(buffer.moduleVelocity[i]);
+                if (meshMode)
+                    buffer.rotationAxis[i] = m.MultiplyVector3(buffer.rotationAxis[i]);
+            }
+        }
+        s.RenderTimeModules(buffer, arrays, offset, offset + c);
+        offset += c;
+    });
+    if (renderer.GetSortMode() != kParticleSortNone)
+        SortParticles(view, buffer, renderer.GetSortMode(), &arrays);
+}
+
+// The system's own particles, sorted in place when the renderer asks, with their render-time colours
+// and sizes.
+void PrepareOwnParticles(ParticleSystem& system, const ParticleSystemRenderer& renderer, const Matrix4x4f& view,
+                         const Matrix4x4f& localToWorld, size_t count, ParticleRenderArrays& arrays)
+{
+    ParticleSystemParticles& particles = system.GetParticles();
+    if (system.GetUVModule().enabled)
+        arrays.frame.resize_initialized(count, 0.0f);
+    if (renderer.GetSortMode() != kParticleSortNone)
+    {
+        Matrix4x4f vm;
+        MultiplyMatrices3x4(view, localToWorld, vm);
+        SortParticles(vm, particles, renderer.GetSortMode(), nullptr);
+    }
+    system.RenderTimeModules(particles, arrays, 0, count);
+}
+
+// The renderer's scales, the size limit from the camera, and the camera's velocity in view space.
+void SetCameraData(ParticleRenderData& d, ParticleSystemRenderer& renderer, const Matrix4x4f& viewRotation)
+{
+    d.cameraVelocityScale = renderer.GetCameraVelocityScale();
+    d.velocityScale = renderer.GetVelocityScale();
+    d.lengthScale = renderer.GetLengthScale();
+    bool orthographic = false;
+    float nearPlane = 0.3f, width = 0.0f;
+    Vector3f cameraVelocity(0.0f, 0.0f, 0.0f);
+    if (CurrentCameraParameters(orthographic, nearPlane, width, cameraVelocity))
+    {
+        const float limit = width * renderer.GetMaxParticleSize();
+        d.maxSizeSlope = orthographic ? 0.0f : -limit / nearPlane;
+        d.maxSizeOffset = orthographic ? limit : 0.0f;
+    }
+    d.cameraVelocity = viewRotation.MultiplyVector3(cameraVelocity);
+}
+
+// The renderer's cached meshes and the texture sheet's tiles.
+void SetMeshAndSheetData(ParticleRenderData& d, ParticleSystemRenderer& renderer, const ParticleSystem& system,
+                         const ParticleRenderArrays& arrays)
+{
+    for (int slot = 0; slot < ParticleSystemRenderer::kMaxMeshes && renderer.GetCachedMesh(slot); ++slot)
+    {
+        d.meshIndices[slot] = renderer.GetCachedIndices(slot).data();
+        d.meshIndexCounts[slot] = int32_t(renderer.GetCachedIndices(slot).size());
+    }
+    system.GetTextureSheetTiles(d.tilesX, d.tilesY);
+    // In 64 bits: a stored sheet can have any tile counts.
+    const int64_t frames = int64_t(d.tilesX) * int64_t(d.tilesY);
+    d.frameCount = float(frames);
+    d.tileWidth = 1.0f / float(d.tilesX);
+    d.tileHeight = 1.0f / float(d.tilesY);
+    d.hasFrames = arrays.HasFrames();
+}
+
+// The billboard's axes and normal for the render mode; returns the inverse view's rotation.
+Matrix4x4f SetBillboardAxes(ParticleRenderData& d, const ParticleSystemRenderer& renderer, const Matrix4x4f& view,
+                            const Matrix4x4f& viewRotation, int mode)
+{
+    Vector3f axis1(-1.0f, 0.0f, 0.0f), axis2(0.0f, 0.0f, 1.0f);
+    if (mode == kParticleRenderVerticalBillboard)
+    {
+        const Vector3f dz = viewRotation.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+        const Vector3f a(dz.z, 0.0f, -dz.x);
+        const float l = Magnitude(a);
+        axis1 = l > 1e-5f ? a / l : Vector3f(0.0f, 0.0f, 0.0f);
+        axis2 = Vector3f(0.0f, 1.0f, 0.0f);
+    }
+    d.axis1 = viewRotation.MultiplyVector3(axis1);
+    d.axis2 = viewRotation.MultiplyVector3(axis2);
+    Vector3f facing(0.0f, 0.0f, 1.0f);
+    if (mode == kParticleRenderHorizontalBillboard || mode == kParticleRenderVerticalBillboard)
+    {
+        const Vector3f c = Cross(d.axis1, d.axis2);
+        const float l = Magnitude(c);
+        facing = viewRotation.MultiplyVector3(l > 1e-5f ? c / l : Vector3f(0.0f, 0.0f, 0.0f));
+    }
+    const float a = 1.5707964f * renderer.GetNormalDirection();
+    Matrix4x4f inverseView;
+    InvertMatrix4x4General3D(view, inverseView);
+    const Matrix4x4f inverseRotation = RotationOnly(inverseView);
+    d.baseNormal = inverseRotation.MultiplyVector3(facing * std::sin(a));
+    d.normalBend = std::cos(a) * (mode == kParticleRenderBillboard ? 0.70710677f : 1.0f);
+    return inverseRotation;
+}
+
+// Billboards through the dynamic buffer, a chunk at a time, drawn in view space with an identity view.
+void DrawBillboardChunks(GfxDevice& device, const ShaderChannelBindings& channels, const ParticleRenderData& d,
+                         const ParticleSystemParticles& drawn, const ParticleRenderArrays& arrays, size_t count,
+                         const Matrix4x4f& particleToCamera, const Matrix4x4f& inverseRotation)
+{
+    DynamicVBO* vbo = GetDynamicVBO(device);
+    if (vbo == nullptr)
+        return;
+    const Matrix4x4f identity;
+    for (size_t done = 0; done < count;)
+    {
+        const size_t k = std::min(count - done, kMaxParticlesPerChunk);
+        ParticleVertex* vertices = GetQuadChunk(*vbo, k);
+        if (vertices == nullptr)
+            break;
+        WriteBillboardVertices(vertices, d, drawn, arrays, done, done + k, particleToCamera, inverseRotation);
+        ReleaseQuadChunk(*vbo, k);
+        device.SetViewMatrix(identity.GetPtr());
+        vbo->DrawChunk(channels, ParticleDeclaration(channels));
+        device.SetViewMatrix(d.view.GetPtr());
+        g_ChunkLog.push_back(uint32_t(k));
+        done += k;
+    }
+}
+} // namespace
+
 void RenderParticleSystem(ParticleSystem& system, ParticleSystemRenderer& renderer, const ShaderChannelBindings& channels,
                           ParticleVertex* chunk, size_t count)
 {
@@ -379,13 +542,9 @@ void RenderParticleSystem(ParticleSystem& system, ParticleSystemRenderer& render
     if (count == 0)
         return;
     if (meshMode)
-        VisitRenderedSystems(system, [](ParticleSystem& s) {
-            if (!s.GetParticles().HasRotationAxis())
-                s.GetParticles().EnableRotationAxis();
-            if (!s.GetNewParticles().HasRotationAxis())
-                s.GetNewParticles().EnableRotationAxis();
-        });
+        EnableRotationAxes(system);
 
+    // Combined particles are already in world space.
     Matrix4x4f M;
     if (!combined && system.GetSettings().moveWithTransform)
         if (Transform* t = system.GetGameObject().QueryComponent<Transform>())
@@ -395,145 +554,33 @@ void RenderParticleSystem(ParticleSystem& system, ParticleSystemRenderer& render
     arrays.capacity = count;
     arrays.color.resize_uninitialized(count);
     arrays.size.resize_uninitialized(count);
-
     ParticleSystemParticles buffer;
     ParticleSystemParticles* drawn = &system.GetParticles();
     if (combined)
     {
-        bool anyFrames = false;
-        VisitRenderedSystems(system, [&](ParticleSystem& s) { anyFrames |= s.GetUVModule().enabled; });
-        if (anyFrames)
-            arrays.frame.resize_initialized(count, 0.0f);
-        if (meshMode)
-            buffer.EnableRotationAxis();
-        size_t offset = 0;
-        VisitRenderedSystems(system, [&](ParticleSystem& s) {
-            ParticleSystemParticles& source = s.GetParticles();
-            const size_t c = source.GetParticleCount();
-            // The count was taken by the same walk; a system that grew since is left out.
-            if (c == 0 || c > count - offset)
-                return;
-            buffer.SetParticleCount(offset + c);
-            buffer.Append(source, offset, meshMode, false);
-            if (s.GetSettings().moveWithTransform)
-            {
-                const Matrix4x4f m = s.GetGameObject().GetTransform().GetLocalToWorldMatrixNoScale();
-                for (size_t i = offset; i < offset + c; ++i)
-                {
-                    buffer.position[i] = m.MultiplyPoint3(buffer.position[i]);
-                    buffer.velocity[i] = m.MultiplyVector3(buffer.velocity[i]);
-                    buffer.moduleVelocity[i] = m.MultiplyVector3(buffer.moduleVelocity[i]);
-                    if (meshMode)
-                        buffer.rotationAxis[i] = m.MultiplyVector3(buffer.rotationAxis[i]);
-                }
-            }
-            s.RenderTimeModules(buffer, arrays, offset, offset + c);
-            offset += c;
-        });
-        if (renderer.GetSortMode() != kParticleSortNone)
-            SortParticles(V, buffer, renderer.GetSortMode(), &arrays);
+        GatherCombinedParticles(system, renderer, V, meshMode, count, buffer, arrays);
         drawn = &buffer;
     }
     else
-    {
-        if (system.GetUVModule().enabled)
-            arrays.frame.resize_initialized(count, 0.0f);
-        if (renderer.GetSortMode() != kParticleSortNone)
-        {
-            Matrix4x4f vm;
-            MultiplyMatrices3x4(V, M, vm);
-            SortParticles(vm, *drawn, renderer.GetSortMode(), nullptr);
-        }
-        system.RenderTimeModules(*drawn, arrays, 0, count);
-    }
+        PrepareOwnParticles(system, renderer, V, M, count, arrays);
 
     ParticleRenderData d;
     d.view = V;
     d.renderer = &renderer;
     d.renderMode = mode;
-    d.cameraVelocityScale = renderer.GetCameraVelocityScale();
-    d.velocityScale = renderer.GetVelocityScale();
-    d.lengthScale = renderer.GetLengthScale();
-    bool orthographic = false;
-    float nearPlane = 0.3f, width = 0.0f;
-    Vector3f cameraVelocity(0.0f, 0.0f, 0.0f);
-    if (CurrentCameraParameters(orthographic, nearPlane, width, cameraVelocity))
-    {
-        const float limit = width * renderer.GetMaxParticleSize();
-        d.maxSizeSlope = orthographic ? 0.0f : -limit / nearPlane;
-        d.maxSizeOffset = orthographic ? limit : 0.0f;
-    }
     const Matrix4x4f VR = RotationOnly(V);
-    d.cameraVelocity = VR.MultiplyVector3(cameraVelocity);
-    for (int slot = 0; slot < ParticleSystemRenderer::kMaxMeshes && renderer.GetCachedMesh(slot); ++slot)
-    {
-        d.meshIndices[slot] = renderer.GetCachedIndices(slot).data();
-        d.meshIndexCounts[slot] = int32_t(renderer.GetCachedIndices(slot).size());
-    }
-    system.GetTextureSheetTiles(d.tilesX, d.tilesY);
-    // In 64 bits: a stored sheet can have any tile counts.
-    const int64_t frames = int64_t(d.tilesX) * int64_t(d.tilesY);
-    d.frameCount = float(frames);
-    d.tileWidth = 1.0f / float(d.tilesX);
-    d.tileHeight = 1.0f / float(d.tilesY);
-    d.hasFrames = arrays.HasFrames();
-
-    Vector3f axis1(-1.0f, 0.0f, 0.0f), axis2(0.0f, 0.0f, 1.0f);
-    if (mode == kParticleRenderVerticalBillboard)
-    {
-        const Vector3f dz = VR.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
-        const Vector3f a(dz.z, 0.0f, -dz.x);
-        const float l = Magnitude(a);
-        axis1 = l > 1e-5f ? a / l : Vector3f(0.0f, 0.0f, 0.0f);
-        axis2 = Vector3f(0.0f, 1.0f, 0.0f);
-    }
-    d.axis1 = VR.MultiplyVector3(axis1);
-    d.axis2 = VR.MultiplyVector3(axis2);
-    Vector3f facing(0.0f, 0.0f, 1.0f);
-    if (mode == kParticleRenderHorizontalBillboard || mode == kParticleRenderVerticalBillboard)
-    {
-        const Vector3f c = Cross(d.axis1, d.axis2);
-        const float l = Magnitude(c);
-        facing = VR.MultiplyVector3(l > 1e-5f ? c / l : Vector3f(0.0f, 0.0f, 0.0f));
-    }
-    const float a = 1.5707964f * renderer.GetNormalDirection();
-    Matrix4x4f inverseView;
-    InvertMatrix4x4General3D(V, inverseView);
-    const Matrix4x4f inverseRotation = RotationOnly(inverseView);
-    d.baseNormal = inverseRotation.MultiplyVector3(facing * std::sin(a));
-    d.normalBend = std::cos(a) * (mode == kParticleRenderBillboard ? 0.70710677f : 1.0f);
+    SetCameraData(d, renderer, VR);
+    SetMeshAndSheetData(d, renderer, system, arrays);
+    const Matrix4x4f inverseRotation = SetBillboardAxes(d, renderer, V, VR, mode);
 
     Matrix4x4f PV;
     MultiplyMatrices3x4(V, M, PV);
-
     if (meshMode)
-    {
         RenderParticleMeshes(renderer, *drawn, arrays, V, M, channels);
-        return;
-    }
-    if (chunk)
-    {
+    else if (chunk)
         WriteBillboardVertices(chunk, d, *drawn, arrays, 0, count, PV, inverseRotation);
-        return;
-    }
-    DynamicVBO* vbo = GetDynamicVBO(*device);
-    if (vbo == nullptr)
-        return;
-    const Matrix4x4f identity;
-    for (size_t done = 0; done < count;)
-    {
-        const size_t k = std::min(count - done, kMaxParticlesPerChunk);
-        ParticleVertex* vertices = GetQuadChunk(*vbo, k);
-        if (vertices == nullptr)
-            break;
-        WriteBillboardVertices(vertices, d, *drawn, arrays, done, done + k, PV, inverseRotation);
-        ReleaseQuadChunk(*vbo, k);
-        device->SetViewMatrix(identity.GetPtr());
-        vbo->DrawChunk(channels, ParticleDeclaration(channels));
-        device->SetViewMatrix(V.GetPtr());
-        g_ChunkLog.push_back(uint32_t(k));
-        done += k;
-    }
+    else
+        DrawBillboardChunks(*device, channels, d, *drawn, arrays, count, PV, inverseRotation);
 }
 
 void RenderParticleBatch(const RenderNode* nodes, int n, size_t total, const ShaderChannelBindings& channels)
