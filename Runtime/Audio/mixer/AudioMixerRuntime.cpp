@@ -396,37 +396,34 @@ bool CheckPass(const AudioMixerConstant& c, MixerLayout& l, const char** reason)
         return fail("more effects take a sidechain than it has sidechain buffers");
     return true;
 }
-} // namespace
 
-AudioMixerMemory* AudioMixerRuntime::CreateMemory(const AudioMixerConstant& constant, AudioKit::System* system,
-                                                  AudioMixerAllocator& allocator, int32_t startSnapshot, bool suspend)
+// The runtime's record and its per-group and per-effect tables, zeroed.
+AudioMixerMemory* AllocateMixerMemory(const AudioMixerConstant& constant, const MixerLayout& layout,
+                                      AudioMixerAllocator& allocator)
 {
-    MixerLayout l;
-    const char* reason = "";
-    if (!CheckConstant(constant, l, &reason))
-    {
-        ErrorString(FormatString("AudioMixer: the mixer constant is malformed (%s); no runtime was built.", reason).c_str());
-        return nullptr;
-    }
-    if (!system)
-        return nullptr;
-    const uint32_t G = l.groupCount, E = l.effectCount, V = l.valueCount;
-    int32_t start = startSnapshot < 0 ? 0 : (uint32_t(startSnapshot) < l.snapshotCount ? startSnapshot : l.snapshotCount - 1);
+    const uint32_t groupCount = layout.groupCount;
+    AudioMixerMemory* memory = AllocateZeroed<AudioMixerMemory>(allocator, 1);
+    memory->layout = layout;
+    memory->constant = &constant;
+    memory->embeddedFaders = AllocateZeroed<FaderState>(allocator, groupCount);
+    memory->vuFaders = AllocateZeroed<FaderState>(allocator, groupCount);
+    memory->groups = AllocateZeroed<AudioKit::ChannelGroup*>(allocator, groupCount);
+    memory->vuUnits = AllocateZeroed<AudioKit::DSP*>(allocator, groupCount);
+    memory->effects = AllocateZeroed<EffectSlot>(allocator, layout.effectCount);
+    memory->muted = AllocateZeroed<uint8_t>(allocator, groupCount);
+    return memory;
+}
 
-    AudioMixerMemory* m = AllocateZeroed<AudioMixerMemory>(allocator, 1);
-    m->layout = l;
-    m->constant = &constant;
-    m->embeddedFaders = AllocateZeroed<FaderState>(allocator, G);
-    m->vuFaders = AllocateZeroed<FaderState>(allocator, G);
-    m->groups = AllocateZeroed<AudioKit::ChannelGroup*>(allocator, G);
-    m->vuUnits = AllocateZeroed<AudioKit::DSP*>(allocator, G);
-    m->effects = AllocateZeroed<EffectSlot>(allocator, E);
-    m->muted = AllocateZeroed<uint8_t>(allocator, G);
+// The kit's mixing format, with defaults where it reports none.
+struct KitFormat
+{
+    float sampleRate;
+    int channels;
+    unsigned int bufferLength;
+};
 
-    MIXER_CHECK(system->createChannelGroup("MuteGroup", &m->muteGroup));
-    if (m->muteGroup)
-        MIXER_CHECK(m->muteGroup->setMute(true));
-
+KitFormat ReadKitFormat(AudioKit::System* system)
+{
     int rate = 0, channels = 0;
     MIXER_CHECK(system->getSoftwareFormat(&rate, nullptr, &channels, nullptr, nullptr, nullptr));
     if (rate == 0)
@@ -436,136 +433,175 @@ AudioMixerMemory* AudioMixerRuntime::CreateMemory(const AudioMixerConstant& cons
     unsigned int bufferLength = 0;
     int bufferCount = 0;
     MIXER_CHECK(system->getDSPBufferSize(&bufferLength, &bufferCount));
-    const float R = static_cast<float>(rate);
+    return KitFormat{static_cast<float>(rate), channels, bufferLength};
+}
 
-    const char* name = l.groupNames;
-    for (uint32_t g = 0; g < G; ++g, name += strlen(name) + 1)
+// The group that silences the whole tree when the mixer is muted.
+void CreateMuteGroup(AudioKit::System* system, AudioMixerMemory& memory)
+{
+    MIXER_CHECK(system->createChannelGroup("MuteGroup", &memory.muteGroup));
+    if (memory.muteGroup)
+        MIXER_CHECK(memory.muteGroup->setMute(true));
+}
+
+// One channel group per mixer group under the muted group, each under its parent.
+void CreateGroupTree(AudioKit::System* system, AudioMixerMemory& memory)
+{
+    const MixerLayout& layout = memory.layout;
+    const char* name = layout.groupNames;
+    for (uint32_t g = 0; g < layout.groupCount; ++g, name += strlen(name) + 1)
     {
-        m->vuFaders[g].flags |= kFaderApplyGain;
-        MIXER_CHECK(system->createChannelGroup(name, &m->groups[g]));
+        memory.vuFaders[g].flags |= kFaderApplyGain;
+        MIXER_CHECK(system->createChannelGroup(name, &memory.groups[g]));
     }
-    if (m->muteGroup && m->groups[0])
-        MIXER_CHECK(m->muteGroup->addGroup(m->groups[0]));
-    for (uint32_t g = 1; g < G; ++g)
-        if (m->groups[g] && m->groups[GroupParent(l, g)])
-            MIXER_CHECK(m->groups[GroupParent(l, g)]->addGroup(m->groups[g]));
+    if (memory.muteGroup && memory.groups[0])
+        MIXER_CHECK(memory.muteGroup->addGroup(memory.groups[0]));
+    for (uint32_t g = 1; g < layout.groupCount; ++g)
+        if (memory.groups[g] && memory.groups[GroupParent(layout, g)])
+            MIXER_CHECK(memory.groups[GroupParent(layout, g)]->addGroup(memory.groups[g]));
+}
 
-    // Sidechain buffers, only as many as effects take (the check bounds that by the count).
-    const uint64_t bufferFloats = uint64_t(bufferLength) * channels;
+// Sidechain buffers, only as many as effects take (the check bounds that by the count).
+void AssignSidechainBuffers(AudioMixerMemory& memory, AudioMixerAllocator& allocator, const KitFormat& format)
+{
+    const MixerLayout& layout = memory.layout;
+    const uint64_t bufferFloats = uint64_t(format.bufferLength) * format.channels;
     uint32_t users = 0;
-    for (uint32_t e = 0; e < E; ++e)
-        users += TakesSidechain(l, Effect(l, e).type);
-    m->sidechainMemory = AllocateZeroed<float>(allocator, bufferFloats * users);
+    for (uint32_t e = 0; e < layout.effectCount; ++e)
+        users += TakesSidechain(layout, Effect(layout, e).type);
+    memory.sidechainMemory = AllocateZeroed<float>(allocator, bufferFloats * users);
     // No buffer length from the kit: no buffers, which the processes read as silence.
-    for (uint32_t e = 0, next = 0; bufferFloats && e < E; ++e)
-        if (TakesSidechain(l, Effect(l, e).type))
-            m->effects[e].sidechain = m->sidechainMemory + bufferFloats * next++;
+    for (uint32_t e = 0, next = 0; bufferFloats && e < layout.effectCount; ++e)
+        if (TakesSidechain(layout, Effect(layout, e).type))
+            memory.effects[e].sidechain = memory.sidechainMemory + bufferFloats * next++;
+}
 
-    auto addEngineEffect = [&](const NativeEffectDefinition& definition, void* data, float* sidechain,
-                               AudioKit::ChannelGroup* group) -> AudioKit::DSP* {
-        EffectDefinitionEntry entry(definition, false);
-        AudioKit::DSP* dsp = entry.CreateDSP(system, data, sidechain);
-        if (dsp)
-        {
-            MIXER_CHECK(dsp->setBypass(true));
-            if (group)
-                MIXER_CHECK(group->addDSP(dsp, nullptr));
-        }
-        return dsp;
-    };
-
-    for (uint32_t e = 0; e < E; ++e)
+// An effect of the engine's own, bypassed until the whole mixer is built.
+AudioKit::DSP* AddEngineEffect(AudioKit::System* system, const NativeEffectDefinition& definition, void* data,
+                               float* sidechain, AudioKit::ChannelGroup* group)
+{
+    EffectDefinitionEntry entry(definition, false);
+    AudioKit::DSP* dsp = entry.CreateDSP(system, data, sidechain);
+    if (dsp)
     {
-        EffectRecord r = Effect(l, e);
-        EffectSlot& s = m->effects[e];
-        AudioKit::ChannelGroup* group = m->groups[r.group];
-        int kitType = r.type >= 1000 ? 0 : (r.type > 0 ? r.type : 1);
-        switch (r.type)
-        {
-        case -5:
-        {
-            NativeEffectDefinition d = EngineDefinition("Duck Volume", kNativeEffectReadsSidechain, &DuckVolumeProcess);
-            d.parameterCount = 7;
-            d.parameters = s_DuckParameters;
-            d.create = &DuckVolumeCreate;
-            d.release = &DuckVolumeRelease;
-            d.setFloatParameter = &DuckVolumeSetParameter;
-            s.dsp = addEngineEffect(d, &s, s.sidechain, group);
-            break;
-        }
-        case -4:
-            s.dsp = addEngineEffect(EngineDefinition("Receive", kNativeEffectReadsSidechain, &ReceiveProcess), &s,
-                                    s.sidechain, group);
-            break;
-        case -3:
-            if (r.sendTarget < 0 || !m->effects[r.sendTarget].sidechain)
-                continue;
-            s.sidechain = m->effects[r.sendTarget].sidechain;
-            s.dsp = addEngineEffect(EngineDefinition("Send", 0, &SendProcess), &s, s.sidechain, group);
-            break;
-        case -2:
-        {
-            FaderState& fader = m->embeddedFaders[r.group];
-            fader.rmsCoefficient = SmoothingCoefficient(0.99f, 0.3f * R);
-            fader.peakDecay = 1.0f - SmoothingCoefficient(0.9f, 1.7f * R);
-            fader.holdRelease = FastExp2(3.322996f * (-0.5f / R));
-            fader.holdLength = static_cast<int32_t>(2.0f * R);
-            fader.flags |= kFaderApplyGain;
-            m->vuFaders[r.group].flags &= ~kFaderApplyGain;
-            s.dsp = addEngineEffect(EngineDefinition("EmbeddedFader", 0, &FaderProcess), &fader, nullptr, group);
-            break;
-        }
-        default:
-            if (r.type < 1000)
-            {
-                AudioKit::DSP* dsp = nullptr;
-                if (system->createDSPByType(r.type, &dsp) != AudioKit::kOK || !dsp)
-                    ErrorString("Could not initialise internal audio effect");
-                else
-                {
-                    s.dsp = dsp;
-                    if (group)
-                        MIXER_CHECK(group->addDSP(dsp, nullptr));
-                }
-            }
-            else
-            {
-                EffectDefinitionEntry* entry = FindPluginEffect(l, r.type);
-                const char* missing = NthText(l.pluginNames, r.type - 1000);
-                AudioKit::DSP* dsp = entry ? entry->CreateDSP(system, &s, s.sidechain) : nullptr;
-                if (entry && !dsp)
-                    missing = entry->GetName();
-                if (!dsp)
-                    ErrorString(FormatString("Audio effect %s could not be found. Check that the project contains the "
-                                       "correct native audio plugin libraries and that the importer settings are set "
-                                       "up correctly.",
-                                       missing)
-                                    .c_str());
-                else
-                {
-                    s.dsp = dsp;
-                    if (group)
-                        MIXER_CHECK(group->addDSP(dsp, nullptr));
-                }
-            }
-            break;
-        }
-        if (!s.dsp)
-            ErrorString(FormatString("AudioMixer: Instantiation of DSP effect of type %d failed. The target platform does "
-                               "not seem to support it.\n",
-                               kitType)
-                            .c_str());
+        MIXER_CHECK(dsp->setBypass(true));
+        if (group)
+            MIXER_CHECK(group->addDSP(dsp, nullptr));
     }
+    return dsp;
+}
 
-    for (uint32_t g = 0; g < G; ++g)
-        if (m->vuFaders[g].flags & (kFaderApplyGain | kFaderMeter))
-            m->vuUnits[g] = addEngineEffect(EngineDefinition("VUFader", 0, &FaderProcess), &m->vuFaders[g], nullptr,
-                                            m->groups[g]);
+// The embedded fader's meter constants at the kit's rate; the group's gain moves from its VU fader to it.
+AudioKit::DSP* AddEmbeddedFader(AudioKit::System* system, AudioMixerMemory& memory, uint32_t group, float sampleRate)
+{
+    FaderState& fader = memory.embeddedFaders[group];
+    fader.rmsCoefficient = SmoothingCoefficient(0.99f, 0.3f * sampleRate);
+    fader.peakDecay = 1.0f - SmoothingCoefficient(0.9f, 1.7f * sampleRate);
+    fader.holdRelease = FastExp2(3.322996f * (-0.5f / sampleRate));
+    fader.holdLength = static_cast<int32_t>(2.0f * sampleRate);
+    fader.flags |= kFaderApplyGain;
+    memory.vuFaders[group].flags &= ~kFaderApplyGain;
+    return AddEngineEffect(system, EngineDefinition("EmbeddedFader", 0, &FaderProcess), &fader, nullptr,
+                           memory.groups[group]);
+}
 
-    for (uint32_t e = 0; e < E; ++e)
+// A kit effect by its type, or a registered plug-in effect by its name; null (logged) when missing.
+AudioKit::DSP* AddKitOrPluginEffect(AudioKit::System* system, const MixerLayout& layout, const EffectRecord& record,
+                                    EffectSlot& slot, AudioKit::ChannelGroup* group)
+{
+    AudioKit::DSP* dsp = nullptr;
+    if (record.type < 1000)
     {
-        EffectRecord r = Effect(l, e);
-        EffectSlot& s = m->effects[e];
+        if (system->createDSPByType(record.type, &dsp) != AudioKit::kOK || !dsp)
+        {
+            ErrorString("Could not initialise internal audio effect");
+            return nullptr;
+        }
+    }
+    else
+    {
+        EffectDefinitionEntry* entry = FindPluginEffect(layout, record.type);
+        const char* missing = NthText(layout.pluginNames, record.type - 1000);
+        dsp = entry ? entry->CreateDSP(system, &slot, slot.sidechain) : nullptr;
+        if (entry && !dsp)
+            missing = entry->GetName();
+        if (!dsp)
+        {
+            ErrorString(FormatString("Audio effect %s could not be found. Check that the project contains the "
+                               "correct native audio plugin libraries and that the importer settings are set "
+                               "up correctly.",
+                               missing)
+                            .c_str());
+            return nullptr;
+        }
+    }
+    if (group)
+        MIXER_CHECK(group->addDSP(dsp, nullptr));
+    return dsp;
+}
+
+// The effect's unit on its group; a send without a receiving buffer has none and no error.
+void CreateEffect(AudioKit::System* system, AudioMixerMemory& memory, uint32_t e, float sampleRate)
+{
+    const MixerLayout& layout = memory.layout;
+    EffectRecord r = Effect(layout, e);
+    EffectSlot& s = memory.effects[e];
+    AudioKit::ChannelGroup* group = memory.groups[r.group];
+    int kitType = r.type >= 1000 ? 0 : (r.type > 0 ? r.type : 1);
+    switch (r.type)
+    {
+    case -5:
+    {
+        NativeEffectDefinition d = EngineDefinition("Duck Volume", kNativeEffectReadsSidechain, &DuckVolumeProcess);
+        d.parameterCount = 7;
+        d.parameters = s_DuckParameters;
+        d.create = &DuckVolumeCreate;
+        d.release = &DuckVolumeRelease;
+        d.setFloatParameter = &DuckVolumeSetParameter;
+        s.dsp = AddEngineEffect(system, d, &s, s.sidechain, group);
+        break;
+    }
+    case -4:
+        s.dsp = AddEngineEffect(system, EngineDefinition("Receive", kNativeEffectReadsSidechain, &ReceiveProcess), &s,
+                                s.sidechain, group);
+        break;
+    case -3:
+        if (r.sendTarget < 0 || !memory.effects[r.sendTarget].sidechain)
+            return;
+        s.sidechain = memory.effects[r.sendTarget].sidechain;
+        s.dsp = AddEngineEffect(system, EngineDefinition("Send", 0, &SendProcess), &s, s.sidechain, group);
+        break;
+    case -2:
+        s.dsp = AddEmbeddedFader(system, memory, r.group, sampleRate);
+        break;
+    default:
+        s.dsp = AddKitOrPluginEffect(system, layout, r, s, group);
+        break;
+    }
+    if (!s.dsp)
+        ErrorString(FormatString("AudioMixer: Instantiation of DSP effect of type %d failed. The target platform does "
+                           "not seem to support it.\n",
+                           kitType)
+                        .c_str());
+}
+
+// A VU fader on every group that applies gain or meters.
+void AddVUFaders(AudioKit::System* system, AudioMixerMemory& memory)
+{
+    for (uint32_t g = 0; g < memory.layout.groupCount; ++g)
+        if (memory.vuFaders[g].flags & (kFaderApplyGain | kFaderMeter))
+            memory.vuUnits[g] = AddEngineEffect(system, EngineDefinition("VUFader", 0, &FaderProcess),
+                                                &memory.vuFaders[g], nullptr, memory.groups[g]);
+}
+
+// An effect with a wet level gets a dry path around it: its input feeds what it feeds.
+void ConnectDryPaths(AudioMixerMemory& memory)
+{
+    const MixerLayout& layout = memory.layout;
+    for (uint32_t e = 0; e < layout.effectCount; ++e)
+    {
+        EffectRecord r = Effect(layout, e);
+        EffectSlot& s = memory.effects[e];
         s.wetConnection = s.dryConnection = nullptr;
         s.wetLevel = s.dsp ? 1.0f : 0.0f;
         if (r.type == -5 || r.type == -4 || r.type == -3 || !s.dsp || r.wetIndex < 0)
@@ -577,37 +613,77 @@ AudioMixerMemory* AudioMixerRuntime::CreateMemory(const AudioMixerConstant& cons
         if (fed && feeding)
             MIXER_CHECK(fed->addInput(feeding, &s.dryConnection));
     }
+}
 
-    m->snapshotIndex = start;
-    m->valueCount = V;
-    m->startValues = AllocateZeroed<float>(allocator, V);
-    m->currentValues = AllocateZeroed<float>(allocator, V);
-    m->lastValues = AllocateZeroed<float>(allocator, V);
-    m->manualTargetValues = AllocateZeroed<float>(allocator, V);
-    m->changed = AllocateZeroed<uint8_t>(allocator, V);
-    m->exposedValues = AllocateZeroed<float>(allocator, l.exposedCount);
+// The value tables: the start values are the first snapshot's; no value has been sent yet.
+void InitialiseValues(AudioMixerMemory& memory, AudioMixerAllocator& allocator, int32_t startSnapshot)
+{
+    const MixerLayout& layout = memory.layout;
+    const uint32_t valueCount = layout.valueCount;
+    memory.snapshotIndex = startSnapshot;
+    memory.valueCount = valueCount;
+    memory.startValues = AllocateZeroed<float>(allocator, valueCount);
+    memory.currentValues = AllocateZeroed<float>(allocator, valueCount);
+    memory.lastValues = AllocateZeroed<float>(allocator, valueCount);
+    memory.manualTargetValues = AllocateZeroed<float>(allocator, valueCount);
+    memory.changed = AllocateZeroed<uint8_t>(allocator, valueCount);
+    memory.exposedValues = AllocateZeroed<float>(allocator, layout.exposedCount);
     const float minusInfinity = -std::numeric_limits<float>::infinity();
-    for (uint32_t v = 0; v < V; ++v)
-        m->lastValues[v] = minusInfinity;
-    for (uint32_t x = 0; x < l.exposedCount; ++x)
-        m->exposedValues[x] = minusInfinity;
-    m->transitionFraction = 1.0f;
-    m->transitionTime = 0.0f;
-    m->manualBlend = false;
+    for (uint32_t v = 0; v < valueCount; ++v)
+        memory.lastValues[v] = minusInfinity;
+    for (uint32_t x = 0; x < layout.exposedCount; ++x)
+        memory.exposedValues[x] = minusInfinity;
+    memory.transitionFraction = 1.0f;
+    memory.transitionTime = 0.0f;
+    memory.manualBlend = false;
     const uint8_t* firstValues;
-    memcpy(&firstValues, l.snapshots + 16, sizeof(firstValues));
-    memcpy(m->startValues, firstValues, size_t(V) * 4);
+    memcpy(&firstValues, layout.snapshots + 16, sizeof(firstValues));
+    memcpy(memory.startValues, firstValues, size_t(valueCount) * 4);
+}
 
-    for (uint32_t e = 0; e < E; ++e)
-        if (m->effects[e].dsp)
-            MIXER_CHECK(m->effects[e].dsp->setBypass(false));
-    for (uint32_t g = 0; g < G; ++g)
-        if (m->vuUnits[g])
-            MIXER_CHECK(m->vuUnits[g]->setBypass(false));
+// The built mixer's effects and VU faders start processing.
+void EnableEffects(AudioMixerMemory& memory)
+{
+    for (uint32_t e = 0; e < memory.layout.effectCount; ++e)
+        if (memory.effects[e].dsp)
+            MIXER_CHECK(memory.effects[e].dsp->setBypass(false));
+    for (uint32_t g = 0; g < memory.layout.groupCount; ++g)
+        if (memory.vuUnits[g])
+            MIXER_CHECK(memory.vuUnits[g]->setBypass(false));
+}
+} // namespace
+
+AudioMixerMemory* AudioMixerRuntime::CreateMemory(const AudioMixerConstant& constant, AudioKit::System* system,
+                                                  AudioMixerAllocator& allocator, int32_t startSnapshot, bool suspend)
+{
+    MixerLayout layout;
+    const char* reason = "";
+    if (!CheckConstant(constant, layout, &reason))
+    {
+        ErrorString(FormatString("AudioMixer: the mixer constant is malformed (%s); no runtime was built.", reason).c_str());
+        return nullptr;
+    }
+    if (!system)
+        return nullptr;
+    const int32_t start = startSnapshot < 0 ? 0
+                          : (uint32_t(startSnapshot) < layout.snapshotCount ? startSnapshot
+                                                                             : layout.snapshotCount - 1);
+
+    AudioMixerMemory* memory = AllocateMixerMemory(constant, layout, allocator);
+    CreateMuteGroup(system, *memory);
+    const KitFormat format = ReadKitFormat(system);
+    CreateGroupTree(system, *memory);
+    AssignSidechainBuffers(*memory, allocator, format);
+    for (uint32_t e = 0; e < layout.effectCount; ++e)
+        CreateEffect(system, *memory, e, format.sampleRate);
+    AddVUFaders(system, *memory);
+    ConnectDryPaths(*memory);
+    InitialiseValues(*memory, allocator, start);
+    EnableEffects(*memory);
     if (suspend)
-        m->vuFaders[0].flags |= kFaderDetectSuspend;
-    Update(constant, *m, system, 0.0f, 10000.0f);
-    return m;
+        memory->vuFaders[0].flags |= kFaderDetectSuspend;
+    Update(constant, *memory, system, 0.0f, 10000.0f);
+    return memory;
 }
 
 void AudioMixerRuntime::Update(const AudioMixerConstant&, AudioMixerMemory& m, AudioKit::System* system,
