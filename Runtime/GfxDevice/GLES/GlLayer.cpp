@@ -284,18 +284,25 @@ std::string GlLayerGLES::GetExtensionString()
     return result;
 }
 
-void GlLayerGLES::ReadCaps()
+namespace
 {
-    GlesCaps& c = caps;
-    const int level = GetDeviceLevel();
-    const bool es2 = level == 1, es3 = level >= 2 && level <= 5, es31 = level >= 3 && level <= 5;
-    c.glVersionMajor = m_Version / 10;
-    c.glVersionMinor = m_Version % 10;
+struct GlesLevels
+{
+    int level;
+    bool es2, es3, es31;
+};
+
+// Version numbers, shader level and the driver's texts; the version text split at spaces into at most
+// four parts, the fourth keeping the rest.
+void ReadDriverStrings(GlLayerGLES& layer, GlesCaps& c, const GlesLevels& levels)
+{
+    const bool es2 = levels.es2, es3 = levels.es3, es31 = levels.es31;
+    c.glVersionMajor = layer.GetVersion() / 10;
+    c.glVersionMinor = layer.GetVersion() % 10;
     c.shaderLevel = es2 ? 30 : es31 ? 50 : es3 ? 40 : 30;
-    c.rendererString = GetDriverString(1);
-    c.vendorString = GetDriverString(0);
-    c.versionString = GetDriverString(2);
-    // Version text split at spaces into at most four parts; the fourth keeps the rest.
+    c.rendererString = layer.GetDriverString(1);
+    c.vendorString = layer.GetDriverString(0);
+    c.versionString = layer.GetDriverString(2);
     std::vector<std::string> parts;
     {
         const std::string& v = c.versionString;
@@ -312,6 +319,11 @@ void GlLayerGLES::ReadCaps()
     c.esMajorVersion = parts.size() > 2 && parts[0] == "OpenGL" && parts[1] == "ES" ? atoi(parts[2].c_str()) : 0;
     c.driverVersionString = parts.size() > 3 ? parts[3] : "n/a";
     c.fullVersionString = (!parts.empty() && parts[0] == "OpenGL") ? c.versionString : "OpenGL " + c.versionString;
+}
+
+// The GPU family from the renderer text, and the paths that follow from it.
+void ReadVendorFlags(GlesCaps& c)
+{
     const std::string& r = c.rendererString;
     auto has = [&](const char* s) { return r.find(s) != std::string::npos; };
     c.isPowerVR = has("PowerVR");
@@ -327,7 +339,14 @@ void GlLayerGLES::ReadCaps()
     c.invalidateOnLoad = c.isAdreno;
     c.clearOnLoad = c.isPowerVR || c.isMali;
     c.skipNearZeroAlphaTest = c.isPowerVR || c.isAdreno;
-    auto ext = [this](const char* n) { return HasExtension(n); };
+}
+
+// Debug labels, the vendor alpha test, nonlinear depth, compute, base-vertex and instanced draws.
+void ReadDrawFeatures(const GlLayerGLES& layer, GlesCaps& c, const GlesLevels& levels)
+{
+    const bool es2 = levels.es2, es31 = levels.es31;
+    const GlesFunctionTable& functions = layer.functions;
+    auto ext = [&layer](const char* n) { return layer.HasExtension(n); };
     c.hasDebugLabel = ext("GL_EXT_debug_label") && functions.glLabelObjectEXT && functions.glGetObjectLabelEXT;
     c.hasQcomAlphaTest = ext("GL_QCOM_alpha_test");
     c.hasNonlinearDepth = ext("GL_NV_depth_nonlinear");
@@ -335,18 +354,31 @@ void GlLayerGLES::ReadCaps()
     c.hasBaseVertex = (ext("GL_EXT_draw_elements_base_vertex") || ext("GL_OES_draw_elements_base_vertex")) &&
                       functions.glDrawElementsInstancedBaseVertex;
     c.hasInstancing = es2 ? ext("GL_NV_draw_instanced") || ext("GL_EXT_draw_instanced") : true;
+}
 
+// The driver's texts and extensions to the console; returns the extensions.
+std::string PrintDriverInfo(GlLayerGLES& layer, const GlesCaps& c)
+{
     PrintConsole("Renderer: %s\n", c.rendererString.c_str());
     PrintConsole("Vendor:   %s\n", c.vendorString.c_str());
     PrintConsole("Version:  %s\n", c.versionString.c_str());
     PrintConsole("GLES:     %d\n", c.esMajorVersion);
-    const std::string extensions = GetExtensionString();
+    const std::string extensions = layer.GetExtensionString();
     if (extensions.empty())
         PrintConsole("%s\n", "glGetString(GL_EXTENSIONS) - failure");
     else
         // Whole, on one line: cut into pieces it would break names apart.
         PrintConsole("%s\n", extensions.c_str());
+    return extensions;
+}
 
+// Texture, framebuffer, buffer and blend features: core in OpenGL ES 3, extensions in 2.0.
+void ReadTextureAndBufferFeatures(const GlLayerGLES& layer, GlesCaps& c, const GlesLevels& levels)
+{
+    const int level = levels.level;
+    const bool es2 = levels.es2, es3 = levels.es3, es31 = levels.es31;
+    const GlesFunctionTable& functions = layer.functions;
+    auto ext = [&layer](const char* n) { return layer.HasExtension(n); };
     c.hasMultisampling = !es2;
     c.halfFloatType = es2 ? 0x8D61 : GL_HALF_FLOAT;
     c.hasSRGB = es2 ? ext("GL_EXT_sRGB") : true;
@@ -389,43 +421,58 @@ void GlLayerGLES::ReadCaps()
     c.hasS3TC = ext("GL_EXT_texture_compression_s3tc") || ext("WEBGL_compressed_texture_s3tc") ||
                 ext("WEBKIT_WEBGL_compressed_texture_s3tc");
     c.glslVersion = c.isDesktopGL ? 300 : es31 ? 310 : es3 ? 300 : es2 ? 100 : -1;
+}
 
+// The device's limits: uniforms, texture units and sizes, anisotropy, targets, attributes, samples.
+void ReadLimits(GlLayerGLES& layer, GlesCaps& c, const GlesLevels& levels)
+{
+    const int level = levels.level;
+    const bool es2 = levels.es2;
+    auto ext = [&layer](const char* n) { return layer.HasExtension(n); };
     GLint value = 0;
     if (!es2 && level >= 1 && level <= 5)
     {
-        GLES_CALL(*this, glGetIntegerv, GL_MAX_VERTEX_UNIFORM_COMPONENTS, &c.maxVertexUniformComponents);
-        GLES_CALL(*this, glGetIntegerv, GL_MAX_UNIFORM_BLOCK_SIZE, &c.maxUniformBlockSize);
+        GLES_CALL(layer, glGetIntegerv, GL_MAX_VERTEX_UNIFORM_COMPONENTS, &c.maxVertexUniformComponents);
+        GLES_CALL(layer, glGetIntegerv, GL_MAX_UNIFORM_BLOCK_SIZE, &c.maxUniformBlockSize);
     }
     c.ffpUsesUniformBuffer = c.hasUniformBuffers;
-    GLES_CALL(*this, glGetIntegerv, GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &value);
+    GLES_CALL(layer, glGetIntegerv, GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &value);
     c.maxTextureUnits = value < 1 ? 1 : value > 32 ? 32 : value;
-    GLES_CALL(*this, glGetIntegerv, GL_MAX_TEXTURE_SIZE, &c.maxTextureSize);
-    GLES_CALL(*this, glGetIntegerv, GL_MAX_CUBE_MAP_TEXTURE_SIZE, &c.maxCubeMapSize);
-    GLES_CALL(*this, glGetIntegerv, GL_MAX_RENDERBUFFER_SIZE, &c.maxRenderbufferSize);
-    GLES_CALL(*this, glGetIntegerv, GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &c.maxVertexTextureUnits);
+    GLES_CALL(layer, glGetIntegerv, GL_MAX_TEXTURE_SIZE, &c.maxTextureSize);
+    GLES_CALL(layer, glGetIntegerv, GL_MAX_CUBE_MAP_TEXTURE_SIZE, &c.maxCubeMapSize);
+    GLES_CALL(layer, glGetIntegerv, GL_MAX_RENDERBUFFER_SIZE, &c.maxRenderbufferSize);
+    GLES_CALL(layer, glGetIntegerv, GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &c.maxVertexTextureUnits);
     c.hasAnisotropicFiltering =
         ext("GL_EXT_texture_filter_anisotropic") || ext("WEBKIT_EXT_texture_filter_anisotropic");
     c.maxAnisotropy = 1;
     if (c.hasAnisotropicFiltering)
-        GLES_CALL(*this, glGetIntegerv, 0x84FF, &c.maxAnisotropy);
+        GLES_CALL(layer, glGetIntegerv, 0x84FF, &c.maxAnisotropy);
     value = 1;
     if (c.hasDrawBuffers)
-        GLES_CALL(*this, glGetIntegerv, GL_MAX_COLOR_ATTACHMENTS, &value);
+        GLES_CALL(layer, glGetIntegerv, GL_MAX_COLOR_ATTACHMENTS, &value);
     c.maxRenderTargets = value < 1 ? 1 : value > 8 ? 8 : value;
-    GLES_CALL(*this, glGetIntegerv, GL_MAX_VERTEX_ATTRIBS, &value);
+    GLES_CALL(layer, glGetIntegerv, GL_MAX_VERTEX_ATTRIBS, &value);
     c.maxVertexAttributes = value > 11 ? 11 : value;
     c.maxSamples = 1;
     if (c.hasMultisampling)
-        GLES_CALL(*this, glGetIntegerv, GL_MAX_SAMPLES, &c.maxSamples);
+        GLES_CALL(layer, glGetIntegerv, GL_MAX_SAMPLES, &c.maxSamples);
+}
 
-    // Framebuffer 0's bit depths.
+// Framebuffer 0's bit depths.
+void ReadBackBufferBits(GlLayerGLES& layer, GlesCaps& c)
+{
     for (int i = 0; i < 4; ++i)
-        GLES_CALL(*this, glGetIntegerv, GL_RED_BITS + i, &c.backBufferBits[i]);
-    GLES_CALL(*this, glGetIntegerv, GL_DEPTH_BITS, &c.backBufferBits[4]);
+        GLES_CALL(layer, glGetIntegerv, GL_RED_BITS + i, &c.backBufferBits[i]);
+    GLES_CALL(layer, glGetIntegerv, GL_DEPTH_BITS, &c.backBufferBits[4]);
     if (c.hasPackedDepthStencil)
-        GLES_CALL(*this, glGetIntegerv, GL_STENCIL_BITS, &c.backBufferBits[5]);
+        GLES_CALL(layer, glGetIntegerv, GL_STENCIL_BITS, &c.backBufferBits[5]);
+}
 
-    // Texture and render-texture formats.
+// Texture and render-texture formats.
+void ReadTextureFormats(const GlLayerGLES& layer, GlesCaps& c, const GlesLevels& levels)
+{
+    const bool es2 = levels.es2, es3 = levels.es3;
+    auto ext = [&layer](const char* n) { return layer.HasExtension(n); };
     for (int i = 0; i < 64; ++i)
         c.supportsTextureFormat[i] = i <= kTexFormatRG16;
     // Converted on upload.
@@ -451,11 +498,15 @@ void GlLayerGLES::ReadCaps()
     c.supportsRenderTextureFormat[0] = true;
     c.supportsRenderTextureFormat[1] = es2 ? ext("GL_OES_depth_texture") : true;
     c.supportsRenderTextureFormat[3] = es2 ? ext("GL_EXT_shadow_samplers") : true;
-    m_HalfFloatColorBuffer = ext("GL_EXT_color_buffer_half_float") || ext("GL_ARB_texture_float");
-    m_FloatColorBuffer = ext("GL_EXT_color_buffer_float") || ext("GL_ARB_texture_float");
-    m_Type2101010 = !es2 || ext("GL_EXT_texture_type_2_10_10_10_REV");
+}
 
-    // The engine-wide record.
+// The engine-wide record.
+void FillEngineCaps(const GlLayerGLES& layer, const GlesCaps& c, const GlesLevels& levels,
+                    const std::string& extensions)
+{
+    const int level = levels.level;
+    const bool es2 = levels.es2, es3 = levels.es3, es31 = levels.es31;
+    const GlesFunctionTable& functions = layer.functions;
     GfxCaps& g = GetGfxCaps();
     g.rendererName = c.rendererString;
     g.vendorName = c.vendorString;
@@ -497,8 +548,30 @@ void GlLayerGLES::ReadCaps()
     g.hasIndirectDraw = es31;
     for (int i = 0; i < kRenderTextureFormatCount; ++i)
         g.supportsRenderTextureFormat[i] = c.supportsRenderTextureFormat[i];
+}
+} // namespace
+
+void GlLayerGLES::ReadCaps()
+{
+    GlesCaps& c = caps;
+    const int level = GetDeviceLevel();
+    const GlesLevels levels{level, level == 1, level >= 2 && level <= 5, level >= 3 && level <= 5};
+    ReadDriverStrings(*this, c, levels);
+    ReadVendorFlags(c);
+    ReadDrawFeatures(*this, c, levels);
+    const std::string extensions = PrintDriverInfo(*this, c);
+    ReadTextureAndBufferFeatures(*this, c, levels);
+    ReadLimits(*this, c, levels);
+    ReadBackBufferBits(*this, c);
+    ReadTextureFormats(*this, c, levels);
+    // The colour buffers the render-texture tests may try.
+    auto ext = [this](const char* n) { return HasExtension(n); };
+    m_HalfFloatColorBuffer = ext("GL_EXT_color_buffer_half_float") || ext("GL_ARB_texture_float");
+    m_FloatColorBuffer = ext("GL_EXT_color_buffer_float") || ext("GL_ARB_texture_float");
+    m_Type2101010 = !levels.es2 || ext("GL_EXT_texture_type_2_10_10_10_REV");
+    FillEngineCaps(*this, c, levels, extensions);
     // Program binaries: the core calls of OpenGL ES 3 (the 2.0 extension's entry points are not loaded).
-    c.hasProgramBinaryCache = es3 && InitProgramBinaryCache(*this);
+    c.hasProgramBinaryCache = levels.es3 && InitProgramBinaryCache(*this);
 }
 
 uint32_t GlLayerGLES::CompareFunction(int f) { return f >= 0 && f <= 8 ? kCompare[f] : GL_ALWAYS; }
