@@ -321,6 +321,111 @@ LoadSceneOperation::LoadSceneOperation(const std::string& scenePath, const std::
 {
 }
 
+namespace
+{
+// Closes the level's files that are open but not registered as streams.
+void CloseLevelFiles(PersistentManager& manager, const std::string& scenePath, const std::string& sharedAssetsPath,
+                     bool onlyLoaded)
+{
+    for (const std::string* path : {&scenePath, &sharedAssetsPath})
+        if (!path->empty() && (!onlyLoaded || manager.IsFileLoaded(*path)) && !manager.IsStreamLoaded(*path))
+            manager.UnloadStream(*path, true);
+}
+
+// The shared file's preload list (local identifier 1) names what the level needs first, in this file
+// and in others.
+void ReadPreloadList(PersistentManager& manager, const std::string& sharedAssetsPath,
+                     dynamic_array<int32_t>& preloadList)
+{
+    const int32_t preloadID = manager.InstanceIDForPathAndLocalID(sharedAssetsPath, 1);
+    Object* preload = FindObjectFromInstanceIDThreadSafe(preloadID);
+    if (preload == nullptr)
+        preload = manager.ReadObjectForLoading(preloadID);
+    if (preload == nullptr || preload->GetClassIDVirtual() != PreloadData::kClassID)
+        return;
+    PreloadData& data = *static_cast<PreloadData*>(preload);
+    for (const PPtr<Object>& asset : data.m_Assets)
+        preloadList.push_back(asset.GetInstanceID());
+    // Assets of the bundles the level needs join the list.
+    if (!data.m_Dependencies.empty())
+        GetAssetBundleManager().ResolvePreloadList(data.m_Dependencies, preloadList, false);
+}
+
+// A shared-assets file that is there but cannot be read leaves the level without its assets.
+void ReportLoadErrors(PersistentManager& manager, const std::string& scenePath, const std::string& sharedAssetsPath,
+                      bool hasSharedAssets)
+{
+    const std::string loadError = manager.GetLoadErrorMessage(scenePath);
+    if (!loadError.empty())
+        ErrorString(loadError);
+    if (hasSharedAssets)
+    {
+        const std::string sharedError = manager.GetLoadErrorMessage(sharedAssetsPath);
+        if (!sharedError.empty())
+            ErrorString(sharedError);
+    }
+}
+
+// The scene file's objects the load reads: no global managers, and in an additive load no level
+// managers but the lightmap settings.
+void CollectSceneObjects(PersistentManager& manager, const std::string& scenePath, int mode,
+                         dynamic_array<int64_t>& sceneLocalIDs, dynamic_array<int32_t>& sceneClassIDs)
+{
+    manager.Lock();
+    dynamic_array<int64_t> localIDs(MemoryLabel::TempAlloc);
+    dynamic_array<int32_t> classIDs(MemoryLabel::TempAlloc);
+    manager.GetObjectIDsInFile(scenePath, localIDs, classIDs);
+    manager.Unlock();
+    const bool additive = mode != kLoadSceneSingle && mode != kLoadSceneFirst;
+    for (uint64_t i = 0; i < localIDs.size(); ++i)
+    {
+        const int classID = classIDs[i];
+        if (Object::IsDerivedFromClassID(classID, GlobalGameManager::kClassID))
+            continue;
+        if (additive && Object::IsDerivedFromClassID(classID, LevelGameManager::kClassID) &&
+            classID != kLightmapSettingsClassID)
+            continue;
+        sceneLocalIDs.push_back(localIDs[i]);
+        sceneClassIDs.push_back(classID);
+    }
+}
+
+// Scene objects get an identifier range of their own: they belong to no file once loaded. Those not
+// integrated early wait in the awake queue. Under the manager's lock.
+void ReadSceneObjects(PersistentManager& manager, const std::string& scenePath,
+                      dynamic_array<int64_t>& sceneLocalIDs, const dynamic_array<int32_t>& sceneClassIDs,
+                      LoadProgress& progress, LoadAwakeQueue& awakeQueue)
+{
+    dynamic_array<int32_t> sceneIDs(MemoryLabel::TempAlloc);
+    sceneIDs.resize_initialized(sceneLocalIDs.size(), 0);
+    if (manager.LoadFileCompletelyThreaded(scenePath, sceneLocalIDs.data(), sceneIDs.data(),
+                                           int32_t(sceneLocalIDs.size()), true, progress))
+        ErrorString(FormatString("The level '%s' could not be read", scenePath.c_str()));
+    dynamic_array<int32_t> awakeIDs(MemoryLabel::TempAlloc);
+    for (uint64_t i = 0; i < sceneIDs.size(); ++i)
+        if (!ShouldIntegrateEarlyInScene(sceneClassIDs[i]))
+            awakeIDs.push_back(sceneIDs[i]);
+    manager.MoveObjectsToAwakeQueue(awakeIDs.data(), int32_t(awakeIDs.size()), awakeQueue);
+}
+
+// Each refused object was named as it was refused; the scene says how many it goes without.
+void ReportRefusedObjects(PersistentManager& manager, const std::string& scenePath,
+                          const std::string* sharedAssetsPath, const uint32_t (&refusedBefore)[2])
+{
+    const std::string* loadedPaths[2] = {&scenePath, sharedAssetsPath};
+    for (int i = 0; i < 2; ++i)
+    {
+        if (loadedPaths[i] == nullptr || loadedPaths[i]->empty())
+            continue;
+        const uint32_t refused = manager.GetRefusedObjectCount(*loadedPaths[i]) - refusedBefore[i];
+        if (refused != 0)
+            ErrorString(FormatString("The scene '%s' is loaded without %u objects of the file '%s', whose stored data "
+                                     "does not fit their type trees.",
+                                     scenePath.c_str(), refused, loadedPaths[i]->c_str()));
+    }
+}
+} // namespace
+
 void LoadSceneOperation::Perform()
 {
     BeginProceduralLoadBatch();
@@ -332,9 +437,7 @@ void LoadSceneOperation::Perform()
         ErrorString(m_FileProblem);
         // The files that did open close again, as after a load.
         manager.Lock();
-        for (const std::string* path : {&m_ScenePath, &m_SharedAssetsPath})
-            if (!path->empty() && manager.IsFileLoaded(*path) && !manager.IsStreamLoaded(*path))
-                manager.UnloadStream(*path, true);
+        CloseLevelFiles(manager, m_ScenePath, m_SharedAssetsPath, true);
         manager.Unlock();
         SetProgress(0.9f);
         return;
@@ -344,59 +447,13 @@ void LoadSceneOperation::Perform()
     // Counted from before the preload list, which is an object of the shared file too.
     const uint32_t refusedBefore[2] = {m_ScenePath.empty() ? 0u : manager.GetRefusedObjectCount(m_ScenePath),
                                        hasSharedAssets ? manager.GetRefusedObjectCount(m_SharedAssetsPath) : 0u};
-
-    // The shared file's preload list (local identifier 1) names what the level needs first, in
-    // this file and in others.
     if (hasSharedAssets)
-    {
-        const int32_t preloadID = manager.InstanceIDForPathAndLocalID(m_SharedAssetsPath, 1);
-        Object* preload = FindObjectFromInstanceIDThreadSafe(preloadID);
-        if (preload == nullptr)
-            preload = manager.ReadObjectForLoading(preloadID);
-        if (preload && preload->GetClassIDVirtual() == PreloadData::kClassID)
-        {
-            PreloadData& data = *static_cast<PreloadData*>(preload);
-            for (const PPtr<Object>& asset : data.m_Assets)
-                m_PreloadList.push_back(asset.GetInstanceID());
-            // Assets of the bundles the level needs join the list.
-            if (!data.m_Dependencies.empty())
-                GetAssetBundleManager().ResolvePreloadList(data.m_Dependencies, m_PreloadList, false);
-        }
-    }
-
-    const std::string loadError = manager.GetLoadErrorMessage(m_ScenePath);
-    if (!loadError.empty())
-        ErrorString(loadError);
-    // A shared-assets file that is there but cannot be read leaves the level without its assets.
-    if (hasSharedAssets)
-    {
-        const std::string sharedError = manager.GetLoadErrorMessage(m_SharedAssetsPath);
-        if (!sharedError.empty())
-            ErrorString(sharedError);
-    }
-
+        ReadPreloadList(manager, m_SharedAssetsPath, m_PreloadList);
+    ReportLoadErrors(manager, m_ScenePath, m_SharedAssetsPath, hasSharedAssets);
     dynamic_array<int64_t> sceneLocalIDs(MemoryLabel::TempAlloc);
     dynamic_array<int32_t> sceneClassIDs(MemoryLabel::TempAlloc);
     if (!m_ScenePath.empty())
-    {
-        manager.Lock();
-        dynamic_array<int64_t> localIDs(MemoryLabel::TempAlloc);
-        dynamic_array<int32_t> classIDs(MemoryLabel::TempAlloc);
-        manager.GetObjectIDsInFile(m_ScenePath, localIDs, classIDs);
-        manager.Unlock();
-        const bool additive = m_Mode != kLoadSceneSingle && m_Mode != kLoadSceneFirst;
-        for (uint64_t i = 0; i < localIDs.size(); ++i)
-        {
-            const int classID = classIDs[i];
-            if (Object::IsDerivedFromClassID(classID, GlobalGameManager::kClassID))
-                continue;
-            if (additive && Object::IsDerivedFromClassID(classID, LevelGameManager::kClassID) &&
-                classID != kLightmapSettingsClassID)
-                continue;
-            sceneLocalIDs.push_back(localIDs[i]);
-            sceneClassIDs.push_back(classID);
-        }
-    }
+        CollectSceneObjects(manager, m_ScenePath, m_Mode, sceneLocalIDs, sceneClassIDs);
 
     LoadProgress progress;
     SetUpProgress(progress, float(sceneLocalIDs.size() + m_PreloadList.size()));
@@ -408,37 +465,12 @@ void LoadSceneOperation::Perform()
 
     manager.Lock();
     if (!sceneLocalIDs.empty())
-    {
-        // Scene objects get an identifier range of their own: they belong to no file once loaded.
-        dynamic_array<int32_t> sceneIDs(MemoryLabel::TempAlloc);
-        sceneIDs.resize_initialized(sceneLocalIDs.size(), 0);
-        if (manager.LoadFileCompletelyThreaded(m_ScenePath, sceneLocalIDs.data(), sceneIDs.data(),
-                                               int32_t(sceneLocalIDs.size()), true, progress))
-            ErrorString(FormatString("The level '%s' could not be read", m_ScenePath.c_str()));
-        dynamic_array<int32_t> awakeIDs(MemoryLabel::TempAlloc);
-        for (uint64_t i = 0; i < sceneIDs.size(); ++i)
-            if (!ShouldIntegrateEarlyInScene(sceneClassIDs[i]))
-                awakeIDs.push_back(sceneIDs[i]);
-        manager.MoveObjectsToAwakeQueue(awakeIDs.data(), int32_t(awakeIDs.size()), m_AwakeQueue);
-    }
+        ReadSceneObjects(manager, m_ScenePath, sceneLocalIDs, sceneClassIDs, progress, m_AwakeQueue);
     // The scene's early objects (and what their reads brought in) are integrated before the switch.
     manager.QueueObjectsForIntegration(m_Queue);
-    // Each refused object was named as it was refused; the scene says how many it goes without.
-    const std::string* loadedPaths[2] = {&m_ScenePath, hasSharedAssets ? &m_SharedAssetsPath : nullptr};
-    for (int i = 0; i < 2; ++i)
-    {
-        if (loadedPaths[i] == nullptr || loadedPaths[i]->empty())
-            continue;
-        const uint32_t refused = manager.GetRefusedObjectCount(*loadedPaths[i]) - refusedBefore[i];
-        if (refused != 0)
-            ErrorString(FormatString("The scene '%s' is loaded without %u objects of the file '%s', whose stored data "
-                                     "does not fit their type trees.",
-                                     m_ScenePath.c_str(), refused, loadedPaths[i]->c_str()));
-    }
+    ReportRefusedObjects(manager, m_ScenePath, hasSharedAssets ? &m_SharedAssetsPath : nullptr, refusedBefore);
     // Read whole, the files close; they open again on demand. Registered streams stay open.
-    for (const std::string* path : {&m_ScenePath, &m_SharedAssetsPath})
-        if (!path->empty() && !manager.IsStreamLoaded(*path))
-            manager.UnloadStream(*path, true);
+    CloseLevelFiles(manager, m_ScenePath, m_SharedAssetsPath, false);
     manager.Unlock();
     SetProgress(0.9f);
 }
