@@ -1118,6 +1118,81 @@ std::string Compose(const Recipe& r)
     return t;
 }
 
+// The clear shader has one pass per clear-flag combination (bit 0 colour, 1 depth, 2 stencil),
+// so the flags pick the pass; pass 0, which writes nothing, is the recipe's own.
+std::string ClearPasses()
+{
+    std::string p;
+    for (int flags = 1; flags < 8; ++flags)
+        p += std::string("Pass {\nZTest Always Cull Off ") + ((flags & 1) ? "" : "ColorMask 0\n") +
+             ((flags & 2) ? "" : "ZWrite Off\n") +
+             ((flags & 4) ? "Stencil { Ref 0 Comp Always Pass Zero }\n" : "") +
+             Programs(kColorVS, kVertexColorFS) + "}\n";
+    return p;
+}
+
+// Lit shaders cast shadows and fill the camera depth texture through this pass.
+std::string CasterPass()
+{
+    return std::string("Pass {\nName \"ShadowCaster\"\n") +
+           "Tags { \"LightMode\"=\"ShadowCaster\" }\nZWrite On ZTest LEqual\n" +
+           VariantPrograms({{}, {{"SHADOWS_CUBE"}}}, kCasterVS, kCasterFS) + "}\n";
+}
+
+// Receivers: the base pass takes the main directional light's map (or the collected screen
+// texture), the additive pass a directional, spot or point light's.
+std::string ForwardLitPasses()
+{
+    const std::vector<Variant> base = {
+        {}, {{"SHADOWS_DEPTH"}}, {{"SHADOWS_DEPTH", "SHADOWS_NATIVE"}, true}, {{"SHADOWS_SCREEN"}}};
+    std::vector<Variant> add;
+    for (const char* light : {"DIRECTIONAL", "SPOT"})
+        for (const Variant& shadow : {Variant{}, Variant{{"SHADOWS_DEPTH"}}, Variant{{"SHADOWS_DEPTH", "SHADOWS_NATIVE"}, true}})
+        {
+            Variant v = shadow;
+            v.keywords.insert(v.keywords.begin(), light);
+            add.push_back(v);
+        }
+    add.push_back({{"POINT"}});
+    add.push_back({{"POINT", "SHADOWS_CUBE"}});
+    return std::string("Pass {\nName \"FORWARD\"\nTags { \"LightMode\"=\"ForwardBase\" }\n") +
+           VariantPrograms(base, kForwardLitVS, kForwardLitFS) + "}\n" +
+           "Pass {\nName \"FORWARD_DELTA\"\nTags { \"LightMode\"=\"ForwardAdd\" }\nZWrite Off Blend One One\n" +
+           VariantPrograms(add, kForwardLitVS, kForwardLitFS, "#define FORWARD_ADD 1\n") + "}\n" +
+           "Pass {\nName \"PREPASS\"\nTags { \"LightMode\"=\"PrePassBase\" }\n" +
+           VariantPrograms({{}}, kForwardLitVS, kPrePassBaseFS) + "}\n" +
+           "Pass {\nName \"PREPASS\"\nTags { \"LightMode\"=\"PrePassFinal\" }\nZWrite Off\n" +
+           VariantPrograms({{}, {{"HDR_LIGHT_BUFFER"}}}, kForwardLitVS, kPrePassFinalFS) + "}\n" +
+           "Pass {\nName \"DEFERRED\"\nTags { \"LightMode\"=\"Deferred\" }\n" +
+           GBufferPrograms({{}, {{"VELTO_HDR_ON"}}}, kForwardLitVS, kGBufferFS) + "}\n";
+}
+
+// Pass 0 lights a low-range buffer, pass 1 a high-range one; the loop sets the stencil, culling
+// and depth test per light.
+std::string PrePassLightingPasses()
+{
+    const std::vector<Variant> lights = {{{"POINT"}}, {{"SPOT"}}, {{"DIRECTIONAL"}}, {{"POINT_COOKIE"}},
+                                         {{"DIRECTIONAL_COOKIE"}}};
+    return std::string("Pass {\nZWrite Off Blend DstColor Zero\n") +
+           VariantPrograms(lights, kPrePassLightVS, kPrePassLightFS) + "}\n" +
+           "Pass {\nZWrite Off Blend One One\n" +
+           VariantPrograms(lights, kPrePassLightVS, kPrePassLightFS, "#define HDR_LIGHT_BUFFER 1\n") + "}\n";
+}
+
+// Pass 0 lights the G-buffer (blend factors set per frame: added in high range, multiplied
+// otherwise); pass 1 resolves the low-range lighting target into the camera's image.
+std::string DeferredShadingPasses()
+{
+    std::vector<Variant> lights;
+    for (const char* light : {"POINT", "SPOT", "DIRECTIONAL", "POINT_COOKIE", "DIRECTIONAL_COOKIE"})
+        for (bool hdr : {false, true})
+            lights.push_back(hdr ? Variant{{light, "VELTO_HDR_ON"}} : Variant{{light}});
+    return std::string("Pass {\nZWrite Off Blend [_SrcBlend] [_DstBlend]\n") +
+           VariantPrograms(lights, kPrePassLightVS, kDeferredShadingLightFS) + "}\n" +
+           "Pass {\n" + kOverlayState + "Blend SrcAlpha OneMinusSrcAlpha\n" +
+           Programs(kTexVS, kDeferredShadingFinalFS) + "}\n";
+}
+
 std::vector<BuiltinShaderText> MakeTexts()
 {
     const char* tex = "_MainTex (\"Texture\", 2D) = \"white\" { }\n";
@@ -1125,72 +1200,13 @@ std::vector<BuiltinShaderText> MakeTexts()
     const std::string uiProps = std::string(texColor) + kUIStencilProperties;
     const std::string uiState = std::string("Cull Off Lighting Off ZWrite Off ZTest [velto_GUIZTestMode] ") +
                                 "Blend SrcAlpha OneMinusSrcAlpha ColorMask [_ColorMask]\n" + kUIStencil;
-    // The clear shader has one pass per clear-flag combination (bit 0 colour, 1 depth, 2 stencil),
-    // so the flags pick the pass; pass 0, which writes nothing, is the recipe's own.
-    const std::string clearPasses = [] {
-        std::string p;
-        for (int flags = 1; flags < 8; ++flags)
-            p += std::string("Pass {\nZTest Always Cull Off ") + ((flags & 1) ? "" : "ColorMask 0\n") +
-                 ((flags & 2) ? "" : "ZWrite Off\n") +
-                 ((flags & 4) ? "Stencil { Ref 0 Comp Always Pass Zero }\n" : "") +
-                 Programs(kColorVS, kVertexColorFS) + "}\n";
-        return p;
-    }();
     static const std::string s_UIState = uiState;
     static const std::string s_UIProps = uiProps;
-    static const std::string s_ClearPasses = clearPasses;
-    // Lit shaders cast shadows and fill the camera depth texture through this pass.
-    static const std::string s_CasterPass =
-        std::string("Pass {\nName \"ShadowCaster\"\n") + "Tags { \"LightMode\"=\"ShadowCaster\" }\nZWrite On ZTest LEqual\n" +
-        VariantPrograms({{}, {{"SHADOWS_CUBE"}}}, kCasterVS, kCasterFS) + "}\n";
-    // Receivers: the base pass takes the main directional light's map (or the collected screen
-    // texture), the additive pass a directional, spot or point light's.
-    static const std::string s_ForwardLitPasses = [] {
-        const std::vector<Variant> base = {
-            {}, {{"SHADOWS_DEPTH"}}, {{"SHADOWS_DEPTH", "SHADOWS_NATIVE"}, true}, {{"SHADOWS_SCREEN"}}};
-        std::vector<Variant> add;
-        for (const char* light : {"DIRECTIONAL", "SPOT"})
-            for (const Variant& shadow : {Variant{}, Variant{{"SHADOWS_DEPTH"}}, Variant{{"SHADOWS_DEPTH", "SHADOWS_NATIVE"}, true}})
-            {
-                Variant v = shadow;
-                v.keywords.insert(v.keywords.begin(), light);
-                add.push_back(v);
-            }
-        add.push_back({{"POINT"}});
-        add.push_back({{"POINT", "SHADOWS_CUBE"}});
-        return std::string("Pass {\nName \"FORWARD\"\nTags { \"LightMode\"=\"ForwardBase\" }\n") +
-               VariantPrograms(base, kForwardLitVS, kForwardLitFS) + "}\n" +
-               "Pass {\nName \"FORWARD_DELTA\"\nTags { \"LightMode\"=\"ForwardAdd\" }\nZWrite Off Blend One One\n" +
-               VariantPrograms(add, kForwardLitVS, kForwardLitFS, "#define FORWARD_ADD 1\n") + "}\n" +
-               "Pass {\nName \"PREPASS\"\nTags { \"LightMode\"=\"PrePassBase\" }\n" +
-               VariantPrograms({{}}, kForwardLitVS, kPrePassBaseFS) + "}\n" +
-               "Pass {\nName \"PREPASS\"\nTags { \"LightMode\"=\"PrePassFinal\" }\nZWrite Off\n" +
-               VariantPrograms({{}, {{"HDR_LIGHT_BUFFER"}}}, kForwardLitVS, kPrePassFinalFS) + "}\n" +
-               "Pass {\nName \"DEFERRED\"\nTags { \"LightMode\"=\"Deferred\" }\n" +
-               GBufferPrograms({{}, {{"VELTO_HDR_ON"}}}, kForwardLitVS, kGBufferFS) + "}\n";
-    }();
-    // Pass 0 lights a low-range buffer, pass 1 a high-range one; the loop sets the stencil, culling
-    // and depth test per light.
-    static const std::string s_PrePassLightingPasses = [] {
-        const std::vector<Variant> lights = {{{"POINT"}}, {{"SPOT"}}, {{"DIRECTIONAL"}}, {{"POINT_COOKIE"}},
-                                             {{"DIRECTIONAL_COOKIE"}}};
-        return std::string("Pass {\nZWrite Off Blend DstColor Zero\n") +
-               VariantPrograms(lights, kPrePassLightVS, kPrePassLightFS) + "}\n" +
-               "Pass {\nZWrite Off Blend One One\n" +
-               VariantPrograms(lights, kPrePassLightVS, kPrePassLightFS, "#define HDR_LIGHT_BUFFER 1\n") + "}\n";
-    }();
-    // Pass 0 lights the G-buffer (blend factors set per frame: added in high range, multiplied
-    // otherwise); pass 1 resolves the low-range lighting target into the camera's image.
-    static const std::string s_DeferredShadingPasses = [] {
-        std::vector<Variant> lights;
-        for (const char* light : {"POINT", "SPOT", "DIRECTIONAL", "POINT_COOKIE", "DIRECTIONAL_COOKIE"})
-            for (bool hdr : {false, true})
-                lights.push_back(hdr ? Variant{{light, "VELTO_HDR_ON"}} : Variant{{light}});
-        return std::string("Pass {\nZWrite Off Blend [_SrcBlend] [_DstBlend]\n") +
-               VariantPrograms(lights, kPrePassLightVS, kDeferredShadingLightFS) + "}\n" +
-               "Pass {\n" + kOverlayState + "Blend SrcAlpha OneMinusSrcAlpha\n" +
-               Programs(kTexVS, kDeferredShadingFinalFS) + "}\n";
-    }();
+    static const std::string s_ClearPasses = ClearPasses();
+    static const std::string s_CasterPass = CasterPass();
+    static const std::string s_ForwardLitPasses = ForwardLitPasses();
+    static const std::string s_PrePassLightingPasses = PrePassLightingPasses();
+    static const std::string s_DeferredShadingPasses = DeferredShadingPasses();
     const Recipe recipes[] = {
         {kErrorShaderResource, "Hidden/InternalErrorShader", "", "", "", kPositionOnlyVS, kMagentaFS, nullptr},
         {kClearShaderResource, "Hidden/InternalClear", "", "", "ZTest Always Cull Off ColorMask 0 ZWrite Off\n", kColorVS, kVertexColorFS,
