@@ -686,89 +686,110 @@ AudioMixerMemory* AudioMixerRuntime::CreateMemory(const AudioMixerConstant& cons
     return memory;
 }
 
-void AudioMixerRuntime::Update(const AudioMixerConstant&, AudioMixerMemory& m, AudioKit::System* system,
-                               float deltaTime, float threshold)
+namespace
 {
-    const MixerLayout& l = m.layout;
-    const uint32_t V = static_cast<uint32_t>(m.valueCount);
-    float f = m.transitionTime <= 0.0f ? 1.0f : m.transitionFraction + deltaTime / m.transitionTime;
-    if (f > 1.0f)
-        f = 1.0f;
-    m.transitionFraction = f;
+// The snapshot transition's fraction after the frame; 1 when there is no transition time.
+float AdvanceTransitionFraction(AudioMixerMemory& memory, float deltaTime)
+{
+    float fraction = memory.transitionTime <= 0.0f ? 1.0f : memory.transitionFraction + deltaTime / memory.transitionTime;
+    if (fraction > 1.0f)
+        fraction = 1.0f;
+    memory.transitionFraction = fraction;
+    return fraction;
+}
 
-    if (m.manualBlend)
+// Linear from the start values towards the manual blend's targets.
+void BlendTowardsManualTargets(AudioMixerMemory& memory, float fraction)
+{
+    const uint32_t valueCount = static_cast<uint32_t>(memory.valueCount);
+    for (uint32_t v = 0; v < valueCount; ++v)
     {
-        for (uint32_t v = 0; v < V; ++v)
-        {
-            float a = m.startValues[v], b = m.manualTargetValues[v];
-            m.currentValues[v] = a == b ? b : a + f * (b - a);
-        }
+        float a = memory.startValues[v], b = memory.manualTargetValues[v];
+        memory.currentValues[v] = a == b ? b : a + fraction * (b - a);
     }
+}
+
+// From the start values towards the current snapshot's, by its transition type; its overrides by their own.
+void BlendTowardsSnapshot(AudioMixerMemory& memory, float fraction)
+{
+    const MixerLayout& layout = memory.layout;
+    const uint32_t valueCount = static_cast<uint32_t>(memory.valueCount);
+    uint32_t index = memory.snapshotIndex < 0 ? 0 : uint32_t(memory.snapshotIndex);
+    if (index >= layout.snapshotCount)
+        index = layout.snapshotCount - 1;
+    const uint8_t* snapshot = layout.snapshots + index * 64;
+    const uint8_t *values, *types, *indices;
+    memcpy(&values, snapshot + 16, sizeof(values));
+    memcpy(&types, snapshot + 40, sizeof(types));
+    memcpy(&indices, snapshot + 56, sizeof(indices));
+    const int32_t type = Read<int32_t>(snapshot + 24);
+    if (type == 0) // the common linear blend, kept inline
+        for (uint32_t v = 0; v < valueCount; ++v)
+        {
+            float a = memory.startValues[v], b = Read<float>(values + v * 4);
+            memory.currentValues[v] = a == b ? b : a + fraction * (b - a);
+        }
     else
-    {
-        uint32_t index = m.snapshotIndex < 0 ? 0 : uint32_t(m.snapshotIndex);
-        if (index >= l.snapshotCount)
-            index = l.snapshotCount - 1;
-        const uint8_t* snapshot = l.snapshots + index * 64;
-        const uint8_t *values, *types, *indices;
-        memcpy(&values, snapshot + 16, sizeof(values));
-        memcpy(&types, snapshot + 40, sizeof(types));
-        memcpy(&indices, snapshot + 56, sizeof(indices));
-        const int32_t type = Read<int32_t>(snapshot + 24);
-        if (type == 0) // the common linear blend, kept inline
-            for (uint32_t v = 0; v < V; ++v)
-            {
-                float a = m.startValues[v], b = Read<float>(values + v * 4);
-                m.currentValues[v] = a == b ? b : a + f * (b - a);
-            }
-        else
-            for (uint32_t v = 0; v < V; ++v)
-            {
-                float a = m.startValues[v], b = Read<float>(values + v * 4);
-                m.currentValues[v] = a == b ? b : Blend(type, a, b, f);
-            }
-        const uint32_t overrides = Read<uint32_t>(snapshot + 28);
-        for (uint32_t o = 0; o < overrides; ++o)
+        for (uint32_t v = 0; v < valueCount; ++v)
         {
-            uint32_t v = Read<uint32_t>(indices + o * 4);
-            float a = m.startValues[v], b = Read<float>(values + v * 4);
-            m.currentValues[v] = a == b ? b : Blend(Read<int32_t>(types + o * 4), a, b, f);
+            float a = memory.startValues[v], b = Read<float>(values + v * 4);
+            memory.currentValues[v] = a == b ? b : Blend(type, a, b, fraction);
         }
+    const uint32_t overrides = Read<uint32_t>(snapshot + 28);
+    for (uint32_t o = 0; o < overrides; ++o)
+    {
+        uint32_t v = Read<uint32_t>(indices + o * 4);
+        float a = memory.startValues[v], b = Read<float>(values + v * 4);
+        memory.currentValues[v] = a == b ? b : Blend(Read<int32_t>(types + o * 4), a, b, fraction);
     }
+}
+
+// Exposed parameters set from script win over the blend; then which values differ from the last sent.
+void ApplyExposedAndMarkChanged(AudioMixerMemory& memory)
+{
+    const MixerLayout& layout = memory.layout;
     const float minusInfinity = -std::numeric_limits<float>::infinity();
-    for (uint32_t x = 0; x < l.exposedCount; ++x)
-        if (m.exposedValues[x] != minusInfinity)
-            m.currentValues[Read<int32_t>(l.exposed + x * 4)] = m.exposedValues[x];
-    for (uint32_t v = 0; v < V; ++v)
-        m.changed[v] = m.currentValues[v] != m.lastValues[v];
+    for (uint32_t x = 0; x < layout.exposedCount; ++x)
+        if (memory.exposedValues[x] != minusInfinity)
+            memory.currentValues[Read<int32_t>(layout.exposed + x * 4)] = memory.exposedValues[x];
+    for (uint32_t v = 0; v < static_cast<uint32_t>(memory.valueCount); ++v)
+        memory.changed[v] = memory.currentValues[v] != memory.lastValues[v];
+}
 
-    // One lock acquisition for all the kit calls below.
-    AudioKit::CallBatch batch(system);
-    for (uint32_t g = 0; g < l.groupCount; ++g)
+// Changed group volumes to the faders, changed pitches to the groups.
+void SendGroupValues(AudioMixerMemory& memory)
+{
+    const MixerLayout& layout = memory.layout;
+    for (uint32_t g = 0; g < layout.groupCount; ++g)
     {
-        const uint32_t volume = GroupVolume(l, g), pitch = GroupPitch(l, g);
-        if (m.changed[volume])
+        const uint32_t volume = GroupVolume(layout, g), pitch = GroupPitch(layout, g);
+        if (memory.changed[volume])
         {
-            float gain = DecibelToLinear(m.currentValues[volume]);
+            float gain = DecibelToLinear(memory.currentValues[volume]);
             // The fader unit applies the gain; the kit's group level is left at 1 so it is not applied twice.
-            if (m.vuFaders[g].flags & kFaderApplyGain)
-                m.vuFaders[g].targetGain = gain;
-            if (m.embeddedFaders[g].flags & kFaderApplyGain)
-                m.embeddedFaders[g].targetGain = gain;
+            if (memory.vuFaders[g].flags & kFaderApplyGain)
+                memory.vuFaders[g].targetGain = gain;
+            if (memory.embeddedFaders[g].flags & kFaderApplyGain)
+                memory.embeddedFaders[g].targetGain = gain;
         }
-        if (m.changed[pitch] && m.groups[g])
-            m.groups[g]->setPitch(m.currentValues[pitch]);
+        if (memory.changed[pitch] && memory.groups[g])
+            memory.groups[g]->setPitch(memory.currentValues[pitch]);
     }
+}
 
-    for (uint32_t e = 0; e < l.effectCount; ++e)
+// Changed wet levels to the wet and dry connections (and the bypass), changed parameters to the units.
+void SendEffectValues(AudioMixerMemory& memory)
+{
+    const MixerLayout& layout = memory.layout;
+    for (uint32_t e = 0; e < layout.effectCount; ++e)
     {
-        EffectRecord r = Effect(l, e);
-        EffectSlot& s = m.effects[e];
+        EffectRecord r = Effect(layout, e);
+        EffectSlot& s = memory.effects[e];
         if (!s.dsp)
             continue;
-        if (r.wetIndex >= 0 && m.changed[r.wetIndex])
+        if (r.wetIndex >= 0 && memory.changed[r.wetIndex])
         {
-            float w = DecibelToLinear(m.currentValues[r.wetIndex]);
+            float w = DecibelToLinear(memory.currentValues[r.wetIndex]);
             s.wetLevel = w;
             if (s.wetConnection)
             {
@@ -778,29 +799,46 @@ void AudioMixerRuntime::Update(const AudioMixerConstant&, AudioMixerMemory& m, A
                     // The dry path carries what the wet level leaves out; a linked effect's own
                     // wet level scales it further.
                     float dry = 1.0f;
-                    if (r.linked >= 0 && m.effects[r.linked].dryConnection)
-                        dry = m.effects[r.linked].wetLevel;
+                    if (r.linked >= 0 && memory.effects[r.linked].dryConnection)
+                        dry = memory.effects[r.linked].wetLevel;
                     MIXER_CHECK(s.dryConnection->setMix((1.0f - w) * dry));
                 }
             }
-            ApplyBypass(s.dsp, BypassRule(l, r, s.wetLevel));
+            ApplyBypass(s.dsp, BypassRule(layout, r, s.wetLevel));
         }
         for (uint32_t k = 0; k < r.parameterCount; ++k)
         {
             uint32_t v = Read<uint32_t>(r.parameters + k * 4);
-            if (m.changed[v])
-                MIXER_CHECK(s.dsp->setParameter(int(k), m.currentValues[v]));
+            if (memory.changed[v])
+                MIXER_CHECK(s.dsp->setParameter(int(k), memory.currentValues[v]));
         }
     }
-    memcpy(m.lastValues, m.currentValues, size_t(V) * 4);
+}
+} // namespace
 
-    if (IsAnyChannelPlaying(m.groups[0]))
-        SetSuspended(m, false);
-    else if ((m.vuFaders[0].flags & kFaderDetectSuspend) && m.vuFaders[0].level < threshold &&
-             m.vuFaders[0].countdown == 0)
+void AudioMixerRuntime::Update(const AudioMixerConstant&, AudioMixerMemory& memory, AudioKit::System* system,
+                               float deltaTime, float threshold)
+{
+    const float fraction = AdvanceTransitionFraction(memory, deltaTime);
+    if (memory.manualBlend)
+        BlendTowardsManualTargets(memory, fraction);
+    else
+        BlendTowardsSnapshot(memory, fraction);
+    ApplyExposedAndMarkChanged(memory);
+    // One lock acquisition for all the kit calls below.
+    AudioKit::CallBatch batch(system);
+    SendGroupValues(memory);
+    SendEffectValues(memory);
+    memcpy(memory.lastValues, memory.currentValues, size_t(static_cast<uint32_t>(memory.valueCount)) * 4);
+
+    // A playing channel wakes the mix; the master group quiet below the threshold suspends it.
+    FaderState& master = memory.vuFaders[0];
+    if (IsAnyChannelPlaying(memory.groups[0]))
+        SetSuspended(memory, false);
+    else if ((master.flags & kFaderDetectSuspend) && master.level < threshold && master.countdown == 0)
     {
-        m.vuFaders[0].countdown = -1;
-        SetSuspended(m, true);
+        master.countdown = -1;
+        SetSuspended(memory, true);
     }
 }
 
