@@ -16,7 +16,7 @@
 #include "Classes/ScreenManager.h"
 #include "Platform/Shell/PlayerPrefs.h"
 #include "Platform/Shell/ShellApplication.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"

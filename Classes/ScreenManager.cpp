@@ -7,7 +7,7 @@
 #include "Classes/FrameServices.h"
 #include "Platform/Shell/PlatformServices.h"
 #include "Platform/Shell/ShellDevice.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Graphics/RenderTexture/LowerResBlitTexture.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Files/FileUtilities.h"

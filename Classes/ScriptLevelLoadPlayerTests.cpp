@@ -9,7 +9,7 @@
 
 #include "Classes/ControllerTestSupport.h"
 #include "Platform/Shell/ShellApplication.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Player/Loading/SceneLoading.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"

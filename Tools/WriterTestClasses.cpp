@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"

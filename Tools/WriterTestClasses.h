@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/Object.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/Object.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Utilities/EngineString.h"
 
 class WriterTestObject : public Object

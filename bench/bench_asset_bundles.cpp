@@ -25,7 +25,7 @@
 
 #include "BenchPaired.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"

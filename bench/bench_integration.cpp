@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
+#include "Runtime/ObjectCore/InstanceIDMap.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/movarin/NameHash.h"
-#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
+#include "Runtime/ObjectCore/InstanceIDMap.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Renderer/Renderer.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"

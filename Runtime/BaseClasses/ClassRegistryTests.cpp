@@ -1,6 +1,6 @@
 // Tests of the class registry: names, the derived-from matrix, derived-class lists, callbacks,
 // production and enumeration by type.
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
+#include "Runtime/ObjectCore/InstanceIDMap.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"

@@ -2,7 +2,7 @@
 // copy and kept outside it, names, hide flags, placed instances and adding components by type.
 #include "Runtime/BaseClasses/CloneObject.h"
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"

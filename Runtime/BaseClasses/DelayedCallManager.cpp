@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
+#include "Runtime/ObjectCore/InstanceIDMap.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 
 VELTO_IMPLEMENT_CLASS(DelayedCallManager)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <map>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Foundation/Memory/FixedBlockPoolAllocator.h"
 

@@ -1,7 +1,7 @@
 // EditorExtension: the common base of game objects, components and named assets.
 #pragma once
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 
 class EditorExtension : public Object
 {

@@ -2,7 +2,7 @@
 // 24-slot manager table they sit in (ManagerTable.h).
 #pragma once
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 
 class GameManager : public Object

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/TypeTree.h"
 

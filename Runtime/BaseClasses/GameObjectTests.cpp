@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"

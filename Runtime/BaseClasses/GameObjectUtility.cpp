@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <map>
 
-#include "Runtime/BaseClasses/Core/ClassInfo.h"
+#include "Runtime/ObjectCore/ClassInfo.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"

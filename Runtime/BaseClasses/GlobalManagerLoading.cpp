@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/InstanceIDMap.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
+#include "Runtime/ObjectCore/InstanceIDMap.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerFolderTestSupport.h"
 #include "Runtime/Files/AsyncReadManager.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Serialize/PersistentManager.h"

@@ -1,7 +1,7 @@
 // ManagerTable: the slots, their classes, and the play-mode flag.
 #include "Runtime/BaseClasses/ManagerTable.h"
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 

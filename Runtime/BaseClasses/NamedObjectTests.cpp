@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 class TAsset : public NamedObject

@@ -1,5 +1,5 @@
 // Tests of the object memory pool: blocks in creation order, foreign memory refused, and many threads.
-#include "Runtime/BaseClasses/Core/ObjectMemoryPool.h"
+#include "Runtime/ObjectCore/ObjectMemoryPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Tests of objects: identifiers, registration, references, deletion, events and the script twin.
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/InstanceIDMap.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 namespace

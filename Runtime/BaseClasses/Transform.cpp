@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/BaseClasses/Core/ObjectMemoryPool.h"
+#include "Runtime/ObjectCore/ObjectMemoryPool.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/MessageHandler.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "Runtime/BaseClasses/Core/ObjectMemoryPool.h"
+#include "Runtime/ObjectCore/ObjectMemoryPool.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"

@@ -1,7 +1,7 @@
 // Script API bindings: the shared drawing state of script calls.
 #include "Runtime/Bindings/ScriptRenderState.h"
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/Shader.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Canvas/CanvasBatching.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/GI/GIChangeHashes.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Shaders/Material.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Camera/Cameras/CameraDebugOverlay.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Foundation/Geometry/AABB.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerTable.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/GI/GILightConversion.h"
 #include "Runtime/Lighting/RenderSettings.h"
 

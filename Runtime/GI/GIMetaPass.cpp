@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Camera/RenderLoops/MeshDrawing.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
 #include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"

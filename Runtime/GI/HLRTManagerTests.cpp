@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/GI/HLRTManager.h"
 #include "Runtime/GI/HLRTThreadGroup.h"
 #include "Runtime/GI/VeltoGPUTexture.h"

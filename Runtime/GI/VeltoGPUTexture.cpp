@@ -1,6 +1,6 @@
 #include "Runtime/GI/VeltoGPUTexture.h"
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GI/GIOutputTextures.h"
 #include "Runtime/GfxDevice/TextureFormat.h"

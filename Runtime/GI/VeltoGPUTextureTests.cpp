@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/GIKit/GIKitCubeMap.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/GI/VeltoGPUTexture.h"
 #include "Runtime/GfxDevice/TextureFormat.h"

@@ -8,7 +8,7 @@
 #include <deque>
 
 #include "Platform/Services/GameNetworkKit.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Graphics/Image/ImageCodecs.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/Filters/Mesh/VertexData.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"

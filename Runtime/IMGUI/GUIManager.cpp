@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/MonoBehaviourGUI.h"
 #include "Runtime/IMGUI/UserAuthorizationDialog.h"

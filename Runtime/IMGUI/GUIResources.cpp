@@ -2,7 +2,7 @@
 
 #include "Runtime/IMGUI/GUIResources.h"
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Player/Loading/BuiltinResourceTable.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"

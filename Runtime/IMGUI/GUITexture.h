@@ -3,7 +3,7 @@
 // borders and tinted by its colour through its own material of the GUI-texture shader.
 #pragma once
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/IMGUI/GUIElement.h"
 

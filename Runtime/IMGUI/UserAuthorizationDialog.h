@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 
 class GameObject;
 class MonoBehaviour;

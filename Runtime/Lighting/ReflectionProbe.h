@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Lighting/Light.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"

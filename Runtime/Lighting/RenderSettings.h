@@ -2,7 +2,7 @@
 // skybox, halos and flares, the spot cookie, the default reflection and the sun.
 #pragma once
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Lighting/ShadowMapCache.h"
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 
 namespace

@@ -2,7 +2,7 @@
 // (GetIPhysics2D, null until the module's creation callback ran and again after its destruction).
 #pragma once
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 
 class Collider2D;

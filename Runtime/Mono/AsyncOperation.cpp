@@ -2,7 +2,7 @@
 #include "Runtime/Mono/AsyncOperation.h"
 
 #include "Platform/Managed/ManagedRuntime.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"

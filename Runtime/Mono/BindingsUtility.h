@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "Runtime/BaseClasses/Core/Object.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/Object.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 

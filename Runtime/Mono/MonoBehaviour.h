@@ -9,7 +9,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Utilities/EngineString.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Serialization/PendingScriptReferences.h"

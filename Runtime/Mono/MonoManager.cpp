@@ -5,7 +5,7 @@
 
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/RegisterInternalCalls.h"

@@ -2,7 +2,7 @@
 #include "Runtime/Mono/MonoScript.h"
 
 #include "Platform/Managed/ManagedMetadata.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Serialize/ConvertingRead.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "Platform/Managed/ManagedRuntime.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/MurmurHash.h"

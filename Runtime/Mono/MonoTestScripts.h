@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 

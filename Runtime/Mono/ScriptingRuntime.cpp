@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "Platform/Managed/ManagedRuntime.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

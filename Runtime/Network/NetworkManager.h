@@ -16,7 +16,7 @@
 #include "Platform/NetKit/NetPeer.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/NetworkViewIDAllocator.h"

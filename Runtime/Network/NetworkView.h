@@ -9,7 +9,7 @@
 
 #include "Platform/NetKit/NetAddress.h"
 #include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Network/NetworkViewID.h"
 

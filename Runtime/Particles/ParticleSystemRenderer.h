@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"

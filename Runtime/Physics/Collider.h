@@ -11,7 +11,7 @@
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/Component.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 

@@ -3,7 +3,7 @@
 // mesh; a mirrored or skewed scale cooks a copy of the collider's own with the scale baked in.
 #pragma once
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/Foundation/Math/ScaleClass.h"
 #include "Runtime/Physics/Collider.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Foundation/Containers/LinkedList.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Vector2.h"

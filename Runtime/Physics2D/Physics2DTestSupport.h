@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassInfo.h"
+#include "Runtime/ObjectCore/ClassInfo.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Serialize/CachedReader.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"

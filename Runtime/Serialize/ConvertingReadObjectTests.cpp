@@ -1,7 +1,7 @@
 // Tests of whole objects: the "Base" root of their type tree and their converting read under the class name.
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 namespace

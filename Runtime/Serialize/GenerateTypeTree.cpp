@@ -1,8 +1,8 @@
 // GenerateTypeTree: the transfer kind that describes a layout as a type tree instead of moving data.
 #include "Runtime/Serialize/GenerateTypeTree.h"
 
-#include "Runtime/BaseClasses/Core/ClassInfo.h"
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassInfo.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 
 GenerateTypeTree::GenerateTypeTree(TypeTree& tree, uint32_t flags, const void* object, int32_t byteSize)
     : TransferBase(flags), m_Tree(tree), m_Open(MemoryLabel::TempAlloc), m_Current(-1),

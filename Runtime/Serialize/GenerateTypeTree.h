@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"

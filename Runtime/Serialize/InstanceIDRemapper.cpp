@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
 InstanceIDRemapper::InstanceIDRemapper() : m_HighestID(0), m_RangeFirst(0), m_RangeLast(0), m_RangeFile(-1) {}

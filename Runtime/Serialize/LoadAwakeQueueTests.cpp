@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
+#include "Runtime/ObjectCore/InstanceIDMap.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 

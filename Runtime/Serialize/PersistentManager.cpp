@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "Runtime/BaseClasses/Core/ClassInfo.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/ClassInfo.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"

@@ -15,7 +15,7 @@
 
 #include <sparsehash/dense_hash_map>
 
-#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
+#include "Runtime/ObjectCore/InstanceIDMap.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/EngineString.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/BaseClasses/Core/ClassInfo.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/ClassInfo.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"

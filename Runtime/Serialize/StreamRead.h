@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Utilities/ByteSwap.h"
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Serialize/CachedReader.h"

@@ -1,7 +1,7 @@
 // TransferBase: what the transfer kinds share.
 #include "Runtime/Serialize/TransferBase.h"
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 int32_t FileReferenceToInstanceID(int32_t fileID, int64_t pathID)

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Foundation/Utilities/EngineString.h"
 

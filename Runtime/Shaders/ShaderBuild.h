@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Shaders/ParserModel.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 

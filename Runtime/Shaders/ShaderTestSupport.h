@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Memory/STLAllocator.h"
 

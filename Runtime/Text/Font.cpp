@@ -6,7 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"

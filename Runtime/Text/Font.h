@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Rect.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Text/Font.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Text/TextTestSupport.h"
 

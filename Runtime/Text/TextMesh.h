@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Runtime/BaseClasses/Component.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Math/Color.h"
 
 class Mesh;

@@ -1,7 +1,7 @@
 // Packing of the built-in shaders into the built-in resource file.
 #include "Tools/DataFolder/BuiltinShaderResources.h"
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Player/Loading/BuiltinResourceTable.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Player/AssetBundles/AssetBundle.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"

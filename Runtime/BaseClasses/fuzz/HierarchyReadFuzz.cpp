@@ -3,7 +3,7 @@
 // then repaired as the loader does before waking.
 #include <cstdint>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"

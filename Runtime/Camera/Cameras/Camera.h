@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Camera/Cameras/CameraUtils.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/ReflectionProbeRendering.h"
 #include "Runtime/Filters/Renderer/Renderer.h"

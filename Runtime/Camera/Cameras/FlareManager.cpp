@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"

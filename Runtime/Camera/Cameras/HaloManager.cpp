@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 class DynamicVBO;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 

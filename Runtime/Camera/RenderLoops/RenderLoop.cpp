@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Runtime/BaseClasses/Component.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 
 // How the filter reaches the mesh renderer (class 23), which the renderer's code installs.

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Filters/Mesh/CreateEngineMesh.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"

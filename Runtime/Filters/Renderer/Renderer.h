@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Component.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"

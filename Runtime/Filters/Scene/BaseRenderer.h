@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Filters/Scene/SceneNode.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Graphics/Procedural/SubstanceTypes.h"
 #include "Runtime/Shaders/Material.h"

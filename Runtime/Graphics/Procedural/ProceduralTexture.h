@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Graphics/Procedural/SubstanceTypes.h"
 #include "Runtime/Graphics/Texture/Texture.h"

@@ -1,7 +1,7 @@
 // Render textures: lending, reuse and ageing of temporary render textures.
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"

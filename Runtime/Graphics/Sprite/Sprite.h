@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Rect.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 
 class Cubemap : public Texture2D

@@ -2,7 +2,7 @@
 // recording device that copies every upload (so an upload past the pixels faults).
 #pragma once
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/Texture3D.h"

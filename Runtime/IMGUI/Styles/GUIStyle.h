@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"

@@ -1,6 +1,6 @@
 // Script field serialization through serialized files: a script component with fields of every
 // kind written by the test writer loads with its fields, in either byte order.
-#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
+#include "Runtime/ObjectCore/InstanceIDMap.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileTestSupport.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/STLAllocator.h"
 #include "Runtime/Mono/ScriptingInvocation.h"

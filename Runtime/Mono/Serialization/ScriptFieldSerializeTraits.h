@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Memory/STLAllocator.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Serialize/MathTransfers.h"

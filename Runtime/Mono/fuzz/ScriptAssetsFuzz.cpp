@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "Platform/Managed/ManagedRuntime.h"
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/BaseClasses/TextAsset.h"

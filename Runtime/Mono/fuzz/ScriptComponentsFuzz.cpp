@@ -13,7 +13,7 @@
 
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"

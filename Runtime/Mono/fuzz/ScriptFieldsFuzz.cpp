@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Platform/Managed/ManagedRuntime.h"
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Particles/CollisionCache.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"

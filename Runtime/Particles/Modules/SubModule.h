@@ -1,7 +1,7 @@
 // The sub-emitter module: up to two systems each that emit at a particle's birth, collision and death.
 #pragma once
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
 class ParticleSystem;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 

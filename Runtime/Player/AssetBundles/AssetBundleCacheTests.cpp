@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileUtilities.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Files/AssetBundleFileSystem.h"
 #include "Runtime/Files/AsyncReadManager.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Platform/Managed/ManagedTypes.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"

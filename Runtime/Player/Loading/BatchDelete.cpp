@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/SharedStreamBuffer.h"
 #include "Runtime/Foundation/Threads/Thread.h"

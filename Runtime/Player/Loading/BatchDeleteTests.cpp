@@ -5,7 +5,7 @@
 #include <atomic>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Player/Loading/BatchDelete.h"
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassInfo.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/ClassInfo.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"

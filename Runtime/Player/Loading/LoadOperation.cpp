@@ -2,7 +2,7 @@
 // without a lock, one object per hold of the persistent manager's integration lock.
 #include "Runtime/Player/Loading/LoadOperation.h"
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PersistentManager.h"
 

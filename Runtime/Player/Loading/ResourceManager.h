@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Foundation/Utilities/EngineString.h"
 #include "Runtime/Mono/ScriptingTypes.h"

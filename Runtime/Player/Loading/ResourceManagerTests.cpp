@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
+#include "Runtime/ObjectCore/InstanceIDMap.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/NamedObject.h"

@@ -11,7 +11,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"

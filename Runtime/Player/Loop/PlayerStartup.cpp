@@ -6,7 +6,7 @@
 #include "Runtime/Modules/IAudio.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/BaseClasses/CursorState.h"
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"

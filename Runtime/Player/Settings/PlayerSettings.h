@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Utilities/EngineString.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Files/FileUtilities.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/TextAsset.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Player/AssetBundles/AssetBundle.h"

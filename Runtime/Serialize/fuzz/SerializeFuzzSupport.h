@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Utilities/EngineString.h"

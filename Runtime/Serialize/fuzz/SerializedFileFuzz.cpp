@@ -3,7 +3,7 @@
 // object of its table is read into a test object, through whichever transfer its types choose.
 #include <cstdint>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/SerializedFile.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 #include "Runtime/Shaders/BuiltinShaders.h"

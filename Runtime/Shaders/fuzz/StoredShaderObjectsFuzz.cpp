@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"

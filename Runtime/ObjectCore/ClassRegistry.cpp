@@ -1,13 +1,13 @@
 // ClassRegistry: class records, the name map, the derived-from matrix, the callback table,
 // production by class identifier and enumeration of objects by type.
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
 
-#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
+#include "Runtime/ObjectCore/InstanceIDMap.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/STLAllocator.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"

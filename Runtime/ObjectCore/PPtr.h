@@ -6,8 +6,8 @@
 
 #include <type_traits>
 
-#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/InstanceIDMap.h"
+#include "Runtime/ObjectCore/Object.h"
 
 // The main-thread dereference: 0 is null at once, then one lookup without the lock, then the
 // persistent manager for a miss.

@@ -2,8 +2,8 @@
 // table of per-class start-up and shutdown callbacks.
 #pragma once
 
-#include "Runtime/BaseClasses/Core/ClassInfo.h"
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/ClassInfo.h"
+#include "Runtime/ObjectCore/Object.h"
 
 // Class identifiers run from 0 to kClassCount - 1.
 enum { kClassCount = 303 };

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 
 struct ClassInfo
 {

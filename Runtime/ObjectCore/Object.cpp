@@ -1,12 +1,12 @@
 // Object: identifiers, registration, lookup, deletion, events and the script twin.
-#include "Runtime/BaseClasses/Core/Object.h"
+#include "Runtime/ObjectCore/Object.h"
 
 #include <algorithm>
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
-#include "Runtime/BaseClasses/Core/InstanceIDMap.h"
-#include "Runtime/BaseClasses/Core/ObjectMemoryPool.h"
-#include "Runtime/BaseClasses/Core/PPtr.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
+#include "Runtime/ObjectCore/InstanceIDMap.h"
+#include "Runtime/ObjectCore/ObjectMemoryPool.h"
+#include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/FixedBlockPool.h"
 #include "Runtime/Foundation/Threads/Mutex.h"

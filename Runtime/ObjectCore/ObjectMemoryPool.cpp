@@ -1,7 +1,7 @@
 // ObjectMemoryPool: the locked block pool and the table of pools by class.
-#include "Runtime/BaseClasses/Core/ObjectMemoryPool.h"
+#include "Runtime/ObjectCore/ObjectMemoryPool.h"
 
-#include "Runtime/BaseClasses/Core/ClassRegistry.h"
+#include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/Foundation/Memory/MemoryPoisoning.h"
 
 namespace
