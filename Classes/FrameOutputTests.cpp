@@ -11,7 +11,7 @@
 #include "Classes/ControllerTestSupport.h"
 #include "Classes/DisplayLink.h"
 #include "Classes/FrameServices.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 
 namespace

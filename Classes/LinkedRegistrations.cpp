@@ -3,7 +3,7 @@
 #include "Runtime/Camera/Cameras/BillboardCameraHook.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Camera/Cameras/WindManager.h"
-#include "Runtime/GfxDevice/GLES/GLESDevice.h"
+#include "Runtime/GfxDeviceGLES/GLESDevice.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"

@@ -8,7 +8,7 @@
 #include "Classes/VeltoView.h"
 #include "Platform/GLContext/GLContext.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/GLES/DisplaySurfaceGLES.h"
+#include "Runtime/GfxDeviceGLES/DisplaySurfaceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Classes/RenderPluginDelegate.h"
-#include "Runtime/GfxDevice/GLES/DisplaySurfaceGLES.h"
+#include "Runtime/GfxDeviceGLES/DisplaySurfaceGLES.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "Platform/Shell/ShellTouch.h"
 #include "Platform/Shell/ShellViews.h"
 // The six integers of a surface (re)creation.
-#include "Runtime/GfxDevice/GLES/DisplaySurfaceGLES.h"
+#include "Runtime/GfxDeviceGLES/DisplaySurfaceGLES.h"
 
 // What the main display's surface looks like now, and how to rebuild it (installed by the display
 // layer; without it the view only tracks sizes).

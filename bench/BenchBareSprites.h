@@ -14,8 +14,8 @@
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Geometry/Plane.h"
-#include "Runtime/GfxDevice/GLES/GLESDevice.h"
-#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDeviceGLES/GLESDevice.h"
+#include "Runtime/GfxDeviceGLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GpuProgramParameterValues.h"
 #include "Runtime/Graphics/Sprite/Sprite.h"
 

@@ -17,7 +17,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Text/TextTestSupport.h"
 #include "ScriptApi/Graphics/Graphics.h"

@@ -43,7 +43,7 @@
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/GI/GILightConversion.h"
 #include "Runtime/GI/GIOutputTextures.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Lighting/RenderSettings.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
-#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GlslGpuProgramGLES.h"
 
 namespace
 {

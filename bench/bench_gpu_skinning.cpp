@@ -10,10 +10,10 @@
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/GfxDevice/GLES/BufferManagerGLES.h"
+#include "Runtime/GfxDeviceGLES/BufferManagerGLES.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
-#include "Runtime/GfxDevice/GLES/SkinPoseBufferGLES.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/SkinPoseBufferGLES.h"
 
 namespace
 {

@@ -37,7 +37,7 @@
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Shaders/BuiltinShaders.h"

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "Runtime/Files/ShellFolders.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
-#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
-#include "Runtime/GfxDevice/GLES/ProgramBinaryCacheGLES.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDeviceGLES/ProgramBinaryCacheGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 

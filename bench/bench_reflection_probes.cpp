@@ -20,7 +20,7 @@
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Lighting/QualitySettings.h"

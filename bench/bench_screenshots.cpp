@@ -15,7 +15,7 @@
 #include "Classes/ScreenshotCapture.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Files/FileUtilities.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/ImageCodecs.h"
 

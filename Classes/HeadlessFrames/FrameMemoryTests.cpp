@@ -12,7 +12,7 @@
 
 #include "Classes/HeadlessFrames/HeadlessFramesSupport.h"
 #include "Platform/GLContext/GLContext.h"
-#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 namespace

@@ -2,7 +2,7 @@
 // fades and tweens through the screen controller, and the render-texture copy on a headless device.
 #include "Game/PlaySceneTestSupport.h"
 #include "Game/Screens/Snapshot.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "ScriptApi/Canvas/Canvas.h"
 #include "ScriptApi/Graphics/Graphics.h"

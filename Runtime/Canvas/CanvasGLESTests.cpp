@@ -14,7 +14,7 @@
 #include "Runtime/Canvas/CanvasManager.h"
 #include "Runtime/Canvas/CanvasRenderer.h"
 #include "Runtime/Canvas/CanvasTestSupport.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GpuProgramParameterValues.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"

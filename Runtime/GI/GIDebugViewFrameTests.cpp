@@ -18,7 +18,7 @@
 #include "Runtime/GI/GIOutputTextures.h"
 #include "Runtime/GI/GIRuntimeManager.h"
 #include "Runtime/GI/GIRuntimeTestSupport.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Lighting/Light.h"

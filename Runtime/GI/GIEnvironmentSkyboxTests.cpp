@@ -8,7 +8,7 @@
 #include "Runtime/Camera/Cameras/Skybox.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/GI/GILightConversion.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/GI/GIMetaPass.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderKeywords.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUILayer.h"

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
-#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Image/Image.h"
 #include "Runtime/Graphics/Image/ImageCodecs.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Runtime/GfxDevice/GLES/GLESTestQuad.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestQuad.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Text/DynamicFontFace.h"
 #include "Runtime/Text/FontTestSupport.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GfxDevice/GLES/GLESTestQuad.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestQuad.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Text/FontTestSupport.h"
 #include "Runtime/Text/TextGenerator.h"
 

@@ -11,7 +11,7 @@
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Canvas/CanvasManager.h"
 #include "Runtime/Canvas/CanvasTestSupport.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Player/Loading/ComponentRules.h"
 #include "Runtime/GfxDevice/GpuProgramParameterValues.h"
 #include "Runtime/GfxDevice/TextureFormat.h"

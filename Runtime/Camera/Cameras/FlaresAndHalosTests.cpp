@@ -16,7 +16,7 @@
 #include "Runtime/Camera/Cameras/HaloManager.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
-#include "Runtime/GfxDevice/GLES/GLESDevice.h"
+#include "Runtime/GfxDeviceGLES/GLESDevice.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgramSource.h"

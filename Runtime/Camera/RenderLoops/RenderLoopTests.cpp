@@ -42,7 +42,7 @@
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"

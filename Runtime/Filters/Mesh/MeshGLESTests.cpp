@@ -6,8 +6,8 @@
 
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
-#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GlslGpuProgramGLES.h"
 
 namespace
 {

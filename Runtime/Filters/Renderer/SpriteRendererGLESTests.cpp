@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "Runtime/Filters/Renderer/RendererTestSupport.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
-#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GlslGpuProgramGLES.h"
 
 namespace
 {

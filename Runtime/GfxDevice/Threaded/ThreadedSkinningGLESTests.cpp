@@ -9,8 +9,8 @@
 
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Utilities/GraphicsTestRequirement.h"
-#include "Runtime/GfxDevice/GLES/GLESDevice.h"
-#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDeviceGLES/GLESDevice.h"
+#include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedTestSupport.h"
 #include "Platform/GLContext/GLContext.h"
 

@@ -1,6 +1,6 @@
 // Clears of part of the target draw the clear shader's quad on the OpenGL ES device (Mesa, headless).
-#include "Runtime/GfxDevice/GLES/GLESDevice.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESDevice.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/RenderTexture/GraphicsHelper.h"
 #include "Runtime/Shaders/Shader.h"

@@ -1,6 +1,6 @@
 // A texture uploaded through the OpenGL ES device (Mesa, headless) and drawn reads back its texels.
-#include "Runtime/GfxDevice/GLES/GLESTestQuad.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestQuad.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 
 #include <gtest/gtest.h>

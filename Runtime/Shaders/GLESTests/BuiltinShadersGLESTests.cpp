@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
-#include "Runtime/GfxDevice/GLES/GLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GpuProgramParameterValues.h"
 #include "Runtime/Shaders/BuiltinShaders.h"

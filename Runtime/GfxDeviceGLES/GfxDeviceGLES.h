@@ -1,0 +1,431 @@
+// GfxDeviceGLES: the OpenGL ES device: state objects interned and compared by pointer, buffers,
+// vertex declarations, framebuffers keyed by their attachments, render surfaces, textures,
+// GLSL programs, the per-draw step, readback and present.
+#pragma once
+
+#include <map>
+#include <string>
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDeviceGLES/BufferManagerGLES.h"
+#include "Runtime/GfxDeviceGLES/FramebufferLayerGLES.h"
+#include "Runtime/GfxDeviceGLES/GlLayer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/NativeTextureRegistry.h"
+#include "Runtime/Shaders/ParserModel.h"
+
+class GlslGpuProgramGLES;
+class FixedFunctionProgramGLES;
+class EAGLContext;
+
+// What CreateTextureCombiners answers: the shader's fixed-function texture stages.
+struct TextureCombinersHandle
+{
+    int stageCount = 0;
+    std::vector<Prismor::ParserTextureStage> stages;
+};
+
+struct VertexBufferGLES : VertexBuffer { DrawBufferGLES gl{false}; };
+struct IndexBufferGLES : IndexBuffer { DrawBufferGLES gl{true}; };
+
+class VertexDeclarationGLES : public VertexDeclaration
+{
+public:
+    explicit VertexDeclarationGLES(const VertexChannelLayout& layout) : layout(layout) {}
+    VertexChannelLayout layout;
+};
+
+class VertexDeclarationCacheGLES : public VertexDeclarationCache
+{
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout& layout) override
+    {
+        return new VertexDeclarationGLES(layout);
+    }
+    void DestroyVertexDeclaration(VertexDeclaration* d) override { delete d; }
+};
+
+struct TextureGLES
+{
+    uint32_t name = 0;
+    int32_t dim = 2;
+    int32_t width = 0, height = 0, depth = 1;
+    int32_t format = 0;
+    int32_t mipCount = 1;
+    uint32_t internalFormat = 0;
+    bool external = false;
+};
+
+class GfxDeviceGLES : public GfxThreadableDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+    bool Init(int level, int maxLevel);
+
+    GlLayerGLES& GetGL() { return m_GL; }
+    FramebufferLayerGLES& GetFramebufferLayer() { return m_Framebuffers; }
+    int GetDeviceLevel() const override { return m_GL.GetDeviceLevel(); }
+
+    void InvalidateState() override;
+    void BeforePluginRender() override { m_Framebuffers.PrepareForDraw(); }
+    void AfterPluginRender() override { InvalidateState(); }
+    void Clear(int clearFlags, const float color[4], float depth, int stencil) override;
+    // A GL clear of the bound framebuffer whatever the write masks and scissor are.
+    void ClearBuffers(uint32_t mask, const float color[4], float depth, int stencil);
+    DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
+    DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
+    DeviceStencilState* CreateStencilState(const StencilStateDesc& state) override;
+    DeviceRasterState* CreateRasterState(const RasterStateDesc& state) override;
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void BlendBarrier() override;
+    void SetSRGBWrite(bool) override {}
+    bool GetSRGBWrite() override { return false; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int mode) override;
+    void SetWireframe(bool) override {}
+    bool GetWireframe() const override { return false; }
+
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetViewMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void GetWorldViewMatrix(Matrix4x4f& matrix) const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_World; }
+    const Matrix4x4f& GetViewMatrix() const override { return m_View; }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_Projection; }
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_Projection; }
+    void SetOddNegativeScale(bool odd) override;
+    void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override;
+    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4],
+                     float shininess) override;
+    void SetColor(const float color[4]) override;
+    void EnableFog(const GfxFogParams& fog) override;
+    void DisableFog() override;
+
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorOn; }
+    RectInt GetScissorRect() const override { return m_Scissor; }
+
+    TextureCombinersHandle* CreateTextureCombiners(int count, const Prismor::ParserTextureStage* stages,
+                                                   const Prismor::PropertySheet*, bool, bool) override;
+    void DeleteTextureCombiners(TextureCombinersHandle*& combiners) override;
+    void SetTextureCombiners(TextureCombinersHandle* combiners, const Prismor::PropertySheet* sheet) override;
+    void SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dim, float bias) override;
+    void SetTextureParams(TextureID texture, int dim, const GLTextureSettings& settings, uint32_t flags) override;
+    void SetShaderProperties(const ShaderPropertyBlock& block) override;
+    bool IsShaderActive(int stage) const override;
+    void DestroySubProgram(void* subProgram) override;
+    void CreateConstantBuffer(int id, int size) override;
+    void DisableLights(int startLight) override;
+    void SetLight(int light, const GfxVertexLight& data) override;
+    void SetAmbient(const float ambient[4]) override;
+
+    IndexBuffer* CreateIndexBuffer() override;
+    void UpdateIndexBuffer(IndexBuffer* b, int usage, int mode, uint32_t size, const void* data, uint32_t flags) override;
+    void* BeginWriteIndices(IndexBuffer* b, uint32_t offset, uint32_t size) override;
+    void EndWriteIndices(IndexBuffer* b, uint32_t bytesWritten) override;
+    void DeleteIndexBuffer(IndexBuffer* b) override;
+    VertexBuffer* CreateVertexBuffer() override;
+    void UpdateVertexBuffer(VertexBuffer* b, int usage, int mode, uint32_t size, const void* data, uint32_t flags) override;
+    void* BeginWriteVertices(VertexBuffer* b, uint32_t offset, uint32_t size) override;
+    void EndWriteVertices(VertexBuffer* b, uint32_t bytesWritten) override;
+    void DeleteVertexBuffer(VertexBuffer* b) override;
+    // GPU skinning's pose buffers: none below OpenGL ES 3 (no transform feedback).
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int count) override;
+    using GfxThreadableDevice::SkinOnGPU;
+    void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* influences, GPUSkinPoseBuffer* pose,
+                   VertexBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask,
+                   bool flush) override;
+    // Compute (OpenGL ES 3.1 and up), random-write targets and memory barriers.
+    void CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    void SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size) override;
+    void GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t* source, uint32_t length) override;
+    void DestroyComputeProgram(ComputeProgramHandle*& program) override;
+    using GfxThreadableDevice::SetComputeProgramUniform;
+    void SetComputeProgramUniform(ComputeProgramHandle* program, const ComputeUniformDesc& uniform, uint32_t size,
+                                  const void* data) override;
+    void DispatchComputeProgram(ComputeProgramHandle* program, unsigned x, unsigned y, unsigned z) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle* program, ComputeProgramResources& resources,
+                                        std::vector<ComputeConstantBufferInfo>& constantBuffers,
+                                        std::vector<ComputeUniformDesc>& values, bool update) override;
+    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ComputeBufferID* outBuffers) override;
+    void DestroyComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers) override;
+    void UpdateComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers, uint32_t dirtyMask,
+                                      uint32_t dataSize, const void* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int32_t* bindPoints) override;
+    void UpdateComputeResources(unsigned textureCount, const ComputeTextureResource* textures, unsigned samplerCount,
+                                const int32_t* samplers, unsigned bufferCount, const ComputeBufferResource* buffers,
+                                unsigned writeCount, const ComputeWriteResource* writes) override;
+    // The GL name of a compute constant buffer (0 for none).
+    uint32_t GetComputeConstantBufferName(ComputeBufferID id) const;
+    // Barrier kinds 0-12 (vertex attributes ... shader storage); a barrier covers a write when its
+    // recorded time is not older than the write time.
+    void ImmediateBarrier(int kind, uint64_t writeTime);
+    void DeferredBarrier(int kind, uint64_t writeTime);
+    void FlushBarriers();
+    uint64_t GetBarrierClock() const { return m_BarrierClock; }
+    void SetBarrierClockForTests(uint64_t clock) { m_BarrierClock = clock; }
+    uint32_t GetPendingBarriers() const { return m_PendingBarriers; }
+    uint32_t GetBarrierMask() const { return m_BarrierMask; }
+    uint64_t GetImageWriteTime(TextureID texture) const;
+    int GetRandomWriteTargetCount() const { return m_RandomWriteHighest + 1; }
+    uint32_t GetComputeBufferName(ComputeBufferID id) const;
+
+    // Deletes the skinning programs, their vertex shaders and the shared fragment shader.
+    void ReleaseSkinningPrograms();
+    size_t GetSkinningProgramCount() const { return m_SkinningPrograms.size(); }
+    size_t GetQueuedSkinJobCount() const { return m_SkinJobs.size(); }
+    // The vertex text of a skinning program (channel mask bits 0, 1, 7; method kind 0-2).
+    static std::string MakeSkinningVertexText(uint32_t boneCapacity, int bonesPerVertex, uint32_t channelMask, int methodKind);
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ShaderChannelBindings& bindings) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+
+    RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                int dim, int format, uint32_t flags) override;
+    RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dim,
+                                                int depthFormat, uint32_t flags) override;
+    void DestroyRenderSurface(RenderSurfaceBase*& surface) override;
+    void SetRenderTargets(const RenderTargetDesc& targets) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void DiscardContents(RenderSurfaceBase*& surface) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    int GetDefaultRTFormat() const override;
+    int GetDefaultHDRRTFormat() const override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    void SetRenderSurfaceOption(RenderSurfaceBase*, int, int) override {}
+    int GetCurrentTargetWidth() const override;
+    int GetCurrentTargetHeight() const override;
+
+    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, int dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int reserved, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int ignored, int faceDataSize, int size, int format,
+                           int mipCount, uint32_t flags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t flags) override;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTex) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    int32_t GetNativeTextureID(TextureID texture) override;
+    const TextureGLES* FindTexture(TextureID texture) const;
+
+    bool IsPresentHandledExternally() const override { return false; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrameImpl() override;
+    bool IsValidState() override { return true; }
+    bool HandleInvalidState() override;
+    void FinishRendering() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void RestoreStateAfterExternalRendering(uint64_t context) override;
+
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(const ImageView& image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
+                               int height) override;
+    void BeforeDrawCall() override;
+    void ReloadResources() override;
+    DynamicVBO* CreateDynamicVBO() override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetVertexBufferName(VertexBuffer* buffer, const char* name) override;
+    void SetIndexBufferName(IndexBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+
+    void SetTextureCombinersThreadable(TextureCombinersHandle* combiners, const TextureCombinerTexture* textures,
+                                       const Vector4f* colors) override;
+    void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
+                              const GpuProgramParameters* const params[kShaderStageCount],
+                              const uint8_t* const values[kShaderStageCount]) override;
+
+    uint32_t GetFrameIndex() const { return m_FrameIndex; }
+    void ReleaseDeviceResources();
+    // Attribute pointers through the layer's descriptor cache (kind 0 float, 1 normalised, 2 integer).
+    void SetVertexAttribPointer(int location, uint32_t buffer, int kind, int components, int format,
+                                uint32_t stride, uintptr_t offset);
+    void DisableVertexAttribute(int location);
+    // Someone bound a program behind the device's back (the blitter): no GLSL program is current.
+    void ForgetCurrentProgram()
+    {
+        m_Program = nullptr;
+        m_ProgramParams = nullptr;
+        m_FFProgram = nullptr;
+        m_TransformDirty = kAllTransformsDirty;
+    }
+    EAGLContext* GetMainContext() const { return m_MainContext; }
+    // The fixed-function program the last draw without a GLSL program used (null when none).
+    const FixedFunctionProgramGLES* GetCurrentFixedFunctionProgram() const { return m_FFProgram; }
+
+private:
+    struct BlendStateGLES : DeviceBlendState
+    {
+        uint16_t src, dst, srcAlpha, dstAlpha, equation, equationAlpha;
+        uint32_t flags;
+    };
+    template <class State, class Desc>
+    State* Intern(std::vector<std::unique_ptr<State>>& set, const Desc& desc);
+    BlendStateGLES* InternBlend(const BlendStateDesc& desc);
+    void MakeDefaultStatesCurrent();
+    void ApplyFrontFace();
+    void BindConstantBuffers(const GpuProgramParameters& params);
+    // The steps of BeforeDrawCall.
+    void SetFixedFunctionValues();
+    // Null when no fixed-function program can be made; raises upload to every matrix for a new one.
+    FixedFunctionProgramGLES* ApplyFixedFunctionProgram(uint32_t& upload);
+    void UploadMatrices(uint32_t upload, const BuiltinMatrixParamBinding* table, FixedFunctionProgramGLES* ffProgram);
+    void UploadConstantBuffers();
+    void SetVertexAttributes(const ShaderChannelBindings& bindings, const VertexDeclarationGLES& declaration,
+                             const VertexStreamSource* streams, int streamCount, uint32_t defaultVertexCount);
+
+    TextureGLES& TextureFor(TextureID texture, int dim);
+    TextureGLES& TextureForUpload(TextureID texture, int dim, int format, int width, int height, int depth, int mipCount);
+    void ReadPixels(int x, int y, int width, int height, uint8_t* rgba32);
+
+    GlLayerGLES m_GL;
+    FramebufferLayerGLES m_Framebuffers;
+    VertexDeclarationCacheGLES m_Declarations;
+    EAGLContext* m_MainContext = nullptr;
+    bool m_OwnsMainContext = false;
+    // Which matrices changed since a draw last sent them; world-view is stale while either of its
+    // two is dirty.
+    enum : uint32_t
+    {
+        kWorldDirty = 1,
+        kViewDirty = 2,
+        kProjectionDirty = 4,
+        kWorldViewDirty = kWorldDirty | kViewDirty,
+        kAllTransformsDirty = kWorldDirty | kViewDirty | kProjectionDirty,
+    };
+    Matrix4x4f m_World, m_View, m_Projection, m_WorldView;
+    mutable uint32_t m_TransformDirty = kAllTransformsDirty;
+    std::vector<std::unique_ptr<BlendStateGLES>> m_BlendStates;
+    std::vector<std::unique_ptr<DeviceDepthState>> m_DepthStates;
+    std::vector<std::unique_ptr<DeviceStencilState>> m_StencilStates;
+    std::vector<std::unique_ptr<DeviceRasterState>> m_RasterStates;
+    const DeviceDepthState* m_CurrentDepth = nullptr;
+    const BlendStateGLES* m_CurrentBlend = nullptr;
+    const DeviceStencilState* m_CurrentStencil = nullptr;
+    const DeviceRasterState* m_CurrentRaster = nullptr;
+    const DeviceDepthState* m_DepthOff = nullptr;
+    const BlendStateGLES* m_NoColorWrite = nullptr;
+    float m_AlphaRef = -1.0f;
+    int m_StencilRef = -1;
+    RectInt m_Viewport, m_Scissor;
+    bool m_ScissorOn = false;
+    bool m_OddNegativeScale = false;
+    GlslGpuProgramGLES* m_Program = nullptr;
+    const GpuProgramParameters* m_ProgramParams = nullptr;
+    std::vector<uint8_t> m_ProgramValues;
+    int m_LightTypes[8] = {};
+    int m_LightCount = 0;
+    float m_Material[4][4] = {};
+    float m_Shininess = 0.0f;
+    float m_FFColor[4] = {1, 1, 1, 1};
+    bool m_Lighting = false;
+    bool m_SeparateSpecular = false;
+    int m_ColorMaterial = 0;
+    // Set by DrawBuffers: whether the draw feeds its colour input from the vertex colour channel.
+    bool m_VertexHasColor = false;
+    // Fixed-function texture units, filled by SetTextureCombinersThreadable.
+    struct TextureUnitGLES
+    {
+        Vector4f color = Vector4f(0, 0, 0, 0);
+        Vector4f scaleOffset = Vector4f(1, 1, 0, 0);
+        uint32_t colorCombiner = 0, alphaCombiner = 0;
+        int32_t dim = 2;
+    };
+    TextureUnitGLES m_Units[8];
+    int m_StageCount = 0;
+    uint32_t m_LightmapMask = 0;
+    FixedFunctionProgramGLES* m_FFProgram = nullptr;
+    std::map<TextureID, TextureGLES> m_Textures;
+    struct ConstantBufferGLES
+    {
+        uint32_t buffer = 0;
+        std::vector<uint8_t> data;
+        bool dirty = false;
+        int binding = -1;
+        int boundAt = -1;
+    };
+    std::map<uint32_t, ConstantBufferGLES> m_ConstantBuffers;
+    uint32_t m_FrameIndex = 1;
+    // GPU skinning: programs by (bones per vertex, channels, method, capacity), and the jobs queued
+    // until a flushing call, ordered by program so equal programs run together.
+    struct SkinningProgramGLES
+    {
+        uint32_t program = 0;
+        uint32_t vertexShader = 0;
+        int location = -1;
+    };
+    struct SkinJobGLES
+    {
+        const SkinningProgramGLES* program;
+        VertexStreamSource source;
+        VertexBuffer* influences;
+        VertexBuffer* destination;
+        GPUSkinPoseBuffer* pose;
+        int vertexCount;
+        int bonesPerVertex;
+        uint32_t channelMask;
+    };
+    const SkinningProgramGLES* GetSkinningProgram(uint32_t capacity, int bonesPerVertex, uint32_t channelMask, int kind);
+    void RunSkinJobs();
+    std::map<uint64_t, SkinningProgramGLES> m_SkinningPrograms;
+    std::multimap<uint32_t, SkinJobGLES> m_SkinJobs;
+    uint32_t m_SkinningFragmentShader = 0;
+
+    struct ComputeBufferGLES
+    {
+        DataBufferGLES* data = nullptr;
+        DataBufferGLES* counter = nullptr;
+        uint32_t count = 0, stride = 0, flags = 0;
+        uint64_t writeTime = 0;
+    };
+    void BindRandomWriteTargets();
+    void BindImage(int unit, TextureID texture);
+    void BindStorageBuffer(int binding, ComputeBufferGLES& buffer, bool writes);
+    uint64_t m_BarrierTime[13] = {};
+    uint64_t m_BarrierClock = 1;
+    uint32_t m_PendingBarriers = 0;
+    uint32_t m_BarrierMask = 0x3C2F;
+    int m_RandomWriteHighest = -1;
+    TextureID m_RandomWriteTextures[8] = {};
+    ComputeBufferID m_RandomWriteBuffers[8] = {};
+    std::map<ComputeBufferID, ComputeBufferGLES> m_ComputeBuffers;
+    void BindComputeBuffer(int binding, int counterBinding, bool resetCounter, ComputeBufferGLES& buffer, bool writes);
+    struct ComputeConstantBufferGLES
+    {
+        DataBufferGLES* data = nullptr;
+        uint32_t size = 0;
+    };
+    std::map<ComputeBufferID, ComputeConstantBufferGLES> m_ComputeConstantBuffers;
+    ComputeBufferID m_NextComputeConstantBuffer = 1;
+    std::map<TextureID, uint64_t> m_ImageWriteTimes;
+};
+
+// Test and start-up support: the device's GL layer when the global device is an OpenGL ES one.
+GfxDeviceGLES* GetGLESDevice(GfxDevice* device);

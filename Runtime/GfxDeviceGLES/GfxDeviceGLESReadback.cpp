@@ -1,0 +1,147 @@
+// The OpenGL ES device: reading pixels back into memory and into render textures.
+#include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
+
+#include "Runtime/GfxDevice/TextureFormat.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+const int kReadbackBandBytes = 256 * 1024;
+
+// One row of RGBA bytes as read into the image's format; the switch stays out of the pixel loop.
+void ConvertReadbackRow(int format, const uint8_t* in, uint8_t* out, int width)
+{
+    switch (format)
+    {
+    case kTexFormatAlpha8:
+        for (int i = 0; i < width; ++i, in += 4)
+            *out++ = in[3];
+        break;
+    case kTexFormatRGB24:
+        for (int i = 0; i < width; ++i, in += 4, out += 3)
+        {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+        }
+        break;
+    case kTexFormatRGBA32: memcpy(out, in, (size_t)width * 4); break;
+    case kTexFormatARGB32:
+        for (int i = 0; i < width; ++i, in += 4, out += 4)
+        {
+            out[0] = in[3];
+            out[1] = in[0];
+            out[2] = in[1];
+            out[3] = in[2];
+        }
+        break;
+    default:
+        for (int i = 0; i < width; ++i, in += 4, out += 4)
+        {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = in[3];
+        }
+        break;
+    }
+}
+} // namespace
+
+void GfxDeviceGLES::ReadPixels(int x, int y, int width, int height, uint8_t* rgba32)
+{
+    m_Framebuffers.PrepareForDraw();
+    m_GL.BindFramebuffer(1, m_Framebuffers.BoundFramebuffer());
+    GLES_CALL(m_GL, glReadPixels, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+}
+
+bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
+{
+    if (!rgba32 || width <= 0 || height <= 0)
+        return false;
+    ReadPixels(x, y, width, height, rgba32);
+    return true;
+}
+
+bool GfxDeviceGLES::ReadbackImage(const ImageView& image, int x, int y, int width, int height, int destX, int destY)
+{
+    if (!image.data || width <= 0 || height <= 0 || destX < 0 || destY < 0)
+        return false;
+    const int format = image.format;
+    int bytesPerPixel;
+    switch (format)
+    {
+    case kTexFormatAlpha8: bytesPerPixel = 1; break;
+    case kTexFormatRGB24: bytesPerPixel = 3; break;
+    case kTexFormatRGBA32: case kTexFormatARGB32: case kTexFormatBGRA32: bytesPerPixel = 4; break;
+    default: return false;
+    }
+    // Never write outside the view.
+    if (destX + width > image.width)
+        width = image.width - destX;
+    if (destY + height > image.height)
+        height = image.height - destY;
+    if (width <= 0 || height <= 0)
+        return false;
+    m_Framebuffers.PrepareForDraw();
+    m_GL.BindFramebuffer(1, m_Framebuffers.BoundFramebuffer());
+    GLES_CALL(m_GL, glPixelStorei, GL_PACK_ALIGNMENT, 1);
+    if (format == kTexFormatRGBA32 && image.width == width && image.rowBytes == width * 4)
+    {
+        GLES_CALL(m_GL, glReadPixels, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.GetRowPtr(destY));
+        return true;
+    }
+    // Read in bands through a small buffer: a whole-screen scratch costs more in page faults than the copy.
+    const int bandRows = std::max(1, std::min(height, kReadbackBandBytes / (width * 4)));
+    std::vector<uint8_t> band((size_t)width * bandRows * 4);
+    for (int top = 0; top < height; top += bandRows)
+    {
+        const int rows = std::min(bandRows, height - top);
+        GLES_CALL(m_GL, glReadPixels, x, y + top, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+        for (int row = 0; row < rows; ++row)
+            ConvertReadbackRow(format, band.data() + (size_t)row * width * 4,
+                               image.GetRowPtr(destY + top + row) + (size_t)destX * bytesPerPixel, width);
+    }
+    return true;
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int width,
+                                          int height)
+{
+    if (!color || color->backBuffer)
+        return;
+    const TextureGLES* t = FindTexture(color->textureID);
+    if (!t)
+        return;
+    m_Framebuffers.PrepareForDraw();
+    const uint32_t draw = m_GL.GetFramebufferBinding(0), read = m_GL.GetFramebufferBinding(1);
+    const RenderSurfaceBase* source = m_Framebuffers.ActiveKey().color[0];
+    RenderSurfaceBase* resolve = nullptr;
+    m_GL.BindFramebuffer(1, m_Framebuffers.BoundFramebuffer());
+    // A multisampled source cannot be copied from: resolve it first.
+    if (source && source->samples > 1 && m_GL.caps.hasBlitFramebuffer)
+    {
+        if (x == 0 && y == 0 && width == source->width && height == source->height)
+        {
+            m_GL.ResolveMultisample(m_Framebuffers.BoundFramebuffer(), m_Framebuffers.GetFramebufferForColor(color),
+                                    width, height, 0);
+            m_GL.BindFramebuffer(1, read);
+            return;
+        }
+        resolve = CreateRenderColorSurface(CreateTextureID(), source->width, source->height, 1, 0, kTexDim2D, 0, 0);
+        const uint32_t resolved = m_Framebuffers.GetFramebufferForColor(resolve);
+        m_GL.ResolveMultisample(m_Framebuffers.BoundFramebuffer(), resolved, source->width, source->height, 0);
+        m_GL.BindFramebuffer(1, resolved);
+    }
+    m_GL.BindTextureOnUnit(0, t->name, kTexDim2D);
+    GLES_CALL(m_GL, glCopyTexSubImage2D, GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    m_GL.BindFramebuffer(1, read);
+    if (resolve)
+    {
+        m_GL.BindFramebuffer(0, draw);
+        DestroyRenderSurface(resolve);
+    }
+}

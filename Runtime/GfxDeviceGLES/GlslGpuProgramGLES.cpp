@@ -1,0 +1,482 @@
+#include "Runtime/GfxDeviceGLES/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDeviceGLES/ProgramBinaryCacheGLES.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDeviceGLES/GlLayer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgramParameterValues.h"
+#include "Runtime/GfxDevice/GpuProgramSource.h"
+
+namespace
+{
+struct AttributeRow
+{
+    const char* legacyName;
+    const char* inputName;
+    int location;
+    const char* channel;
+    int target;
+};
+const AttributeRow kAttributes[] = {
+    {"_glesVertex", "in_POSITION0", 0, "Vertex", 0},
+    {"_glesColor", "in_COLOR0", 1, "Color", 1},
+    {"_glesNormal", "in_NORMAL0", 2, "Normal", 2},
+    {"_gles_unused__", "_gles_unused__", -1, nullptr, 3},
+    {"_glesMultiTexCoord0", "in_TEXCOORD0", 3, "TexCoord", 4},
+    {"_glesMultiTexCoord1", "in_TEXCOORD1", 4, "TexCoord1", 5},
+    {"_glesMultiTexCoord2", "in_TEXCOORD2", 5, "TexCoord2", 6},
+    {"_glesMultiTexCoord3", "in_TEXCOORD3", 6, "TexCoord3", 7},
+    {"_glesMultiTexCoord4", "in_TEXCOORD4", 7, "TexCoord4", 8},
+    {"_glesMultiTexCoord5", "in_TEXCOORD5", 8, "TexCoord5", 9},
+    {"_glesMultiTexCoord6", "in_TEXCOORD6", 9, "TexCoord6", 10},
+    {"_glesMultiTexCoord7", "in_TEXCOORD7", 10, "TexCoord7", 11},
+};
+
+// Channel of a channel name ("TexCoord" is texture coordinate 0).
+int ChannelForName(const char* name)
+{
+    if (!name)
+        return -1;
+    if (strcmp(name, "TexCoord") == 0)
+        return kShaderChannelTexCoord0;
+    return GetShaderChannelFromName(name);
+}
+
+std::string Trim(const std::string& s) { return TrimCharacters(s, " \n\t"); }
+
+int CountOccurrences(const std::string& text, const char* word)
+{
+    int count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
+    return count;
+}
+
+const char* RemapUniformName(const char* name, char* scratch, size_t scratchSize)
+{
+    static const char* const kParts[] = {"diffuse", "position", "spotDirection", "atten"};
+    static const char* const kEngine[] = {"velto_LightColor", "velto_LightPosition", "velto_SpotDirection",
+                                          "velto_LightAtten"};
+    if (strncmp(name, "_glesLightSource[", 17) == 0 && name[17] >= '0' && name[17] <= '3' && name[18] == ']' &&
+        name[19] == '.')
+        for (int p = 0; p < 4; ++p)
+            if (strcmp(name + 20, kParts[p]) == 0)
+            {
+                snprintf(scratch, scratchSize, "%s%c", kEngine[p], name[17]);
+                return scratch;
+            }
+    if (strcmp(name, "_glesLightModel.ambient") == 0)
+        return "glstate_lightmodel_ambient";
+    if (strncmp(name, "hlslcc_zcmp", 11) == 0)
+        return name + 11;
+    return name;
+}
+} // namespace
+
+GlslStageTexts SplitGlslStages(const std::string& source)
+{
+    std::string rest = source, next;
+    GlslStageTexts t;
+    std::string vertex = PreprocessShaderSource("VERTEX", rest, &next);
+    rest = next;
+    std::string fragment = PreprocessShaderSource("FRAGMENT", rest, &next);
+    rest = next;
+    std::string geometry = PreprocessShaderSource("GEOMETRY", rest, &next);
+    rest = next;
+    std::string domain = PreprocessShaderSource("DOMAIN", rest, &next);
+    rest = next;
+    std::string hull = PreprocessShaderSource("HULL", rest, &next);
+    const std::string& common = next;
+    t.vertex = Trim(common + vertex);
+    t.fragment = Trim(common + fragment);
+    t.geometry = Trim(geometry.size() > 2 ? common + geometry : geometry);
+    t.hull = Trim(hull.size() > 2 ? common + hull : hull);
+    t.domain = Trim(domain.size() > 2 ? common + domain : domain);
+    return t;
+}
+
+void SplitGlslHeader(const std::string& text, std::string& header, std::string& body)
+{
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            ++i;
+        else if (c == '#')
+        {
+            while (i < text.size() && text[i] != '\n' && text[i] != '\r')
+                ++i;
+        }
+        else
+            break;
+    }
+    header = text.substr(0, i);
+    body = text.substr(i);
+}
+
+void UniformValueCache::Init(const GpuProgramParameters& params)
+{
+    int highest = -1;
+    for (const ValueParameter& p : params.GetValueParams())
+        if (!p.isMatrix && p.arraySize == 1 && p.rows == 1 && p.index > highest)
+            highest = p.index;
+    m_Slots.assign((size_t)(highest + 1), Slot());
+    if (!m_Slots.empty())
+        memset(m_Slots.data(), 0xFF, m_Slots.size() * sizeof(Slot));
+}
+
+void UniformValueCache::SetVector(GlLayerGLES& gl, int location, int type, int columns, const float* value)
+{
+    if (location < 0 || columns < 1 || columns > 4)
+        return;
+    if (location < (int)m_Slots.size())
+    {
+        Slot& slot = m_Slots[location];
+        if (memcmp(slot.words, value, (size_t)columns * 4) == 0)
+            return;
+        memcpy(slot.words, value, (size_t)columns * 4);
+    }
+    if (type == 0)
+    {
+        switch (columns)
+        {
+        case 1: GLES_CALL(gl, glUniform1fv, location, 1, value); break;
+        case 2: GLES_CALL(gl, glUniform2fv, location, 1, value); break;
+        case 3: GLES_CALL(gl, glUniform3fv, location, 1, value); break;
+        default: GLES_CALL(gl, glUniform4fv, location, 1, value); break;
+        }
+        return;
+    }
+    // Only the given columns are read: the source may hold fewer than four floats.
+    GLint ints[4] = {0, 0, 0, 0};
+    for (int i = 0; i < columns; ++i)
+        ints[i] = (GLint)value[i];
+    switch (columns)
+    {
+    case 1: GLES_CALL(gl, glUniform1iv, location, 1, ints); break;
+    case 2: GLES_CALL(gl, glUniform2iv, location, 1, ints); break;
+    case 3: GLES_CALL(gl, glUniform3iv, location, 1, ints); break;
+    default: GLES_CALL(gl, glUniform4iv, location, 1, ints); break;
+    }
+}
+
+void SetMatrixUniform(GlLayerGLES& gl, int location, int rows, const float* m)
+{
+    if (rows == 3)
+    {
+        const float m3[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+        GLES_CALL(gl, glUniformMatrix3fv, location, 1, GL_FALSE, m3);
+    }
+    else
+        GLES_CALL(gl, glUniformMatrix4fv, location, 1, GL_FALSE, m);
+}
+
+GlslGpuProgramGLES::GlslGpuProgramGLES(const char* source, GpuProgramCreationOutput& output, const char* shaderName)
+{
+    m_ProgramType = kGlslProgramKind;
+    if (!source || !*source)
+        return;
+    GlLayerGLES* gl = GetCurrentGlLayer();
+    m_CreationFailed = true;
+    ShaderChannelBindings& channels = output.GetChannelBindings();
+    const char* name = shaderName ? shaderName : "<unknown>";
+    if (!gl || !Build(source, channels))
+    {
+        PrintConsole("Note: Creation of internal variant of shader '%s' failed.\n", name);
+        return;
+    }
+    GpuProgramParameters& params = output.GetParameters();
+    gl->UseProgram(m_Program);
+    GatherProgramUniforms(*gl, m_Program, params, nullptr, true);
+    if (GfxDevice* device = GetRealGfxDevice())
+        for (const ConstantBufferParameter& cb : params.GetConstantBuffers())
+            device->CreateConstantBuffer(cb.id, cb.size);
+    params.Finalize();
+    m_Cache.Init(params);
+    if ((int)params.GetTextureParams().size() > gl->caps.maxTextureUnits)
+        PrintConsole("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n", name);
+    else
+        m_CreationFailed = false;
+}
+
+bool GlslGpuProgramGLES::Build(const std::string& source, ShaderChannelBindings& channels)
+{
+    GlLayerGLES& gl = *GetCurrentGlLayer();
+    const GlslStageTexts texts = SplitGlslStages(source);
+    if (gl.caps.maxVertexTextureUnits == 0 &&
+        (texts.vertex.find("texture2D") != std::string::npos || texts.vertex.find("tex2D") != std::string::npos))
+    {
+        ErrorString("GLES20: vprog textures are used, but not supported.\n");
+        return false;
+    }
+    std::string fragment = texts.fragment;
+    if (gl.GetDeviceLevel() == 1)
+    {
+        std::string header, body, line;
+        SplitGlslHeader(fragment, header, body);
+        if (fragment.find("precision highp float") != std::string::npos ||
+            fragment.find("precision mediump float") != std::string::npos)
+            line = gl.caps.fragmentHighp ? "precision highp float;\n" : "precision mediump float;\n";
+        fragment = header + line + body;
+    }
+    // Fixed attribute locations, bound before a link or a binary load.
+    const std::string& v = texts.vertex;
+    auto bindAttributes = [&](uint32_t program) {
+        bool tooMany = false;
+        for (const AttributeRow& row : kAttributes)
+            for (const char* attribute : {row.legacyName, row.inputName})
+            {
+                if (tooMany || v.find(attribute) == std::string::npos)
+                    continue;
+                if (row.location >= gl.caps.maxVertexAttributes)
+                {
+                    ErrorString("Shader uses too many vertex attributes for this platform");
+                    tooMany = true;
+                    continue;
+                }
+                if (row.location >= 0)
+                    GLES_CALL(gl, glBindAttribLocation, program, row.location, attribute);
+                const int channel = ChannelForName(row.channel);
+                if (channel >= 0)
+                    channels.Bind(channel, row.target);
+            }
+        if (!tooMany && CountOccurrences(v, "TANGENT") >= 2)
+            for (int target = 6; target <= 26; ++target)
+                if (channels.sourceOfTarget[target] == 0xFF)
+                {
+                    channels.Bind(kShaderChannelTangent, target);
+                    const char* name = v.find("in_TANGENT0") != std::string::npos ? "in_TANGENT0" : "_glesTANGENT";
+                    GLES_CALL(gl, glBindAttribLocation, program, target - 1, name);
+                    break;
+                }
+        return !tooMany;
+    };
+
+    // A geometry stage where the level has one (OpenGL ES 3.2, or 3.1 with the extension pack).
+    const int level = gl.GetDeviceLevel();
+    const bool geometry = !texts.geometry.empty() && (level == 4 || level == 5);
+    const std::string key =
+        gl.caps.hasProgramBinaryCache ? MakeProgramBinaryKey(gl, v, fragment, geometry ? texts.geometry : std::string())
+                                      : std::string();
+    if (!key.empty())
+    {
+        // A miss binds again for the compiled program: the bindings start over.
+        const ShaderChannelBindings before = channels;
+        uint32_t program = GLES_CALL(gl, glCreateProgram);
+        if (bindAttributes(program) && LoadCachedProgramBinary(gl, key, program) &&
+            ProgramMatchesTexts(gl, program, v, fragment + (geometry ? texts.geometry : std::string())))
+        {
+            m_Program = program;
+            m_StagePresent[1] = m_StagePresent[2] = true;
+            m_StagePresent[3] = geometry;
+            return true;
+        }
+        gl.DeleteProgram(program);
+        channels = before;
+    }
+
+    m_Shaders[1] = gl.CreateShader(0, v.c_str());
+    if (!gl.CheckShader(m_Shaders[1]))
+        return false;
+    m_Shaders[2] = gl.CreateShader(4, fragment.c_str());
+    if (!gl.CheckShader(m_Shaders[2]))
+        return false;
+    if (geometry)
+    {
+        m_Shaders[3] = gl.CreateShader(3, texts.geometry.c_str());
+        if (!gl.CheckShader(m_Shaders[3]))
+            return false;
+    }
+    m_Program = gl.CreateProgram(m_Shaders[1], m_Shaders[2]);
+    if (geometry)
+        GLES_CALL(gl, glAttachShader, m_Program, m_Shaders[3]);
+    bindAttributes(m_Program);
+    GLES_CALL(gl, glLinkProgram, m_Program);
+    if (!gl.CheckProgram(m_Program))
+        return false;
+    m_StagePresent[1] = m_StagePresent[2] = true;
+    m_StagePresent[3] = geometry;
+    if (!key.empty())
+        StoreProgramBinary(gl, key, m_Program);
+    return true;
+}
+
+GlslGpuProgramGLES::~GlslGpuProgramGLES()
+{
+    GlLayerGLES* gl = GetCurrentGlLayer();
+    if (!gl)
+        return;
+    for (uint32_t& shader : m_Shaders)
+        gl->DeleteShader(shader);
+    gl->DeleteProgram(m_Program);
+}
+
+void GatherProgramUniforms(GlLayerGLES& gl, uint32_t program, GpuProgramParameters& params, PropertyNameSet* names,
+                           bool assignTextureUnits)
+{
+    char name[1024];
+    char scratch[1100];
+    if (gl.caps.hasUniformBuffers)
+    {
+        params.GetConstantBuffers().clear();
+        GLint blocks = 0;
+        GLES_CALL(gl, glGetProgramiv, program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+        for (GLint i = 0; i < blocks; ++i)
+        {
+            GLint size = 0;
+            GLES_CALL(gl, glGetActiveUniformBlockName, program, i, sizeof(name), nullptr, name);
+            GLES_CALL(gl, glGetActiveUniformBlockiv, program, i, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+            params.GetConstantBuffers().push_back({ResolveShaderPropertyName(name), {}, size, i});
+            GLES_CALL(gl, glUniformBlockBinding, program, i, i);
+        }
+    }
+    GLint count = 0;
+    GLES_CALL(gl, glGetProgramiv, program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint u = 0; u < count; ++u)
+    {
+        GLint size = 0;
+        GLenum type = 0;
+        GLsizei length = 0;
+        GLES_CALL(gl, glGetActiveUniform, program, u, sizeof(name), &length, &size, &type, name);
+        if (strcmp(name, "_velto_FogParams") == 0 || strcmp(name, "_velto_FogColor") == 0 ||
+            strncmp(name, "gl_", 3) == 0)
+            continue;
+        GLint location = GLES_CALL(gl, glGetUniformLocation, program, name);
+        int cbIndex = -1;
+        if (location == -1 && gl.caps.hasUniformBuffers)
+        {
+            const GLuint index = (GLuint)u;
+            GLint offset = 0, block = -1;
+            GLES_CALL(gl, glGetActiveUniformsiv, program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+            GLES_CALL(gl, glGetActiveUniformsiv, program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+            location = offset;
+            cbIndex = block;
+        }
+        bool endsWithZero = false;
+        const bool isArray = IsArrayParamName(name, (int)strlen(name), size, &endsWithZero);
+        if (size >= 100)
+        {
+            ErrorString("GLSL: array sizes larger than 99 not supported");
+            size = 99;
+        }
+        // Base name (without "[0]").
+        std::string base = name;
+        if (endsWithZero)
+            base.resize(base.size() - 3);
+        const char* registered = RemapUniformName(base.c_str(), scratch, sizeof(scratch));
+        std::string regName = registered;
+
+        int columns = 0, dataType = 0, matrix = 0, dim = 0;
+        switch (type)
+        {
+        case GL_FLOAT: columns = 1; break;
+        case GL_FLOAT_VEC2: columns = 2; break;
+        case GL_FLOAT_VEC3: columns = 3; break;
+        case GL_FLOAT_VEC4: columns = 4; break;
+        case GL_INT: columns = 1; dataType = 1; break;
+        case GL_INT_VEC2: columns = 2; dataType = 1; break;
+        case GL_INT_VEC3: columns = 3; dataType = 1; break;
+        case GL_INT_VEC4: columns = 4; dataType = 1; break;
+        case GL_BOOL: columns = 1; dataType = 2; break;
+        case GL_BOOL_VEC2: columns = 2; dataType = 2; break;
+        case GL_BOOL_VEC3: columns = 3; dataType = 2; break;
+        case GL_BOOL_VEC4: columns = 4; dataType = 2; break;
+        case GL_UNSIGNED_INT: columns = 1; dataType = 5; break;
+        case GL_UNSIGNED_INT_VEC2: columns = 2; dataType = 5; break;
+        case GL_UNSIGNED_INT_VEC3: columns = 3; dataType = 5; break;
+        case GL_UNSIGNED_INT_VEC4: columns = 4; dataType = 5; break;
+        case GL_FLOAT_MAT3: matrix = 3; break;
+        case GL_FLOAT_MAT4: matrix = 4; break;
+        case GL_SAMPLER_2D: case GL_SAMPLER_2D_SHADOW: dim = 2; break;
+        case GL_SAMPLER_3D: dim = 3; break;
+        case GL_SAMPLER_CUBE: case GL_SAMPLER_CUBE_SHADOW: dim = 4; break;
+        default: continue;
+        }
+        if (dim)
+        {
+            if (!assignTextureUnits)
+                continue;
+            const int unit = (int)params.GetTextureParams().size();
+            GLES_CALL(gl, glUniform1i, location, unit);
+            params.AddTextureParam(unit, -1, regName.c_str(), dim, names);
+            continue;
+        }
+        if (!isArray)
+        {
+            if (matrix)
+                params.AddMatrixParam(location, 0, regName.c_str(), matrix, matrix, cbIndex, names);
+            else
+                params.AddVectorParam(location, dataType, columns, regName.c_str(), cbIndex, names);
+            continue;
+        }
+        const GLint baseLocation = GLES_CALL(gl, glGetUniformLocation, program, base.c_str());
+        if (!matrix)
+            params.AddVectorParam(baseLocation != -1 ? baseLocation : location, dataType, 0, regName.c_str(), cbIndex,
+                                  names);
+        for (int i = 0; i < size; ++i)
+        {
+            int elementLocation;
+            if (baseLocation != -1 || matrix)
+            {
+                const std::string element = base + "[" + std::to_string(i) + "]";
+                elementLocation = GLES_CALL(gl, glGetUniformLocation, program, element.c_str());
+            }
+            else
+                elementLocation = location + 16 * i;
+            const std::string elementName = regName + std::to_string(i);
+            if (matrix)
+                params.AddMatrixParam(elementLocation, 0, elementName.c_str(), matrix, matrix, cbIndex, names);
+            else
+                params.AddVectorParam(elementLocation, dataType, columns, elementName.c_str(), cbIndex, names);
+        }
+    }
+}
+
+void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& params, const uint8_t* values)
+{
+    GlLayerGLES* gl = GetCurrentGlLayer();
+    if (!gl || m_Program == 0 || m_Program == kGlNoObject)
+        return;
+    gl->UseProgram(m_Program);
+    const uint8_t* p = values;
+    for (const ValueParameter& v : params.GetValueParams())
+    {
+        if (!v.isMatrix && v.arraySize == 1)
+        {
+            float value[4];
+            memcpy(value, p, 16);
+            p += 16;
+            if (v.cols > 0)
+                m_Cache.SetVector(*gl, v.index, v.dataType, v.cols, value);
+            continue;
+        }
+        uint32_t words = 0;
+        memcpy(&words, p, 4);
+        float m[16];
+        memcpy(m, p + 4, 64);
+        p += 4 + (size_t)words * 4;
+        SetMatrixUniform(*gl, v.index, v.rows, m);
+    }
+    GfxDevice* device = GetRealGfxDevice();
+    for (const TextureParameter& t : params.GetTextureParams())
+    {
+        TextureBinding binding;
+        memcpy(&binding, p, sizeof(binding));
+        p += sizeof(binding);
+        if (device)
+            device->SetTexture(kShaderFragment, t.textureUnit, t.textureUnit, binding.texture, binding.dimension & 0xF,
+                               binding.mipBias);
+    }
+}
+
+GpuProgram* CreateGlslGpuProgramGLES(const char* source, GpuProgramCreationOutput& output)
+{
+    return new GlslGpuProgramGLES(source, output);
+}
