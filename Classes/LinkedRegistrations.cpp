@@ -5,7 +5,7 @@
 #include "Runtime/Camera/Cameras/WindManager.h"
 #include "Runtime/GfxDeviceGLES/GLESDevice.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDeviceThreaded/GfxDeviceWorker.h"
 
 #include <cstring>
 #include <string>
@@ -10,9 +10,9 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgramParameterValues.h"
-#include "Runtime/GfxDevice/Threaded/ThreadedCommands.h"
-#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
-#include "Runtime/GfxDevice/Threaded/ThreadedResources.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedCommands.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedResources.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 
 using namespace GfxStream;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GpuProgramParameterValues.h"
-#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
 
 // Bytes and the places in them that receive property values.
 struct DisplayListPatchedBlock

@@ -12,8 +12,8 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
-#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
-#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
+#include "Runtime/GfxDeviceThreaded/GfxDeviceWorker.h"
 
 inline std::string CurrentThreadName()
 {

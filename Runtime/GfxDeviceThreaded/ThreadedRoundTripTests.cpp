@@ -12,7 +12,7 @@
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/Threaded/ThreadedTestSupport.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedTestSupport.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 
 namespace

@@ -11,8 +11,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParameterValues.h"
-#include "Runtime/GfxDevice/Threaded/ThreadedCommands.h"
-#include "Runtime/GfxDevice/Threaded/ThreadedResources.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedCommands.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedResources.h"
 
 class GfxDeviceWorker;
 class ThreadedDisplayList;

@@ -1,9 +1,9 @@
-#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedDisplayList.h"
 
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDeviceThreaded/GfxDeviceWorker.h"
 
 using namespace GfxStream;
 

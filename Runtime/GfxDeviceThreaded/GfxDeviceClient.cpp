@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +11,9 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
-#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
-#include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
+#include "Runtime/GfxDeviceThreaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedDynamicVBO.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Shaders/TextureCombinerStages.h"

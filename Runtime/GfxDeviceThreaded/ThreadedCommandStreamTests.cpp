@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
-#include "Runtime/GfxDevice/Threaded/ThreadedTestSupport.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedTestSupport.h"
 
 using namespace GfxStream;
 

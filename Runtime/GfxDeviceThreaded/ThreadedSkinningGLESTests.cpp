@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Utilities/GraphicsTestRequirement.h"
 #include "Runtime/GfxDeviceGLES/GLESDevice.h"
 #include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/Threaded/ThreadedTestSupport.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedTestSupport.h"
 #include "Platform/GLContext/GLContext.h"
 
 namespace

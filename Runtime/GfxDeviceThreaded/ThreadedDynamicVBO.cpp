@@ -1,7 +1,7 @@
-#include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedDynamicVBO.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
 
 using namespace GfxStream;
 

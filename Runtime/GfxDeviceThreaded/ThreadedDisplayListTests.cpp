@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
-#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
-#include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
-#include "Runtime/GfxDevice/Threaded/ThreadedTestSupport.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedDynamicVBO.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedTestSupport.h"
 #include "Runtime/Shaders/PropertySheet.h"
 
 using namespace GfxStream;

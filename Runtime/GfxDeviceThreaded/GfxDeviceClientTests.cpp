@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
-#include "Runtime/GfxDevice/Threaded/ThreadedTestSupport.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedTestSupport.h"
 
 TEST(GfxDeviceClient, MirrorAnswersWithoutRunningCommands)
 {
