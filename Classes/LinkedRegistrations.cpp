@@ -4,7 +4,7 @@
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Camera/Cameras/WindManager.h"
 #include "Runtime/GfxDeviceGLES/GLESDevice.h"
-#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 #include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Mono/EngineScriptClasses.h"

@@ -8,7 +8,7 @@
 #include "Platform/Shell/ShellViews.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "Platform/Shell/ShellMetal.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace

@@ -14,8 +14,8 @@
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramSource.h"
-#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 
 namespace
 {

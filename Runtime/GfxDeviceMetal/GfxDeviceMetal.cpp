@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgramSource.h"
-#include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 #include "Runtime/Graphics/RenderTexture/GraphicsHelper.h"
 
 const char* const kMetalClassNames[kMetalClassCount] = {

@@ -11,7 +11,7 @@
 #include "Platform/Shell/ShellMetal.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
-#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 
 inline std::string& CapturedConsole()
 {

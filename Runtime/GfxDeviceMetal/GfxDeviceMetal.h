@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NativeTextureRegistry.h"
-#include "Runtime/GfxDevice/Metal/FixedFunctionMetal.h"
+#include "Runtime/GfxDeviceMetal/FixedFunctionMetal.h"
 
 class GpuProgramMetal;
 

@@ -1,7 +1,7 @@
 // The Metal device's vertex and index buffers (shared storage, written in place) and its vertex
 // declarations.
 #include "Runtime/Filters/Mesh/GenericDynamicVBO.h"
-#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 
 namespace
 {

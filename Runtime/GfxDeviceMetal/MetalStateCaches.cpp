@@ -3,8 +3,8 @@
 #include "Platform/Shell/ShellMetal.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
-#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 
 uint64_t MetalBlendFactor(int engine)
 {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Runtime/Filters/Mesh/GenericDynamicVBO.h"
-#include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
-#include "Runtime/GfxDevice/Metal/MetalTestSupport.h"
+#include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
+#include "Runtime/GfxDeviceMetal/MetalTestSupport.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Shaders/ParserModel.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "Runtime/GfxDevice/Metal/MetalTestSupport.h"
+#include "Runtime/GfxDeviceMetal/MetalTestSupport.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
-#include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GpuProgramParameterValues.h"
-#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 
 mtl::Ref<mtl::Library> CompileMetalLibrary(const std::string& source)
 {

@@ -5,8 +5,8 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/FloatConversion.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
-#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 #include "Runtime/Shaders/ShaderPropertyBlock.h"
 
 // ---- Ring ------------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/FloatConversion.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
-#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 
 // ---- Record pool -----------------------------------------------------------------------------

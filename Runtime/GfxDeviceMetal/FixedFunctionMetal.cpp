@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/Metal/FixedFunctionMetal.h"
+#include "Runtime/GfxDeviceMetal/FixedFunctionMetal.h"
 
 #include <map>
 #include <tuple>
@@ -6,8 +6,8 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 #include "Runtime/Shaders/ShaderRuntime.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/GfxDevice/Metal/FixedFunctionMetal.h"
+#include "Runtime/GfxDeviceMetal/FixedFunctionMetal.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/Metal/FixedFunctionMetal.h"
+#include "Runtime/GfxDeviceMetal/FixedFunctionMetal.h"
 
 namespace
 {
