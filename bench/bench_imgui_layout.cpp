@@ -11,7 +11,7 @@
 #include "Runtime/Bindings/BindingServices.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/IMGUI/Styles/IMGUIStyleBindings.h"
+#include "Runtime/IMGUIStyles/IMGUIStyleBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Player/Input/GUIEvent.h"
 #include "ScriptApi/IMGUI/IMGUI.h"

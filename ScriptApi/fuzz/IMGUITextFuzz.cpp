@@ -20,7 +20,7 @@
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/IMGUI/Styles/IMGUIStyleBindings.h"
+#include "Runtime/IMGUIStyles/IMGUIStyleBindings.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 #include "Runtime/Mono/fuzz/FuzzScriptingSetup.h"

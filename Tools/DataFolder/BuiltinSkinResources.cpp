@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Graphics/Texture/Texture2D.h"
-#include "Runtime/IMGUI/Styles/GUIStyle.h"
+#include "Runtime/IMGUIStyles/GUIStyle.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntime.h"

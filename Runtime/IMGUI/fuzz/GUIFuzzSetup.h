@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/IMGUI/GUITexture.h"
-#include "Runtime/IMGUI/Styles/GUIStyle.h"
+#include "Runtime/IMGUIStyles/GUIStyle.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 #include "Runtime/Shaders/Material.h"

@@ -1,7 +1,7 @@
 // Script API bindings of the immediate-mode GUI: the GUI state's colours and flags, control
 // identifiers and the copy buffer, the clip stack, the native styles with their states and
 // offsets, the native events, and the native label, button and toggle.
-#include "Runtime/IMGUI/Styles/IMGUIStyleBindings.h"
+#include "Runtime/IMGUIStyles/IMGUIStyleBindings.h"
 
 #include "Platform/Managed/ManagedMetadata.h"
 #include "Platform/Managed/ManagedTypes.h"
@@ -12,10 +12,10 @@
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIResources.h"
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/IMGUI/Styles/GUIControls.h"
-#include "Runtime/IMGUI/Styles/GUIStyle.h"
-#include "Runtime/IMGUI/Styles/GUIWindows.h"
-#include "Runtime/IMGUI/Styles/StoredGUIStyles.h"
+#include "Runtime/IMGUIStyles/GUIControls.h"
+#include "Runtime/IMGUIStyles/GUIStyle.h"
+#include "Runtime/IMGUIStyles/GUIWindows.h"
+#include "Runtime/IMGUIStyles/StoredGUIStyles.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/Loading/BuiltinResourceTable.h"

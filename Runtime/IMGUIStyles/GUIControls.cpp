@@ -1,7 +1,7 @@
-#include "Runtime/IMGUI/Styles/GUIControls.h"
+#include "Runtime/IMGUIStyles/GUIControls.h"
 
 #include "Runtime/IMGUI/GUIState.h"
-#include "Runtime/IMGUI/Styles/GUIStyle.h"
+#include "Runtime/IMGUIStyles/GUIStyle.h"
 #include "Runtime/Player/Input/GUIEvent.h"
 
 namespace

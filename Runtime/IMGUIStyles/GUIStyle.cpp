@@ -1,4 +1,4 @@
-#include "Runtime/IMGUI/Styles/GUIStyle.h"
+#include "Runtime/IMGUIStyles/GUIStyle.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Player/Input/GUIEvent.h"
 #include "Runtime/IMGUI/GUITestSupport.h"
-#include "Runtime/IMGUI/Styles/GUIControls.h"
-#include "Runtime/IMGUI/Styles/GUIStyle.h"
+#include "Runtime/IMGUIStyles/GUIControls.h"
+#include "Runtime/IMGUIStyles/GUIStyle.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Runtime/Text/TextTestSupport.h"
 

@@ -8,8 +8,8 @@
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIManager.h"
-#include "Runtime/IMGUI/Styles/GUIStyle.h"
-#include "Runtime/IMGUI/Styles/GUIWindows.h"
+#include "Runtime/IMGUIStyles/GUIStyle.h"
+#include "Runtime/IMGUIStyles/GUIWindows.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
-#include "Runtime/IMGUI/Styles/GUIWindows.h"
+#include "Runtime/IMGUIStyles/GUIWindows.h"
 
 #include <algorithm>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIManager.h"
-#include "Runtime/IMGUI/Styles/GUIStyle.h"
+#include "Runtime/IMGUIStyles/GUIStyle.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"

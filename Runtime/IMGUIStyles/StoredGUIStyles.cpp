@@ -1,8 +1,8 @@
 // The stored form of the GUI's offsets and styles: script fields of those types (a skin's styles
 // among them) read into and written from the native records their wrappers hold.
-#include "Runtime/IMGUI/Styles/StoredGUIStyles.h"
+#include "Runtime/IMGUIStyles/StoredGUIStyles.h"
 
-#include "Runtime/IMGUI/Styles/GUIStyle.h"
+#include "Runtime/IMGUIStyles/GUIStyle.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 
 namespace
