@@ -21,7 +21,7 @@
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerStartup.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/WWW.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "ScriptApi/Application/Application.h"

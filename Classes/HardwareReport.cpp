@@ -18,7 +18,7 @@
 #include "Runtime/Player/Loop/PlayerStartup.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/WWW.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/WWW.h"
 
 class VeltoWWWConnectionDelegate;
 

@@ -19,7 +19,7 @@
 #include "Runtime/Player/AssetBundles/AssetBundleCache.h"
 #include "Runtime/Player/AssetBundles/WWWCached.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
-#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Web/WebStream.h"
 #include "Tools/WriteAssetBundle/AssetBundleWriter.h"
 
 #include <stdlib.h>

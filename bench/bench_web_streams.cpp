@@ -16,7 +16,7 @@
 #include "Runtime/Files/FileSystemEntry.h"
 #include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Web/WebStream.h"
 #include "Tools/WriteWebStream/WebStreamWriter.h"
 
 namespace

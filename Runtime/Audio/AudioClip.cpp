@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/WWW.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/PersistentManager.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/WWW.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 namespace

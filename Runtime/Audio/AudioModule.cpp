@@ -17,7 +17,7 @@
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Time/TimeManager.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/WWW.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // the engine whatever layer runs them.
 #include "Runtime/Bindings/WebServices.h"
 
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/WWW.h"
 
 const char* const kWebVersionHeader = kEngineVersionHeader;
 const char* const kWebVersionValue = kEngineVersionValue;

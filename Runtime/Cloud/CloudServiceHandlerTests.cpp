@@ -6,7 +6,7 @@
 #include "Runtime/Cloud/CloudServiceHandler.h"
 #include "Runtime/Cloud/CloudTestSupport.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/WWW.h"
 
 using namespace CloudTests;
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/WWW.h"
 
 namespace VeltoEngine
 {

@@ -26,7 +26,7 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/WWW.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"

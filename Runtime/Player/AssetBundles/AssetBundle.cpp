@@ -14,7 +14,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Player/AssetBundles/AssetBundleCache.h"
 #include "Runtime/Player/AssetBundles/AssetBundleManager.h"
-#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Web/WebStream.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/PersistentManager.h"

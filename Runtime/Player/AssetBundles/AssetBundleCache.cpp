@@ -22,7 +22,7 @@
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/UUID.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
-#include "Runtime/Player/Web/FileStream.h"
+#include "Runtime/Web/FileStream.h"
 
 namespace
 {

@@ -26,7 +26,7 @@
 #include "Runtime/Player/AssetBundles/WWWCached.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
-#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Web/WebStream.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tools/WriteAssetBundle/AssetBundleWriter.h"
 

@@ -14,8 +14,8 @@
 #include "Runtime/Player/AssetBundles/AssetBundle.h"
 #include "Runtime/Player/AssetBundles/AssetBundleCache.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Web/WWW.h"
-#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Web/WWW.h"
+#include "Runtime/Web/WebStream.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 

@@ -10,7 +10,7 @@
 #include "Runtime/Player/AssetBundles/AssetBundle.h"
 #include "Runtime/Player/AssetBundles/AssetBundleCache.h"
 #include "Runtime/Player/AssetBundles/AssetBundleManager.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/WWW.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 namespace

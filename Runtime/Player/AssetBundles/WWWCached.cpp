@@ -10,7 +10,7 @@
 #include "Runtime/Player/AssetBundles/AssetBundleCache.h"
 #include "Runtime/Player/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Player/AssetBundles/AsyncCachedVeltoWebStream.h"
-#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Web/WebStream.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Utilities/Hash128.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/WWW.h"
 
 class AssetBundle;
 class AsyncCachedVeltoWebStream;

@@ -41,7 +41,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Player/AssetBundles/AssetBundle.h"
 #include "Runtime/Player/AssetBundles/AssetBundleManager.h"
-#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Web/WebStream.h"
 #include "Tools/SerializedFileWriter.h"
 #include "Tools/WriteAssetBundle/AssetBundleWriter.h"
 

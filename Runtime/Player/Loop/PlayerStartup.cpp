@@ -22,7 +22,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
-#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Web/WebStream.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"

@@ -21,7 +21,7 @@
 #include "Runtime/Player/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Player/AssetBundles/AsyncCachedVeltoWebStream.h"
 #include "Runtime/Player/Loading/PreloadData.h"
-#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Web/WebStream.h"
 #include "Runtime/Player/fuzz/CachingLibraryFuzz.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"

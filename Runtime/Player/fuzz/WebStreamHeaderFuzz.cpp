@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Runtime/Player/Web/WebStreamFormat.h"
+#include "Runtime/Web/WebStreamFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

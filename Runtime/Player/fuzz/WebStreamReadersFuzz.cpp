@@ -12,7 +12,7 @@
 #include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
-#include "Runtime/Player/Web/FileStream.h"
+#include "Runtime/Web/FileStream.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // WWW: web-stream detection and feeding, the error text and the estimate of a download.
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/WWW.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Web/WebStream.h"
 
 const char kEngineVersionHeader[] = "X-Velto-Version";
 const char kEngineVersionValue[] = "5.1.1p4";

@@ -12,8 +12,8 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Utilities/Crc.h"
-#include "Runtime/Player/Web/FileStream.h"
-#include "Runtime/Player/Web/WebStreamFormat.h"
+#include "Runtime/Web/FileStream.h"
+#include "Runtime/Web/WebStreamFormat.h"
 #include "Tools/WriteWebStream/WebStreamWriter.h"
 
 namespace

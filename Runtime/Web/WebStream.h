@@ -13,8 +13,8 @@
 #include <string>
 
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Player/Web/FileStream.h"
-#include "Runtime/Player/Web/WebStreamFormat.h"
+#include "Runtime/Web/FileStream.h"
+#include "Runtime/Web/WebStreamFormat.h"
 
 constexpr uint64_t kWebStreamBlockSize = 131072;
 // Blocks one stream may hold before the main thread waits for its thread to catch up.

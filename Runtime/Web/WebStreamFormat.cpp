@@ -1,5 +1,5 @@
 // Web streams: the header parser, the directory reader and the name rules.
-#include "Runtime/Player/Web/WebStreamFormat.h"
+#include "Runtime/Web/WebStreamFormat.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Web streams: the directory, the write passes, the CRC and the stream folder of the readers.
-#include "Runtime/Player/Web/FileStream.h"
+#include "Runtime/Web/FileStream.h"
 
 #include <algorithm>
 #include <cstring>

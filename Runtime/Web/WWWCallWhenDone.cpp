@@ -2,7 +2,7 @@
 // back and cancels itself once the request is done.
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/WWW.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
-#include "Runtime/Player/Web/FileStream.h"
-#include "Runtime/Player/Web/WWW.h"
+#include "Runtime/Web/FileStream.h"
+#include "Runtime/Web/WWW.h"
 
 WebStreamDiskCache& GetWebStreamDiskCache()
 {

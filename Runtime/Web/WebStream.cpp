@@ -1,5 +1,5 @@
 // Web streams: the block pipeline, the decompression thread and level progress.
-#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Web/WebStream.h"
 
 #include <algorithm>
 #include <chrono>

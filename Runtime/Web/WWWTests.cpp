@@ -10,8 +10,8 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Files/FileUtilities.h"
-#include "Runtime/Player/Web/WWW.h"
-#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Web/WWW.h"
+#include "Runtime/Web/WebStream.h"
 #include "Tools/WriteWebStream/WebStreamWriter.h"
 
 namespace

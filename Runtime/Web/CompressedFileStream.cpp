@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
-#include "Runtime/Player/Web/FileStream.h"
+#include "Runtime/Web/FileStream.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "Runtime/Files/File.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Player/Web/WebStreamFormat.h"
+#include "Runtime/Web/WebStreamFormat.h"
 
 class MemoryFileSystem;
 

@@ -10,7 +10,7 @@
 
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Player/Web/WebStream.h"
+#include "Runtime/Web/WebStream.h"
 #include "Tools/WriteWebStream/WebStreamWriter.h"
 
 namespace
