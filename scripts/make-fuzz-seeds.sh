@@ -108,8 +108,8 @@ seed $k/image-swapped '\x04\x40\x00\xee\xee\xee\xee\xee\xee\xee\xee\xee\xee\xee\
 
 # Built courses of the path terrain kit, written by its fuzz program from the components' fields.
 if [ -x "$BUILD_DIR/fuzz/fuzz_pathterrain" ]; then
-    mkdir -p Game/PathTerrain/fuzz/corpus/pathterrain
-    VELTO_PATHTERRAIN_SEEDS=Game/PathTerrain/fuzz/corpus/pathterrain "$BUILD_DIR/fuzz/fuzz_pathterrain"
+    mkdir -p PathTerrain/fuzz/corpus/pathterrain
+    VELTO_PATHTERRAIN_SEEDS=PathTerrain/fuzz/corpus/pathterrain "$BUILD_DIR/fuzz/fuzz_pathterrain"
 else
     echo "build fuzz_pathterrain in $BUILD_DIR for the path terrain seeds" >&2
 fi

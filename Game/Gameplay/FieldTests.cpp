@@ -4,7 +4,7 @@
 #include "Game/GameScript.h"
 #include "Game/Gameplay/GroundTerrain.h"
 #include "Game/Gameplay/StageTableRules.h"
-#include "Game/PathTerrain/Loam2DT_PathTerrain.h"
+#include "PathTerrain/Loam2DT_PathTerrain.h"
 #include "Game/PlaySceneTestSupport.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"

@@ -2,7 +2,7 @@
 #include "Game/GameUnit.h"
 
 #include "Game/GameLiterals.h"
-#include "Game/PathTerrain/Loam2DT_PathTerrain.h"
+#include "PathTerrain/Loam2DT_PathTerrain.h"
 #include "ScriptApi/GameObject/GameObject.h"
 
 using namespace Golf;

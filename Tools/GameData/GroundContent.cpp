@@ -6,7 +6,7 @@
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GroundTerrain.h"
-#include "Game/PathTerrain/Loam2DT_PathTerrain.h"
+#include "PathTerrain/Loam2DT_PathTerrain.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"

@@ -1,7 +1,7 @@
 // The turf, cup and hole of a hand-built ground, shared by the play, tutorial and map scenes.
 #pragma once
 
-#include "Game/PathTerrain/Loam2DT_TerrainMaterial.h"
+#include "PathTerrain/Loam2DT_TerrainMaterial.h"
 
 class GameObject;
 class SceneBuilder;

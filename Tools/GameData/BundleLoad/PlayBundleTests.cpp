@@ -12,7 +12,7 @@
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/StageManager.h"
-#include "Game/PathTerrain/Loam2DT_PathTerrain.h"
+#include "PathTerrain/Loam2DT_PathTerrain.h"
 #include "Game/Screens/WBManager.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "Tools/GameData/GroundPlans.h"

@@ -1,6 +1,6 @@
 // Path terrain: the screen size the utilities read. Kept apart because the screen's script API
 // header and the texture's cannot be included together.
-#include "Game/PathTerrain/PathTerrainUnit.h"
+#include "PathTerrain/PathTerrainUnit.h"
 #include "ScriptApi/Screen/Screen.h"
 
 float LoamScreenWidth() { return static_cast<float>(VeltoEngine::Screen::get_width()); }

@@ -1,9 +1,9 @@
-#include "Game/PathTerrain/LoamUtilities.h"
+#include "PathTerrain/LoamUtilities.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Game/PathTerrain/PathTerrainUnit.h"
+#include "PathTerrain/PathTerrainUnit.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "Runtime/ScriptMath/ValueTypes.h"

@@ -1,4 +1,4 @@
-#include "Game/PathTerrain/CgalFill.h"
+#include "PathTerrain/CgalFill.h"
 
 #include <cmath>
 #include <queue>
@@ -7,7 +7,7 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 
-#include "Game/PathTerrain/PathTerrainUnit.h"
+#include "PathTerrain/PathTerrainUnit.h"
 
 namespace
 {

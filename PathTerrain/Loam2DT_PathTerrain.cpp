@@ -1,4 +1,4 @@
-#include "Game/PathTerrain/Loam2DT_PathTerrain.h"
+#include "PathTerrain/Loam2DT_PathTerrain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <numeric>
 #include <string>
 
-#include "Game/PathTerrain/Loam2D_Triangulator.h"
-#include "Game/PathTerrain/PathTerrainUnit.h"
+#include "PathTerrain/Loam2D_Triangulator.h"
+#include "PathTerrain/PathTerrainUnit.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/GameObject/GameObject.h"

@@ -1,10 +1,10 @@
-#include "Game/PathTerrain/Loam2D_Path.h"
+#include "PathTerrain/Loam2D_Path.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Game/PathTerrain/Loam2DT_PathTerrain.h"
-#include "Game/PathTerrain/PathTerrainUnit.h"
+#include "PathTerrain/Loam2DT_PathTerrain.h"
+#include "PathTerrain/PathTerrainUnit.h"
 #include "ScriptApi/GameObject/GameObject.h"
 
 using namespace Loam;

@@ -5,9 +5,9 @@
 // generators use. Nothing here runs by itself: a build runs when asked for.
 #pragma once
 
-#include "Game/PathTerrain/Loam2D_DynamicMesh.h"
-#include "Game/PathTerrain/Loam2D_Path.h"
-#include "Game/PathTerrain/Loam2DT_TerrainMaterial.h"
+#include "PathTerrain/Loam2D_DynamicMesh.h"
+#include "PathTerrain/Loam2D_Path.h"
+#include "PathTerrain/Loam2DT_TerrainMaterial.h"
 #include "ScriptApi/Mesh/Mesh.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Renderer/Renderer.h"

@@ -1,9 +1,9 @@
-#include "Game/PathTerrain/Loam2D_DynamicMesh.h"
+#include "PathTerrain/Loam2D_DynamicMesh.h"
 
 #include <cmath>
 #include <vector>
 
-#include "Game/PathTerrain/PathTerrainUnit.h"
+#include "PathTerrain/PathTerrainUnit.h"
 #include "ScriptApi/Application/Application.h"
 
 using VeltoEngine::Color;

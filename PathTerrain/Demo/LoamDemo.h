@@ -3,7 +3,7 @@
 // blob shadow, a tossed object that sticks where it lands, rolling tumbleweeds and their spawner).
 #pragma once
 
-#include "Game/PathTerrain/Loam2DT_PathTerrain.h"
+#include "PathTerrain/Loam2DT_PathTerrain.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/Renderer/Renderer.h"

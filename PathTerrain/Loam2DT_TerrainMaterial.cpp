@@ -1,6 +1,6 @@
-#include "Game/PathTerrain/Loam2DT_TerrainMaterial.h"
+#include "PathTerrain/Loam2DT_TerrainMaterial.h"
 
-#include "Game/PathTerrain/PathTerrainUnit.h"
+#include "PathTerrain/PathTerrainUnit.h"
 
 using VeltoEngine::Rect;
 

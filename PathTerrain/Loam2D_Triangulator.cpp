@@ -1,11 +1,11 @@
-#include "Game/PathTerrain/Loam2D_Triangulator.h"
+#include "PathTerrain/Loam2D_Triangulator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "Game/PathTerrain/CgalFill.h"
-#include "Game/PathTerrain/PathTerrainUnit.h"
+#include "PathTerrain/CgalFill.h"
+#include "PathTerrain/PathTerrainUnit.h"
 #include "ScriptApi/Application/Application.h"
 
 using namespace Loam;

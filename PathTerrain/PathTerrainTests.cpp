@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "Game/PathTerrain/Demo/LoamDemo.h"
-#include "Game/PathTerrain/Loam2D_Triangulator.h"
-#include "Game/PathTerrain/Loam2DT_PathTerrain.h"
-#include "Game/PathTerrain/LoamUtilities.h"
+#include "PathTerrain/Demo/LoamDemo.h"
+#include "PathTerrain/Loam2D_Triangulator.h"
+#include "PathTerrain/Loam2DT_PathTerrain.h"
+#include "PathTerrain/LoamUtilities.h"
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"

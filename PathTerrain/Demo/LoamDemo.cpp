@@ -1,9 +1,9 @@
-#include "Game/PathTerrain/Demo/LoamDemo.h"
+#include "PathTerrain/Demo/LoamDemo.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Game/PathTerrain/PathTerrainUnit.h"
+#include "PathTerrain/PathTerrainUnit.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/Input/Input.h"

@@ -3,7 +3,7 @@
 // small polygon and triangle routines on point lists with index lists.
 #pragma once
 
-#include "Game/PathTerrain/Loam2D_Path.h"
+#include "PathTerrain/Loam2D_Path.h"
 
 struct Loam2D_Triangulator : ManagedObject
 {

@@ -4,7 +4,7 @@
 // fractions; ToMeshUV flips them into mesh texture coordinates (y up) at each use.
 #pragma once
 
-#include "Game/PathTerrain/Loam2D_Path.h"
+#include "PathTerrain/Loam2D_Path.h"
 #include "ScriptApi/Material/Material.h"
 
 struct Loam2DT_SegmentDescription : ManagedObject

@@ -1,6 +1,6 @@
 // Path terrain: the kit's one start-up entry.
-#include "Game/PathTerrain/Loam2D_Path.h"
-#include "Game/PathTerrain/PathTerrainUnit.h"
+#include "PathTerrain/Loam2D_Path.h"
+#include "PathTerrain/PathTerrainUnit.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 
 void RegisterPathTerrainClasses()
