@@ -33,7 +33,7 @@
 #include "Runtime/Player/AssetBundles/AssetBundleCache.h"
 #include "Runtime/Player/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {

@@ -25,8 +25,8 @@
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Serialize/IntegrationQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Tools/SerializedFileWriter.h"
-#include "Tools/WriterTestClasses.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/WriterTestClasses.h"
 
 namespace
 {

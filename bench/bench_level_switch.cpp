@@ -32,8 +32,8 @@
 #include "Runtime/Player/Loading/SceneLoading.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Tools/SerializedFileWriter.h"
-#include "Tools/WriterTestClasses.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/WriterTestClasses.h"
 
 namespace
 {

@@ -24,8 +24,8 @@
 #include "Runtime/Serialize/ConvertingReadTables.h"
 #include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/SerializedFile.h"
-#include "Tools/SerializedFileWriter.h"
-#include "Tools/WriterTestClasses.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/WriterTestClasses.h"
 
 namespace
 {

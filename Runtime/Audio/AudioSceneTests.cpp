@@ -20,7 +20,7 @@
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Player/Loading/SceneLoading.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {

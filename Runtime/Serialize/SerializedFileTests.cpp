@@ -23,8 +23,8 @@
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/StreamWrite.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Tools/SerializedFileWriter.h"
-#include "Tools/WriterTestClasses.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/WriterTestClasses.h"
 
 namespace
 {

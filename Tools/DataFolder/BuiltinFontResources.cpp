@@ -9,7 +9,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/Font.h"
 #include "Tools/DataFolder/BuiltinShaderResources.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 using TextRenderingPrivate::Font;
 

@@ -4,7 +4,7 @@
 
 #include "Runtime/Camera/RenderLoops/LightVolumeMeshes.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/DataFolder/BuiltinShaderResources.h"
 
 void AddBuiltinMeshResources(SerializedFileWriter& writer, std::vector<Object*>& made)

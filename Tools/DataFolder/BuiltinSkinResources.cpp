@@ -10,7 +10,7 @@
 #include "ScriptApi/IMGUI/IMGUI.h"
 #include "ScriptApi/IMGUI/IMGUINames.h"
 #include "Tools/DataFolder/BuiltinShaderResources.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {

@@ -23,7 +23,7 @@
 #include "Tools/DataFolder/BuiltinMeshResources.h"
 #include "Tools/DataFolder/BuiltinShaderResources.h"
 #include "Tools/DataFolder/FirstSceneWriter.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {

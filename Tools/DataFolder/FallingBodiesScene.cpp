@@ -16,7 +16,7 @@
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Tools/DataFolder/LevelContent.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {

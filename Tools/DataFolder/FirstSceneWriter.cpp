@@ -22,7 +22,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/DataFolder/FirstScene.h"
 #include "Tools/DataFolder/SceneShaderText.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 using namespace FirstScene;
 

@@ -27,7 +27,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/DataFolder/LevelContent.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 using namespace ImageEffectsScene;
 namespace IE = VeltoStandardAssets::ImageEffects;

@@ -34,7 +34,7 @@
 #include "Tools/LightProbes/LightProbeSetWriter.h"
 #include "Tools/DataFolder/LevelContent.h"
 #include "Tools/DataFolder/SceneShaderText.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 using namespace LitScene;
 

@@ -17,7 +17,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Tools/DataFolder/LevelContent.h"
 #include "Tools/DataFolder/SceneShaderText.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 using namespace SkinnedBarScene;
 

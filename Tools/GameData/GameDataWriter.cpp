@@ -17,7 +17,7 @@
 #include "Tools/GameData/GameScenes.h"
 #include "Tools/GameData/GroundPlans.h"
 #include "Tools/GameData/SceneBuilder.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "UI/UILibrary.h"
 
 using namespace GameLiterals;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/WriteWebStream/WebStreamWriter.h"
 
 class Object;

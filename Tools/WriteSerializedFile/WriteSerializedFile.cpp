@@ -19,8 +19,8 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Serialize/ConvertingReadTables.h"
-#include "Tools/SerializedFileWriter.h"
-#include "Tools/WriterTestClasses.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/WriterTestClasses.h"
 
 namespace
 {

@@ -36,7 +36,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StreamWrite.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "UI/EventSystem/EventTrigger.h"
 #include "UI/EventSystem/InputModules.h"
 #include "UI/EventSystem/Raycasters.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Mono/Serialization/ScriptFieldTestClasses.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 using namespace sf;
 

@@ -17,7 +17,7 @@
 #include "Tools/DataFolder/DataFolderWriter.h"
 #include "Tools/DataFolder/SceneSeedWriter.h"
 #include "Tools/DataFolder/LevelContent.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {

@@ -23,7 +23,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 // Stand-ins for asset classes of the higher layers: a texture family and two single classes.
 class TResTexture : public NamedObject

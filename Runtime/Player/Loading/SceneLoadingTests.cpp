@@ -42,7 +42,7 @@
 #include "Runtime/Player/AssetBundles/AssetBundle.h"
 #include "Runtime/Player/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Web/WebStream.h"
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/WriteAssetBundle/AssetBundleWriter.h"
 
 // An asset with a reference, so it keeps what it names alive.

@@ -9,7 +9,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/fuzz/SerializeFuzzSupport.h"
-#include "Tools/WriterTestClasses.h"
+#include "Tools/SerializedFileWriter/WriterTestClasses.h"
 
 uint64_t g_FuzzInputSize = 0;
 

@@ -12,8 +12,8 @@
 #include "Runtime/Serialize/StoredLayout.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/fuzz/SerializeFuzzSupport.h"
-#include "Tools/SerializedFileWriter.h"
-#include "Tools/WriterTestClasses.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/WriterTestClasses.h"
 
 uint64_t g_FuzzInputSize = 0;
 

@@ -1,5 +1,5 @@
 // The test-data classes: their transfers and registration.
-#include "Tools/WriterTestClasses.h"
+#include "Tools/SerializedFileWriter/WriterTestClasses.h"
 
 #include <string>
 

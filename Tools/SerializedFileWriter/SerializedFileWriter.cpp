@@ -1,6 +1,6 @@
 // SerializedFileWriter: object data through StreamWrite (swapped by the type tree for big-endian
 // files), the container (header, metadata, type trees, object table, externals) written here.
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Tests of the writer's own refusals and of the tree-directed byte swap; its files are read back
 // by the reader's tests.
-#include "Tools/SerializedFileWriter.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Tools/WriterTestClasses.h"
+#include "Tools/SerializedFileWriter/WriterTestClasses.h"
 
 TEST(SerializedFileWriter, RefusesWhatTheFormatCannotHold)
 {
