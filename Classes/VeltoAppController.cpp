@@ -11,7 +11,6 @@
 
 #include "Classes/DisplayLinkRenderingAPI.h"
 #include "Classes/EngineBridge.h"
-#include "Classes/FatalSignalReport.h"
 #include "Classes/HeadlessDateTime.h"
 #include "Classes/InputDevices.h"
 #include "Classes/LinkedRegistrations.h"
@@ -20,6 +19,7 @@
 #include "Platform/Shell/KeyboardDelegate.h"
 #include "Platform/Shell/ShellBundle.h"
 #include "Platform/Shell/ShellDevice.h"
+#include "Runtime/Foundation/Logging/FatalSignalReport.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/CommandLine.h"
 #include "Runtime/Player/Loading/SceneLoading.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Classes/FatalSignalReport.h"
+#include "Runtime/Foundation/Logging/FatalSignalReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);

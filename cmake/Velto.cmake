@@ -99,10 +99,10 @@ endfunction()
 # corpus (default corpus/<name>) and every input that once crashed it (default crashes/<name>).
 add_custom_target(fuzz_targets)
 if(NOT VELTO_FUZZ AND NOT TARGET velto_fuzz_replay)
-  # The player's fatal-signal report: a replay that crashes names the signal and the stack.
-  add_library(velto_fuzz_replay STATIC ${CMAKE_CURRENT_LIST_DIR}/FuzzReplayMain.cpp
-                                       ${PROJECT_SOURCE_DIR}/Classes/FatalSignalReport.cpp)
-  target_link_libraries(velto_fuzz_replay PUBLIC velto_options)
+  # The player's fatal-signal report (of the foundations): a replay that crashes names the signal
+  # and the stack.
+  add_library(velto_fuzz_replay STATIC ${CMAKE_CURRENT_LIST_DIR}/FuzzReplayMain.cpp)
+  target_link_libraries(velto_fuzz_replay PUBLIC velto_options velto_foundation)
 endif()
 file(WRITE ${PROJECT_BINARY_DIR}/fuzz/targets.txt "")
 function(velto_fuzz_target name source)

@@ -1,4 +1,4 @@
-#include "Classes/FatalSignalReport.h"
+#include "Runtime/Foundation/Logging/FatalSignalReport.h"
 
 #include <execinfo.h>
 #include <pthread.h>

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Classes/FatalSignalReport.h"
+#include "Runtime/Foundation/Logging/FatalSignalReport.h"
 
 namespace
 {
