@@ -23,6 +23,7 @@
 #include "Classes/VeltoAppController.h"
 #include "Game/Gameplay/BallManager.h"
 #include "Platform/Shell/ShellApplication.h"
+#include "Runtime/BaseClasses/Core/ObjectCast.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Platform/PlatformShell.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -231,7 +232,7 @@ void BM_PlayFrameTerrainBesideSlabs(benchmark::State& state)
         Turf turf{renderer, {}, nullptr};
         GameObject& object = renderer->GetGameObject();
         for (int i = 0; i < object.GetComponentCount(); ++i)
-            if (Collider2D* collider = dynamic_cast<Collider2D*>(&object.GetComponentAtIndex(i)))
+            if (Collider2D* collider = ObjectCast<Collider2D>(&object.GetComponentAtIndex(i)))
                 turf.colliders.push_back(collider);
         GameObject& slab = CreateGameObjectWithComponents("Slab", "Transform", "SpriteRenderer", "BoxCollider2D", nullptr);
         slab.GetTransform().SetParent(&object.GetTransform(), SetParentMode::LocalPositionStays);

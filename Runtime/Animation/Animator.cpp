@@ -11,6 +11,7 @@
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/movarin/NameHash.h"
 #include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/BaseClasses/Core/ObjectCast.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageData.h"
@@ -489,19 +490,13 @@ bool IsSharedBehaviour(const MonoBehaviour& behaviour)
 
 constexpr int kBehaviourCloneHideFlags = 61;
 
-// The object as T when the class registry derives its class from T, else null.
-template<class T>
-T* ObjectAs(Object* object)
-{
-    return object != nullptr && object->IsDerivedFrom<T>() ? static_cast<T*>(object) : nullptr;
-}
 constexpr int32_t kRendererMaterialPropertyTarget = 22;
 } // namespace
 
 void Animator::InstantiateBehaviours()
 {
     m_BehaviourInstances.clear();
-    AnimatorController* controller = ObjectAs<AnimatorController>(static_cast<RuntimeAnimatorController*>(m_Controller));
+    AnimatorController* controller = ObjectCast<AnimatorController>(static_cast<RuntimeAnimatorController*>(m_Controller));
     if (controller == nullptr)
         return;
     m_MultiThreadedStateMachine = controller->GetMultiThreadedStateMachine();
@@ -509,10 +504,10 @@ void Animator::InstantiateBehaviours()
         m_BehaviourInstances.push_back(entry.GetInstanceID());
     for (int32_t& id : m_BehaviourInstances)
     {
-        MonoBehaviour* behaviour = ObjectAs<MonoBehaviour>(PPtrToObject(id));
+        MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(PPtrToObject(id));
         if (behaviour == nullptr || IsSharedBehaviour(*behaviour))
             continue;
-        MonoBehaviour* clone = ObjectAs<MonoBehaviour>(CloneObject(*behaviour));
+        MonoBehaviour* clone = ObjectCast<MonoBehaviour>(CloneObject(*behaviour));
         id = clone ? clone->GetInstanceID() : 0;
         if (clone)
             clone->SetHideFlags(kBehaviourCloneHideFlags);
@@ -526,7 +521,7 @@ void Animator::DestroyBehaviourInstances()
     instances.swap(m_BehaviourInstances);
     for (int32_t id : instances)
     {
-        MonoBehaviour* behaviour = ObjectAs<MonoBehaviour>(PPtrToObject(id));
+        MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(PPtrToObject(id));
         if (behaviour && !IsSharedBehaviour(*behaviour))
             DestroyObjectChecked(behaviour, 0);
     }
@@ -542,7 +537,7 @@ void Animator::CollectPropertyBlockRenderers()
     {
         if (target.kind != kRendererMaterialPropertyTarget)
             continue;
-        Renderer* renderer = ObjectAs<Renderer>(target.targetObject);
+        Renderer* renderer = ObjectCast<Renderer>(target.targetObject);
         if (renderer && (m_PropertyBlockRenderers.empty() || m_PropertyBlockRenderers.back() != renderer))
             m_PropertyBlockRenderers.push_back(renderer);
     }
@@ -558,7 +553,7 @@ void Animator::ReleasePropertyBlocks()
 const StateMachineBehaviourVectorDescription* Animator::GetBehaviourLookup() const
 {
     const AnimatorController* controller =
-        ObjectAs<AnimatorController>(static_cast<RuntimeAnimatorController*>(m_Controller));
+        ObjectCast<AnimatorController>(static_cast<RuntimeAnimatorController*>(m_Controller));
     return controller ? &controller->GetStateMachineBehaviourVectorDescription() : nullptr;
 }
 
@@ -602,7 +597,7 @@ bool Animator::DispatchBehaviourMessage(uint32_t stateID, int32_t layer, const A
         const uint32_t index = range.first[k];
         if (index >= m_BehaviourInstances.size())
             continue;
-        MonoBehaviour* behaviour = ObjectAs<MonoBehaviour>(PPtrToObject(m_BehaviourInstances[index]));
+        MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(PPtrToObject(m_BehaviourInstances[index]));
         if (behaviour == nullptr || behaviour->GetInstance() == nullptr || !behaviour->GetEnabled())
             continue;
         if (entry < 0)

@@ -9,7 +9,10 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/ObjectCore/InstanceIDMap.h"
+#include "Runtime/ObjectCore/ObjectCast.h"
 #include "Runtime/ObjectCore/PPtr.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 
 namespace
@@ -163,6 +166,29 @@ TEST_F(ObjectTest, ReferenceToAnObjectOfAnotherClassGivesNull)
     EXPECT_EQ(nullptr, wrong.Get());
     EXPECT_EQ(object, PPtr<Object>(object->GetInstanceID()).Get());
     DeleteObject(object);
+}
+
+TEST_F(ObjectTest, ObjectCastAnswersByTheClassRegistry)
+{
+    EditorExtension* plain = Make();
+    Transform* transform = Object::Produce<Transform>();
+    ASSERT_NE(transform, nullptr);
+    Object* asObject = transform;
+    // The class itself and every base cast; a derived or an unrelated class does not.
+    EXPECT_EQ(ObjectCast<EditorExtension>(plain), plain);
+    EXPECT_EQ(ObjectCast<Component>(plain), nullptr);
+    EXPECT_EQ(ObjectCast<GameManager>(plain), nullptr);
+    EXPECT_EQ(ObjectCast<Transform>(asObject), transform);
+    EXPECT_EQ(ObjectCast<Component>(asObject), transform);
+    EXPECT_EQ(ObjectCast<EditorExtension>(asObject), transform);
+    EXPECT_EQ(ObjectCast<Object>(asObject), asObject);
+    EXPECT_EQ(ObjectCast<GameObject>(asObject), nullptr);
+    EXPECT_EQ(ObjectCast<GameManager>(asObject), nullptr);
+    const Object* constObject = transform;
+    EXPECT_EQ(ObjectCast<Component>(constObject), transform);
+    EXPECT_EQ(ObjectCast<Transform>(static_cast<Object*>(nullptr)), nullptr);
+    DeleteObject(transform);
+    DeleteObject(plain);
 }
 
 TEST_F(ObjectTest, ReferenceInAnInMemoryStreamIsTheIdentifierAndAZeroPath)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/ObjectCore/Object.h"
+#include "Runtime/ObjectCore/ObjectCast.h"
 #include "Runtime/Camera/Cameras/CameraDebugOverlay.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
@@ -126,8 +127,8 @@ void GIDebugView::Render()
         return;
     const int savedFilter = m_Texture->GetSettings().m_FilterMode;
     m_Texture->SetFilterMode(filterMode);
-    Renderer* renderer = dynamic_cast<Renderer*>(object);
-    if (auto* mesh = dynamic_cast<MeshRenderer*>(object))
+    Renderer* renderer = ObjectCast<Renderer>(object);
+    if (auto* mesh = ObjectCast<MeshRenderer>(object))
         DrawGIDebugBounds(mesh->GetWorldAABB());
     DrawGIDebugTexture(m_Texture, 1, renderer, textureType, 1.0f);
     m_Texture->SetFilterMode(savedFilter);

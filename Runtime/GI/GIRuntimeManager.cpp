@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/ObjectCore/Object.h"
+#include "Runtime/ObjectCore/ObjectCast.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -331,7 +332,7 @@ void GIRuntimeManager::Update()
             if (!record.dirty[i])
                 continue;
             record.dirty[i] = 0;
-            if (Texture2D* texture = dynamic_cast<Texture2D*>(PPtrToObject(record.textures[i])))
+            if (Texture2D* texture = ObjectCast<Texture2D>(PPtrToObject(record.textures[i])))
                 texture->Apply(false, false);
             uploaded = true;
         }
@@ -373,7 +374,7 @@ void GIRuntimeManager::ApplyLightChanges(const GILightChanges& changes)
     GISceneManagerClient::ApplyLightChanges(additions);
     for (const GILightEntry& added : changes.added)
     {
-        const Light* light = dynamic_cast<const Light*>(PPtrToObject(added.value));
+        const Light* light = ObjectCast<Light>(PPtrToObject(added.value));
         // Only exactly a light: the kit knows no derived kinds.
         if (!light || light->GetClassIDVirtual() != Light::kClassID)
             continue;
@@ -1000,7 +1001,7 @@ void* GIRuntimeManager::CreateSystemOutputTextures(const GIKit::GeoGuid& guid, G
         m_AtlasTextures[atlas->atlasHash.value] = textures;
     }
     const int size = atlas->atlasSize;
-    auto textureAt = [&](int i) { return dynamic_cast<Texture2D*>(PPtrToObject(textures->textures[i])); };
+    auto textureAt = [&](int i) { return ObjectCast<Texture2D>(PPtrToObject(textures->textures[i])); };
     if (!textureAt(slot))
     {
         Texture2D* made = CreateGISystemTexture(size, size, kTexFormatRGBA32, 2, "Velto GI SystemTex RGBM");
@@ -1067,7 +1068,7 @@ Texture2D* GIRuntimeManager::GetSystemTexture(const Hash128& dataHash, int index
     auto system = m_Systems.find(entry->guid);
     if (system == m_Systems.end() || !system->second->GetAtlasTextures())
         return nullptr;
-    return dynamic_cast<Texture2D*>(PPtrToObject(system->second->GetAtlasTextures()->textures[index]));
+    return ObjectCast<Texture2D>(PPtrToObject(system->second->GetAtlasTextures()->textures[index]));
 }
 
 bool GIRuntimeManager::DestroyGIAtlasTextures(GIAtlasTextures& record)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Platform/Managed/ManagedRuntime.h"
+#include "Runtime/BaseClasses/Core/ObjectCast.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -524,7 +525,7 @@ void MonoBehaviour::AddImageFilter()
 
 void MonoBehaviour::RenderImageFilter(Object* target, Object* source, Object* destination)
 {
-    MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(target);
+    MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(target);
     if (behaviour == nullptr)
         return;
     ScriptingObjectPtr instance = behaviour->GetInstance();

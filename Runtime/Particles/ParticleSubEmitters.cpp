@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Runtime/BaseClasses/Core/ObjectCast.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -222,10 +223,10 @@ void ParticleSystem::SendCollisionMessages()
             continue;
         Object* object = DereferenceInstanceID(id);
         GameObject* hit = nullptr;
-        if (Component* component = dynamic_cast<Component*>(object))
+        if (Component* component = ObjectCast<Component>(object))
             hit = component->GetGameObjectPtr();
         else
-            hit = dynamic_cast<GameObject*>(object);
+            hit = ObjectCast<GameObject>(object);
         if (hit == nullptr)
             continue;
         last = id;

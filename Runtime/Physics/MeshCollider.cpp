@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/BaseClasses/Core/ObjectCast.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -76,7 +77,7 @@ Object* MeshCollider::GetSharedMeshObject() const { return static_cast<Mesh*>(m_
 void MeshCollider::LeaveMeshUsers()
 {
     if (m_UserMeshID != 0)
-        if (Mesh* mesh = dynamic_cast<Mesh*>(PPtrToObject(m_UserMeshID)))
+        if (Mesh* mesh = ObjectCast<Mesh>(PPtrToObject(m_UserMeshID)))
             mesh->RemoveObjectUser(this);
     m_UserMeshID = 0;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "Runtime/BaseClasses/Core/ObjectCast.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -981,7 +982,7 @@ void PhysicsManager::ProcessBrokenJoints()
     broken.swap(m_BrokenJoints);
     for (int32_t id : broken)
     {
-        Component* joint = dynamic_cast<Component*>(PPtrToObject(id));
+        Component* joint = ObjectCast<Component>(PPtrToObject(id));
         if (joint == nullptr)
             continue;
         GameObject* gameObject = joint->GetGameObjectPtr();
@@ -993,7 +994,7 @@ void PhysicsManager::ProcessBrokenJoints()
             joint->SendEngineMessage(kOnJointBreak, data);
         }
         // A handler may have destroyed it.
-        joint = dynamic_cast<Component*>(PPtrToObject(id));
+        joint = ObjectCast<Component>(PPtrToObject(id));
         if (joint && joint->GetGameObjectPtr())
         {
             SetImmediateDestroyDisallowed(false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/BaseClasses/Core/ObjectCast.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -42,7 +43,7 @@ const float kFaceDirections[6][4][3] = {
 Velto::Material* FilterMaterial(int which)
 {
     Object* object = g_FilterMaterials[which] ? PPtr<Object>(g_FilterMaterials[which]).Get() : nullptr;
-    if (Velto::Material* m = dynamic_cast<Velto::Material*>(object))
+    if (Velto::Material* m = ObjectCast<Velto::Material>(object))
         return m;
     Velto::Material* material = CreateHiddenShaderMaterial(kFilterShaders[which]);
     g_FilterMaterials[which] = material ? material->GetInstanceID() : 0;
@@ -134,7 +135,7 @@ void InstallReflectionProbeRendering()
 
 Camera* GetReflectionProbeCamera()
 {
-    GameObject* go = g_ProbeCamera ? dynamic_cast<GameObject*>(PPtr<Object>(g_ProbeCamera).Get()) : nullptr;
+    GameObject* go = g_ProbeCamera ? ObjectCast<GameObject>(PPtr<Object>(g_ProbeCamera).Get()) : nullptr;
     if (go == nullptr)
     {
         go = &CreateGameObjectWithComponents("Reflection Probes Camera", "Transform", "Camera", nullptr);
@@ -151,7 +152,7 @@ Camera* GetReflectionProbeCamera()
 
 void DestroyReflectionProbeCamera()
 {
-    if (GameObject* go = g_ProbeCamera ? dynamic_cast<GameObject*>(PPtr<Object>(g_ProbeCamera).Get()) : nullptr)
+    if (GameObject* go = g_ProbeCamera ? ObjectCast<GameObject>(PPtr<Object>(g_ProbeCamera).Get()) : nullptr)
         DestroyGameObjectHierarchy(*go);
     g_ProbeCamera = 0;
     for (int32_t& id : g_FilterMaterials)

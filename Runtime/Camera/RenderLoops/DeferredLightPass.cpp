@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/Core/ObjectCast.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
 #include "Runtime/Camera/Cameras/GraphicsSettings.h"
@@ -440,7 +441,7 @@ Mesh* GetLightVolumeMesh(int which)
         s_VolumeMeshes[which] = GetBuiltinResources().GetResourceInstanceID(43, kVolumeMeshNames[which]);
         object = PPtrToObject(s_VolumeMeshes[which]);
     }
-    return dynamic_cast<Mesh*>(object);
+    return ObjectCast<Mesh>(object);
 }
 
 void DrawLightQuad(RenderLoop& loop, const ShaderChannelBindings& channels, float x0, float x1, float y0, float y1,

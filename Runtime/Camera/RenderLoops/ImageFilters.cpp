@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/Core/ObjectCast.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
@@ -38,7 +39,7 @@ const FastPropertyName& MainTex()
 
 int ComponentIndexOf(const Object* target)
 {
-    const Component* component = dynamic_cast<const Component*>(target);
+    const Component* component = ObjectCast<Component>(target);
     const GameObject* go = component ? component->GetGameObjectPtr() : nullptr;
     return go ? go->GetComponentIndex(component) : -1;
 }

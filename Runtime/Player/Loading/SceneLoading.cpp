@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/ObjectCore/Object.h"
+#include "Runtime/ObjectCore/ObjectCast.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -90,7 +91,7 @@ public:
                 if (GameObject* gameObject = static_cast<Component*>(object)->GetGameObjectPtr())
                     Add(gameObject->GetInstanceID());
                 // The hierarchy below every collected game object comes along.
-                if (Transform* transform = dynamic_cast<Transform*>(object))
+                if (Transform* transform = ObjectCast<Transform>(object))
                     for (int i = 0; i < transform->GetChildrenCount(); ++i)
                         Add(transform->GetChild(i).GetInstanceID());
             }
