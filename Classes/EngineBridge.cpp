@@ -233,7 +233,8 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     // read the shell's fixed-step clock, and a level loaded in the background is in place at the
     // next frame however slow the loading thread is.
     ShellApplication* application = ShellApplication::Shared();
-    g_FixedStepClock = application ? dynamic_cast<FixedStepClock*>(&application->GetBackend().GetClock()) : nullptr;
+    ShellClock* clock = application ? &application->GetBackend().GetClock() : nullptr;
+    g_FixedStepClock = clock && clock->IsFixedStep() ? static_cast<FixedStepClock*>(clock) : nullptr;
     if (g_FixedStepClock)
         SetRealtimeClock(&ReadFixedStepClock);
     // Sounds too: they play on in step with that clock, not with the wall clock.

@@ -63,7 +63,7 @@ int64_t GetHeadlessStartDateTimeTicks()
 bool UseHeadlessDateTime(ShellBackend& backend, int64_t startTicks)
 {
     ShellClock* clock = &backend.GetClock();
-    if (dynamic_cast<FixedStepClock*>(clock) == nullptr)
+    if (!clock->IsFixedStep())
         return false;
     g_Headless.clock = clock;
     g_Headless.startTicks = startTicks;

@@ -207,9 +207,11 @@ WWW* CreatePlatformWWW(const char* url, const void* body, int length, const std:
 
 WebDownload* CreatePlatformDownload(const std::string& url, const uint8_t* post, int postCount, const WebHeaderMap& headers)
 {
+    // Only this file's creator makes platform downloads, and it always makes one.
+    const bool ours = WWW::GetCreator() == &CreatePlatformWWW;
     WWW* www = WWW::Create(url.c_str(), post, postCount, headers);
-    if (PlatformDownload* download = dynamic_cast<PlatformDownload*>(www))
-        return download;
+    if (ours)
+        return static_cast<PlatformDownload*>(www);
     // Another creator was installed: its request cannot serve the script object.
     www->Release();
     return nullptr;

@@ -17,6 +17,8 @@ public:
     virtual double Now() = 0;
     // Returns once Now() is at least the given time (a fixed-step clock just moves there).
     virtual void WaitUntil(double time) = 0;
+    // True for a FixedStepClock, which a caller may then static_cast to.
+    virtual bool IsFixedStep() const { return false; }
 };
 
 // Starts at 0 and moves only when waited on.
@@ -29,6 +31,7 @@ public:
         if (time > m_Now)
             m_Now = time;
     }
+    bool IsFixedStep() const override { return true; }
 
 private:
     double m_Now = 0.0;

@@ -803,9 +803,7 @@ bool GIRuntimeManager::ApplyCubeMapChanges(const GICubeMapChanges& changes)
         m_CurrentCubeMaps.Add(GICubeMapEntry{ addition.key, guid, addition.value });
         m_CubeMaps[guid] = cube;
         CubeMapTexture texture;
-        if (GIKit::IGpuTexture* gpu = cube->GetGpuTexture())
-            if (auto* updater = dynamic_cast<VeltoGPUCubeMapTextureUpdater*>(gpu->GetUpdater()))
-                texture.textureID = updater->GetTextureInstanceID();
+        texture.textureID = GetEngineCubemapInstanceID(cube->GetGpuTexture());
         m_CubeMapTextures[addition.key] = texture;
         m_CubeMapOwners[addition.value] = addition.key;
         m_ObjectHashes[guid] = addition.key;

@@ -45,8 +45,23 @@ GIKit::IGpuTexture* VeltoGPUTextureAllocator::CreateCubeTexture(int edge, int ki
     return new VeltoGPUTexture(new VeltoGPUCubeMapTextureUpdater(cubemap, kitFormat));
 }
 
+namespace
+{
+// The kit makes its textures through the engine's allocator only, so every updater is ours.
+VeltoGPUCubeMapTextureUpdater* GetEngineUpdater(GIKit::IGpuTexture* texture)
+{
+    return texture ? static_cast<VeltoGPUCubeMapTextureUpdater*>(texture->GetUpdater()) : nullptr;
+}
+} // namespace
+
 Cubemap* GetEngineCubemap(GIKit::IGpuTexture* texture)
 {
-    auto* updater = texture ? static_cast<VeltoGPUCubeMapTextureUpdater*>(texture->GetUpdater()) : nullptr;
+    auto* updater = GetEngineUpdater(texture);
     return updater ? updater->GetTexture() : nullptr;
+}
+
+int32_t GetEngineCubemapInstanceID(GIKit::IGpuTexture* texture)
+{
+    auto* updater = GetEngineUpdater(texture);
+    return updater ? updater->GetTextureInstanceID() : 0;
 }

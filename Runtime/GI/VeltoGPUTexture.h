@@ -66,3 +66,5 @@ public:
 
 // The engine cube map behind a kit texture, or none.
 Cubemap* GetEngineCubemap(GIKit::IGpuTexture* texture);
+// Its instance identifier, without looking the cube map up; 0 for none.
+int32_t GetEngineCubemapInstanceID(GIKit::IGpuTexture* texture);

@@ -75,6 +75,15 @@ struct BuiltinMatrixParamBinding
 };
 typedef BuiltinMatrixParamBinding BuiltinMatrixBindings[kBuiltinPerObjectMatrixCount];
 
+// The device classes a caller may need the own interface of, as bits of GetDeviceClasses (a
+// device's renderer tells only which API it speaks, and recording devices speak any).
+enum GfxDeviceClass
+{
+    kGfxDeviceClassThreadable = 1 << 0,  // GfxThreadableDevice, and every device below it
+    kGfxDeviceClassClient = 1 << 1,      // GfxDeviceClient
+    kGfxDeviceClassGLES = 1 << 2,        // GfxDeviceGLES
+};
+
 class GfxDevice
 {
 public:
@@ -358,6 +367,9 @@ public:
     virtual int ModuleHookB(int value);
     virtual int ModuleHookC(int value);
     virtual bool IsThreadable() const { return true; }
+    // The GfxDeviceClass bits of the device's class and of its bases; a caller that finds a bit
+    // may static_cast to that class.
+    virtual uint32_t GetDeviceClasses() const { return 0; }
     virtual uint32_t GetDeviceKey() const { return m_DeviceKey; }
     virtual int QueryReserved() { return 0; }
     virtual bool SetTargetDisplay(int) { return false; }
@@ -462,6 +474,7 @@ protected:
 class GfxThreadableDevice : public GfxDevice
 {
 public:
+    uint32_t GetDeviceClasses() const override { return kGfxDeviceClassThreadable; }
     void SetShadersMainThread(Prismor::Program* const programs[kShaderStageCount],
                               const Prismor::PropertySheet* props, const void* overrides) override;
     virtual void ThreadStarted(bool onRenderThread) { (void)onRenderThread; }

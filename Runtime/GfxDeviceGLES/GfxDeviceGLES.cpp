@@ -14,7 +14,9 @@
 GfxDeviceGLES* GetGLESDevice(GfxDevice* device)
 {
     // Another device may report an OpenGL ES renderer (a recording one does): only ours is one.
-    return device && IsGfxRendererGLES(device->GetRenderer()) ? dynamic_cast<GfxDeviceGLES*>(device) : nullptr;
+    return device && IsGfxRendererGLES(device->GetRenderer()) && (device->GetDeviceClasses() & kGfxDeviceClassGLES)
+               ? static_cast<GfxDeviceGLES*>(device)
+               : nullptr;
 }
 
 GfxDevice* CreateGfxDeviceGLES(int level)

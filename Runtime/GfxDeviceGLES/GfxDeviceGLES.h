@@ -68,6 +68,7 @@ public:
     GlLayerGLES& GetGL() { return m_GL; }
     FramebufferLayerGLES& GetFramebufferLayer() { return m_Framebuffers; }
     int GetDeviceLevel() const override { return m_GL.GetDeviceLevel(); }
+    uint32_t GetDeviceClasses() const override { return GfxThreadableDevice::GetDeviceClasses() | kGfxDeviceClassGLES; }
 
     void InvalidateState() override;
     void BeforePluginRender() override { m_Framebuffers.PrepareForDraw(); }

@@ -57,7 +57,9 @@ bool GfxDeviceClient::Connect(int renderer, uint32_t flags)
     m_RealDevice = m_Worker ? m_Worker->Startup(renderer, startThread, (flags & kGfxCreatePassOn) != 0) : nullptr;
     if (!m_RealDevice)
         return false;
-    m_RealThreadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice);
+    m_RealThreadable = (m_RealDevice->GetDeviceClasses() & kGfxDeviceClassThreadable)
+                           ? static_cast<GfxThreadableDevice*>(m_RealDevice)
+                           : nullptr;
     SetDeviceProperties(m_RealDevice->GetRenderer(), m_RealDevice->UsesOpenGLDepthRange(),
                         m_RealDevice->UsesHalfTexelOffset(), m_RealDevice->GetIntegerOption(),
                         m_RealDevice->GetFurtherDeviceValue(), m_RealDevice->GetDeviceKey());

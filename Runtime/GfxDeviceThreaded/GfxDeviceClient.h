@@ -303,6 +303,10 @@ public:
     int ModuleHookB(int value) override;
     int ModuleHookC(int value) override;
     bool IsThreadable() const override;
+    uint32_t GetDeviceClasses() const override
+    {
+        return GfxThreadableDevice::GetDeviceClasses() | kGfxDeviceClassClient;
+    }
     uint32_t GetDeviceKey() const override { return m_DeviceKey; }
     bool SetTargetDisplay(int display) override;
     DynamicVBO* CreateDynamicVBO() override;

@@ -134,7 +134,8 @@ GfxDevice* GfxDeviceWorker::Startup(int renderer, bool startThread, bool flag)
     if (!device)
         return nullptr;
     m_RealDevice = device;
-    m_RealThreadable = dynamic_cast<GfxThreadableDevice*>(device);
+    m_RealThreadable =
+        (device->GetDeviceClasses() & kGfxDeviceClassThreadable) ? static_cast<GfxThreadableDevice*>(device) : nullptr;
     SetRealGfxDevice(device);
     if (startThread)
     {

@@ -158,9 +158,10 @@ void ThreadedDisplayList::ApplyPatchesFromStream(SharedStreamBuffer& s)
 
 void ThreadedDisplayList::Play(const ShaderValueSheet* globalSheet)
 {
-    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(GetGfxDevice());
-    if (!client)
+    GfxDevice* device = GetGfxDevice();
+    if (!device || !(device->GetDeviceClasses() & kGfxDeviceClassClient))
         return;
+    GfxDeviceClient* client = static_cast<GfxDeviceClient*>(device);
     if (client->IsSerializing())
     {
         AddRef();

@@ -231,8 +231,9 @@ const ShaderChannelBindings* PassState::ApplyPassState(int32_t key, const Proper
     if (!device)
         return nullptr;
 
-    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(device))
+    if (device->GetDeviceClasses() & kGfxDeviceClassThreadable)
     {
+        GfxThreadableDevice* threadable = static_cast<GfxThreadableDevice*>(device);
         GpuProgram* gpuPrograms[kShaderStageCount] = {};
         const GpuProgramParameters* params[kShaderStageCount] = {};
         const uint8_t* values[kShaderStageCount] = {};

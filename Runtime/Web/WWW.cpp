@@ -113,6 +113,8 @@ WWW::Creator* g_Creator = nullptr;
 
 void WWW::SetCreator(Creator* creator) { g_Creator = creator; }
 
+WWW::Creator* WWW::GetCreator() { return g_Creator; }
+
 WWW* WWW::Create(const char* url, const void* body, int length, const std::map<std::string, std::string>& headers,
                  bool useCache, uint64_t cacheVersionLow, uint64_t cacheVersionHigh, uint32_t crc)
 {

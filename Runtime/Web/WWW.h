@@ -81,6 +81,8 @@ public:
     static WWW* Create(const char* url, const void* body, int length, const std::map<std::string, std::string>& headers,
                        bool useCache = false, uint64_t cacheVersionLow = 0, uint64_t cacheVersionHigh = 0, uint32_t crc = 0);
     static void SetCreator(Creator* creator);
+    // The installed creator, or null.
+    static Creator* GetCreator();
 
     typedef void DoneCallback(class Object* object, void* userData);
     typedef void CleanupCallback(void* userData);

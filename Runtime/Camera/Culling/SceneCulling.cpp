@@ -163,8 +163,9 @@ void SendWillRenderObject(SceneCullingResults& results)
     RendererScene& scene = GetRendererScene();
     scene.BeginCulling();
     for (BaseRenderer* renderer : results.willRender)
-        if (Renderer* component = dynamic_cast<Renderer*>(renderer))
+        if (renderer && renderer->IsRendererComponent())
         {
+            Renderer* component = static_cast<Renderer*>(renderer);
             MessageData data;
             component->SendEngineMessage(kOnWillRenderObject, data);
         }

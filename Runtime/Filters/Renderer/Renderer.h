@@ -54,6 +54,7 @@ public:
     void UpdateTransformInfo() override;
     void SceneHandleChanged(SceneHandle newHandle) override { SetSceneHandle(newHandle); }
     void RenderDataChanged() override;
+    bool IsRendererComponent() const override { return true; }
     virtual void UpdateLocalAABB() {}
     virtual void SetSubsetIndex(int index, int value);
     virtual void UpdateRenderer();

@@ -90,6 +90,9 @@ public:
     virtual bool ReportsRenderDataChanges() const { return false; }
     // Something the renderer scene's record of this renderer holds has changed.
     virtual void RenderDataChanged() {}
+    // True for the Renderer components (which a caller may then static_cast to); intermediate
+    // renderers are none.
+    virtual bool IsRendererComponent() const { return false; }
 
     // Refreshes the transform info first when a dirty flag is set.
     void GetWorldAABB(AABB& out) { out = GetTransformInfo().worldAABB; }

@@ -30,6 +30,10 @@ public:
     // Only the sole holder may change shared data in place; everyone else copies first.
     bool IsShared() const { return GetRefCount() != 1; }
 
+    // The deleting destructor hands this the start of the most derived object, which need not be
+    // this base; it frees under the label Release was given (the new/delete label otherwise).
+    static void operator delete(void* memory);
+
 private:
     __attribute__((noinline)) void Destroy(MemoryLabel label);
 

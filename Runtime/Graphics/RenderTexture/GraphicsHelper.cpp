@@ -4,7 +4,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NativeTextureRegistry.h"
-#include "Runtime/Graphics/RenderTexture/LowerResBlitTexture.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Shaders/ParserModel.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -234,13 +233,7 @@ void SetMetalBindNativeTexture(MetalNativeTextureBinder binder) { s_MetalBindNat
 
 void BindBackBufferTexture(Texture& texture, int renderingAPI, intptr_t nativeRecord, int width, int height)
 {
-    if (RenderTexture* rt = dynamic_cast<RenderTexture*>(&texture))
-    {
-        rt->SetWidth(width);
-        rt->SetHeight(height);
-    }
-    else if (LowerResBlitTexture* blit = dynamic_cast<LowerResBlitTexture*>(&texture))
-        blit->SetDataSize(width, height);
+    texture.SetBackBufferSize(width, height);
     const float s = renderingAPI == 4 ? -1.0f : 1.0f;
     texture.SetTexelSize(1.0f / float(width), s / float(height));
     if (renderingAPI == 4)

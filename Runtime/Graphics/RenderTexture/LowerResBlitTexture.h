@@ -23,6 +23,7 @@ public:
     void ApplySettings() override {}
     void UploadToGfxDevice() override {}
     void UnloadFromGfxDevice(bool) override {}
+    void SetBackBufferSize(int width, int height) override { SetDataSize(width, height); }
 
     void SetDataSize(int width, int height)
     {

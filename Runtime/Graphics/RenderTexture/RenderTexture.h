@@ -89,6 +89,11 @@ public:
     void ApplySettings() override;
     void UnloadFromGfxDevice(bool) override { Release(); }
     void UploadToGfxDevice() override {}
+    void SetBackBufferSize(int width, int height) override
+    {
+        SetWidth(width);
+        SetHeight(height);
+    }
 
     bool Create();
     void Release();

@@ -84,6 +84,9 @@ public:
     virtual void ApplySettings();
     virtual void UnloadFromGfxDevice(bool forceUnloadAll) = 0;
     virtual void UploadToGfxDevice() = 0;
+    // The size of the back buffer the texture is bound to (BindBackBufferTexture): render
+    // textures and the lower-resolution blit texture take it, the other kinds keep their own.
+    virtual void SetBackBufferSize(int /*width*/, int /*height*/) {}
 
     void CleanupOnDestroy() override;
     void CheckConsistency() override;
