@@ -181,3 +181,26 @@ void @function@()
 ")
   target_sources(${target} PRIVATE ${generated})
 endfunction()
+
+# velto_write_static_library_list(<file>)
+# Writes the path of every velto_* static library of the build to <file>, one a line, at
+# generate time; scripts/check-duplicate-symbols.sh reads it, so a library that left the build
+# but whose archive is still in the build folder is not checked. Test-support libraries are left
+# out: their stand-ins are other bodies of real functions, for test programs only.
+function(velto_write_static_library_list file)
+  set(pending ${PROJECT_SOURCE_DIR})
+  set(paths "")
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(target MATCHES "^velto_" AND NOT target MATCHES "_test_support$" AND type STREQUAL "STATIC_LIBRARY")
+        string(APPEND paths "$<TARGET_FILE:${target}>\n")
+      endif()
+    endforeach()
+  endwhile()
+  file(GENERATE OUTPUT ${file} CONTENT "${paths}")
+endfunction()
