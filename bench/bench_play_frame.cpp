@@ -23,7 +23,7 @@
 #include "Classes/VeltoAppController.h"
 #include "Game/Gameplay/BallManager.h"
 #include "Platform/Shell/ShellApplication.h"
-#include "Runtime/BaseClasses/Core/ObjectCast.h"
+#include "Runtime/ObjectCore/ObjectCast.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Platform/PlatformShell.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"

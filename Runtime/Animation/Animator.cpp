@@ -11,7 +11,7 @@
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/movarin/NameHash.h"
 #include "Runtime/BaseClasses/CloneObject.h"
-#include "Runtime/BaseClasses/Core/ObjectCast.h"
+#include "Runtime/ObjectCore/ObjectCast.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageData.h"

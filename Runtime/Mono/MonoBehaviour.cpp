@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Platform/Managed/ManagedRuntime.h"
-#include "Runtime/BaseClasses/Core/ObjectCast.h"
+#include "Runtime/ObjectCore/ObjectCast.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"

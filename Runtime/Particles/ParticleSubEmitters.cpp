@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "Runtime/BaseClasses/Core/ObjectCast.h"
+#include "Runtime/ObjectCore/ObjectCast.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"

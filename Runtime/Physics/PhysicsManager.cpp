@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-#include "Runtime/BaseClasses/Core/ObjectCast.h"
+#include "Runtime/ObjectCore/ObjectCast.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"

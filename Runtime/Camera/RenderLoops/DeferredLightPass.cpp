@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "Runtime/BaseClasses/Core/ObjectCast.h"
+#include "Runtime/ObjectCore/ObjectCast.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
 #include "Runtime/Camera/Cameras/GraphicsSettings.h"

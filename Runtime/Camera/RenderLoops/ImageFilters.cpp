@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "Runtime/BaseClasses/Component.h"
-#include "Runtime/BaseClasses/Core/ObjectCast.h"
+#include "Runtime/ObjectCore/ObjectCast.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
