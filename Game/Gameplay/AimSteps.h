@@ -9,7 +9,7 @@
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/Input/Input.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 
 namespace Golf::AimSteps
 {

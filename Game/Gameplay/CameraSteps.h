@@ -9,7 +9,7 @@
 #include "Game/GameScript.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Camera/Camera.h"
-#include "ScriptApi/Math/Mathf.h"
+#include "Runtime/ScriptMath/Mathf.h"
 
 namespace Golf::CameraSteps
 {
