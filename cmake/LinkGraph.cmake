@@ -87,7 +87,11 @@ function(velto_check_link_graph)
       endif()
     endforeach()
   endforeach()
-  _velto_write_graph("${libraries}" ${PROJECT_BINARY_DIR}/LinkGraph/graph.cmake)
+  # Test-support libraries share their library's folder and are linked by tests only: the include
+  # check and the layer table are about the libraries programs link.
+  set(layered ${libraries})
+  list(FILTER layered EXCLUDE REGEX "_test_support$")
+  _velto_write_graph("${layered}" ${PROJECT_BINARY_DIR}/LinkGraph/graph.cmake)
   include(${PROJECT_BINARY_DIR}/LinkGraph/graph.cmake)
   velto_check_includes(${PROJECT_SOURCE_DIR} ${VELTO_LIBRARIES})
   if(BUILD_TESTING)
