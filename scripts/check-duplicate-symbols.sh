@@ -17,7 +17,7 @@ status=0
 # Engine sources: every library folder; tests (*Tests.cpp, test mains, test support, Tests/
 # folders) may cast as they like.
 casts=$(grep -rnE --include='*.cpp' --include='*.h' --include='*.mm' '\bdynamic_cast[[:space:]]*<' \
-            Runtime Classes ScriptApi UI Game ImageEffects Platform |
+            Runtime Classes ScriptApi UI Game PathTerrain ImageEffects Platform |
         grep -vE '^[^:]*(Tests\.cpp|TestMain\.cpp|TestSupport\.(h|cpp)|/Tests/[^:]*):' || true)
 if [ -n "$casts" ]; then
     echo "dynamic_cast in engine code (use ObjectCast<T> or the class's kind query):"
