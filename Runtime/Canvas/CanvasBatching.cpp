@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/VertexData.h"
@@ -304,11 +308,41 @@ void FillEntryLists(const CanvasBatch* batches, const CanvasRendererRecord* sort
     }
 }
 
+#if defined(__SSE2__)
+void Store3(float* to, __m128 v)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(to), v);
+    _mm_store_ss(to + 2, _mm_movehl_ps(v, v));
+}
+#endif
+
+// A channel's place for the next vertex: stepped by its stride rather than found by a multiply
+// for every vertex and channel.
+struct Cursor
+{
+    uint8_t* at;
+    uint32_t stride;
+    template<class T>
+    T& Get() const
+    {
+        return *reinterpret_cast<T*>(at);
+    }
+};
+
+template<class... C>
+void Advance(C&... cursors)
+{
+    ((cursors.at += cursors.stride), ...);
+}
+
 // Writes one record's vertices, transformed and tinted, from the vertex out on.
 void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, const ChannelIterator& positions,
                          const ChannelIterator& normals, const ChannelIterator& colors, const ChannelIterator& uv0,
                          const ChannelIterator& uv1, const ChannelIterator& tangents, uint32_t out, MinMaxAABB& box)
 {
+    Cursor pc{&positions.At<uint8_t>(out), positions.stride}, nc{&normals.At<uint8_t>(out), normals.stride},
+        tc{&tangents.At<uint8_t>(out), tangents.stride}, u0c{&uv0.At<uint8_t>(out), uv0.stride},
+        u1c{&uv1.At<uint8_t>(out), uv1.stride}, cc{&colors.At<uint8_t>(out), colors.stride};
     const ByteToFloat& bytes = ByteTable();
     const float* toFloat = linear ? bytes.linear : bytes.gamma;
     const float tr = linear ? GammaToLinear(r.color.r) : r.color.r;
@@ -316,18 +350,58 @@ void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, c
     const float tb = linear ? GammaToLinear(r.color.b) : r.color.b;
     const float ta = r.color.a * a8 * r.groupAlpha;
     const Matrix4x4f& m = r.transform;
-    float n[3][3];
     const float column = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
     const float scale = column > 0.000001f ? 1.0f / column : 1.0f;
+    const bool white = tr == 1.0f && tg == 1.0f && tb == 1.0f && ta == 1.0f && !linear;
+    // A record's vertices mostly share one colour: the tint of the last one is kept for the next.
+    const auto tint = [&](ColorRGBA32 c) {
+        return ColorRGBA32(ToByte(toFloat[c.r] * tr), ToByte(toFloat[c.g] * tg), ToByte(toFloat[c.b] * tb),
+                           ToByte(bytes.gamma[c.a] * ta));
+    };
+    ColorRGBA32 lastIn = r.vertexCount > 0 ? r.vertices[0].color : ColorRGBA32();
+    ColorRGBA32 lastOut = white ? lastIn : tint(lastIn);
+#if defined(__SSE2__)
+    // The matrix columns in registers: each lane sums its products in the order the scalar
+    // product does, and min/max pick as the comparisons do (a NaN keeps the box), so the bytes
+    // are the same; the scalar form spilled its 21 factors to the stack.
+    const float* md = m.GetPtr();
+    const __m128 c0 = _mm_loadu_ps(md), c1 = _mm_loadu_ps(md + 4), c2 = _mm_loadu_ps(md + 8),
+                 c3 = _mm_loadu_ps(md + 12);
+    const __m128 s = _mm_set1_ps(scale);
+    const __m128 n0 = _mm_mul_ps(c0, s), n1 = _mm_mul_ps(c1, s), n2 = _mm_mul_ps(c2, s);
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    __m128 lo = _mm_setr_ps(box.m_Min.x, box.m_Min.y, box.m_Min.z, 0.0f);
+    __m128 hi = _mm_setr_ps(box.m_Max.x, box.m_Max.y, box.m_Max.z, 0.0f);
+    for (int32_t v = 0; v < r.vertexCount; ++v, Advance(pc, nc, tc, u0c, u1c, cc))
+    {
+        const UIVertex& in = r.vertices[v];
+        const __m128 p = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in.position.x)), _mm_mul_ps(c1, _mm_set1_ps(in.position.y))),
+                       _mm_mul_ps(c2, _mm_set1_ps(in.position.z))),
+            c3);
+        lo = _mm_min_ps(p, lo);
+        hi = _mm_max_ps(p, hi);
+        const __m128 nn = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(n0, _mm_set1_ps(in.normal.x)), _mm_mul_ps(n1, _mm_set1_ps(in.normal.y))),
+            _mm_mul_ps(n2, _mm_set1_ps(in.normal.z)));
+        const __m128 t = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(n0, _mm_set1_ps(in.tangent.x)), _mm_mul_ps(n1, _mm_set1_ps(in.tangent.y))),
+            _mm_mul_ps(n2, _mm_set1_ps(in.tangent.z)));
+        // Stored straight from the registers: a round trip through the stack stalls the loads.
+        Store3(&pc.Get<Vector3f>().x, p);
+        Store3(&nc.Get<Vector3f>().x, nn);
+        _mm_storeu_ps(&tc.Get<Vector4f>().x,
+                      _mm_or_ps(_mm_and_ps(t, xyz), _mm_andnot_ps(xyz, _mm_set1_ps(in.tangent.w))));
+#else
+    float n[3][3];
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
             n[row][col] = m.Get(row, col) * scale;
-    const bool white = tr == 1.0f && tg == 1.0f && tb == 1.0f && ta == 1.0f && !linear;
-    for (int32_t v = 0; v < r.vertexCount; ++v, ++out)
+    for (int32_t v = 0; v < r.vertexCount; ++v, Advance(pc, nc, tc, u0c, u1c, cc))
     {
         const UIVertex& in = r.vertices[v];
         const Vector3f p = m.MultiplyPoint3(in.position);
-        positions.At<Vector3f>(out) = p;
+        pc.Get<Vector3f>() = p;
         // Inline min and max: the box starts empty, so a NaN coordinate is skipped as before.
         box.m_Min.x = p.x < box.m_Min.x ? p.x : box.m_Min.x;
         box.m_Min.y = p.y < box.m_Min.y ? p.y : box.m_Min.y;
@@ -336,22 +410,35 @@ void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, c
         box.m_Max.y = p.y > box.m_Max.y ? p.y : box.m_Max.y;
         box.m_Max.z = p.z > box.m_Max.z ? p.z : box.m_Max.z;
         const Vector3f& nn = in.normal;
-        normals.At<Vector3f>(out) = Vector3f(n[0][0] * nn.x + n[0][1] * nn.y + n[0][2] * nn.z,
+        nc.Get<Vector3f>() = Vector3f(n[0][0] * nn.x + n[0][1] * nn.y + n[0][2] * nn.z,
                                              n[1][0] * nn.x + n[1][1] * nn.y + n[1][2] * nn.z,
                                              n[2][0] * nn.x + n[2][1] * nn.y + n[2][2] * nn.z);
         const Vector4f& t = in.tangent;
-        tangents.At<Vector4f>(out) = Vector4f(n[0][0] * t.x + n[0][1] * t.y + n[0][2] * t.z,
+        tc.Get<Vector4f>() = Vector4f(n[0][0] * t.x + n[0][1] * t.y + n[0][2] * t.z,
                                               n[1][0] * t.x + n[1][1] * t.y + n[1][2] * t.z,
                                               n[2][0] * t.x + n[2][1] * t.y + n[2][2] * t.z, t.w);
-        uv0.At<Vector2f>(out) = in.uv0;
-        uv1.At<Vector2f>(out) = in.uv1;
+#endif
+        u0c.Get<Vector2f>() = in.uv0;
+        u1c.Get<Vector2f>() = in.uv1;
         if (white)
-            colors.At<ColorRGBA32>(out) = in.color;
+            cc.Get<ColorRGBA32>() = in.color;
         else
-            colors.At<ColorRGBA32>(out) =
-                ColorRGBA32(ToByte(toFloat[in.color.r] * tr), ToByte(toFloat[in.color.g] * tg),
-                            ToByte(toFloat[in.color.b] * tb), ToByte(bytes.gamma[in.color.a] * ta));
+        {
+            if (in.color != lastIn)
+            {
+                lastIn = in.color;
+                lastOut = tint(lastIn);
+            }
+            cc.Get<ColorRGBA32>() = lastOut;
+        }
     }
+#if defined(__SSE2__)
+    alignas(16) float bounds[2][4];
+    _mm_store_ps(bounds[0], lo);
+    _mm_store_ps(bounds[1], hi);
+    box.m_Min = Vector3f(bounds[0][0], bounds[0][1], bounds[0][2]);
+    box.m_Max = Vector3f(bounds[1][0], bounds[1][1], bounds[1][2]);
+#endif
 }
 } // namespace
 

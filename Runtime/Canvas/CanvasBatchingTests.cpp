@@ -269,4 +269,68 @@ TEST_F(CanvasBatchingTest, NormalsAreRescaledByTheFirstColumn)
         EXPECT_FLOAT_EQ(q == &scaled ? -1.0f : -3.0f, normal.z);
     }
 }
+// Every channel of a record under a skewed, translated matrix, with colours changing from vertex
+// to vertex, against the plain per-vertex arithmetic; the mesh bounds are the positions' box.
+TEST_F(CanvasBatchingTest, VerticesMatchThePlainTransformAndTint)
+{
+    QuadRecord q(1, Rectf(-2, 1, 3, 5), 2);
+    Matrix4x4f& m = q.record.transform;
+    const float columns[16] = {0.8f, 0.3f, -0.2f, 0, -0.5f, 1.7f, 0.1f, 0, 0.25f, -0.4f, 1.1f, 0, 7.5f, -3.25f, 0.5f, 1};
+    for (int k = 0; k < 16; ++k)
+        m.GetPtr()[k] = columns[k];
+    q.record.color = ColorRGBA(0.9f, 0.6f, 0.3f, 0.8f);
+    const ColorRGBA32 shades[3] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(10, 128, 200, 77),
+                                   ColorRGBA32(0, 1, 254, 255)};
+    for (size_t v = 0; v < q.vertices.size(); ++v)
+    {
+        UIVertex& in = q.vertices[v];
+        in.position.z = float(v) * 0.75f - 2.0f;
+        in.normal = Vector3f(0.1f * float(v), -1.0f, 0.5f);
+        in.tangent = Vector4f(1.0f, 0.2f * float(v), -0.3f, v % 2 ? 1.0f : -1.0f);
+        in.uv0 = Vector2f(float(v), 0.5f);
+        in.uv1 = Vector2f(-1.0f, float(v) * 0.25f);
+        in.color = shades[(v * 7 / 3) % 3]; // runs of one colour and changes
+    }
+    Build({&q});
+    const VertexData& data = m_Meshes[0].mesh->GetVertexData();
+    const auto channel = [&](int c, int format, int dimension) { return data.MakeChannelIterator(c, format, dimension); };
+    const ChannelIterator positions = channel(kShaderChannelVertex, kChannelFormatFloat, 3);
+    const ChannelIterator normals = channel(kShaderChannelNormal, kChannelFormatFloat, 3);
+    const ChannelIterator tangents = channel(kShaderChannelTangent, kChannelFormatFloat, 4);
+    const ChannelIterator uv0 = channel(kShaderChannelTexCoord0, kChannelFormatFloat, 2);
+    const ChannelIterator uv1 = channel(kShaderChannelTexCoord1, kChannelFormatFloat, 2);
+    const float scale = 1.0f / std::sqrt(0.8f * 0.8f + 0.3f * 0.3f + 0.2f * 0.2f);
+    const auto direction = [&](const Vector3f& d) {
+        const float* c = columns;
+        return Vector3f(c[0] * scale * d.x + c[4] * scale * d.y + c[8] * scale * d.z,
+                        c[1] * scale * d.x + c[5] * scale * d.y + c[9] * scale * d.z,
+                        c[2] * scale * d.x + c[6] * scale * d.y + c[10] * scale * d.z);
+    };
+    MinMaxAABB box;
+    ASSERT_EQ(data.GetVertexCount(), q.vertices.size());
+    for (uint32_t v = 0; v < q.vertices.size(); ++v)
+    {
+        const UIVertex& in = q.vertices[v];
+        const Vector3f p = m.MultiplyPoint3(in.position);
+        box.Encapsulate(p);
+        const Vector3f n = direction(in.normal);
+        const Vector3f t = direction(Vector3f(in.tangent.x, in.tangent.y, in.tangent.z));
+        const Vector3f& gotP = positions.At<Vector3f>(v);
+        const Vector3f& gotN = normals.At<Vector3f>(v);
+        const Vector4f& gotT = tangents.At<Vector4f>(v);
+        EXPECT_EQ(std::make_tuple(p.x, p.y, p.z), std::make_tuple(gotP.x, gotP.y, gotP.z)) << v;
+        EXPECT_EQ(std::make_tuple(n.x, n.y, n.z), std::make_tuple(gotN.x, gotN.y, gotN.z)) << v;
+        EXPECT_EQ(std::make_tuple(t.x, t.y, t.z, in.tangent.w), std::make_tuple(gotT.x, gotT.y, gotT.z, gotT.w)) << v;
+        EXPECT_EQ(in.uv0, uv0.At<Vector2f>(v));
+        EXPECT_EQ(in.uv1, uv1.At<Vector2f>(v));
+        const ColorRGBA32 expected(ToByteForTest(float(in.color.r) / 255.0f * 0.9f),
+                                   ToByteForTest(float(in.color.g) / 255.0f * 0.6f),
+                                   ToByteForTest(float(in.color.b) / 255.0f * 0.3f),
+                                   ToByteForTest(float(in.color.a) / 255.0f * 0.8f));
+        EXPECT_EQ(expected, Color(0, v)) << v;
+    }
+    const AABB bounds = m_Meshes[0].mesh->GetBounds();
+    EXPECT_EQ(AABB(box).m_Center, bounds.m_Center);
+    EXPECT_EQ(AABB(box).m_Extent, bounds.m_Extent);
+}
 } // namespace

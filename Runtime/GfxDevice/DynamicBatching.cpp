@@ -2,6 +2,9 @@
 // DrawCustomIndexed, and asynchronous vertex writes filled by jobs.
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Foundation/Jobs/JobBatchScheduler.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
@@ -167,10 +170,37 @@ void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVe
     AppendIndices(indices, indexCount, (int)s_Batch.verticesWritten);
     // Position, colour, uv. The matrix and the batch's fields are read once: byte writes may alias
     // anything, so the compiler would otherwise read them again for every vertex.
-    const Matrix4x4f world = matrix ? *matrix : Matrix4x4f::identity;
     const uint32_t stride = s_Batch.stride;
     const bool colorAndUV = stride >= 24;
     uint8_t* dst = s_Batch.vertexWrite;
+#if defined(__SSE2__)
+    // The columns in registers, each lane summing in the scalar product's order, and the position
+    // and colour stored as one 16-byte write: the per-piece stores were the loop's cost.
+    if (matrix && colorAndUV)
+    {
+        const float* m = matrix->GetPtr();
+        const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8),
+                     c3 = _mm_loadu_ps(m + 12);
+        const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        const __m128 tint = _mm_andnot_ps(xyz, _mm_castsi128_ps(_mm_set1_epi32(int32_t(color))));
+        for (uint32_t v = 0; v < vertexCount; ++v, dst += stride)
+        {
+            const SpriteBatchVertex& source = vertices[v];
+            const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(source.position.x)),
+                                                              _mm_mul_ps(c1, _mm_set1_ps(source.position.y))),
+                                                   _mm_mul_ps(c2, _mm_set1_ps(source.position.z))),
+                                        c3);
+            _mm_storeu_ps(reinterpret_cast<float*>(dst), _mm_or_ps(_mm_and_ps(p, xyz), tint));
+            memcpy(dst + 16, &source.u, 4);
+            memcpy(dst + 20, &source.v, 4);
+        }
+        s_Batch.vertexWrite = dst;
+        s_Batch.verticesWritten += vertexCount;
+        s_Batch.objects += 1;
+        return;
+    }
+#endif
+    const Matrix4x4f world = matrix ? *matrix : Matrix4x4f::identity;
     for (uint32_t v = 0; v < vertexCount; ++v, dst += stride)
     {
         const SpriteBatchVertex source = vertices[v];

@@ -1,5 +1,7 @@
 // Tests of the device base driven through the recording device.
 #include <gtest/gtest.h>
+#include <tuple>
+#include <cstring>
 
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -315,6 +317,48 @@ TEST_F(GfxDeviceTest, DynamicBatchingStitchesStripsAndConvertsQuads)
     EXPECT_EQ(12u, vbo->releasedIndices.back());
     EXPECT_EQ(4, device.GetFrameStats().batches.primitives);
     EXPECT_EQ(1, device.GetFrameStats().batches.objects);
+}
+
+// Sprite vertices are the matrix times the position, the colour and the uv, packed in 24 bytes;
+// without a matrix the position is kept, and a 12-byte batch gets positions only.
+TEST_F(GfxDeviceTest, DynamicBatchSpriteWritesPositionColourAndUV)
+{
+    RecordingGfxDevice device;
+    ShaderChannelBindings bindings;
+    bindings.Init();
+    const SpriteBatchVertex sprite[2] = {{Vector3f(1.5f, -2.0f, 0.25f), 0.125f, 0.875f},
+                                         {Vector3f(-3.0f, 4.5f, -1.0f), 1.0f, 0.0f}};
+    const uint16_t indices[3] = {0, 1, 1};
+    Matrix4x4f m;
+    const float columns[16] = {0.7f, -0.2f, 0.1f, 0, 0.3f, 1.9f, -0.4f, 0, -0.6f, 0.05f, 1.3f, 0, 4.0f, -1.5f, 2.25f, 1};
+    for (int k = 0; k < 16; ++k)
+        m.GetPtr()[k] = columns[k];
+    device.BeginDynamicBatching(bindings, 0x0D, 24, nullptr, 4, 6, kPrimitiveTriangles);
+    device.DynamicBatchSprite(&m, sprite, 2, indices, 3, 0xA1B2C3D4u);
+    device.DynamicBatchSprite(nullptr, sprite, 2, indices, 3, 0x01020304u);
+    device.EndDynamicBatching(0);
+    const std::vector<uint8_t>& bytes = device.GetRecordingVBO()->vertices;
+    for (int v = 0; v < 4; ++v)
+    {
+        const SpriteBatchVertex& in = sprite[v % 2];
+        const Vector3f p = v < 2 ? m.MultiplyPoint3(in.position) : in.position;
+        const uint32_t color = v < 2 ? 0xA1B2C3D4u : 0x01020304u;
+        float got[3], uv[2];
+        uint32_t gotColor = 0;
+        memcpy(got, &bytes[size_t(v) * 24], 12);
+        memcpy(&gotColor, &bytes[size_t(v) * 24 + 12], 4);
+        memcpy(uv, &bytes[size_t(v) * 24 + 16], 8);
+        EXPECT_EQ(std::make_tuple(p.x, p.y, p.z, color, in.u, in.v),
+                  std::make_tuple(got[0], got[1], got[2], gotColor, uv[0], uv[1])) << v;
+    }
+    device.BeginDynamicBatching(bindings, 0x01, 12, nullptr, 2, 3, kPrimitiveTriangles);
+    device.DynamicBatchSprite(&m, sprite, 2, indices, 3, 0xFFFFFFFFu);
+    device.EndDynamicBatching(0);
+    ASSERT_EQ(24u, device.GetRecordingVBO()->vertices.size());
+    float second[3];
+    memcpy(second, &device.GetRecordingVBO()->vertices[12], 12);
+    const Vector3f p = m.MultiplyPoint3(sprite[1].position);
+    EXPECT_EQ(std::make_tuple(p.x, p.y, p.z), std::make_tuple(second[0], second[1], second[2]));
 }
 
 TEST_F(GfxDeviceTest, CustomIndexBufferGrowsToAPowerOfTwo)

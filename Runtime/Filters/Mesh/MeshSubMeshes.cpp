@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshTriangulation.h"
@@ -247,13 +250,36 @@ void Mesh::RecalculateSubMeshBounds(int subMesh)
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
     bool any = false;
+    const uint32_t vertexCount = data.GetVertexCount();
+#if defined(__SSE2__)
+    // The three axes side by side: min and max pick as GrowBounds's comparisons do (the lane of
+    // q when it is smaller or larger, else the bound), so a NaN is skipped the same way.
+    __m128 lo4 = _mm_set1_ps(inf), hi4 = _mm_set1_ps(-inf);
     for (uint32_t i = 0; p.pointer && i < n; ++i)
     {
-        if (v[i] >= data.GetVertexCount())
+        if (v[i] >= vertexCount)
+            continue;
+        const float* q = &p.At<Vector3f>(v[i]).x;
+        const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(q)));
+        const __m128 q4 = _mm_movelh_ps(xy, _mm_load_ss(q + 2));
+        lo4 = _mm_min_ps(q4, lo4);
+        hi4 = _mm_max_ps(q4, hi4);
+        any = true;
+    }
+    alignas(16) float bounds[2][4];
+    _mm_store_ps(bounds[0], lo4);
+    _mm_store_ps(bounds[1], hi4);
+    lo = Vector3f(bounds[0][0], bounds[0][1], bounds[0][2]);
+    hi = Vector3f(bounds[1][0], bounds[1][1], bounds[1][2]);
+#else
+    for (uint32_t i = 0; p.pointer && i < n; ++i)
+    {
+        if (v[i] >= vertexCount)
             continue;
         GrowBounds(lo, hi, p.At<Vector3f>(v[i]));
         any = true;
     }
+#endif
     sm.localAABB = any ? BoxFromMinMax(lo, hi) : AABB::zero;
 }
 

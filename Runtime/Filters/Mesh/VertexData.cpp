@@ -178,9 +178,21 @@ void VertexData::FillNewVertices(uint32_t firstVertex, uint32_t count, uint32_t 
 {
     if (!m_Data || count == 0)
         return;
+    // A stream whose channels are all filled holds nothing else (its stride is the sum of their
+    // sizes): one memset zeroes the range, and only the colour channel is stored per vertex.
+    uint32_t zeroed = 0;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        const VertexStreamInfo& stream = m_Streams[s];
+        const uint32_t mask = stream.channelMask & m_CurrentChannels;
+        if (mask == 0 || stream.stride == 0 || (mask & channelMask) != mask)
+            continue;
+        memset(m_Data + stream.offset + uint64_t(firstVertex) * stream.stride, 0, uint64_t(stream.stride) * count);
+        zeroed |= mask & ~ChannelBit(kShaderChannelColor);
+    }
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
-        if (!(channelMask & m_CurrentChannels & ChannelBit(c)))
+        if (!(channelMask & m_CurrentChannels & ~zeroed & ChannelBit(c)))
             continue;
         const ChannelInfo& info = m_Channels[c];
         const uint32_t bytes = info.dimension * GetVertexChannelFormatSize(info.format);

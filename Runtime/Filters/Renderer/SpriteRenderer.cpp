@@ -3,6 +3,9 @@
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/RectTransform.h"
@@ -231,11 +234,20 @@ uint32_t SpriteRenderer::GetDeviceColor() const
         c.g = GammaToLinearSpace(c.g);
         c.b = GammaToLinearSpace(c.b);
     }
-    // A stored tint is outside data: NaN would make the byte conversion undefined.
+    // A stored tint is outside data: NaN would make the byte conversion undefined, so it becomes
+    // 0; the four channels are clamped and rounded side by side with the same steps as one.
+#if defined(__SSE2__)
+    __m128 v = _mm_setr_ps(c.r, c.g, c.b, c.a);
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f)); // max(NaN, 0) is 0
+    const __m128i bytes = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    const __m128i words = _mm_packs_epi32(bytes, bytes);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
     for (float* f : {&c.r, &c.g, &c.b, &c.a})
         if (std::isnan(*f))
             *f = 0.0f;
     return c.ToColorRGBA32().GetUInt32();
+#endif
 }
 
 bool SpriteRenderer::GetRenderInstanceValues(RenderInstanceValues& out) const

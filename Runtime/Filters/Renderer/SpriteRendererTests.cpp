@@ -2,6 +2,7 @@
 // indices, the tint in both colour spaces, the stored form, the rect-transform hook and the
 // default material found at the end of engine graphics start-up.
 #include <functional>
+#include <limits>
 
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/Filters/Renderer/RendererTestSupport.h"
@@ -120,6 +121,28 @@ TEST_F(SpriteRendererTest, TintIsLinearisedInLinearColourSpace)
     r.SetColor(ColorRGBA(2, 0, 0, 1));
     EXPECT_EQ(Color32::FromUInt32(r.GetDeviceColor()).r, 255);
     SetActiveColorSpaceProvider(nullptr);
+}
+
+// Tints outside [0, 1], NaN and values at a rounding edge give each channel's byte in its place.
+TEST_F(SpriteRendererTest, DeviceColourClampsAndRoundsEachChannel)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        ColorRGBA tint;
+        uint32_t packed;
+    } cases[] = {
+        {ColorRGBA(nan, 1.0f, -0.0f, 0.5f), 0x8000FF00u},
+        {ColorRGBA(-3.0f, inf, -inf, 2.0f), 0xFF00FF00u},
+        {ColorRGBA(0.6f / 255.0f, 1.49f / 255.0f, 254.4f / 255.0f, 0.2f), 0x33FE0101u},
+        {ColorRGBA(0.11f, 0.2f, 0.31f, nan), 0x004F331Cu},
+    };
+    SpriteRenderer& r = MakeRenderer<SpriteRenderer>();
+    for (const auto& c : cases)
+    {
+        r.SetColor(c.tint);
+        EXPECT_EQ(c.packed, r.GetDeviceColor()) << c.tint.r << " " << c.tint.g << " " << c.tint.b << " " << c.tint.a;
+    }
 }
 
 TEST_F(SpriteRendererTest, ChannelMaskKeepsTangentsOnlyBesideNormals)
