@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -411,12 +410,12 @@ void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, c
         box.m_Max.z = p.z > box.m_Max.z ? p.z : box.m_Max.z;
         const Vector3f& nn = in.normal;
         nc.Get<Vector3f>() = Vector3f(n[0][0] * nn.x + n[0][1] * nn.y + n[0][2] * nn.z,
-                                             n[1][0] * nn.x + n[1][1] * nn.y + n[1][2] * nn.z,
-                                             n[2][0] * nn.x + n[2][1] * nn.y + n[2][2] * nn.z);
+                                      n[1][0] * nn.x + n[1][1] * nn.y + n[1][2] * nn.z,
+                                      n[2][0] * nn.x + n[2][1] * nn.y + n[2][2] * nn.z);
         const Vector4f& t = in.tangent;
         tc.Get<Vector4f>() = Vector4f(n[0][0] * t.x + n[0][1] * t.y + n[0][2] * t.z,
-                                              n[1][0] * t.x + n[1][1] * t.y + n[1][2] * t.z,
-                                              n[2][0] * t.x + n[2][1] * t.y + n[2][2] * t.z, t.w);
+                                      n[1][0] * t.x + n[1][1] * t.y + n[1][2] * t.z,
+                                      n[2][0] * t.x + n[2][1] * t.y + n[2][2] * t.z, t.w);
 #endif
         u0c.Get<Vector2f>() = in.uv0;
         u1c.Get<Vector2f>() = in.uv1;
