@@ -34,6 +34,11 @@ enum
     kScaleOddNegative = int(ScaleClass::OddNegativeScale),
 };
 
+bool IsPositiveZero(float v)
+{
+    return v == 0.0f && !std::signbit(v);
+}
+
 const float kNormalizeEpsilon = 1e-5f;
 const float kInverseScaleEpsilon = 1e-5f;
 const float kScaleClassEpsilon = 1e-4f;
@@ -367,6 +372,14 @@ Matrix3x3f Transform::GetWorldScale() const
 
 Vector3f Transform::GetWorldScaleLossy() const
 {
+    // An unrotated root's product of matrices reduces to its local scale plus zeros; adding the
+    // zero keeps the product's sign of a zero scale. Only +0 rotation parts and finite scales
+    // take this path, where the reduction is exact.
+    const Quaternionf& q = m_LocalRotation;
+    const Vector3f& s = m_LocalScale;
+    if (!m_Father && q.w == 1.0f && IsPositiveZero(q.x) && IsPositiveZero(q.y) && IsPositiveZero(q.z) &&
+        std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z))
+        return Vector3f(s.x + 0.0f, s.y + 0.0f, s.z + 0.0f);
     const Matrix3x3f scale = GetWorldScale();
     return Vector3f(scale[0], scale[4], scale[8]);
 }

@@ -2,6 +2,8 @@
 // scale classes, the matrix cache, re-parenting, sibling order, deferred changes, repair and transfers.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <filesystem>
 #include <unistd.h>
 
@@ -183,6 +185,31 @@ TEST_F(TransformTest, WorldConversionsFollowThePoseOfEveryAncestor)
     const Vector3f back = T(parent).InverseTransformPoint(Vector3f(5, 5, 5));
     EXPECT_EQ(0.0f, back.x);
     EXPECT_TRUE(std::isfinite(back.x) && std::isfinite(back.y) && std::isfinite(back.z));
+}
+
+// The lossy scale is the diagonal of the world scale matrix, bit for bit, zeros' signs included.
+TEST_F(TransformTest, LossyScaleOfARootIsTheWorldScaleDiagonalExactly)
+{
+    GameObject& go = Make("Root");
+    const float kInf = std::numeric_limits<float>::infinity(), kNaN = std::numeric_limits<float>::quiet_NaN();
+    const Vector3f scales[] = {{1, 1, 1},    {-0.0f, 0.0f, -2.5f}, {1e-40f, -1e-40f, 3e38f}, {0, 0, 0},
+                               {kInf, 1, 1}, {1, -kInf, kNaN},     {-0.0f, -0.0f, -0.0f}};
+    const Quaternionf rotations[] = {Quaternionf::identity(), Quaternionf(-0.0f, 0.0f, 0.0f, 1.0f),
+                                     Quaternionf(0.0f, 0.0f, 0.0f, -1.0f),
+                                     AxisAngleToQuaternion(Vector3f::zAxis, 0.3f)};
+    for (const Quaternionf& q : rotations)
+        for (const Vector3f& s : scales)
+        {
+            T(go).SetLocalRotationUnnormalized(q);
+            T(go).SetLocalScale(s);
+            const Vector3f lossy = T(go).GetWorldScaleLossy();
+            const Matrix3x3f world = T(go).GetWorldScale();
+            const float expected[3] = {world.Get(0, 0), world.Get(1, 1), world.Get(2, 2)};
+            const float got[3] = {lossy.x, lossy.y, lossy.z};
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(0, std::memcmp(&expected[i], &got[i], sizeof(float)))
+                    << "axis " << i << " scale " << s.x << "," << s.y << "," << s.z << " rotation w " << q.w;
+        }
 }
 
 TEST_F(TransformTest, ScaleClassesOfLocalAndCombinedScales)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Foundation/Utilities/MurmurHash.h"
@@ -237,10 +238,13 @@ const ShaderChannelBindings* PassState::ApplyPassState(int32_t key, const Proper
         GpuProgram* gpuPrograms[kShaderStageCount] = {};
         const GpuProgramParameters* params[kShaderStageCount] = {};
         const uint8_t* values[kShaderStageCount] = {};
-        std::vector<uint8_t> buffers[kShaderStageCount];
         // A recorded display list refreshes the values that came from outside the material.
         const bool recording = device->IsRecording();
-        GfxPatchInfo patches[kShaderStageCount];
+        // The patch lists are built only for a recording: clearing them on every pass dominated
+        // the call. The stages' values share one scratch block kept across calls on this thread.
+        std::unique_ptr<GfxPatchInfo[]> patches;
+        if (recording)
+            patches.reset(new GfxPatchInfo[kShaderStageCount]);
         const GfxPatchInfo* stagePatches[kShaderStageCount] = {};
         bool missing = false;
         SheetValues materialValues(sheet), globalValues(global.globalProperties);
@@ -248,6 +252,20 @@ const ShaderChannelBindings* PassState::ApplyPassState(int32_t key, const Proper
         // Program slots 1-5 are vertex, fragment, geometry, hull and domain; the device counts stages.
         static const int kStageOfSlot[kProgramSlotCount] = {-1, kShaderVertex, kShaderFragment, kShaderGeometry,
                                                             kShaderHull, kShaderDomain};
+        size_t offsets[kShaderStageCount] = {};
+        size_t total = 0;
+        for (int slot = 1; slot < kProgramSlotCount; ++slot)
+        {
+            SubProgram* s = selected[slot];
+            if (!s)
+                continue;
+            s->parameters.FinalizeIfChanged();
+            offsets[kStageOfSlot[slot]] = total;
+            if (s->parameters.GetValuesSize() > 0)
+                total += size_t(s->parameters.GetValuesSize());
+        }
+        thread_local std::vector<uint8_t> t_Values;
+        t_Values.assign(total, 0);
         for (int slot = 1; slot < kProgramSlotCount; ++slot)
         {
             SubProgram* s = selected[slot];
@@ -256,14 +274,14 @@ const ShaderChannelBindings* PassState::ApplyPassState(int32_t key, const Proper
                 continue;
             gpuPrograms[stage] = s->gpuProgram;
             params[stage] = &s->parameters;
-            s->parameters.FinalizeIfChanged();
             if (s->parameters.GetValuesSize() > 0)
             {
-                buffers[stage].assign(size_t(s->parameters.GetValuesSize()), 0);
-                WriteProgramParameterValues(s->parameters, sheets, buffers[stage].data(), buffers[stage].data(),
-                                            recording ? &patches[stage] : nullptr, recording ? &missing : nullptr);
-                values[stage] = buffers[stage].data();
-                stagePatches[stage] = recording ? &patches[stage] : nullptr;
+                uint8_t* block = t_Values.data() + offsets[stage];
+                GfxPatchInfo* stagePatch = recording ? &patches[stage] : nullptr;
+                WriteProgramParameterValues(s->parameters, sheets, block, block, stagePatch,
+                                            recording ? &missing : nullptr);
+                values[stage] = block;
+                stagePatches[stage] = stagePatch;
             }
         }
         if (recording)
