@@ -163,9 +163,14 @@ MeshVertexFormat* MeshVertexFormatManager::GetMeshVertexFormat(const ChannelInfo
 
 MeshVertexFormat* MeshVertexFormatManager::GetMeshVertexFormatForMask(uint32_t channelMask)
 {
+    auto known = m_ByMask.find(channelMask);
+    if (known != m_ByMask.end())
+        return known->second;
     ChannelInfo channels[kShaderChannelCount] = {};
     BuildVertexChannelLayout(channelMask, DefaultVertexChannelFormats, channels);
-    return GetMeshVertexFormat(channels);
+    MeshVertexFormat* format = GetMeshVertexFormat(channels);
+    m_ByMask.emplace(channelMask, format);
+    return format;
 }
 
 namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 
 #include "Runtime/Filters/Mesh/VertexData.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -60,6 +61,9 @@ private:
         bool operator()(const VertexChannelLayout& a, const VertexChannelLayout& b) const;
     };
     std::map<VertexChannelLayout, MeshVertexFormat*, LayoutLess> m_Formats;
+    // A mask always builds the same layout and formats live as long as the manager, so a mask
+    // asked before is answered without building and comparing its layout again.
+    std::unordered_map<uint32_t, MeshVertexFormat*> m_ByMask;
     uint32_t m_Counter;
 };
 
