@@ -7,11 +7,6 @@
 
 namespace
 {
-int g_RaycastCalls = 0;
-int g_UpdateCalls = 0;
-void CountRaycasts(VehicleState&) { ++g_RaycastCalls; }
-void CountUpdates(VehicleState&, float, const PhysicsKit::Vec3&) { ++g_UpdateCalls; }
-
 class ExtensionsTest : public PhysicsTest
 {
 protected:
@@ -36,18 +31,18 @@ TEST_F(ExtensionsTest, RecreatingTheSceneLeavesOneControllerManagerOnTheNewScene
     (void)before;
 }
 
-TEST_F(ExtensionsTest, ThePreStepTagsDirtyVehiclesAndCallsTheVehicleFunctionsOnlyWithVehicles)
+TEST_F(ExtensionsTest, ThePreStepTagsDirtyVehiclesAndRunsTheVehicleStepsOnlyWithVehicles)
 {
     VehicleState& state = GetVehicleState();
-    state.suspensionRaycasts = &CountRaycasts;
-    state.updateVehicles = &CountUpdates;
+    // The raycasts reset the count and the update sizes one result per wheel: neither runs here.
+    state.raycastCount = 7;
     state.vehiclesToTag = {0};
     state.MarkDirty(3);
     m_Manager->Simulate();
     EXPECT_TRUE(state.vehiclesToTag.empty());
     EXPECT_FALSE(state.IsDirty(3));
-    EXPECT_EQ(0, g_RaycastCalls);
-    EXPECT_EQ(0, g_UpdateCalls);
+    EXPECT_EQ(7u, state.raycastCount);
+    EXPECT_TRUE(state.wheelQueryResults.empty());
 
     GameObject& car = Make("car");
     Rigidbody& body = Add<Rigidbody>(car);
@@ -61,8 +56,8 @@ TEST_F(ExtensionsTest, ThePreStepTagsDirtyVehiclesAndCallsTheVehicleFunctionsOnl
     EXPECT_EQ(0x10000u, collider.GetShape()->getQueryFilterData().word2 & 0xFFFF0000u);
     EXPECT_EQ(0x11234u, state.vehicles[0].wheels[1].sceneQueryFilter.word2);
     EXPECT_EQ(34u, state.raycastBuffer.size());
-    EXPECT_EQ(1, g_RaycastCalls);
-    EXPECT_EQ(1, g_UpdateCalls);
+    EXPECT_NE(7u, state.raycastCount);
+    EXPECT_EQ(2u, state.wheelQueryResults.size());
 }
 
 TEST_F(ExtensionsTest, ControllersOnLayersThatDoNotCollideNeverMeetAndHitsNeedAReceiver)

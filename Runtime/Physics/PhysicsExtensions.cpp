@@ -114,10 +114,8 @@ void UpdateVehicles(float timeStep)
         state.raycastBuffer.assign(state.wheelsNeedingRaycasts + 32, PhysicsKit::QueryHit());
     if (state.vehicles.empty() || GetPhysicsScene() == nullptr)
         return;
-    if (state.suspensionRaycasts)
-        state.suspensionRaycasts(state);
-    if (state.updateVehicles)
-        state.updateVehicles(state, timeStep, GetPhysicsScene()->getGravity());
+    VehicleSuspensionRaycasts(state);
+    VehicleUpdates(state, timeStep, GetPhysicsScene()->getGravity());
 }
 
 namespace

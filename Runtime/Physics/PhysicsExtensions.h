@@ -72,8 +72,6 @@ struct VehicleState
     uint32_t raycastCount = 0;
     std::vector<PhysicsKit::VehicleWheelQueryResult> wheelQueryResults;
     PhysicsKit::TireFrictionPairs tireFriction;
-    void (*suspensionRaycasts)(VehicleState& state) = &VehicleSuspensionRaycasts;
-    void (*updateVehicles)(VehicleState& state, float timeStep, const PhysicsKit::Vec3& gravity) = &VehicleUpdates;
 
     void MarkDirty(int vehicle) { dirty[(vehicle >> 5) & 7] |= 1u << (vehicle & 31); }
     bool IsDirty(int vehicle) const { return (dirty[(vehicle >> 5) & 7] >> (vehicle & 31)) & 1u; }
