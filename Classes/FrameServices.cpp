@@ -156,23 +156,6 @@ void StartFrameStep()
     StartMainDisplayFrame();
 }
 
-// After the device presented: the window and the writer get exactly the presented frame.
-void FramePresented(const std::vector<uint8_t>& rgba, int width, int height)
-{
-    if (!g_Output.keepingFrame || rgba.empty())
-        return;
-    g_Output.pixels = rgba;
-    g_Output.width = width;
-    g_Output.height = height;
-    // The window is the main thread's: a present on the render thread leaves the copy to it.
-    if (Windowed() && !Thread::CurrentThreadIsMainThread())
-        g_Output.windowCopyPending = true;
-    else if (Windowed())
-        ShellApplication::Shared()->GetBackend().PresentPixels(g_Output.pixels.data(), width, height);
-    if (!g_Output.folder.empty() && IsWrittenFrame(g_Output.frame))
-        WritePicture(FrameOutputPath(g_Output.folder, g_Output.frame));
-}
-
 Velto::Material* FindPackedSpriteMaterial()
 {
     const char* const name = "Sprites-Default.mat";
@@ -215,6 +198,23 @@ void ReapplyResolution()
     screen.RequestResolution(screen.GetWidth(), screen.GetHeight(), screen.IsFullScreen(), 0);
 }
 } // namespace
+
+// After the device presented: the window and the writer get exactly the presented frame.
+void PlayerFramePresented(const std::vector<uint8_t>& rgba, int width, int height)
+{
+    if (!g_Output.keepingFrame || rgba.empty())
+        return;
+    g_Output.pixels = rgba;
+    g_Output.width = width;
+    g_Output.height = height;
+    // The window is the main thread's: a present on the render thread leaves the copy to it.
+    if (Windowed() && !Thread::CurrentThreadIsMainThread())
+        g_Output.windowCopyPending = true;
+    else if (Windowed())
+        ShellApplication::Shared()->GetBackend().PresentPixels(g_Output.pixels.data(), width, height);
+    if (!g_Output.folder.empty() && IsWrittenFrame(g_Output.frame))
+        WritePicture(FrameOutputPath(g_Output.folder, g_Output.frame));
+}
 
 void SetPlayerWindowRect(int width, int height)
 {
@@ -327,10 +327,7 @@ void SetPlayerFrameOutput(const std::string& folder, int every, int lastFrame)
 
 bool StartPlayerFrameDisplay()
 {
-    if (!CreateMainDisplaySurface())
-        return false;
-    SetMainDisplayPresented(&FramePresented);
-    return true;
+    return CreateMainDisplaySurface();
 }
 
 void InitializePlayerFrameGraphics()
@@ -340,7 +337,6 @@ void InitializePlayerFrameGraphics()
 
 void ReleasePlayerFrameGraphics()
 {
-    SetMainDisplayPresented(nullptr);
     DestroyMainDisplaySurface();
 }
 

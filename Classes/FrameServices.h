@@ -6,7 +6,9 @@
 // Nth frame too, as DIR/frame-<number>.png).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Before the engine starts (after the screen services are in).
 void InstallPlayerFrameServices();
@@ -23,6 +25,9 @@ bool StartPlayerFrameDisplay();
 // What the frame writer writes: the folder (none: nothing), every how many frames a numbered
 // picture, and the run's last frame (0: none); the frame count starts again.
 void SetPlayerFrameOutput(const std::string& folder, int every, int lastFrame);
+// After each present of the main display: the window and the writer get exactly the presented frame
+// (RGBA, bottom row first; empty unless the frame start asked to keep it).
+void PlayerFramePresented(const std::vector<uint8_t>& rgba, int width, int height);
 // After the last frame: writes the last frame's picture when asked to.
 void FinishPlayerFrameOutput();
 // The camera registry's window rectangle, for a screen of that size (nothing when it is unchanged).

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Classes/EngineBridge.h"
+#include "Classes/FrameServices.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/ScreenManager.h"
 #include "Classes/VeltoView.h"
@@ -20,7 +21,6 @@ struct MainDisplay
     VeltoDisplaySurfaceGLES surface;
 };
 std::unique_ptr<MainDisplay> g_Display;
-MainDisplayPresented g_Presented = nullptr;
 
 // The screen's own pixel size in its current orientation, as the view reported it.
 void SystemSize(const MainDisplay& display, int& width, int& height)
@@ -66,8 +66,8 @@ bool CurrentParams(RenderingSurfaceParams& current)
 
 void Presented(VeltoDisplaySurfaceGLES& surface)
 {
-    if (g_Presented && surface.drawable)
-        g_Presented(surface.drawable->LastFrame(), surface.drawable->Width(), surface.drawable->Height());
+    if (surface.drawable)
+        PlayerFramePresented(surface.drawable->LastFrame(), surface.drawable->Width(), surface.drawable->Height());
     if (RenderPluginDelegate* plugin = GetRenderPluginDelegate())
         plugin->OnFrameResolved();
 }
@@ -170,9 +170,4 @@ void KeepMainDisplayFrames(bool keep)
         MainDisplayContextScope context;
         g_Display->drawable->keepLastFrame = keep;
     }
-}
-
-void SetMainDisplayPresented(MainDisplayPresented callback)
-{
-    g_Presented = callback;
 }

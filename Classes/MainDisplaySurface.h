@@ -14,11 +14,8 @@ void DestroyMainDisplaySurface();
 bool HasMainDisplaySurface();
 // Frame start: the device's back buffer becomes the display's engine surfaces.
 void StartMainDisplayFrame();
-// Whether the following presents read the presented frame back for the callback.
+// Whether the following presents read the presented frame back for the player's frame services.
 void KeepMainDisplayFrames(bool keep);
-// After each present: the presented frame (RGBA, bottom row first; empty unless kept).
-typedef void (*MainDisplayPresented)(const std::vector<uint8_t>& rgba, int width, int height);
-void SetMainDisplayPresented(MainDisplayPresented callback);
 
 class GfxDevice;
 // The display's surface and what its presents hand out are the real device's: with the threaded
