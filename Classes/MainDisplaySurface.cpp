@@ -6,7 +6,6 @@
 #include "Classes/FrameServices.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/ScreenManager.h"
-#include "Classes/VeltoView.h"
 #include "Platform/GLContext/GLContext.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDeviceGLES/DisplaySurfaceGLES.h"
@@ -48,20 +47,6 @@ bool Rebuild(const RenderingSurfaceParams& params)
         return true;
     ErrorString("The main display's surface could not be made");
     return false;
-}
-
-bool CurrentParams(RenderingSurfaceParams& current)
-{
-    if (!g_Display)
-        return false;
-    const VeltoDisplaySurfaceGLES& s = g_Display->surface;
-    current.samples = s.msaaSamples;
-    current.width = int(s.targetWidth);
-    current.height = int(s.targetHeight);
-    current.srgb = s.srgb;
-    current.disableDepthAndStencil = s.disableDepthAndStencil;
-    current.useCoreVideo = s.useCoreVideo;
-    return true;
 }
 
 void Presented(VeltoDisplaySurfaceGLES& surface)
@@ -111,21 +96,6 @@ bool CreateMainDisplaySurface()
     SetMainDisplaySurfaceGLES(&display.surface);
     SetMainDisplayPresentedCallbackGLES(&Presented);
     SetScreenshotHooksGLES(&EngineIsScreenshotPending, &EngineCaptureScreenshot);
-    MainDisplaySurfaceHooks& hooks = GetMainDisplaySurfaceHooks();
-    hooks.getCurrent = &CurrentParams;
-    hooks.recreate = [](const RenderingSurfaceParams& params) {
-        if (g_Display)
-        {
-            MainDisplayContextScope context;
-            RenderPluginDelegate* plugin = GetRenderPluginDelegate();
-            if (plugin)
-                plugin->OnBeforeMainDisplaySurfaceRecreate(params);
-            Rebuild(params);
-            if (plugin)
-                plugin->OnAfterMainDisplaySurfaceRecreate();
-        }
-    };
-    hooks.multisampleSupported = device->GetGL().caps.hasMultisampling;
     if (RenderPluginDelegate* plugin = GetRenderPluginDelegate())
         plugin->MainDisplayInited(&display.surface);
     return true;
@@ -136,9 +106,6 @@ void DestroyMainDisplaySurface()
     if (!g_Display)
         return;
     MainDisplayContextScope context;
-    MainDisplaySurfaceHooks& hooks = GetMainDisplaySurfaceHooks();
-    hooks.getCurrent = nullptr;
-    hooks.recreate = nullptr;
     SetMainDisplayPresentedCallbackGLES(nullptr);
     SetScreenshotHooksGLES(nullptr, nullptr);
     SetMainDisplaySurfaceGLES(nullptr);
@@ -152,6 +119,38 @@ void DestroyMainDisplaySurface()
 bool HasMainDisplaySurface()
 {
     return g_Display != nullptr;
+}
+
+bool GetMainDisplaySurfaceParams(RenderingSurfaceParams& current)
+{
+    if (!g_Display)
+        return false;
+    const VeltoDisplaySurfaceGLES& s = g_Display->surface;
+    current.samples = s.msaaSamples;
+    current.width = int(s.targetWidth);
+    current.height = int(s.targetHeight);
+    current.srgb = s.srgb;
+    current.disableDepthAndStencil = s.disableDepthAndStencil;
+    current.useCoreVideo = s.useCoreVideo;
+    return true;
+}
+
+bool MainDisplaySupportsMultisampling()
+{
+    return g_Display && g_Display->device->GetGL().caps.hasMultisampling;
+}
+
+void RecreateMainDisplaySurface(const RenderingSurfaceParams& params)
+{
+    if (!g_Display)
+        return;
+    MainDisplayContextScope context;
+    RenderPluginDelegate* plugin = GetRenderPluginDelegate();
+    if (plugin)
+        plugin->OnBeforeMainDisplaySurfaceRecreate(params);
+    Rebuild(params);
+    if (plugin)
+        plugin->OnAfterMainDisplaySurfaceRecreate();
 }
 
 void StartMainDisplayFrame()

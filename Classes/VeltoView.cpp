@@ -1,15 +1,10 @@
 #include "Classes/VeltoView.h"
 
 #include "Classes/EngineBridge.h"
+#include "Classes/MainDisplaySurface.h"
 #include "Classes/ScreenManager.h"
 #include "Classes/TouchTable.h"
 #include "Classes/VeltoAppController.h"
-
-MainDisplaySurfaceHooks& GetMainDisplaySurfaceHooks()
-{
-    static MainDisplaySurfaceHooks hooks;
-    return hooks;
-}
 
 std::shared_ptr<VeltoView> VeltoView::InitFromMainScreen()
 {
@@ -55,9 +50,6 @@ void VeltoView::DidRotate()
 {
     if (m_RecreateView)
         RecreateGLESSurface();
-    MainDisplaySurfaceHooks& hooks = GetMainDisplaySurfaceHooks();
-    if (GetShellFlags().engineReady && !EngineIsPaused() && hooks.renderFrame)
-        hooks.renderFrame();
 }
 
 bool VeltoView::RecreateGLESSurfaceIfNeeded()
@@ -66,14 +58,13 @@ bool VeltoView::RecreateGLESSurfaceIfNeeded()
     EngineGetTargetResolution(width, height);
     const int msaa = EngineGetSurfaceMSAASamples(0);
     const bool srgb = EngineIsLinearColorSpace();
-    MainDisplaySurfaceHooks& hooks = GetMainDisplaySurfaceHooks();
     RenderingSurfaceParams current;
-    const bool haveSurface = hooks.getCurrent && hooks.getCurrent(current);
+    const bool haveSurface = GetMainDisplaySurfaceParams(current);
     bool recreate = m_RecreateView;
     if (haveSurface)
         recreate = recreate || current.width != width || current.height != height ||
                    (current.disableDepthAndStencil != 0) != EngineGetDisableDepthAndStencil() ||
-                   (hooks.multisampleSupported && current.samples != msaa) || (current.srgb != 0) != srgb;
+                   (MainDisplaySupportsMultisampling() && current.samples != msaa) || (current.srgb != 0) != srgb;
     if (recreate)
         RecreateGLESSurface();
     return recreate;
@@ -91,17 +82,8 @@ void VeltoView::RecreateGLESSurface()
     EngineGetTargetResolution(params.width, params.height);
     params.srgb = EngineIsLinearColorSpace() ? 1 : 0;
     params.disableDepthAndStencil = EngineGetDisableDepthAndStencil() ? 1 : 0;
-    MainDisplaySurfaceHooks& hooks = GetMainDisplaySurfaceHooks();
-    if (hooks.recreate)
-        hooks.recreate(params);
+    RecreateMainDisplaySurface(params);
     SetScreenSize(params.width, params.height);
-    if (GetShellFlags().engineReady && hooks.renderFrame)
-    {
-        GetShellFlags().renderingInsideShowGameUI = true;
-        if (!EngineIsPaused())
-            hooks.renderFrame();
-        GetShellFlags().renderingInsideShowGameUI = false;
-    }
     m_RecreateView = false;
 }
 

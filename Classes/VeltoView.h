@@ -11,17 +11,6 @@
 // The six integers of a surface (re)creation.
 #include "Runtime/GfxDeviceGLES/DisplaySurfaceGLES.h"
 
-// What the main display's surface looks like now, and how to rebuild it (installed by the display
-// layer; without it the view only tracks sizes).
-struct MainDisplaySurfaceHooks
-{
-    std::function<bool(RenderingSurfaceParams& current)> getCurrent;
-    std::function<void(const RenderingSurfaceParams& params)> recreate;
-    std::function<void()> renderFrame;
-    bool multisampleSupported = false;
-};
-MainDisplaySurfaceHooks& GetMainDisplaySurfaceHooks();
-
 class VeltoView : public ShellView
 {
 public:

@@ -306,11 +306,6 @@ void ViewHandling::ShowGameUI()
         window->BringSubviewToFront(rootView.get());
     }
     GetShellFlags().engineReady = true;
-    GetShellFlags().renderingInsideShowGameUI = true;
-    MainDisplaySurfaceHooks& hooks = GetMainDisplaySurfaceHooks();
-    if (!EngineIsPaused() && hooks.renderFrame)
-        hooks.renderFrame();
-    GetShellFlags().renderingInsideShowGameUI = false;
     if (repaint)
         repaint();
     animationsEnabled = true;
