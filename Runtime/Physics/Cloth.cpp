@@ -12,11 +12,10 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/SkinnedMeshCloth.h"
 
 namespace
 {
-ClothRendererLookup g_RendererLookup = nullptr;
-
 const char* const kAtLeastZero = "value must be greater than or equal to 0";
 const char* const kAtMostOne = "value must be smaller than or equal to 1";
 
@@ -62,8 +61,6 @@ Cloth::Cloth(GameObject& gameObject) : m_GameObject(&gameObject) {}
 
 Cloth::~Cloth() { Release(); }
 
-void Cloth::SetRendererLookup(ClothRendererLookup lookup) { g_RendererLookup = lookup; }
-
 Transform& Cloth::RootTransform() const
 {
     return m_Renderer ? m_Renderer->GetClothRootTransform() : m_GameObject->GetTransform();
@@ -71,16 +68,22 @@ Transform& Cloth::RootTransform() const
 
 void Cloth::Initialize()
 {
-    Release();
-    ClothRenderer* renderer = g_RendererLookup ? g_RendererLookup(*m_GameObject) : nullptr;
+    ClothRenderer* renderer = FindSkinnedMeshClothRenderer(*m_GameObject);
     if (renderer == nullptr)
     {
+        Release();
         ErrorStringObject("Cannot initialize Cloth: Missing SkinnedMeshRenderer component", m_GameObject->GetInstanceID());
         return;
     }
-    m_Renderer = renderer;
-    renderer->SetCloth(this);
-    Mesh* mesh = renderer->GetClothMesh();
+    Initialize(*renderer);
+}
+
+void Cloth::Initialize(ClothRenderer& renderer)
+{
+    Release();
+    m_Renderer = &renderer;
+    renderer.SetCloth(this);
+    Mesh* mesh = renderer.GetClothMesh();
     if (mesh == nullptr)
         return;
 

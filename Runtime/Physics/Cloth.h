@@ -38,7 +38,6 @@ public:
     virtual void PrepareClothSkinning() {}
     virtual void UploadClothSkinning() {}
 };
-typedef ClothRenderer* (*ClothRendererLookup)(GameObject& gameObject);
 
 // What the cloth reads of a sphere or capsule collider.
 class ClothColliderSource
@@ -76,10 +75,10 @@ public:
     Cloth(const Cloth&) = delete;
     Cloth& operator=(const Cloth&) = delete;
 
-    // How a cloth finds its game object's skinned renderer; null finds none.
-    static void SetRendererLookup(ClothRendererLookup lookup);
-
+    // Over the game object's skinned mesh renderer (an error without one).
     void Initialize();
+    // Over the given renderer.
+    void Initialize(ClothRenderer& renderer);
     void Release();
     // Skinned vertices in the root's frame (stride in bytes); normals may be null.
     void ProcessSkinnedVertices(void* positions, void* normals, int stride);

@@ -2,7 +2,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -33,13 +32,6 @@ struct TestClothRenderer : ClothRenderer
     void UploadClothSkinning() override { ++uploaded; }
 };
 
-std::map<GameObject*, TestClothRenderer*> g_Renderers;
-ClothRenderer* FindTestRenderer(GameObject& gameObject)
-{
-    auto it = g_Renderers.find(&gameObject);
-    return it == g_Renderers.end() ? nullptr : it->second;
-}
-
 struct TestSphere : ClothColliderSource
 {
     Transform* transform = nullptr;
@@ -56,16 +48,9 @@ struct TestSphere : ClothColliderSource
 class ClothTest : public PhysicsTest
 {
 protected:
-    void SetUp() override
-    {
-        PhysicsTest::SetUp();
-        Cloth::SetRendererLookup(&FindTestRenderer);
-    }
     void TearDown() override
     {
         cloth.reset();
-        Cloth::SetRendererLookup(nullptr);
-        g_Renderers.clear();
         PhysicsManager::ReleaseClothScene();
         PhysicsTest::TearDown();
     }
@@ -106,7 +91,6 @@ protected:
             mesh->GetVertices(renderer->vertices.data());
             renderer->normals.assign(mesh->GetVertexCount(), Vector3f(0, 0, 1));
         }
-        g_Renderers[&gameObject] = renderer.get();
         cloth = std::make_unique<Cloth>(gameObject);
         if (mesh)
             cloth->SetCoefficientsMesh(mesh->GetInstanceID(), int(mesh->GetVertexCount()));
@@ -114,7 +98,7 @@ protected:
         for (int column = 0; column < n; ++column)
             cloth->GetCoefficients()[size_t(column)].maxDistance = 0.0f;
         if (initialize)
-            cloth->Initialize();
+            cloth->Initialize(*renderer);
         return *cloth;
     }
     void LateFrames(int count, float deltaTime = 0.02f)
@@ -154,7 +138,7 @@ TEST_F(ClothTest, InitializationNeedsARendererAMeshAndAFreeParticle)
     Cloth& pinned = MakeCloth(&sheet, 3, false);
     for (ClothConstrainCoefficients& c : pinned.GetCoefficients())
         c.maxDistance = 0.0f;
-    pinned.Initialize();
+    pinned.Initialize(*renderer);
     EXPECT_EQ(1, log.Count("All cloth particles are fixed so the Cloth component is not initialized"));
     EXPECT_EQ(nullptr, pinned.GetKitCloth());
 }
@@ -264,7 +248,7 @@ TEST_F(ClothTest, MaximumDistancesBindParticlesAndSkinnedBlendMixesBack)
     Cloth& c = MakeCloth(&sheet, 4, false);
     for (size_t i = 4; i < 16; ++i)
         c.GetCoefficients()[i].maxDistance = 0.05f;
-    c.Initialize();
+    c.Initialize(*renderer);
     ASSERT_NE(nullptr, c.GetKitCloth());
     const std::vector<Vector3f> skinned = renderer->vertices;
     LateFrames(30);
@@ -310,7 +294,7 @@ TEST_F(ClothTest, SphereAndCapsuleCollidersBecomeSpheresInTheRootFrame)
     c.GetSphereColliders().push_back({nullptr, &sphere});
     c.GetCapsuleColliders().push_back(&capsule);
     c.GetCapsuleColliders().push_back(nullptr);
-    c.Initialize();
+    c.Initialize(*renderer);
     ASSERT_NE(nullptr, c.GetKitCloth());
     const std::vector<PhysicsKit::ClothSphere>& spheres = c.GetCollisionSpheres();
     ASSERT_EQ(3u, spheres.size());

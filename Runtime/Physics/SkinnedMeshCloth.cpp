@@ -65,13 +65,11 @@ ClothRenderer* FindSkinnedMeshClothRenderer(GameObject& gameObject)
 
 void InstallSkinnedMeshCloth()
 {
-    Cloth::SetRendererLookup(&FindSkinnedMeshClothRenderer);
     SetSkinnedClothReleaseFunction(&ReleaseClothOfRenderer);
 }
 
 void RemoveSkinnedMeshCloth()
 {
-    Cloth::SetRendererLookup(nullptr);
     SetSkinnedClothReleaseFunction(nullptr);
     Views().clear();
 }

@@ -1,6 +1,6 @@
 // The cloth's side of the skinned mesh renderer: a ClothRenderer over a SkinnedMeshRenderer, found
-// on the cloth's game object. The physics module installs the lookup and the release of a cloth
-// whose renderer goes away.
+// on the cloth's game object. The physics module installs the release of a cloth whose renderer
+// goes away.
 #pragma once
 
 #include "Runtime/Physics/Cloth.h"
