@@ -29,7 +29,6 @@ void SetUpEngine()
 {
     static bool ready = [] {
         GetMemoryManager().ThreadInitialize(0);
-        InstallMemoryFileSystem();
         CreateFileSystem();
         return true;
     }();

@@ -7,6 +7,7 @@
 
 #include "Runtime/Files/FileSystemEntry.h"
 #include "Runtime/Files/LocalFileSystemiPhone.h"
+#include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
@@ -16,7 +17,6 @@
 namespace
 {
 std::atomic<FileSystem*> g_FileSystem{nullptr};
-MemoryFileSystemHooks g_MemoryHooks = {nullptr, nullptr, nullptr};
 
 struct CurrentDirectory
 {
@@ -31,23 +31,17 @@ CurrentDirectory& GetCurrentDirectoryState()
 }
 } // namespace
 
-void SetMemoryFileSystemHooks(const MemoryFileSystemHooks* hooks)
-{
-    g_MemoryHooks = hooks ? *hooks : MemoryFileSystemHooks{nullptr, nullptr, nullptr};
-}
-
-FileSystem::FileSystem() : m_MemoryHandler(nullptr), m_MemoryHooks(g_MemoryHooks), m_Mounted(MemoryLabel::File)
+// The memory handler is made with the file system but mounted only when first asked for.
+FileSystem::FileSystem() : m_MemoryHandler(nullptr), m_Mounted(MemoryLabel::File)
 {
     m_LocalHandler = VELTO_NEW(LocalFileSystemiPhone, MemoryLabel::File)();
-    if (m_MemoryHooks.create)
-        m_MemoryHandler = m_MemoryHooks.create("mem:/");
+    m_MemoryHandler = VELTO_NEW(MemoryFileSystem, MemoryLabel::File)("mem:/");
 }
 
 FileSystem::~FileSystem()
 {
     m_Mounted.clear();
-    if (m_MemoryHandler && m_MemoryHooks.destroy)
-        m_MemoryHooks.destroy(m_MemoryHandler);
+    VELTO_DELETE(static_cast<MemoryFileSystem*>(m_MemoryHandler), MemoryLabel::File);
     m_MemoryHandler = nullptr;
     VELTO_DELETE(m_LocalHandler, MemoryLabel::File);
     m_LocalHandler = nullptr;
@@ -93,7 +87,7 @@ FileSystemHandler* FileSystem::MountMemoryFileSystem()
 
 void FileSystem::UnmountMemoryFileSystemIfEmpty()
 {
-    if (m_MemoryHandler && m_MemoryHooks.holdsOnlyRoot && m_MemoryHooks.holdsOnlyRoot(m_MemoryHandler))
+    if (m_MemoryHandler && static_cast<MemoryFileSystem*>(m_MemoryHandler)->HasOnlyRoot())
         Unmount(m_MemoryHandler);
 }
 

@@ -11,18 +11,6 @@
 class FileSystemHandler;
 class LocalFileSystemHandler;
 
-// The memory file system plugs in through these, so the layer builds without it.
-struct MemoryFileSystemHooks
-{
-    // Creates the handler for the given root ("mem:/").
-    FileSystemHandler* (*create)(const char* root);
-    void (*destroy)(FileSystemHandler* handler);
-    // True when the handler holds nothing but its root directory.
-    bool (*holdsOnlyRoot)(FileSystemHandler* handler);
-};
-// Takes effect for file systems created afterwards; null removes the hooks.
-void SetMemoryFileSystemHooks(const MemoryFileSystemHooks* hooks);
-
 class FileSystem
 {
 public:
@@ -63,7 +51,6 @@ public:
 private:
     LocalFileSystemHandler* m_LocalHandler;
     FileSystemHandler* m_MemoryHandler;
-    MemoryFileSystemHooks m_MemoryHooks;
     dynamic_array<FileSystemHandler*> m_Mounted;
 };
 

@@ -44,28 +44,18 @@ TEST(FileSystemTest, LaterMountedHandlerIsAskedFirstAndUnmountRemovesEveryOccurr
     EXPECT_EQ(fileSystem.FindHandler("x:/a"), fileSystem.GetLocalHandler());
 }
 
-// A file system created while a memory file system is plugged in.
+// A fresh file system, its memory handler not yet mounted; a new one again afterwards.
 class MemoryHandlerTest : public testing::Test
 {
 protected:
-    static FileSystemHandler* Create(const char* root) { return new MapFileSystemHandler(root, "Memory"); }
-    static void Destroy(FileSystemHandler* handler) { delete handler; }
-    static bool HoldsOnlyRoot(FileSystemHandler* handler)
-    {
-        return static_cast<MapFileSystemHandler*>(handler)->nodes.empty();
-    }
-
     void SetUp() override
     {
-        static const MemoryFileSystemHooks hooks = {&Create, &Destroy, &HoldsOnlyRoot};
         DestroyFileSystem();
-        SetMemoryFileSystemHooks(&hooks);
         CreateFileSystem();
     }
     void TearDown() override
     {
         DestroyFileSystem();
-        SetMemoryFileSystemHooks(nullptr);
         CreateFileSystem();
     }
 };
@@ -92,10 +82,13 @@ TEST_F(MemoryHandlerTest, MountedOnceAndUnmountedByTheDeleteThatEmptiesIt)
     EXPECT_TRUE(fileSystem.IsMounted(memory));
 }
 
-TEST(FileSystemTest, WithoutAMemoryFileSystemNothingIsMounted)
+TEST_F(MemoryHandlerTest, NotMountedUntilAskedForSoMemoryPathsStayLocal)
 {
-    EXPECT_EQ(GetFileSystem().MountMemoryFileSystem(), nullptr);
-    EXPECT_TRUE(GetFileSystem().GetMountedHandlers().empty());
+    FileSystem& fileSystem = GetFileSystem();
+    EXPECT_TRUE(fileSystem.GetMountedHandlers().empty());
+    EXPECT_EQ(fileSystem.FindHandler("mem:/a"), fileSystem.GetLocalHandler());
+    EXPECT_EQ(fileSystem.MountMemoryFileSystem(), fileSystem.GetMemoryHandler());
+    EXPECT_EQ(fileSystem.FindHandler("mem:/a"), fileSystem.GetMemoryHandler());
 }
 
 TEST(FileSystemTest, AbsolutePathsAskMountedHandlersThenJoinTheCurrentDirectory)

@@ -385,28 +385,3 @@ bool MemoryFileSystem::HasOnlyRoot()
     Mutex::AutoLock lock(m_Mutex);
     return m_Nodes.size() == 1;
 }
-
-namespace
-{
-FileSystemHandler* CreateMemoryHandler(const char* root)
-{
-    return VELTO_NEW(MemoryFileSystem, MemoryLabel::File)(root);
-}
-
-void DestroyMemoryHandler(FileSystemHandler* handler)
-{
-    VELTO_DELETE(handler, MemoryLabel::File);
-}
-
-bool MemoryHandlerHoldsOnlyRoot(FileSystemHandler* handler)
-{
-    return static_cast<MemoryFileSystem*>(handler)->HasOnlyRoot();
-}
-} // namespace
-
-void InstallMemoryFileSystem()
-{
-    static const MemoryFileSystemHooks hooks = {&CreateMemoryHandler, &DestroyMemoryHandler,
-                                                &MemoryHandlerHoldsOnlyRoot};
-    SetMemoryFileSystemHooks(&hooks);
-}

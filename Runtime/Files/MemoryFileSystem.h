@@ -86,5 +86,3 @@ private:
     std::string m_Root; // without its trailing '/'
 };
 
-// Installs the memory file system into file systems created afterwards (CreateFileSystem).
-void InstallMemoryFileSystem();

@@ -23,7 +23,6 @@ protected:
     void SetUp() override
     {
         DestroyFileSystem();
-        InstallMemoryFileSystem();
         CreateFileSystem();
         memory = static_cast<MemoryFileSystem*>(GetFileSystem().MountMemoryFileSystem());
         ASSERT_NE(memory, nullptr);
@@ -31,7 +30,6 @@ protected:
     void TearDown() override
     {
         DestroyFileSystem();
-        SetMemoryFileSystemHooks(nullptr);
         CreateFileSystem();
     }
 

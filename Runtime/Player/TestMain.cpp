@@ -10,7 +10,6 @@
 #include "Platform/Managed/ManagedMetadata.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
@@ -20,8 +19,6 @@
 
 int main(int argc, char** argv)
 {
-    // Downloaded bundles unpack into memory files.
-    InstallMemoryFileSystem();
     StartClassSystem(&CreateMessageHandler);
     InitializeMessageHandlerClasses();
 

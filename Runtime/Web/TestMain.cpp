@@ -4,14 +4,12 @@
 
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/Files/FileSystem.h"
-#include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 
 int main(int argc, char** argv)
 {
     GetMemoryManager().ThreadInitialize(0);
-    InstallMemoryFileSystem();
     CreateFileSystem();
     StartClassSystem();
     testing::InitGoogleTest(&argc, argv);

@@ -10,7 +10,6 @@ inline MemoryFileSystem* MountFuzzMemoryFileSystem()
 {
     static MemoryFileSystem* memory = [] {
         GetMemoryManager().ThreadInitialize(0);
-        InstallMemoryFileSystem();
         CreateFileSystem();
         return static_cast<MemoryFileSystem*>(GetFileSystem().GetMemoryHandler());
     }();

@@ -20,7 +20,6 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
-#include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Web/WebStream.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
@@ -181,7 +180,6 @@ void RuntimeInitialize(int argc, const char* const* argv)
     Thread::SetMainThreadID(Thread::GetCurrentThreadID());
     g_RuntimeInitialized = true;
     GetMemoryManager().ThreadInitialize(0);
-    InstallMemoryFileSystem();
     CreateFileSystem();
     RunStaticSetups();
 }

@@ -12,7 +12,6 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
-#include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
@@ -59,7 +58,6 @@ int CountBundles()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InstallMemoryFileSystem();
     StartFuzzObjectClasses();
     FuzzEnsureClass<TextAsset>();
     FuzzEnsureClass<PreloadData>();

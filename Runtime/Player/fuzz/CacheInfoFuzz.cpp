@@ -9,7 +9,6 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
-#include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Player/AssetBundles/AssetBundleCache.h"
@@ -20,7 +19,6 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InstallMemoryFileSystem();
     StartFuzzObjectClasses();
     CreateAsyncReadManager();
     CreatePersistentManager();

@@ -9,7 +9,6 @@
 
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
-#include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Web/FileStream.h"
@@ -27,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool ready = [] {
         GetMemoryManager().ThreadInitialize(0);
-        InstallMemoryFileSystem();
         CreateFileSystem();
         RunStaticSetups();
         return true;
