@@ -6,6 +6,7 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
+#include "Game/Gameplay/BallSteps.h"
 #include "Game/Gameplay/FailCheckMachine.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
@@ -29,20 +30,12 @@ using VeltoEngine::Vector3;
 
 void BallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
 {
-    if (!contactSeen)
-    {
-        contactSeen = true;
-        StartOn(this, CoPerfectCheck());
-    }
+    BallSteps::FirstContact(*this, contactSeen);
     if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
         return;
     const Vector2 velocity = ballBody->get_velocity();
-    if (splatCount <= 2 && gameManager->ballInPlay && waterSplashCount <= 0 && (velocity.x > 3 || velocity.y > 3))
-    {
-        splatCount += 1;
-        splatterManager->Splat(0, get_transform()->get_position());
-        SoundManager::PlaySfx(Sfx::BallLanding);
-    }
+    if (splatCount <= 2 && gameManager->ballInPlay && waterSplashCount <= 0 && BallSteps::LandsHard(velocity))
+        BallSteps::SplatLanding(*this, splatCount);
 }
 
 void BallManager::OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision)
@@ -84,9 +77,7 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
                 perfectStreak += 1;
                 if (event != AchievementEvent::None)
                     AchievementManager::ReportEvent(event);
-                perfectEffect->get_gameObject()->SetActive(false);
-                perfectEffect->get_gameObject()->SetActive(true);
-                perfectEffect->StartEffect(areaPosition);
+                BallSteps::RestartEffect(perfectEffect, areaPosition);
                 coinSet->get_gameObject()->SetActive(false);
                 coinSet->get_gameObject()->SetActive(true);
                 coinSet->Place(3, areaPosition.x, areaPosition.y);
@@ -104,9 +95,7 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
             {
                 SoundManager::PlaySfx(Sfx::Pop);
                 perfectStreak = 0;
-                holeEffect->get_gameObject()->SetActive(false);
-                holeEffect->get_gameObject()->SetActive(true);
-                holeEffect->StartEffect(areaPosition);
+                BallSteps::RestartEffect(holeEffect, areaPosition);
                 coinSet->get_gameObject()->SetActive(false);
                 coinSet->get_gameObject()->SetActive(true);
                 coinSet->Place(1, areaPosition.x, areaPosition.y);
@@ -136,28 +125,16 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
             ballCollider->set_enabled(false);
             return;
         case 3:
-            SoundManager::PlaySfx(Sfx::WaterSplash);
-            failCheckMachine->StopCheck();
-            ballTrail->StopTrail();
-            ballBody->set_drag(3.0f);
-            ballBody->set_gravityScale(0.3f);
+            BallSteps::SinkInWater(*failCheckMachine, ballTrail, ballBody);
             if (stageManager->practiceMode)
             {
-                if (waterSplashCount <= 0)
-                {
-                    waterSplashCount += 1;
-                    splatterManager->Splat(1, get_transform()->get_position());
-                }
+                BallSteps::SplashOnce(*this, waterSplashCount);
                 StartOn(this, PracticeJudge(false, other));
                 return;
             }
             StartOn(gameManager, gameManager->CoGameOverCheck(0.5f));
-            if (waterSplashCount <= 0)
-            {
-                waterSplashCount += 1;
-                splatterManager->Splat(1, get_transform()->get_position());
+            if (BallSteps::SplashOnce(*this, waterSplashCount))
                 ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::WATER_HAZARD, 1);
-            }
             return;
         case 4:
         case 5:
@@ -191,7 +168,7 @@ void BallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
     switch (tagCache.Case(TagMap::TriggerStay, other->get_gameObject()))
     {
         case 0:
-            ballBody->set_velocity(ballBody->get_velocity() / 1.1f);
+            BallSteps::SlowInHole(ballBody);
             return;
         case 1:
             VeltoEngine::Debug::Log(Ref<ManagedObject>(ManagedStringNew(kBallDebugLine)));
@@ -251,9 +228,7 @@ ManagedCoroutine BallManager::PracticeJudge(bool success, Ref<VeltoEngine::Colli
     if (stageManager->perfectShot)
     {
         SoundManager::PlaySfx(Sfx::PerfectHoleIn);
-        perfectEffect->get_gameObject()->SetActive(false);
-        perfectEffect->get_gameObject()->SetActive(true);
-        perfectEffect->StartEffect(position);
+        BallSteps::RestartEffect(perfectEffect, position);
         const Vector3 wind = stageManager->CurrentGroundInfo()->windPoint->get_position();
         particleManager->PlayHitEffect(wind.x, wind.y);
         StartOn(dwarfManager, dwarfManager->CoSetDwarfShout());
@@ -262,9 +237,7 @@ ManagedCoroutine BallManager::PracticeJudge(bool success, Ref<VeltoEngine::Colli
     else
     {
         SoundManager::PlaySfx(Sfx::Pop);
-        holeEffect->get_gameObject()->SetActive(false);
-        holeEffect->get_gameObject()->SetActive(true);
-        holeEffect->StartEffect(position);
+        BallSteps::RestartEffect(holeEffect, position);
         co_yield Wait(stageManager->nextFieldDelay);
     }
     StartOn(stageManager, stageManager->CoSetPractice());

@@ -3,6 +3,7 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
+#include "Game/Gameplay/BallSteps.h"
 #include "Game/Gameplay/BallManager.h"
 #include "Game/Gameplay/FailCheckMachine.h"
 #include "Game/Gameplay/GameManager.h"
@@ -50,8 +51,7 @@ ManagedCoroutine PuttingManager::CoPutting(float fx, float fy)
 
 ManagedCoroutine PuttingManager::CoSplatterEffect(float fx, float fy)
 {
-    const int32_t picture = RoundRules::ClassifyShot(fx, fy).picture;
-    Ref<VeltoEngine::GameObject> shown = picture == 0 ? splatterSmall : picture == 1 ? splatterMedium : splatterLarge;
+    Ref<VeltoEngine::GameObject> shown = BallSteps::SplatterPicture(*this, fx, fy);
     shown->SetActive(true);
     co_yield Wait(1.0f);
     shown->SetActive(false);

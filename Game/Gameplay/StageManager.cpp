@@ -7,6 +7,7 @@
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
 #include "Game/Gameplay/BallManager.h"
+#include "Game/Gameplay/BallSteps.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/LaterGameplay.h"
@@ -419,13 +420,7 @@ void StageManager::ContinueStage()
 void StageManager::ResetBall()
 {
     playerManager->SetAnimTrigger(PlayerTrigger::Normal);
-    ballManager->ballCollider->set_enabled(false);
-    ballManager->ballBody->set_drag(0.0f);
-    ballManager->ballBody->set_gravityScale(ballGravityScale);
-    ballManager->get_transform()->set_position(ballSpot);
-    ballManager->ballCollider->set_enabled(true);
-    ballManager->ballBody->set_velocity(Vector2(0, 0));
-    ballManager->ballBody->set_angularVelocity(0.0f);
+    BallSteps::PutOnSpot(*ballManager, ballManager->ballBody, ballGravityScale, ballSpot);
     TrajectoryManager::instance->SwapDotSet();
     gameManager->ballReady = true;
     ExtraLifeOfferCheck();

@@ -5,6 +5,7 @@
 #include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/BallManager.h"
+#include "Game/Gameplay/BallSteps.h"
 #include "Game/Gameplay/Effects.h"
 #include "Game/Gameplay/Tutorial/TutorialManager.h"
 #include "Game/Gameplay/Weather.h"
@@ -26,31 +27,16 @@ enum : int32_t
     kOutSecond = 2,
     kWater = 3,
 };
-
-void Restart(const Ref<fx_Effect>& effect, Vector3 at)
-{
-    effect->get_gameObject()->SetActive(false);
-    effect->get_gameObject()->SetActive(true);
-    effect->StartEffect(at);
-}
 } // namespace
 
 void TBallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
 {
-    if (!collidedOnce)
-    {
-        collidedOnce = true;
-        StartOn(this, CoPerfectCheck());
-    }
+    BallSteps::FirstContact(*this, collidedOnce);
     if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
         return;
     const Vector2 velocity = body->get_velocity();
-    if (trajectoryManager->shotInFlight && splatCount <= 2 && waterCount == 0 && (velocity.x > 3 || velocity.y > 3))
-    {
-        splatCount += 1;
-        splatterManager->Splat(0, get_transform()->get_position());
-        SoundManager::PlaySfx(Sfx::BallLanding);
-    }
+    if (trajectoryManager->shotInFlight && splatCount <= 2 && waterCount == 0 && BallSteps::LandsHard(velocity))
+        BallSteps::SplatLanding(*this, splatCount);
 }
 
 void TBallManager::OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision)
@@ -70,13 +56,13 @@ void TBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
             if (perfectWindow)
             {
                 SoundManager::PlaySfx(Sfx::PerfectHoleIn);
-                Restart(perfectEffect, hole);
+                BallSteps::RestartEffect(perfectEffect, hole);
                 StartOn(dwarfManager, dwarfManager->CoSetDwarfShout());
             }
             else
             {
                 SoundManager::PlaySfx(Sfx::Pop);
-                Restart(holeEffect, hole);
+                BallSteps::RestartEffect(holeEffect, hole);
             }
             tuiManager->AddScore();
             trajectoryManager->shotInFlight = false;
@@ -96,16 +82,8 @@ void TBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
             StartOn(this, CoRetry(0.0f));
             return;
         case kWater:
-            SoundManager::PlaySfx(Sfx::WaterSplash);
-            failCheckMachine->StopCheck();
-            trail->StopTrail();
-            body->set_drag(3.0f);
-            body->set_gravityScale(0.3f);
-            if (waterCount < 1)
-            {
-                waterCount += 1;
-                splatterManager->Splat(1, get_transform()->get_position());
-            }
+            BallSteps::SinkInWater(*failCheckMachine, trail, body);
+            BallSteps::SplashOnce(*this, waterCount);
             StartOn(this, CoRetry(0.5f));
             return;
         default:
@@ -117,8 +95,7 @@ void TBallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
 {
     if (tagCache.Case(TagMap::TriggerStay, other->get_gameObject()) != 0)
         return;
-    slowedVelocity = body->get_velocity() / 1.1f;
-    body->set_velocity(slowedVelocity);
+    slowedVelocity = BallSteps::SlowInHole(body);
 }
 
 ManagedCoroutine TBallManager::CoPerfectCheck()

@@ -7,6 +7,7 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
+#include "Game/Gameplay/BallSteps.h"
 #include "Game/Gameplay/CameraSteps.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/Characters.h"
@@ -56,8 +57,7 @@ ManagedCoroutine TPuttingManager::CoPutting(float fx, float fy)
 
 ManagedCoroutine TPuttingManager::CoSplatterEffect(float fx, float fy)
 {
-    const int32_t picture = RoundRules::ClassifyShot(fx, fy).picture;
-    Ref<VeltoEngine::GameObject> shown = picture == 0 ? splatterSmall : picture == 1 ? splatterMedium : splatterLarge;
+    Ref<VeltoEngine::GameObject> shown = BallSteps::SplatterPicture(*this, fx, fy);
     shown->SetActive(true);
     co_yield Wait(1.0f);
     shown->SetActive(false);
@@ -199,14 +199,7 @@ void TStageManager::Init() { PlaceAtTee(true); }
 
 void TStageManager::ResetBall()
 {
-    Ref<VeltoEngine::Rigidbody2D> body = ballManager->body;
-    ballManager->ballCollider->set_enabled(false);
-    body->set_drag(0.0f);
-    body->set_gravityScale(ballGravityScale);
-    ballManager->get_transform()->set_position(ballSpot);
-    ballManager->ballCollider->set_enabled(true);
-    body->set_velocity(Vector2(0, 0));
-    body->set_angularVelocity(0.0f);
+    BallSteps::PutOnSpot(*ballManager, ballManager->body, ballGravityScale, ballSpot);
     ballManager->ballSprite->set_color(VeltoEngine::Color(1, 1, 1, 1));
     trajectoryManager->SwapDotSet();
 }
