@@ -22,6 +22,9 @@ using VeltoEngine::Color;
 void Sound(Sfx id) { SoundManager::PlaySfx(id); }
 void Show(const Ref<VeltoEngine::GameObject>& object, bool shown) { object->SetActive(shown); }
 const Color kWhite(1, 1, 1, 1);
+// The back key opens and closes the quit pop-up: Escape, or B.
+constexpr VeltoEngine::KeyCode kBackKey = VeltoEngine::KeyCode(27);
+constexpr VeltoEngine::KeyCode kBackKeyB = VeltoEngine::KeyCode(98);
 } // namespace
 
 // ---- TutorialManager ----
@@ -66,18 +69,18 @@ void TutorialManager::HideStepHints()
 
 void TutorialManager::ShowStepHint()
 {
-    if (step == 1)
+    if (step == TutorialStep::FirstShot)
         stepHint1->SetActive(true);
-    else if (step == 2)
+    else if (step == TutorialStep::SecondShot)
         stepHint2->SetActive(true);
-    else if (step == 3)
+    else if (step == TutorialStep::LastShot)
         stepHint3->SetActive(true);
 }
 
 ManagedCoroutine TutorialManager::CoTutorial()
 {
     const int32_t current = step;
-    if (current == 0)
+    if (current == TutorialStep::Title)
     {
         StartOn(tuiManager, tuiManager->CoTitleBgAlphaOff());
         playerManager->ApplyColor();
@@ -88,7 +91,7 @@ ManagedCoroutine TutorialManager::CoTutorial()
         co_yield Wait(1.0f);
         playerManager->SetAnimTrigger(PlayerTrigger::Normal);
     }
-    else if (current >= 1 && current <= 3)
+    else if (current >= TutorialStep::FirstShot && current <= TutorialStep::LastShot)
     {
         stageManager->ResetBall();
         playerManager->SetAnimTrigger(PlayerTrigger::Normal);
@@ -96,7 +99,7 @@ ManagedCoroutine TutorialManager::CoTutorial()
         co_yield Wait(1.5f);
         trajectoryManager->aimEnabled = true;
     }
-    else if (current == 4)
+    else if (current == TutorialStep::Finish)
     {
         tuiManager->tutorialFinished = true;
         Show(tuiManager->finishBanner, true);
@@ -114,12 +117,12 @@ ManagedCoroutine TutorialManager::CoTutorial()
 int32_t TUIManager::ButtonNumber(Ref<ManagedString> name)
 {
     if (!name)
-        return -1;
+        return TutorialButton::None;
     const std::string text = ManagedStringToCpp(name.Get()).c_str();
-    for (int32_t i = 0; i < 6; ++i)
+    for (int32_t i = 0; i < TutorialButton::Count; ++i)
         if (text == TutorialLiterals::kButtonNames[i])
             return i;
-    return -1;
+    return TutorialButton::None;
 }
 
 void TUIManager::Trigger(const Ref<VeltoEngine::Animator>& animator, const char* name)
@@ -142,22 +145,22 @@ void TUIManager::ButtonColours(int32_t button, bool pressed)
 void TUIManager::PointerDown(Ref<ManagedString> name)
 {
     const int32_t button = ButtonNumber(name);
-    if (button == 0)
+    if (button == TutorialButton::Start)
         Trigger(startButtonAnimator, TutorialLiterals::kStartPress);
-    else if (button > 0)
+    else if (button > TutorialButton::Start)
         ButtonColours(button, true);
 }
 
 void TUIManager::PointerUp(Ref<ManagedString> name)
 {
     const int32_t button = ButtonNumber(name);
-    if (button == 4)
+    if (button == TutorialButton::QuitYes)
         Sound(Sfx::Tap);
-    if (button > 0)
+    if (button > TutorialButton::Start)
         ButtonColours(button, false);
     switch (button)
     {
-        case 0:
+        case TutorialButton::Start:
             Trigger(startButtonAnimator, TutorialLiterals::kIdle);
             if (startReady)
             {
@@ -166,21 +169,21 @@ void TUIManager::PointerUp(Ref<ManagedString> name)
                 StartOn(this, CoTitleAndButtonOff());
             }
             return;
-        case 1:
-        case 5:
+        case TutorialButton::StepClose:
+        case TutorialButton::QuitNo:
             ClosePopup();
             return;
-        case 2:
+        case TutorialButton::FreeCoin:
             Show(freeCoinButton, false);
             TriggerFreeCoinPanel();
             Sound(Sfx::Tap);
             Sound(Sfx::GiftClaimed);
             return;
-        case 3:
+        case TutorialButton::StartGame:
             StartOn(this, CoSetLoadingScreen());
             Sound(Sfx::Tap);
             return;
-        case 4:
+        case TutorialButton::QuitYes:
             QuitGame();
             return;
         default:
@@ -191,29 +194,28 @@ void TUIManager::PointerUp(Ref<ManagedString> name)
 void TUIManager::Update()
 {
     using VeltoEngine::Input;
-    using VeltoEngine::KeyCode;
-    if (!Input::GetKeyDown(KeyCode(27)) && !Input::GetKeyDown(KeyCode(98)))
+    if (!Input::GetKeyDown(kBackKey) && !Input::GetKeyDown(kBackKeyB))
         return;
     if (tutorialFinished)
         return;
     if (popupOpen)
         ClosePopup();
     else
-        OpenPopup(3);
+        OpenPopup(TutorialPopup::Quit);
 }
 
 void TUIManager::OpenPopup(int32_t kind)
 {
     popupOpen = true;
-    if (kind == 4)
+    if (kind == TutorialPopup::Step)
     {
-        openPopupKind = 4;
+        openPopupKind = TutorialPopup::Step;
         Show(stepPopup, true);
     }
-    else if (kind == 3)
+    else if (kind == TutorialPopup::Quit)
     {
         Sound(Sfx::Tap);
-        openPopupKind = 3;
+        openPopupKind = TutorialPopup::Quit;
         Show(quitPopup, true);
         VeltoEngine::Time::set_timeScale(0.0f);
     }
@@ -223,12 +225,12 @@ void TUIManager::ClosePopup()
 {
     popupOpen = false;
     Sound(Sfx::Tap);
-    if (openPopupKind == 4)
+    if (openPopupKind == TutorialPopup::Step)
     {
         Show(stepPopup, false);
         TutorialManager::instance->NextStep();
     }
-    else if (openPopupKind == 3)
+    else if (openPopupKind == TutorialPopup::Quit)
     {
         Show(quitPopup, false);
         VeltoEngine::Time::set_timeScale(1.0f);

@@ -28,6 +28,8 @@ namespace
 using namespace GameLiterals;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
+// The third of the three grounds side by side.
+constexpr int32_t kLastGround = 2;
 } // namespace
 
 // ---- TPuttingManager ----
@@ -214,7 +216,7 @@ ManagedCoroutine TStageManager::CoNextField()
     const int32_t left = currentGround;
     currentGround += 1;
     cameraMovementManager->following = false;
-    if (left >= 2)
+    if (left >= kLastGround)
     {
         co_yield Wait(1.0f);
         TutorialManager::instance->NextStep();

@@ -429,7 +429,7 @@ TEST_F(TutorialTest, TheBackKeyOpensAndClosesTheQuitPopupUntilTheClosingStepBegi
     }
     // An open step pop-up is closed by the key, never covered by the quit pop-up.
     tutorial->step = 3;
-    tui->OpenPopup(4);
+    tui->OpenPopup(TutorialPopup::Step);
     Key(27);
     EXPECT_FALSE(Shown(tui->stepPopup));
     EXPECT_FALSE(Shown(tui->quitPopup));
