@@ -42,8 +42,6 @@ Scene& GetScene()
                                  &RegisterClass_AudioSource});
         StartClassSystem(&CreateMessageHandler);
         InitializeMessageHandlerClasses();
-        InstallSoundManagerHooks();
-        InstallAudioSourceHooks();
         AudioKit::GetKitSettings().threadFree = true;
         AudioKit::GetKitSettings().preferredOutput = AudioKit::kOutputNoSound;
         s.manager = static_cast<AudioManager*>(

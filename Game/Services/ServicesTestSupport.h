@@ -45,9 +45,6 @@ protected:
         m_Time = Object::Produce<TimeManager>();
         m_Time->Reset();
         SetManagerPtrByIndex(kTimeManagerSlot, m_Time);
-        m_SavedHooks = GetAudioKitLifecycleHooks();
-        GetAudioKitLifecycleHooks() = AudioKitLifecycleHooks{};
-        InstallSoundManagerHooks();
         m_SavedKit = AudioKit::GetKitSettings();
         AudioKit::GetKitSettings().threadFree = true;
         AudioKit::GetKitSettings().preferredOutput = AudioKit::kOutputNoSound;
@@ -62,7 +59,6 @@ protected:
         SetManagerPtrByIndex(kAudioManagerSlot, nullptr);
         DeleteObject(m_Audio);
         AudioKit::GetKitSettings() = m_SavedKit;
-        GetAudioKitLifecycleHooks() = m_SavedHooks;
         SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
         DeleteObject(m_Time);
         m_Probe = nullptr;
@@ -99,7 +95,6 @@ protected:
 
     TimeManager* m_Time = nullptr;
     AudioManager* m_Audio = nullptr;
-    AudioKitLifecycleHooks m_SavedHooks;
     AudioKit::KitSettings m_SavedKit;
     Ref<ServiceProbe> m_Probe;
 };

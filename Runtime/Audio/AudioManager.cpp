@@ -5,7 +5,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectPluginAdapter.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -81,12 +84,6 @@ void MoveToEnd(ListHead& list, AudioListEntry& entry)
     list.PushBack(entry);
 }
 } // namespace
-
-AudioKitLifecycleHooks& GetAudioKitLifecycleHooks()
-{
-    static AudioKitLifecycleHooks hooks = {};
-    return hooks;
-}
 
 AudioManager::AudioManager(MemoryLabel label)
     : GlobalGameManager(label),
@@ -236,11 +233,7 @@ bool AudioManager::InitFMOD()
         return false;
     if (!CheckFMODResult(m_FMODSystem->setCallback(&AudioManager::SystemCallback), "FMOD failed to setup system callbacks ... "))
         return false;
-    // Without the sources' rolloff the gains pass through.
-    AudioKit::RolloffCallback rolloff = GetAudioKitLifecycleHooks().rolloff;
-    if (rolloff == nullptr)
-        rolloff = [](AudioKit::Channel*, float) { return 1.0f; };
-    if (!CheckFMODResult(m_FMODSystem->set3DRolloffCallback(rolloff), "FMOD failed to setup channel callbacks ... "))
+    if (!CheckFMODResult(m_FMODSystem->set3DRolloffCallback(&AudioSource::RolloffCallback), "FMOD failed to setup channel callbacks ... "))
         return false;
     if (!CheckFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), "FMOD failed to setup channel groups ... "))
         return false;
@@ -278,8 +271,7 @@ bool AudioManager::InitFMOD()
 
     RerouteSFXReverb();
     m_ActiveSettings = RequestedSettings();
-    if (AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks(); hooks.createSoundManager)
-        m_SoundManager = hooks.createSoundManager();
+    m_SoundManager = VELTO_NEW(SoundManager, MemoryLabel::Audio)();
     return true;
 }
 
@@ -437,12 +429,10 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
-    AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks();
-    if (hooks.beforeClose)
-        hooks.beforeClose();
+    CloseAllAudioSources();
     ReleaseGroups();
-    if (m_SoundManager && hooks.destroySoundManager)
-        hooks.destroySoundManager(m_SoundManager);
+    if (m_SoundManager)
+        VELTO_DELETE(m_SoundManager, MemoryLabel::Audio);
     m_SoundManager = nullptr;
     m_FMODSystem->close();
 }
@@ -453,8 +443,7 @@ void AudioManager::ReloadFMOD()
         return;
     CloseFMOD();
     InitFMOD();
-    if (AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks(); hooks.afterReload)
-        hooks.afterReload();
+    ReloadAllAudioSources();
     m_ConfigurationChangePending = true;
     SendConfigurationChanged();
 }
@@ -719,9 +708,7 @@ AudioKit::Sound* AudioManager::CreateSoundFromWWW(WWW* download, int audioType, 
 {
     if (m_FMODSystem == nullptr)
         return nullptr;
-    // The download is no file name: without its callbacks the kit would open it as one.
-    const AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks();
-    if (download == nullptr || hooks.wwwFileOpen == nullptr || hooks.wwwFileRead == nullptr)
+    if (download == nullptr)
         return FinishClipSound(AudioKit::kErrInvalidParam, nullptr);
     AudioKit::CreateSoundExInfo info;
     memset(&info, 0, sizeof(info));
@@ -732,10 +719,11 @@ AudioKit::Sound* AudioManager::CreateSoundFromWWW(WWW* download, int audioType, 
     info.decodeBufferSize = 16384;
     info.suggestedSoundType = audioType;
     info.userData = download;
-    info.userOpen = hooks.wwwFileOpen;
-    info.userClose = hooks.wwwFileClose;
-    info.userRead = hooks.wwwFileRead;
-    info.userSeek = hooks.wwwFileSeek;
+    // The download is no file name: its callbacks read it.
+    info.userOpen = &WWWFileOpen;
+    info.userClose = &WWWFileClose;
+    info.userRead = &WWWFileRead;
+    info.userSeek = &WWWFileSeek;
     const uint32_t common = AudioKit::kModeSoftware | AudioKit::kMode3D | AudioKit::kModeLoopNormal;
     uint32_t mode = common | (audioType == AudioKit::kSoundTypeMPEG ? AudioKit::kModeMPEGSearch : AudioKit::kModeIgnoreTags);
     mode |= stream ? AudioKit::kModeCreateStream
@@ -751,9 +739,6 @@ AudioKit::Sound* AudioManager::CreateSoundFromPCMSource(AudioClip* clip)
 {
     if (m_FMODSystem == nullptr)
         return nullptr;
-    const AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks();
-    if (hooks.clipPCMRead == nullptr)
-        return FinishClipSound(AudioKit::kErrInvalidParam, nullptr);
     AudioKit::CreateSoundExInfo info;
     memset(&info, 0, sizeof(info));
     info.cbsize = sizeof(info);
@@ -762,7 +747,7 @@ AudioKit::Sound* AudioManager::CreateSoundFromPCMSource(AudioClip* clip)
     info.defaultFrequency = 22050;
     info.format = AudioKit::kFormatPCM16;
     info.decodeBufferSize = 4096;
-    info.pcmReadCallback = hooks.clipPCMRead;
+    info.pcmReadCallback = &AudioClip::pcmread;
     info.userData = clip;
     const uint32_t mode = AudioKit::kModeIgnoreTags | AudioKit::kModeOpenUser | AudioKit::kModeCreateStream |
                           AudioKit::kModeSoftware | AudioKit::kMode3D | AudioKit::kModeLoopNormal;

@@ -18,29 +18,6 @@ class SoundManager;
 class ScriptAudioBuffers;
 class WWW;
 
-// What the layers above the manager (sources, listeners, clips, script filters, reverb zones,
-// mixers) do when the kit closes and after it restarted; installed by them, empty entries skipped.
-struct AudioKitLifecycleHooks
-{
-    void (*beforeClose)();
-    void (*afterReload)();
-    // Makes the sound manager once the kit runs, and destroys it before the kit closes.
-    SoundManager* (*createSoundManager)();
-    void (*destroySoundManager)(SoundManager* manager);
-    // The sound manager's frame update, run by the module after the manager's.
-    void (*updateSoundManager)(SoundManager* manager);
-    // What the sounds made for clips read through: a download's file callbacks (the download
-    // itself is the name they open) and the clip's PCM reader.
-    AudioKit::FileOpenCallback wwwFileOpen;
-    AudioKit::FileCloseCallback wwwFileClose;
-    AudioKit::FileReadCallback wwwFileRead;
-    AudioKit::FileSeekCallback wwwFileSeek;
-    AudioKit::SoundPCMReadCallback clipPCMRead;
-    // The sources' distance gain; without it the kit's gains pass through.
-    AudioKit::RolloffCallback rolloff;
-};
-AudioKitLifecycleHooks& GetAudioKitLifecycleHooks();
-
 struct AudioOutputSettings
 {
     int32_t speakerMode = 2;

@@ -9,9 +9,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectPluginAdapter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialize/TransferBaseTestHelpers.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
+#include "Runtime/Web/WWW.h"
 
 namespace
 {
@@ -542,29 +545,20 @@ TEST_F(AudioManagerTest, ADeviceChangeTheKitSwitchesToIsPendingUntilTheNextUpdat
     EXPECT_EQ(groups, m_Manager->GetChannelGroup_FX_UseVolume());
 }
 
-int g_SoundManagerUpdates = 0;
-uint32_t g_HostFlagsAtSoundUpdate = 0;
-
-TEST_F(AudioManagerTest, TheModuleUpdatesTheSoundManagerAfterTheManager)
+// The sound manager counts its loaded sounds only when it updates.
+TEST_F(AudioManagerTest, TheModuleStepUpdatesTheSoundManager)
 {
-    static int token;
-    AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks();
-    const AudioKitLifecycleHooks saved = hooks;
-    hooks.createSoundManager = [] { return reinterpret_cast<SoundManager*>(&token); };
-    hooks.destroySoundManager = [](SoundManager*) {};
-    hooks.updateSoundManager = [](SoundManager* manager) {
-        EXPECT_EQ(reinterpret_cast<SoundManager*>(&token), manager);
-        ++g_SoundManagerUpdates;
-        g_HostFlagsAtSoundUpdate = GetEffectHostInfo().flags.load();
-    };
-    GetEffectHostInfo().flags.store(0);
     m_Manager->Awake(kDidLoadFromDisk);
+    SoundManager* sounds = m_Manager->GetSoundManager();
+    ASSERT_NE(nullptr, sounds);
+    SoundHandle handle;
+    ASSERT_EQ(AudioKit::kOK, sounds->createSound(handle, VELTO_TEST_SOUNDS "/tone1k_48k_mono.wav",
+                                                 AudioKit::kModeCreateSample, nullptr, 0, 0));
+    EXPECT_EQ(0, sounds->GetLoadedCount());
     AudioModule::Create();
     GetIAudio()->Update();
-    EXPECT_EQ(1, g_SoundManagerUpdates);
-    EXPECT_EQ(1u, g_HostFlagsAtSoundUpdate & 1u);
+    EXPECT_EQ(1, sounds->GetLoadedCount());
     AudioModule::Destroy();
-    hooks = saved;
 }
 
 double g_GameClock = 0.0;
@@ -600,79 +594,21 @@ TEST_F(AudioManagerTest, OnTheGameClockTheAudioStepMixesWhatTheClockMovedOn)
     SetRealtimeClock(nullptr);
 }
 
-// A download stand-in: the bytes a finished download holds, opened by its own pointer.
-struct FakeDownload
-{
-    std::vector<uint8_t> bytes;
-    size_t position = 0;
-    int opens = 0;
-};
-
-AudioKit::Result DownloadOpen(const char* name, int, unsigned int* size, void** handle, void**)
-{
-    FakeDownload* download = reinterpret_cast<FakeDownload*>(const_cast<char*>(name));
-    ++download->opens;
-    download->position = 0;
-    *size = unsigned(download->bytes.size());
-    *handle = download;
-    return AudioKit::kOK;
-}
-
-AudioKit::Result DownloadClose(void*, void*)
-{
-    return AudioKit::kOK;
-}
-
-AudioKit::Result DownloadRead(void* handle, void* buffer, unsigned int size, unsigned int* bytesRead, void*)
-{
-    FakeDownload* download = static_cast<FakeDownload*>(handle);
-    const size_t count = std::min<size_t>(size, download->bytes.size() - download->position);
-    memcpy(buffer, download->bytes.data() + download->position, count);
-    download->position += count;
-    *bytesRead = unsigned(count);
-    return count < size ? AudioKit::kErrFileEOF : AudioKit::kOK;
-}
-
-AudioKit::Result DownloadSeek(void* handle, unsigned int position, void*)
-{
-    FakeDownload* download = static_cast<FakeDownload*>(handle);
-    if (position > download->bytes.size())
-        return AudioKit::kErrFileCouldNotSeek;
-    download->position = position;
-    return AudioKit::kOK;
-}
-
-int g_PCMReads = 0;
-
-AudioKit::Result ClipPCMRead(AudioKit::Sound*, void* data, unsigned int length)
-{
-    ++g_PCMReads;
-    int16_t* samples = static_cast<int16_t*>(data);
-    for (unsigned i = 0; i < length / 2; ++i)
-        samples[i] = 16384;
-    return AudioKit::kOK;
-}
-
 TEST_F(AudioManagerTest, ClipSoundsTakeTheirModeFromTheLoadAndKeepKitFailuresUnlogged)
 {
-    AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks();
-    const AudioKitLifecycleHooks saved = hooks;
-    FakeDownload download;
+    std::vector<uint8_t> bytes;
     FILE* file = fopen(VELTO_TEST_SOUNDS "/tone1k_48k_mono.wav", "rb");
     ASSERT_NE(nullptr, file);
     uint8_t buffer[4096];
     for (size_t got; (got = fread(buffer, 1, sizeof(buffer), file)) > 0;)
-        download.bytes.insert(download.bytes.end(), buffer, buffer + got);
+        bytes.insert(bytes.end(), buffer, buffer + got);
     fclose(file);
-    // Without a system, and without the download's callbacks, nothing is made.
-    EXPECT_EQ(nullptr, m_Manager->CreateSoundFromWWW(reinterpret_cast<WWW*>(&download), AudioKit::kSoundTypeWAV, 0, 0, 0, false, false));
+    const size_t byteCount = bytes.size();
+    MemoryWWW* download = new MemoryWWW("http://host/tone.wav", std::move(bytes));
+    // Without a system, or without a download, nothing is made.
+    EXPECT_EQ(nullptr, m_Manager->CreateSoundFromWWW(download, AudioKit::kSoundTypeWAV, 0, 0, 0, false, false));
     m_Manager->Awake(kDidLoadFromDisk);
-    EXPECT_EQ(nullptr, m_Manager->CreateSoundFromWWW(reinterpret_cast<WWW*>(&download), AudioKit::kSoundTypeWAV, 0, 0, 0, false, false));
-    EXPECT_EQ(0, download.opens);
-    hooks.wwwFileOpen = &DownloadOpen;
-    hooks.wwwFileClose = &DownloadClose;
-    hooks.wwwFileRead = &DownloadRead;
-    hooks.wwwFileSeek = &DownloadSeek;
+    EXPECT_EQ(nullptr, m_Manager->CreateSoundFromWWW(nullptr, AudioKit::kSoundTypeWAV, 0, 0, 0, false, false));
 
     struct Case
     {
@@ -686,12 +622,12 @@ TEST_F(AudioManagerTest, ClipSoundsTakeTheirModeFromTheLoadAndKeepKitFailuresUnl
         {AudioKit::kSoundTypeWAV, true, true, AudioKit::kModeCreateStream, 48000},
         {AudioKit::kSoundTypeUnknown, false, true, AudioKit::kModeCreateCompressedSample, 48000},
         // Raw: the whole file as 16-bit mono samples, its header among them.
-        {AudioKit::kSoundTypeRaw, false, false, AudioKit::kModeOpenRaw, unsigned(download.bytes.size() / 2)},
+        {AudioKit::kSoundTypeRaw, false, false, AudioKit::kModeOpenRaw, unsigned(byteCount / 2)},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "type " << c.type << (c.stream ? " streamed" : ""));
-        AudioKit::Sound* sound = m_Manager->CreateSoundFromWWW(reinterpret_cast<WWW*>(&download), c.type, AudioKit::kFormatPCM16,
+        AudioKit::Sound* sound = m_Manager->CreateSoundFromWWW(download, c.type, AudioKit::kFormatPCM16,
                                                                48000, 1, c.stream, c.compressed);
         ASSERT_NE(nullptr, sound);
         uint32_t mode = 0;
@@ -704,21 +640,24 @@ TEST_F(AudioManagerTest, ClipSoundsTakeTheirModeFromTheLoadAndKeepKitFailuresUnl
         EXPECT_EQ(c.frames, frames);
         void* userData = nullptr;
         sound->getUserData(&userData);
-        EXPECT_EQ(&download, userData);
+        EXPECT_EQ(static_cast<WWW*>(download), userData);
         sound->release();
     }
 
     TestConsoleCapture log;
-    EXPECT_EQ(nullptr, m_Manager->CreateSoundFromWWW(reinterpret_cast<WWW*>(&download), AudioKit::kSoundTypeMPEG, 0, 0, 0, false, false));
+    EXPECT_EQ(nullptr, m_Manager->CreateSoundFromWWW(download, AudioKit::kSoundTypeMPEG, 0, 0, 0, false, false));
     EXPECT_EQ(AudioKit::kErrFormat, m_Manager->GetLastError());
     EXPECT_STREQ(AudioKit::ResultText(AudioKit::kErrFormat), m_Manager->GetLastErrorString().c_str());
     EXPECT_TRUE(log.Empty());
 
-    // A clip's PCM source: an endless mono 16-bit stream at 22050 Hz read through the clip's reader.
-    EXPECT_EQ(nullptr, m_Manager->CreateSoundFromPCMSource(nullptr));
-    hooks.clipPCMRead = &ClipPCMRead;
-    int clip = 0;
-    AudioKit::Sound* pcm = m_Manager->CreateSoundFromPCMSource(reinterpret_cast<AudioClip*>(&clip));
+    download->Release();
+
+    // A clip's PCM source: an endless mono 16-bit stream at 22050 Hz read from the clip's queue.
+    AudioClip* clip = Object::Produce<AudioClip>();
+    const std::vector<uint8_t> queued(65536, 0x40);
+    clip->EnsureLegacyData();
+    clip->QueueAudioData(queued.data(), queued.size());
+    AudioKit::Sound* pcm = m_Manager->CreateSoundFromPCMSource(clip);
     ASSERT_NE(nullptr, pcm);
     uint32_t mode = 0;
     pcm->getMode(&mode);
@@ -733,18 +672,18 @@ TEST_F(AudioManagerTest, ClipSoundsTakeTheirModeFromTheLoadAndKeepKitFailuresUnl
     EXPECT_EQ(22050.0f, frequency);
     void* userData = nullptr;
     pcm->getUserData(&userData);
-    EXPECT_EQ(&clip, userData);
+    EXPECT_EQ(clip, userData);
     AudioKit::Channel* channel = nullptr;
     ASSERT_EQ(AudioKit::kOK, m_Manager->GetFMODSystem()->playSound(AudioKit::kChannelFree, pcm, false, &channel));
     channel->setMode(AudioKit::kMode2D);
-    const int readsBefore = g_PCMReads;
+    const size_t queuedBefore = clip->GetLegacyData()->queuedAudioData.size();
     Mix(4800);
-    EXPECT_GT(g_PCMReads, readsBefore);
+    EXPECT_LT(clip->GetLegacyData()->queuedAudioData.size(), queuedBefore);
     bool playing = false;
     channel->isPlaying(&playing);
     EXPECT_TRUE(playing);
     pcm->release();
-    hooks = saved;
+    DeleteObject(clip);
 }
 
 TEST(AudioVelocityTest, ObjectsWithoutARigidBodyUpToTheRootFollowEveryFrame)

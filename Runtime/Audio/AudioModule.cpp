@@ -113,8 +113,6 @@ void UnregisterAudioMediaObject(AudioMediaObject* object)
 void AudioModule::Create()
 {
     SetIAudio(VELTO_NEW(AudioModule, MemoryLabel::Audio)());
-    InstallSoundManagerHooks();
-    InstallAudioSourceHooks();
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.audioFixedUpdate = &AudioFixedUpdateStep;
     services.audioUpdate = &AudioUpdateStep;
@@ -156,9 +154,8 @@ void AudioModule::Update()
     if (manager == nullptr)
         return;
     manager->Update();
-    AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks();
-    if (SoundManager* sounds = manager->GetSoundManager(); sounds && hooks.updateSoundManager)
-        hooks.updateSoundManager(sounds);
+    if (SoundManager* sounds = manager->GetSoundManager())
+        sounds->Update();
 }
 
 void AudioModule::StopMediaObjects()

@@ -1075,13 +1075,12 @@ void RegisterClass_AudioSource()
                                    nullptr, nullptr);
 }
 
-void InstallAudioSourceHooks()
+void CloseAllAudioSources()
 {
-    AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks();
-    if (hooks.rolloff == nullptr)
-        hooks.rolloff = &AudioSource::RolloffCallback;
-    if (hooks.beforeClose == nullptr)
-        hooks.beforeClose = &CloseAllSources;
-    if (hooks.afterReload == nullptr)
-        hooks.afterReload = &ReloadAllSources;
+    CloseAllSources();
+}
+
+void ReloadAllAudioSources()
+{
+    ReloadAllSources();
 }

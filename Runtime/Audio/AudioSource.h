@@ -191,8 +191,10 @@ public:
 };
 
 void RegisterClass_AudioSource();
-// The sources' distance gain as the kit's rolloff callback (installed in the manager's hooks).
-void InstallAudioSourceHooks();
+// Run by the audio manager before the kit closes and after it restarted: every source lets go
+// of its channels and clip sounds, then takes them again.
+void CloseAllAudioSources();
+void ReloadAllAudioSources();
 
 template<class TransferFunction>
 void AudioSource::TransferVersionOne(TransferFunction& transfer)

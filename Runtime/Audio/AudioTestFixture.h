@@ -19,10 +19,6 @@ class AudioKitFixture : public testing::Test
 protected:
     void SetUp() override
     {
-        m_SavedHooks = GetAudioKitLifecycleHooks();
-        GetAudioKitLifecycleHooks() = AudioKitLifecycleHooks{};
-        InstallSoundManagerHooks();
-        InstallAudioSourceHooks();
         m_Saved = AudioKit::GetKitSettings();
         AudioKit::GetKitSettings().threadFree = true;
         AudioKit::GetKitSettings().preferredOutput = AudioKit::kOutputNoSound;
@@ -39,7 +35,6 @@ protected:
         SetManagerPtrByIndex(kAudioManagerSlot, nullptr);
         DeleteObject(m_Manager);
         AudioKit::GetKitSettings() = m_Saved;
-        GetAudioKitLifecycleHooks() = m_SavedHooks;
     }
     AudioKit::System* Kit() const { return m_Manager->GetFMODSystem(); }
     float PeakOfLastFrames(unsigned frames)
@@ -53,7 +48,6 @@ protected:
         return peak;
     }
 
-    AudioKitLifecycleHooks m_SavedHooks;
     AudioKit::KitSettings m_Saved;
     AudioManager* m_Manager = nullptr;
     SoundManager* m_Sounds = nullptr;

@@ -72,10 +72,6 @@ struct AudioFilterTest : ScriptApiTest
             AudioModule::Create();
             m_MadeModule = true;
         }
-        m_SavedHooks = GetAudioKitLifecycleHooks();
-        GetAudioKitLifecycleHooks() = AudioKitLifecycleHooks{};
-        InstallSoundManagerHooks();
-        InstallAudioSourceHooks();
         m_Saved = AudioKit::GetKitSettings();
         AudioKit::GetKitSettings().threadFree = true;
         AudioKit::GetKitSettings().preferredOutput = AudioKit::kOutputNoSound;
@@ -104,7 +100,6 @@ struct AudioFilterTest : ScriptApiTest
         SetManagerPtrByIndex(kAudioManagerSlot, nullptr);
         DeleteObject(m_Manager);
         AudioKit::GetKitSettings() = m_Saved;
-        GetAudioKitLifecycleHooks() = m_SavedHooks;
         if (m_MadeModule)
             AudioModule::Destroy();
     }
@@ -146,7 +141,6 @@ struct AudioFilterTest : ScriptApiTest
     }
 
     bool m_MadeModule = false;
-    AudioKitLifecycleHooks m_SavedHooks;
     AudioKit::KitSettings m_Saved;
     AudioManager* m_Manager = nullptr;
     AudioClip* m_Clip = nullptr;

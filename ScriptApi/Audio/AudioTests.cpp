@@ -50,10 +50,6 @@ struct AudioScriptTest : ScriptApiTest
     void SetUp() override
     {
         ScriptApiTest::SetUp();
-        m_SavedHooks = GetAudioKitLifecycleHooks();
-        GetAudioKitLifecycleHooks() = AudioKitLifecycleHooks{};
-        InstallSoundManagerHooks();
-        InstallAudioSourceHooks();
         m_Saved = AudioKit::GetKitSettings();
         AudioKit::GetKitSettings().threadFree = true;
         AudioKit::GetKitSettings().preferredOutput = AudioKit::kOutputNoSound;
@@ -79,10 +75,8 @@ struct AudioScriptTest : ScriptApiTest
         SetManagerPtrByIndex(kAudioManagerSlot, nullptr);
         DeleteObject(m_Manager);
         AudioKit::GetKitSettings() = m_Saved;
-        GetAudioKitLifecycleHooks() = m_SavedHooks;
     }
 
-    AudioKitLifecycleHooks m_SavedHooks;
     AudioKit::KitSettings m_Saved;
     AudioManager* m_Manager = nullptr;
     AudioClip* m_Clip = nullptr;

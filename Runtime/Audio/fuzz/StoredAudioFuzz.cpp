@@ -52,8 +52,6 @@ const int kDownloadTypes[] = {AudioKit::kSoundTypeUnknown, AudioKit::kSoundTypeW
 AudioManager& DownloadManager()
 {
     static AudioManager* manager = [] {
-        InstallSoundManagerHooks();
-        InstallAudioSourceHooks();
         AudioKit::GetKitSettings().threadFree = true;
         AudioKit::GetKitSettings().preferredOutput = AudioKit::kOutputNoSound;
         AudioManager* made = static_cast<AudioManager*>(

@@ -737,24 +737,3 @@ SoundManager* GetSoundManager()
     AudioManager* manager = GetAudioManagerIfExists();
     return manager ? manager->GetSoundManager() : nullptr;
 }
-
-void InstallSoundManagerHooks()
-{
-    // Entries already installed (a test's stand-ins) are kept.
-    AudioKitLifecycleHooks& hooks = GetAudioKitLifecycleHooks();
-    if (hooks.createSoundManager == nullptr)
-        hooks.createSoundManager = []() -> SoundManager* { return VELTO_NEW(SoundManager, MemoryLabel::Audio)(); };
-    if (hooks.destroySoundManager == nullptr)
-        hooks.destroySoundManager = [](SoundManager* manager) { VELTO_DELETE(manager, MemoryLabel::Audio); };
-    if (hooks.updateSoundManager == nullptr)
-        hooks.updateSoundManager = [](SoundManager* manager) { manager->Update(); };
-    if (hooks.clipPCMRead == nullptr)
-        hooks.clipPCMRead = &AudioClip::pcmread;
-    if (hooks.wwwFileOpen == nullptr)
-    {
-        hooks.wwwFileOpen = &WWWFileOpen;
-        hooks.wwwFileClose = &WWWFileClose;
-        hooks.wwwFileRead = &WWWFileRead;
-        hooks.wwwFileSeek = &WWWFileSeek;
-    }
-}

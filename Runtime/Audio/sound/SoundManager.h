@@ -63,7 +63,5 @@ private:
 
 // The audio manager's sound manager; asserts the main thread. Null while the kit is closed.
 SoundManager* GetSoundManager();
-// Installs the sound manager's creation, destruction and update in the audio manager's hooks.
-void InstallSoundManagerHooks();
 // Logs a failing kit call as "%s(%d) : Error executing %s (%s)".
 void LogSoundKitCall(AudioKit::Result result, const char* file, int line, const char* callText);
