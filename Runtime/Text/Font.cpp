@@ -22,10 +22,11 @@
 #include "Runtime/Serialize/StreamWrite.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Text/DynamicFontFace.h"
+#include "Runtime/Text/TextRenderingModule.h"
 
 namespace
 {
-RebuildAllTextMeshesFunction g_RebuildAllTextMeshes = nullptr;
+TextMeshRebuildObserver g_TextMeshRebuildObserver = nullptr;
 FontTextureRebuiltListener g_TextureRebuiltListener = nullptr;
 FontCacheTimings g_Timings;
 
@@ -52,13 +53,16 @@ bool MapKeyLess(const TextRenderingPrivate::CharacterInfo& a, uint32_t index, in
 
 void RebuildAllTextMeshes()
 {
-    if (g_RebuildAllTextMeshes)
-        g_RebuildAllTextMeshes();
+    // The text meshes and laid-out texts live with the module: nothing to rebuild while it is down.
+    if (GetITextRendering() != nullptr)
+        RebuildTextMeshesAfterTextureRebuild();
+    if (g_TextMeshRebuildObserver)
+        g_TextMeshRebuildObserver();
 }
 
-void SetRebuildAllTextMeshesFunction(RebuildAllTextMeshesFunction function)
+void SetTextMeshRebuildObserver(TextMeshRebuildObserver observer)
 {
-    g_RebuildAllTextMeshes = function;
+    g_TextMeshRebuildObserver = observer;
 }
 
 void SetFontTextureRebuiltListener(FontTextureRebuiltListener listener)

@@ -280,11 +280,12 @@ private:
 int32_t GetFontFrameCount();
 } // namespace TextRenderingPrivate
 
-// Drops every cached laid-out text and regenerates every text mesh; the text layer installs what
-// that means (nothing until it exists).
+// Drops every cached laid-out text and regenerates every text mesh (nothing while the text module
+// is down).
 void RebuildAllTextMeshes();
-typedef void (*RebuildAllTextMeshesFunction)();
-void SetRebuildAllTextMeshesFunction(RebuildAllTextMeshesFunction function);
+// Told after each rebuild of the text meshes (tests count them).
+typedef void (*TextMeshRebuildObserver)();
+void SetTextMeshRebuildObserver(TextMeshRebuildObserver observer);
 
 // Called beside the script notification whenever a font's glyph texture was rebuilt.
 typedef void (*FontTextureRebuiltListener)(TextRenderingPrivate::Font& font);

@@ -29,7 +29,7 @@ struct GlyphCacheTest : testing::Test
         g_TextMeshRebuilds = 0;
         g_Rebuilt.clear();
         g_DuringTextMeshRebuild = nullptr;
-        SetRebuildAllTextMeshesFunction([] {
+        SetTextMeshRebuildObserver([] {
             ++g_TextMeshRebuilds;
             if (g_DuringTextMeshRebuild)
                 g_DuringTextMeshRebuild();
@@ -38,7 +38,7 @@ struct GlyphCacheTest : testing::Test
     }
     void TearDown() override
     {
-        SetRebuildAllTextMeshesFunction(nullptr);
+        SetTextMeshRebuildObserver(nullptr);
         SetFontTextureRebuiltListener(nullptr);
         for (Font* font : fonts)
             DeleteFont(font);

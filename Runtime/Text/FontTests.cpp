@@ -37,12 +37,12 @@ struct FontTest : testing::Test
     {
         g_TextMeshRebuilds = 0;
         g_Rebuilt.clear();
-        SetRebuildAllTextMeshesFunction([] { ++g_TextMeshRebuilds; });
+        SetTextMeshRebuildObserver([] { ++g_TextMeshRebuilds; });
         SetFontTextureRebuiltListener([](Font& font) { g_Rebuilt.push_back(&font); });
     }
     void TearDown() override
     {
-        SetRebuildAllTextMeshesFunction(nullptr);
+        SetTextMeshRebuildObserver(nullptr);
         SetFontTextureRebuiltListener(nullptr);
     }
 };

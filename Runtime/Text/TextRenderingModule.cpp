@@ -43,7 +43,6 @@ void TextRenderingModule::Create()
         SetITextRendering(VELTO_NEW(TextRenderingModule, MemoryLabel::Font)());
     INSTALL_PLAYER_LOOP_HOOK(TextGarbageCollect, &CollectTextMeshGenerators);
     GlobalCallbacks::Get().didLoadLevel.RegisterOnce(&FlushAllTextMeshGenerators);
-    SetRebuildAllTextMeshesFunction(&RebuildTextMeshesAfterTextureRebuild);
 }
 
 // The hooks go with the module, so nothing calls into a text layer that is shut down.
@@ -55,7 +54,6 @@ void TextRenderingModule::Destroy()
     if (GetPlayerLoopHooks().TextGarbageCollect == &CollectTextMeshGenerators)
         GetPlayerLoopHooks().TextGarbageCollect = nullptr;
     GlobalCallbacks::Get().didLoadLevel.Unregister(&FlushAllTextMeshGenerators);
-    SetRebuildAllTextMeshesFunction(nullptr);
     TextMeshGenerator::FlushAll();
 }
 
