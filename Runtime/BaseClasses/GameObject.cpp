@@ -253,10 +253,8 @@ void GameObject::RemoveComponentAtIndex(int index)
 // ---------------------------------------------------------------------------------------------
 // Activity
 
-bool GameObject::IsActive() const
+bool GameObject::FindIsActive() const
 {
-    if (m_IsActiveCached != kActiveStateUnknown)
-        return m_IsActiveCached != 0;
     // A game object of a stored asset file is never active in the hierarchy.
     const bool own = m_IsActive && !IsPersistent();
     m_IsActiveCached = own ? 1 : 0;

@@ -99,7 +99,10 @@ public:
     static void MergeTransform(Transform& from, Transform& to, bool copyPose);
 
     // Activity.
-    bool IsActive() const;
+    // Inline for the cached answer: every script update asks.
+    bool IsActive() const { return m_IsActiveCached != kActiveStateUnknown ? m_IsActiveCached != 0 : FindIsActive(); }
+    // Starts loading the cached activity, for callers that ask for it after other work.
+    void PrefetchActiveState() const { __builtin_prefetch(&m_IsActiveCached); }
     bool IsSelfActive() const { return m_IsActive; }
     // The stored flag alone, with no activation: for tools that write objects they never wake.
     void SetSelfActiveFlag(bool active) { m_IsActive = active; }
@@ -148,6 +151,8 @@ private:
     void RemoveUnavailableEntries();
     void RefreshEntryClassIDs();
     void RepairOwnerLinks();
+
+    bool FindIsActive() const;
 
     Container m_Component;
     uint32_t m_Layer;

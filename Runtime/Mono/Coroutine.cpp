@@ -65,10 +65,11 @@ void Coroutine::operator delete(void* record) { RecordPool().Deallocate(record);
 
 bool Coroutine::InvokeMoveNext(ScriptingExceptionPtr* exception)
 {
-    ScriptingInvocationNoArgs invocation(m_MoveNext);
-    invocation.object = m_CoroutineEnumerator;
-    invocation.logContextInstanceID = m_Behaviour ? m_Behaviour->GetInstanceID() : 0;
-    return invocation.InvokeReturnsBool(exception);
+    ScriptingObjectPtr result = InvokeScriptingMethodLogged(m_MoveNext, m_CoroutineEnumerator,
+                                                            m_Behaviour ? m_Behaviour->GetInstanceID() : 0, exception);
+    if (*exception || !result || GetScriptingObjectClass(result) != ManagedCorlib().boolean)
+        return false;
+    return *static_cast<bool*>(ScriptingUnbox(result));
 }
 
 void Coroutine::Run()
@@ -99,11 +100,9 @@ void Coroutine::Run()
 
 void Coroutine::ProcessCoroutineCurrent()
 {
-    ScriptingInvocationNoArgs invocation(m_Current);
-    invocation.object = m_CoroutineEnumerator;
-    invocation.logContextInstanceID = m_Behaviour->GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr current = invocation.Invoke(&exception);
+    ScriptingObjectPtr current =
+        InvokeScriptingMethodLogged(m_Current, m_CoroutineEnumerator, m_Behaviour->GetInstanceID(), &exception);
     if (exception || !m_Behaviour)
         return;
     if (current)

@@ -101,9 +101,9 @@ void MonoBehaviour::InitializeClass()
 void MonoBehaviour::CleanupClass() {}
 
 MonoBehaviour::MonoBehaviour(MemoryLabel label)
-    : Behaviour(label), m_Script(0), m_ScriptCache(nullptr), m_Methods(nullptr), m_UpdateNode(this),
-      m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this), m_RenderObjectNode(this), m_DidAwake(false),
-      m_DidStart(false), m_UseGUILayout(true), m_WillRemoveCalled(false), m_AwakeThrew(false)
+    : Behaviour(label), m_Script(0), m_DidAwake(false), m_DidStart(false), m_UseGUILayout(true),
+      m_WillRemoveCalled(false), m_AwakeThrew(false), m_ScriptCache(nullptr), m_Methods(nullptr), m_UpdateNode(this),
+      m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this), m_RenderObjectNode(this)
 {
     m_ActiveCoroutines.m_Next = m_ActiveCoroutines.m_Previous = &m_ActiveCoroutines;
 }
@@ -602,16 +602,17 @@ void MonoBehaviour::CallUpdateMethod(int entry)
     ScriptingObjectPtr instance = GetInstance();
     if (!instance || IsAssetStateMachineBehaviour())
         return;
+    // The instance and the game object lie apart from this component: their loads overlap.
+    if (GameObject* gameObject = GetGameObjectPtr())
+        gameObject->PrefetchActiveState();
     RunStartIfNeeded();
     if (!IsInstanceAlive(instance))
         return;
     ScriptingMethodPtr method = GetMethod(entry);
     if (!method || !GetGameObjectPtr() || !GetGameObjectPtr()->IsActive())
         return;
-    ScriptingInvocationNoArgs invocation(method);
-    invocation.object = instance;
-    invocation.logContextInstanceID = GetInstanceID();
-    invocation.InvokeLocal();
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeScriptingMethodLogged(method, instance, GetInstanceID(), &exception);
 }
 
 void MonoBehaviour::CallRenderObject()

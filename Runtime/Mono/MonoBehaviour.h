@@ -176,23 +176,25 @@ private:
     void StopCoroutineRecord(Coroutine& coroutine);
     void CancelContinuationsOf(Coroutine* coroutine, const char* name, ScriptingObjectPtr enumerator);
 
+    // What every update call reads comes first, beside the object's header, so that a walk
+    // over many components touches as few cache lines of each as it can.
     int32_t m_Script;
-    EngineString m_Name;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_UseGUILayout;
+    bool m_WillRemoveCalled;
+    bool m_AwakeThrew;
     MonoScriptCache* m_ScriptCache;
-    PendingScriptReferences m_PendingReferences;
     const MonoScriptMethod* m_Methods;
+    EngineString m_Name;
+    PendingScriptReferences m_PendingReferences;
     CoroutineListNode m_ActiveCoroutines;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
-    bool m_DidAwake;
-    bool m_DidStart;
-    bool m_UseGUILayout;
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
-    bool m_WillRemoveCalled;
-    bool m_AwakeThrew;
 };
 
 // The receivers of OnRenderObject and of OnGUI, walked by the render loop and the GUI manager.

@@ -116,13 +116,22 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeWith(void** argumentPointers
     ScriptingExceptionPtr local = nullptr;
     if (!exceptionOut)
         exceptionOut = &local;
-    *exceptionOut = nullptr;
-    ScriptingObjectPtr result = InvokeScriptingMethodDirect(method, object, argumentPointers, count, exceptionOut);
+    ScriptingObjectPtr result = InvokeScriptingMethod(method, object, argumentPointers, count, exceptionOut);
     if (!*exceptionOut)
         return result;
     exception = *exceptionOut;
     if (logException)
         LogScriptingException(exception, logContextInstanceID, "");
+    return nullptr;
+}
+
+ScriptingObjectPtr InvokeScriptingMethodLogged(ScriptingMethodPtr method, ScriptingObjectPtr object,
+                                               int32_t logContextInstanceID, ScriptingExceptionPtr* exceptionOut)
+{
+    ScriptingObjectPtr result = InvokeScriptingMethod(method, object, nullptr, 0, exceptionOut);
+    if (!*exceptionOut)
+        return result;
+    LogScriptingException(*exceptionOut, logContextInstanceID, "");
     return nullptr;
 }
 

@@ -91,6 +91,12 @@ public:
     ScriptingArgumentList arguments;
 };
 
+// A call without arguments as an invocation of the method makes it (the exception logged against
+// the instance identifier, kept in exceptionOut), without building one: for the calls made for
+// every component every frame.
+ScriptingObjectPtr InvokeScriptingMethodLogged(ScriptingMethodPtr method, ScriptingObjectPtr object,
+                                               int32_t logContextInstanceID, ScriptingExceptionPtr* exceptionOut);
+
 // Not called (null) when the arguments do not match the method.
 ScriptingObjectPtr CheckedInvoke(ScriptingInvocationNoArgs& invocation);
 
