@@ -41,7 +41,9 @@ FileSystem::FileSystem() : m_MemoryHandler(nullptr), m_Mounted(MemoryLabel::File
 FileSystem::~FileSystem()
 {
     m_Mounted.clear();
-    VELTO_DELETE(static_cast<MemoryFileSystem*>(m_MemoryHandler), MemoryLabel::File);
+    // Cast once: the delete names its pointer again after the destructor has run.
+    MemoryFileSystem* memory = static_cast<MemoryFileSystem*>(m_MemoryHandler);
+    VELTO_DELETE(memory, MemoryLabel::File);
     m_MemoryHandler = nullptr;
     VELTO_DELETE(m_LocalHandler, MemoryLabel::File);
     m_LocalHandler = nullptr;

@@ -48,8 +48,9 @@ void TextRenderingModule::Create()
 // The hooks go with the module, so nothing calls into a text layer that is shut down.
 void TextRenderingModule::Destroy()
 {
-    if (TextRendering::ITextRendering* module = GetITextRendering())
-        VELTO_DELETE(static_cast<TextRenderingModule*>(module), MemoryLabel::Font);
+    // Cast once: the delete names its pointer again after the destructor has run.
+    if (TextRenderingModule* module = static_cast<TextRenderingModule*>(GetITextRendering()))
+        VELTO_DELETE(module, MemoryLabel::Font);
     SetITextRendering(nullptr);
     if (GetPlayerLoopHooks().TextGarbageCollect == &CollectTextMeshGenerators)
         GetPlayerLoopHooks().TextGarbageCollect = nullptr;
