@@ -260,7 +260,8 @@ void Mesh::RecalculateSubMeshBounds(int subMesh)
         if (v[i] >= vertexCount)
             continue;
         const float* q = &p.At<Vector3f>(v[i]).x;
-        const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(q)));
+        // Two floats into the low lanes; the positions are only 4-byte aligned.
+        const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(q));
         const __m128 q4 = _mm_movelh_ps(xy, _mm_load_ss(q + 2));
         lo4 = _mm_min_ps(q4, lo4);
         hi4 = _mm_max_ps(q4, hi4);
