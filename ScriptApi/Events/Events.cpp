@@ -37,6 +37,15 @@ bool IsEmpty(const Ref<ManagedString>& text) { return !text || text->m_Length ==
     ManagedRaiseFormat("System", "ArgumentNullException", "Value cannot be null.\nParameter name: %s", parameter);
 }
 
+// A delegate that passed the direct-call checks: its method's invoker, inside the frame the
+// general invocation would push.
+void RunDirect(System::Delegate* delegate, void** pointers)
+{
+    const ManagedMethod* method = delegate->m_Method;
+    ManagedStackFrame frame(method);
+    method->m_Invoker(method, delegate->m_Target.Get(), pointers);
+}
+
 // Runs the bound callback with the arguments converted to its parameter classes.
 void CallDelegate(BaseInvokableCall& call, ManagedObject* const* arguments)
 {
@@ -53,14 +62,13 @@ void CallDelegate(BaseInvokableCall& call, ManagedObject* const* arguments)
         else
             pointers[i] = ManagedUnbox(arguments[i]);
     }
-    const ManagedMethod* method = delegate->m_Method;
-    ManagedObject* target = delegate->m_Target.Get();
     if (delegate == call.m_DirectDelegate)
     {
-        ManagedStackFrame frame(method);
-        method->m_Invoker(method, target, pointers);
+        RunDirect(delegate, pointers);
         return;
     }
+    const ManagedMethod* method = delegate->m_Method;
+    ManagedObject* target = delegate->m_Target.Get();
     if (delegate->m_InvocationList)
     {
         ManagedDelegateInvoke(delegate, pointers, call.m_ParameterCount);
@@ -73,8 +81,7 @@ void CallDelegate(BaseInvokableCall& call, ManagedObject* const* arguments)
         static_cast<int>(method->m_Parameters.size()) == call.m_ParameterCount)
     {
         call.m_DirectDelegate = delegate;
-        ManagedStackFrame frame(method);
-        method->m_Invoker(method, target, pointers);
+        RunDirect(delegate, pointers);
         return;
     }
     ManagedInvokeThrowing(method, target, pointers, call.m_ParameterCount);
@@ -86,10 +93,8 @@ void InvokeWithoutArguments(BaseInvokableCall& call, ArgumentArray*)
     System::Delegate* delegate = call.m_Delegate.Get();
     if (delegate && delegate == call.m_DirectDelegate)
     {
-        const ManagedMethod* method = delegate->m_Method;
         void* none[1] = {};
-        ManagedStackFrame frame(method);
-        method->m_Invoker(method, delegate->m_Target.Get(), none);
+        RunDirect(delegate, none);
         return;
     }
     CallDelegate(call, nullptr);
