@@ -37,7 +37,7 @@ PACKAGES=(
     # configuration (RapidJSON, header only).
     rapidjson-dev
     # Peers the benchmarks measure the engine beside.
-    libmimalloc-dev libtbb-dev libglm-dev libimgui-dev
+    libmimalloc-dev libtbb-dev libglm-dev libimgui-dev nlohmann-json3-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
