@@ -103,10 +103,11 @@ VELTO_IMPLEMENT_OBJECT_TRANSFER(Font)
 
 Font::Font(MemoryLabel label)
     : NamedObject(label), m_CharacterRects(MemoryLabel::Font), m_FontData(MemoryLabel::Font),
-      m_CharacterMap(MemoryLabel::Font), m_PlacedRects(MemoryLabel::Font), m_FontFace(VELTO_NEW(DynamicFontFace, MemoryLabel::Font)())
+      m_CharacterMap(MemoryLabel::Font), m_PlacedRects(MemoryLabel::Font), m_FreeCorners(MemoryLabel::Font),
+      m_Occupancy(MemoryLabel::Font), m_FontFace(VELTO_NEW(DynamicFontFace, MemoryLabel::Font)())
 {
-    m_FreeCorners.insert(PackedCorner{0, 0});
-    m_CornerCursor = m_FreeCorners.begin();
+    m_FreeCorners.push_back(PackedCorner{0, 0});
+    m_CornerCursor = 0;
 }
 
 Font::~Font()

@@ -27,6 +27,7 @@ class Material;
 namespace TextRenderingPrivate
 {
 class DynamicFontFace;
+struct GlyphRenders;
 
 enum FontStyle
 {
@@ -152,7 +153,8 @@ public:
     // The dynamic glyph cache (FontGlyphCache.cpp). tags are the text's markup records.
     bool CacheFontForText(const uint16_t* text, int32_t length, int size, int style, const TextFormatTag* tags = nullptr,
                           int32_t tagCount = 0);
-    bool AddCharacterToTexture(uint16_t unit, int size, int style);
+    // renders, when given, keeps each glyph rendered so a rebuild places it again without FreeType.
+    bool AddCharacterToTexture(uint16_t unit, int size, int style, GlyphRenders* renders = nullptr);
     bool ResetCachedTexture();
     void GrowTexture(int largestSize);
     void ResetPacker();
@@ -213,10 +215,8 @@ public:
     uint32_t GetPageSize() const { return m_PageSize; }
     uint32_t GetPageIndex() const { return m_PageIndex; }
     const dynamic_array<PackedRect>& GetPlacedRects() const { return m_PlacedRects; }
-    const std::set<PackedCorner, PackedCornerOrder, STLAllocator<PackedCorner, MemoryLabel::Font>>& GetFreeCorners() const
-    {
-        return m_FreeCorners;
-    }
+    // In PackedCornerOrder, no two alike.
+    const dynamic_array<PackedCorner>& GetFreeCorners() const { return m_FreeCorners; }
 
     // The largest size rendered; larger requests give empty glyphs (no texture could hold them).
     static constexpr int kMaxRenderSize = 4096;
@@ -234,7 +234,16 @@ private:
     // The text followed by every glyph used this frame, with their sizes and styles (-1 for the text's own).
     void CollectUsedCharacters(const uint16_t* text, int32_t length, dynamic_array<uint16_t>& collected,
                                dynamic_array<int32_t>& sizes, dynamic_array<int32_t>& styles) const;
+    // Packs a rendered glyph (rows tight, already transposed when flipped) and records it.
+    bool PlaceGlyph(uint16_t unit, int size, int style, const uint8_t* bitmap, uint32_t w, uint32_t h, bool flipped,
+                    const Rectf& glyphVert, float advance);
     bool FindPlace(int32_t width, int32_t height, int32_t& x, int32_t& y);
+    // The page's texels under placed rects, one bit each, made again from m_PlacedRects when the
+    // page size changed since; false when a rect of no area was placed (those are tested one by one).
+    bool SyncOccupancy();
+    void MarkOccupied(const PackedRect& r);
+    bool AnyOccupied(int32_t x, int32_t y, int32_t width, int32_t height) const;
+    void InsertFreeCorner(const PackedCorner& corner);
     Texture2D* GetDynamicTexture() const;
     template<class TransferFunction>
     void TransferGridFont(TransferFunction& transfer);
@@ -268,8 +277,13 @@ private:
     uint32_t m_PageSize = 1;
     uint32_t m_PageIndex = 0;
     dynamic_array<PackedRect> m_PlacedRects;
-    std::set<PackedCorner, PackedCornerOrder, STLAllocator<PackedCorner, MemoryLabel::Font>> m_FreeCorners;
-    std::set<PackedCorner, PackedCornerOrder, STLAllocator<PackedCorner, MemoryLabel::Font>>::iterator m_CornerCursor;
+    // Sorted and small (about one corner a glyph on the page): inserts shift a few hundred bytes
+    // where a tree allocates a node each.
+    dynamic_array<PackedCorner> m_FreeCorners;
+    size_t m_CornerCursor = 0;
+    dynamic_array<uint64_t> m_Occupancy;
+    uint32_t m_OccupancySide = 0, m_OccupancyStride = 0;
+    bool m_OccupancyValid = false, m_OccupancyExact = true;
     // Set when a reset failed: the texture is made again at the clamped size before any packing.
     bool m_TextureNeedsReset = false;
 

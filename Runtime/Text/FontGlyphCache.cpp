@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <unordered_map>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
@@ -57,6 +58,36 @@ struct Stopwatch
 };
 } // namespace
 
+// The glyphs one call rendered, as packed (transposed when wide, rows tight): a full texture is
+// rebuilt with most of them again, and FreeType gives the same bitmap for the same request.
+struct GlyphRenders
+{
+    struct Key
+    {
+        uint16_t unit;
+        int32_t size, style;
+        bool operator==(const Key& o) const { return unit == o.unit && size == o.size && style == o.style; }
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key& k) const
+        {
+            return size_t((uint64_t(k.unit) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(uint32_t(k.size)) << 20) ^
+                          (uint64_t(uint32_t(k.style)) << 44));
+        }
+    };
+    struct Glyph
+    {
+        uint64_t offset;
+        uint32_t width, rows;
+        bool flipped, hasBitmap;
+        Rectf vert;
+        float advance;
+    };
+    std::unordered_map<Key, Glyph, KeyHash> glyphs;
+    dynamic_array<uint8_t> bytes{MemoryLabel::TempAlloc};
+};
+
 Texture2D* Font::GetDynamicTexture() const
 {
     return PPtr<Texture2D>(m_Texture.GetInstanceID());
@@ -91,6 +122,7 @@ bool Font::CacheFontForText(const uint16_t* text, int32_t length, int size, int 
     bool overrides = false;
     dynamic_array<uint16_t> collected(MemoryLabel::TempAlloc);
     dynamic_array<int32_t> overrideSizes(MemoryLabel::TempAlloc), overrideStyles(MemoryLabel::TempAlloc);
+    GlyphRenders renders;
     int largest = 0;
     for (;;)
     {
@@ -165,7 +197,7 @@ bool Font::CacheFontForText(const uint16_t* text, int32_t length, int size, int 
                     seen[unit >> 6] |= uint64_t(1) << (unit & 63);
                 }
             }
-            else if (!AddCharacterToTexture(unit, sizeAt, styleAt))
+            else if (!AddCharacterToTexture(unit, sizeAt, styleAt, &renders))
             {
                 complete = false;
                 break;
@@ -223,9 +255,18 @@ void Font::CollectUsedCharacters(const uint16_t* text, int32_t length, dynamic_a
         add(info);
 }
 
-bool Font::AddCharacterToTexture(uint16_t unit, int size, int style)
+bool Font::AddCharacterToTexture(uint16_t unit, int size, int style, GlyphRenders* renders)
 {
     FontCacheTimings& timings = GetFontCacheTimings();
+    const GlyphRenders::Key key{unit, size, style};
+    if (renders)
+        if (auto kept = renders->glyphs.find(key); kept != renders->glyphs.end())
+        {
+            const GlyphRenders::Glyph& g = kept->second;
+            return PlaceGlyph(unit, size, style, g.hasBitmap ? renders->bytes.data() + g.offset : nullptr, g.width,
+                              g.rows, g.flipped, g.vert, g.advance);
+        }
+
     RenderedGlyph glyph;
     {
         Stopwatch watch(timings.renderTicks);
@@ -233,36 +274,59 @@ bool Font::AddCharacterToTexture(uint16_t unit, int size, int style)
             glyph = RenderedGlyph();
     }
 
-    Stopwatch packing(timings.packTicks);
     uint32_t w = glyph.width, h = glyph.rows;
     const uint8_t* bitmap = glyph.bitmap;
     bool flipped = false;
     dynamic_array<uint8_t> tight(MemoryLabel::TempAlloc);
-    if (w > h)
     {
-        // Wider than tall: stored transposed, so rows stay the short side.
-        if (bitmap)
+        Stopwatch packing(timings.packTicks);
+        if (w > h)
+        {
+            // Wider than tall: stored transposed, so rows stay the short side.
+            if (bitmap)
+            {
+                tight.resize_uninitialized(size_t(w) * h);
+                for (uint32_t y = 0; y < h; ++y)
+                    for (uint32_t x = 0; x < w; ++x)
+                        tight[size_t(w - 1 - x) * h + (h - 1 - y)] = bitmap[size_t(y) * glyph.pitch + x];
+                bitmap = tight.data();
+            }
+            std::swap(w, h);
+            flipped = true;
+        }
+        else if (bitmap && glyph.pitch > w)
         {
             tight.resize_uninitialized(size_t(w) * h);
             for (uint32_t y = 0; y < h; ++y)
-                for (uint32_t x = 0; x < w; ++x)
-                    tight[size_t(w - 1 - x) * h + (h - 1 - y)] = bitmap[size_t(y) * glyph.pitch + x];
+                memcpy(tight.data() + size_t(y) * w, bitmap + size_t(y) * glyph.pitch, w);
             bitmap = tight.data();
         }
-        std::swap(w, h);
-        flipped = true;
+        if (renders)
+        {
+            const uint64_t offset = renders->bytes.size();
+            if (bitmap)
+            {
+                const uint64_t need = offset + uint64_t(w) * h;
+                if (need > renders->bytes.capacity())
+                    renders->bytes.reserve(std::max(need, 2 * renders->bytes.capacity()));
+                renders->bytes.resize_uninitialized(need);
+                memcpy(renders->bytes.data() + offset, bitmap, size_t(w) * h);
+            }
+            renders->glyphs.emplace(key, GlyphRenders::Glyph{offset, w, h, flipped, bitmap != nullptr, glyph.vert,
+                                                             glyph.advance});
+        }
     }
-    else if (bitmap && glyph.pitch > w)
-    {
-        tight.resize_uninitialized(size_t(w) * h);
-        for (uint32_t y = 0; y < h; ++y)
-            memcpy(tight.data() + size_t(y) * w, bitmap + size_t(y) * glyph.pitch, w);
-        bitmap = tight.data();
-    }
+    return PlaceGlyph(unit, size, style, bitmap, w, h, flipped, glyph.vert, glyph.advance);
+}
 
+bool Font::PlaceGlyph(uint16_t unit, int size, int style, const uint8_t* bitmap, uint32_t w, uint32_t h, bool flipped,
+                      const Rectf& glyphVert, float advance)
+{
+    FontCacheTimings& timings = GetFontCacheTimings();
+    Stopwatch packing(timings.packTicks);
     const int32_t P = m_CharacterPadding, S = m_CharacterSpacing;
-    const Rectf vert(glyph.vert.x - float(P), glyph.vert.y + float(P), glyph.vert.width + float(2 * P),
-                     glyph.vert.height - float(2 * P));
+    const Rectf vert(glyphVert.x - float(P), glyphVert.y + float(P), glyphVert.width + float(2 * P),
+                     glyphVert.height - float(2 * P));
     const int32_t placeWidth = int32_t(w) + S + 2 * P, placeHeight = int32_t(h) + S + 2 * P;
     int32_t x = 0, y = 0;
     if (!FindPlace(placeWidth, placeHeight, x, y))
@@ -287,7 +351,7 @@ bool Font::AddCharacterToTexture(uint16_t unit, int size, int style)
     const float W = float(m_TexWidth), H = float(m_TexHeight);
     const Rectf uv(float(tx) / W, float(ty + int32_t(h) + 2 * P) / H, float(int32_t(w) + 2 * P) / W,
                    -float(int32_t(h) + 2 * P) / H);
-    AddCharacterInfo(uv, vert, unit, flipped, size, style, glyph.advance);
+    AddCharacterInfo(uv, vert, unit, flipped, size, style, advance);
     return true;
 }
 
@@ -299,26 +363,28 @@ bool Font::FindPlace(int32_t width, int32_t height, int32_t& x, int32_t& y)
         return false;
     for (;;)
     {
-        auto found = m_FreeCorners.end();
-        const auto start = m_CornerCursor;
-        for (auto it = start; it != m_FreeCorners.end(); ++it)
-            if (IsRectFree(it->x, it->y, width, height))
+        const bool grid = SyncOccupancy() && width > 0 && height > 0;
+        const size_t corners = m_FreeCorners.size();
+        size_t found = corners;
+        const size_t start = m_CornerCursor;
+        for (size_t i = start; i < corners; ++i)
+            if (IsRectFree(m_FreeCorners[i].x, m_FreeCorners[i].y, width, height))
             {
-                found = it;
+                found = i;
                 break;
             }
-        if (found == m_FreeCorners.end() && start != m_FreeCorners.begin())
+        if (found == corners && start != 0)
         {
             // The corners before the cursor; those after it were just tried.
-            m_CornerCursor = m_FreeCorners.begin();
-            for (auto it = m_FreeCorners.begin(); it != start; ++it)
-                if (IsRectFree(it->x, it->y, width, height))
+            m_CornerCursor = 0;
+            for (size_t i = 0; i < start; ++i)
+                if (IsRectFree(m_FreeCorners[i].x, m_FreeCorners[i].y, width, height))
                 {
-                    found = it;
+                    found = i;
                     break;
                 }
         }
-        if (found == m_FreeCorners.end())
+        if (found == corners)
         {
             const uint64_t pages = m_PageSize == 0 ? 0
                                                    : uint64_t(m_TexWidth / m_PageSize) * uint64_t(m_TexHeight / m_PageSize);
@@ -328,32 +394,69 @@ bool Font::FindPlace(int32_t width, int32_t height, int32_t& x, int32_t& y)
             ResetPacker();
             continue;
         }
-        x = found->x;
-        y = found->y;
+        x = m_FreeCorners[found].x;
+        y = m_FreeCorners[found].y;
         // Slide left, then down, while the rectangle still fits; never onto row or column 0. The
         // place is free, so only rectangles wholly on the near side can stop it, at their far
-        // edge: one pass each instead of a test per texel.
-        if (x > 1)
+        // edge. With the bitmap, that edge is the nearest occupied column left of the band, then
+        // the nearest occupied row below it.
+        if (grid)
         {
-            int32_t stop = 1;
-            for (const PackedRect& r : m_PlacedRects)
-                if (y < r.y + r.height && r.y < y + height && r.x + r.width <= x)
-                    stop = std::max(stop, r.x + r.width);
-            x = stop;
+            if (x > 1)
+            {
+                int32_t stop = 1;
+                const int32_t nearWord = (x - 1) >> 6;
+                const uint64_t nearMask = ~uint64_t(0) >> (63 - ((x - 1) & 63));
+                // No stop lies past x: a corner beside a glyph ends on its first row.
+                for (int32_t row = y; row < y + height && stop < x; ++row)
+                {
+                    const uint64_t* words = m_Occupancy.data() + size_t(row) * m_OccupancyStride;
+                    for (int32_t word = nearWord; word >= (stop >> 6); --word)
+                        if (const uint64_t bits = word == nearWord ? words[word] & nearMask : words[word])
+                        {
+                            stop = std::max(stop, word * 64 + 64 - __builtin_clzll(bits));
+                            break;
+                        }
+                }
+                x = stop;
+            }
+            if (y > 1)
+            {
+                int32_t row = y - 1;
+                while (row >= 1 && !AnyOccupied(x, row, width, 1))
+                    --row;
+                y = std::max(1, row + 1);
+            }
         }
-        if (y > 1)
+        else
         {
-            int32_t stop = 1;
-            for (const PackedRect& r : m_PlacedRects)
-                if (x < r.x + r.width && r.x < x + width && r.y + r.height <= y)
-                    stop = std::max(stop, r.y + r.height);
-            y = stop;
+            if (x > 1)
+            {
+                int32_t stop = 1;
+                for (const PackedRect& r : m_PlacedRects)
+                    if (y < r.y + r.height && r.y < y + height && r.x + r.width <= x)
+                        stop = std::max(stop, r.x + r.width);
+                x = stop;
+            }
+            if (y > 1)
+            {
+                int32_t stop = 1;
+                for (const PackedRect& r : m_PlacedRects)
+                    if (x < r.x + r.width && r.x < x + width && r.y + r.height <= y)
+                        stop = std::max(stop, r.y + r.height);
+                y = stop;
+            }
         }
+        if (width <= 0 || height <= 0)
+            m_OccupancyExact = false;
+        else if (m_OccupancyValid)
+            MarkOccupied(PackedRect{x, y, width, height});
         m_PlacedRects.push_back(PackedRect{x, y, width, height});
-        m_CornerCursor = std::next(found);
-        m_FreeCorners.erase(found);
-        m_FreeCorners.insert(PackedCorner{x + width, y});
-        m_FreeCorners.insert(PackedCorner{x, y + height});
+        // The cursor stays on the corner after the one taken.
+        m_FreeCorners.erase(m_FreeCorners.begin() + found);
+        m_CornerCursor = found;
+        InsertFreeCorner(PackedCorner{x + width, y});
+        InsertFreeCorner(PackedCorner{x, y + height});
         return true;
     }
 }
@@ -362,17 +465,96 @@ bool Font::IsRectFree(int32_t x, int32_t y, int32_t width, int32_t height) const
 {
     if (x < 0 || y < 0 || int64_t(x) + width > int64_t(m_PageSize) || int64_t(y) + height > int64_t(m_PageSize))
         return false;
+    // Rects of area meet exactly the texels they cover; one of no area can still straddle an edge.
+    if (m_OccupancyValid && m_OccupancyExact && m_OccupancySide == m_PageSize && width > 0 && height > 0)
+        return !AnyOccupied(x, y, width, height);
     for (const PackedRect& r : m_PlacedRects)
         if (x < r.x + r.width && y < r.y + r.height && r.x < x + width && r.y < y + height)
             return false;
     return true;
 }
 
+bool Font::SyncOccupancy()
+{
+    // No texture has a side over the largest one; a page that would is packed without the bitmap.
+    if (m_PageSize == 0 || m_PageSize > uint32_t(kMaxDynamicTextureSize))
+    {
+        m_OccupancyValid = false;
+        return false;
+    }
+    if (!m_OccupancyValid || m_OccupancySide != m_PageSize)
+    {
+        m_OccupancySide = m_PageSize;
+        m_OccupancyStride = (m_PageSize + 63) / 64;
+        m_Occupancy.resize_uninitialized(size_t(m_OccupancyStride) * m_PageSize);
+        std::fill(m_Occupancy.begin(), m_Occupancy.end(), uint64_t(0));
+        m_OccupancyValid = true;
+        m_OccupancyExact = true;
+        for (const PackedRect& r : m_PlacedRects)
+        {
+            if (r.width <= 0 || r.height <= 0)
+                m_OccupancyExact = false;
+            else
+                MarkOccupied(r);
+        }
+    }
+    return m_OccupancyExact;
+}
+
+void Font::MarkOccupied(const PackedRect& r)
+{
+    // Placed rects lie inside the page, which is the bitmap's size.
+    const int32_t first = r.x >> 6, last = (r.x + r.width - 1) >> 6;
+    const uint64_t firstMask = ~uint64_t(0) << (r.x & 63), lastMask = ~uint64_t(0) >> (63 - ((r.x + r.width - 1) & 63));
+    for (int32_t row = r.y; row < r.y + r.height; ++row)
+    {
+        uint64_t* words = m_Occupancy.data() + size_t(row) * m_OccupancyStride;
+        for (int32_t word = first; word <= last; ++word)
+            words[word] |= (word == first ? firstMask : ~uint64_t(0)) & (word == last ? lastMask : ~uint64_t(0));
+    }
+}
+
+bool Font::AnyOccupied(int32_t x, int32_t y, int32_t width, int32_t height) const
+{
+    const int32_t first = x >> 6, last = (x + width - 1) >> 6;
+    const uint64_t firstMask = ~uint64_t(0) << (x & 63), lastMask = ~uint64_t(0) >> (63 - ((x + width - 1) & 63));
+    for (int32_t row = y; row < y + height; ++row)
+    {
+        const uint64_t* words = m_Occupancy.data() + size_t(row) * m_OccupancyStride;
+        if (first == last)
+        {
+            if (words[first] & firstMask & lastMask)
+                return true;
+            continue;
+        }
+        if ((words[first] & firstMask) || (words[last] & lastMask))
+            return true;
+        for (int32_t word = first + 1; word < last; ++word)
+            if (words[word])
+                return true;
+    }
+    return false;
+}
+
+void Font::InsertFreeCorner(const PackedCorner& corner)
+{
+    PackedCorner* at = std::lower_bound(m_FreeCorners.begin(), m_FreeCorners.end(), corner, PackedCornerOrder());
+    if (at != m_FreeCorners.end() && at->x == corner.x && at->y == corner.y)
+        return;
+    const size_t index = size_t(at - m_FreeCorners.begin());
+    m_FreeCorners.insert(at, corner);
+    if (index <= m_CornerCursor)
+        ++m_CornerCursor;
+}
+
 void Font::ResetPacker()
 {
-    m_FreeCorners.clear();
-    m_PlacedRects.clear();
-    m_CornerCursor = m_FreeCorners.insert(PackedCorner{0, 0}).first;
+    // Sizes to nothing, keeping the memory for the next page.
+    m_FreeCorners.resize_uninitialized(0);
+    m_PlacedRects.resize_uninitialized(0);
+    m_FreeCorners.push_back(PackedCorner{0, 0});
+    m_CornerCursor = 0;
+    m_OccupancyValid = false;
 }
 
 bool Font::ResetCachedTexture()

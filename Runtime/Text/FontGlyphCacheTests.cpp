@@ -255,6 +255,90 @@ TEST_F(GlyphCacheTest, AFullTextureIsRebuiltLargerWhenTheTextIsMostOfIt)
     }
 }
 
+// What a font packs into a texture of one size, and the glyph uploads after its last clearing.
+struct Packing
+{
+    std::vector<Rectf> uvs;
+    std::vector<SubUpload> uploads;
+};
+
+TEST_F(GlyphCacheTest, ARebuiltTextureHoldsWhatAFreshOneOfItsSizeHolds)
+{
+    // The rebuilds place glyphs rendered before them again: cells, uvs and bytes must match a
+    // texture that had the final size from the start.
+    FrameScope frame;
+    frame.Set(1);
+    const std::vector<uint16_t> text = DistinctCharacters(250);
+    const auto pack = [&](Font* font) {
+        const size_t from = scope.device->subUploads.size();
+        EXPECT_TRUE(font->CacheFontForText(text.data(), int32_t(text.size()), 0, 0));
+        Packing packing;
+        for (size_t i = from; i < scope.device->subUploads.size(); ++i)
+        {
+            const SubUpload& u = scope.device->subUploads[i];
+            if (u.width == int(font->GetTexWidth()) && u.height == int(font->GetTexHeight()))
+                packing.uploads.clear();
+            else
+                packing.uploads.push_back(u);
+        }
+        for (uint16_t c : text)
+        {
+            Rectf vert, uv;
+            bool flipped = false;
+            font->GetCharacterRenderInfo(c, 0, 0, vert, uv, flipped);
+            packing.uvs.push_back(uv);
+        }
+        return packing;
+    };
+    Font* grown = Woken(40, 1, 1);
+    const int before = GetFontCacheTimings().rebuilds;
+    const Packing rebuilt = pack(grown);
+    ASSERT_EQ(2, GetFontCacheTimings().rebuilds - before);
+
+    Font* fresh = Woken(40, 1, 1);
+    fresh->SetTexSize(grown->GetTexWidth(), grown->GetTexHeight());
+    ASSERT_TRUE(fresh->ResetCachedTexture());
+    ASSERT_EQ(grown->GetPageSize(), fresh->GetPageSize());
+    const Packing direct = pack(fresh);
+    EXPECT_EQ(before + 2, GetFontCacheTimings().rebuilds);
+
+    ASSERT_EQ(direct.uploads.size(), rebuilt.uploads.size());
+    for (size_t i = 0; i < direct.uploads.size(); ++i)
+    {
+        EXPECT_EQ(direct.uploads[i].x, rebuilt.uploads[i].x) << i;
+        EXPECT_EQ(direct.uploads[i].y, rebuilt.uploads[i].y) << i;
+        EXPECT_EQ(direct.uploads[i].width, rebuilt.uploads[i].width) << i;
+        EXPECT_TRUE(direct.uploads[i].bytes == rebuilt.uploads[i].bytes) << i;
+    }
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        EXPECT_EQ(direct.uvs[i].x, rebuilt.uvs[i].x) << text[i];
+        EXPECT_EQ(direct.uvs[i].y, rebuilt.uvs[i].y) << text[i];
+    }
+}
+
+TEST_F(GlyphCacheTest, CellsOfNoAreaAreTestedOneByOneAndTheOthersPackTheSame)
+{
+    // Without padding and spacing a space has a cell of no area. The page it is on is tested
+    // rectangle by rectangle; that must place every other glyph where the texel bitmap places it.
+    std::vector<uint16_t> text = DistinctCharacters(150);
+    Font* bitmap = Woken(16, 0, 0);
+    ASSERT_TRUE(bitmap->CacheFontForText(text.data(), int32_t(text.size()), 0, 0));
+    text.insert(text.begin(), ' ');
+    Font* rects = Woken(16, 0, 0);
+    ASSERT_TRUE(rects->CacheFontForText(text.data(), int32_t(text.size()), 0, 0));
+    ASSERT_GT(rects->GetPageIndex(), 0u);
+    for (size_t i = 1; i < text.size(); ++i)
+    {
+        Rectf vert, uvBitmap, uvRects;
+        bool flipped = false;
+        bitmap->GetCharacterRenderInfo(text[i], 0, 0, vert, uvBitmap, flipped);
+        rects->GetCharacterRenderInfo(text[i], 0, 0, vert, uvRects, flipped);
+        EXPECT_EQ(uvBitmap.x, uvRects.x) << text[i];
+        EXPECT_EQ(uvBitmap.y, uvRects.y) << text[i];
+    }
+}
+
 TEST_F(GlyphCacheTest, GlyphsOfEarlierFramesAreDroppedWithoutGrowingTheTexture)
 {
     FrameScope frame;
