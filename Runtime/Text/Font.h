@@ -234,9 +234,10 @@ private:
     // The text followed by every glyph used this frame, with their sizes and styles (-1 for the text's own).
     void CollectUsedCharacters(const uint16_t* text, int32_t length, dynamic_array<uint16_t>& collected,
                                dynamic_array<int32_t>& sizes, dynamic_array<int32_t>& styles) const;
-    // Packs a rendered glyph (rows tight, already transposed when flipped) and records it.
+    // Packs a rendered glyph (rows tight, already transposed when flipped) and records it; the
+    // packing's time runs from packStart.
     bool PlaceGlyph(uint16_t unit, int size, int style, const uint8_t* bitmap, uint32_t w, uint32_t h, bool flipped,
-                    const Rectf& glyphVert, float advance);
+                    const Rectf& glyphVert, float advance, uint64_t packStart);
     bool FindPlace(int32_t width, int32_t height, int32_t& x, int32_t& y);
     // The page's texels under placed rects, one bit each, made again from m_PlacedRects when the
     // page size changed since; false when a rect of no area was placed (those are tested one by one).

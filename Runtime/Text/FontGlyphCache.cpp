@@ -40,22 +40,15 @@ uint32_t GrownPageSize(uint32_t pageSize, uint32_t textureWidth, uint64_t wanted
     return uint32_t(std::min<uint64_t>(textureWidth, std::max<uint64_t>(pageSize, NextPowerOfTwo(wanted))));
 }
 
-struct Stopwatch
+// The timings' clock, read only when they are enabled; one reading ends a phase and starts the
+// next (a clock read costs about as much as placing a small glyph).
+uint64_t Now(const FontCacheTimings& timings)
 {
-    explicit Stopwatch(uint64_t& total) : total(total), start(GetFontCacheTimings().enabled ? Now() : 0) {}
-    ~Stopwatch()
-    {
-        if (GetFontCacheTimings().enabled)
-            total += Now() - start;
-    }
-    static uint64_t Now()
-    {
-        return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch()).count());
-    }
-    uint64_t& total;
-    uint64_t start;
-};
+    if (!timings.enabled)
+        return 0;
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch()).count());
+}
 } // namespace
 
 // The glyphs one call rendered, as packed (transposed when wide, rows tight): a full texture is
@@ -264,94 +257,96 @@ bool Font::AddCharacterToTexture(uint16_t unit, int size, int style, GlyphRender
         {
             const GlyphRenders::Glyph& g = kept->second;
             return PlaceGlyph(unit, size, style, g.hasBitmap ? renders->bytes.data() + g.offset : nullptr, g.width,
-                              g.rows, g.flipped, g.vert, g.advance);
+                              g.rows, g.flipped, g.vert, g.advance, Now(timings));
         }
 
     RenderedGlyph glyph;
-    {
-        Stopwatch watch(timings.renderTicks);
-        if (!DynamicFontFace::RenderGlyph(*this, unit, size, int(uint32_t(style) | m_DefaultStyle), glyph))
-            glyph = RenderedGlyph();
-    }
+    const uint64_t renderStart = Now(timings);
+    if (!DynamicFontFace::RenderGlyph(*this, unit, size, int(uint32_t(style) | m_DefaultStyle), glyph))
+        glyph = RenderedGlyph();
+    const uint64_t packStart = Now(timings);
+    timings.renderTicks += packStart - renderStart;
 
     uint32_t w = glyph.width, h = glyph.rows;
     const uint8_t* bitmap = glyph.bitmap;
     bool flipped = false;
     dynamic_array<uint8_t> tight(MemoryLabel::TempAlloc);
+    if (w > h)
     {
-        Stopwatch packing(timings.packTicks);
-        if (w > h)
-        {
-            // Wider than tall: stored transposed, so rows stay the short side.
-            if (bitmap)
-            {
-                tight.resize_uninitialized(size_t(w) * h);
-                for (uint32_t y = 0; y < h; ++y)
-                    for (uint32_t x = 0; x < w; ++x)
-                        tight[size_t(w - 1 - x) * h + (h - 1 - y)] = bitmap[size_t(y) * glyph.pitch + x];
-                bitmap = tight.data();
-            }
-            std::swap(w, h);
-            flipped = true;
-        }
-        else if (bitmap && glyph.pitch > w)
+        // Wider than tall: stored transposed, so rows stay the short side.
+        if (bitmap)
         {
             tight.resize_uninitialized(size_t(w) * h);
             for (uint32_t y = 0; y < h; ++y)
-                memcpy(tight.data() + size_t(y) * w, bitmap + size_t(y) * glyph.pitch, w);
+                for (uint32_t x = 0; x < w; ++x)
+                    tight[size_t(w - 1 - x) * h + (h - 1 - y)] = bitmap[size_t(y) * glyph.pitch + x];
             bitmap = tight.data();
         }
-        if (renders)
-        {
-            const uint64_t offset = renders->bytes.size();
-            if (bitmap)
-            {
-                const uint64_t need = offset + uint64_t(w) * h;
-                if (need > renders->bytes.capacity())
-                    renders->bytes.reserve(std::max(need, 2 * renders->bytes.capacity()));
-                renders->bytes.resize_uninitialized(need);
-                memcpy(renders->bytes.data() + offset, bitmap, size_t(w) * h);
-            }
-            renders->glyphs.emplace(key, GlyphRenders::Glyph{offset, w, h, flipped, bitmap != nullptr, glyph.vert,
-                                                             glyph.advance});
-        }
+        std::swap(w, h);
+        flipped = true;
     }
-    return PlaceGlyph(unit, size, style, bitmap, w, h, flipped, glyph.vert, glyph.advance);
+    else if (bitmap && glyph.pitch > w)
+    {
+        tight.resize_uninitialized(size_t(w) * h);
+        for (uint32_t y = 0; y < h; ++y)
+            memcpy(tight.data() + size_t(y) * w, bitmap + size_t(y) * glyph.pitch, w);
+        bitmap = tight.data();
+    }
+    if (renders)
+    {
+        const uint64_t offset = renders->bytes.size();
+        if (bitmap)
+        {
+            const uint64_t need = offset + uint64_t(w) * h;
+            if (need > renders->bytes.capacity())
+                renders->bytes.reserve(std::max(need, 2 * renders->bytes.capacity()));
+            renders->bytes.resize_uninitialized(need);
+            memcpy(renders->bytes.data() + offset, bitmap, size_t(w) * h);
+        }
+        renders->glyphs.emplace(key, GlyphRenders::Glyph{offset, w, h, flipped, bitmap != nullptr, glyph.vert,
+                                                         glyph.advance});
+    }
+    return PlaceGlyph(unit, size, style, bitmap, w, h, flipped, glyph.vert, glyph.advance, packStart);
 }
 
 bool Font::PlaceGlyph(uint16_t unit, int size, int style, const uint8_t* bitmap, uint32_t w, uint32_t h, bool flipped,
-                      const Rectf& glyphVert, float advance)
+                      const Rectf& glyphVert, float advance, uint64_t packStart)
 {
     FontCacheTimings& timings = GetFontCacheTimings();
-    Stopwatch packing(timings.packTicks);
     const int32_t P = m_CharacterPadding, S = m_CharacterSpacing;
     const Rectf vert(glyphVert.x - float(P), glyphVert.y + float(P), glyphVert.width + float(2 * P),
                      glyphVert.height - float(2 * P));
     const int32_t placeWidth = int32_t(w) + S + 2 * P, placeHeight = int32_t(h) + S + 2 * P;
     int32_t x = 0, y = 0;
     if (!FindPlace(placeWidth, placeHeight, x, y))
+    {
+        timings.packTicks += Now(timings) - packStart;
         return false;
+    }
 
     const uint64_t origin = uint64_t(m_PageIndex) * m_PageSize;
     const int32_t tx = x + int32_t(origin % m_TexWidth), ty = y + int32_t(m_PageSize * (origin / m_TexWidth));
-    Texture2D* texture = GetDynamicTexture();
-    GfxDevice* device = GetTextureDevice();
-    if (bitmap && texture && device)
-    {
-        // Never outside the texture the device actually has.
-        const bool inside = int64_t(tx) + P + w <= int64_t(texture->GetDataWidth()) &&
-                            int64_t(ty) + P + h <= int64_t(texture->GetDataHeight());
-        if (inside)
-        {
-            Stopwatch watch(timings.uploadTicks);
-            device->UploadTextureSubData2D(texture->GetTextureID(), bitmap, int(w * h), 0, tx + P, ty + P, int(w),
-                                           int(h), kTexFormatAlpha8, texture->GetActiveTextureColorSpace());
-        }
-    }
     const float W = float(m_TexWidth), H = float(m_TexHeight);
     const Rectf uv(float(tx) / W, float(ty + int32_t(h) + 2 * P) / H, float(int32_t(w) + 2 * P) / W,
                    -float(int32_t(h) + 2 * P) / H);
     AddCharacterInfo(uv, vert, unit, flipped, size, style, advance);
+    // The upload last, so its end is the end of the packing too.
+    uint64_t end = 0;
+    Texture2D* texture = GetDynamicTexture();
+    GfxDevice* device = GetTextureDevice();
+    // Never outside the texture the device actually has.
+    if (bitmap && texture && device && int64_t(tx) + P + w <= int64_t(texture->GetDataWidth()) &&
+        int64_t(ty) + P + h <= int64_t(texture->GetDataHeight()))
+    {
+        const uint64_t uploadStart = Now(timings);
+        device->UploadTextureSubData2D(texture->GetTextureID(), bitmap, int(w * h), 0, tx + P, ty + P, int(w), int(h),
+                                       kTexFormatAlpha8, texture->GetActiveTextureColorSpace());
+        end = Now(timings);
+        timings.uploadTicks += end - uploadStart;
+    }
+    else
+        end = Now(timings);
+    timings.packTicks += end - packStart;
     return true;
 }
 
