@@ -267,11 +267,16 @@ void Graphic::UpdateGeometry()
         if (r.get_width() >= 0 && r.get_height() >= 0)
             s_OnFillVBO(this, vbo);
     }
-    Ref<ComponentList> components = ComponentListPool::Get();
-    GetInterfaceComponents<IVertexModifier>(get_gameObject(), components);
-    for (int32_t i = 0; i < components->get_Count(); ++i)
-        s_ModifyVertices((*components)[i], vbo);
-    ComponentListPool::Release(components);
+    Ref<GameObject> gameObject = get_gameObject();
+    // Most graphics have no modifier: the first-match lookup says so without a list.
+    if (gameObject->GetComponent(TypeOf<IVertexModifier>()))
+    {
+        Ref<ComponentList> components = ComponentListPool::Get();
+        GetInterfaceComponents<IVertexModifier>(gameObject, components);
+        for (int32_t i = 0; i < components->get_Count(); ++i)
+            s_ModifyVertices((*components)[i], vbo);
+        ComponentListPool::Release(components);
+    }
     get_canvasRenderer()->SetVertices(vbo);
     VboPool().Release(vbo);
 }

@@ -57,8 +57,12 @@ bool AnyValid(Ref<RectTransform> rect, Ref<System::Type> type)
 {
     if (!Alive(rect))
         return false;
+    Ref<GameObject> gameObject = rect->get_gameObject();
+    // Most rects have no component of the type: the first-match lookup says so without a list.
+    if (!gameObject->GetComponent(type))
+        return false;
     Ref<ComponentList> components = ComponentListPool::Get();
-    rect->get_gameObject()->GetComponentsInternal(type.Get(), false, false, true, false, components.Get());
+    gameObject->GetComponentsInternal(type.Get(), false, false, true, false, components.Get());
     LayoutRebuilder::StripDisabledBehavioursFromList(components);
     const bool valid = components->get_Count() > 0;
     ComponentListPool::Release(components);

@@ -132,7 +132,7 @@ TEST_F(LayoutTest, GroupsReadTheSizesTheQueriesGive)
 TEST_F(LayoutTest, MarkingFindsTheOutermostGroup)
 {
     Ref<GameObject> outer = Child("Outer", MakeUIObject("Canvas", "Canvas")->get_transform());
-    AddUIComponent<HorizontalLayoutGroup>(outer);
+    Ref<HorizontalLayoutGroup> outerGroup = AddUIComponent<HorizontalLayoutGroup>(outer);
     Ref<GameObject> inner = Child("Inner", outer->get_transform());
     AddUIComponent<VerticalLayoutGroup>(inner);
     Ref<GameObject> leaf = Child("Leaf", inner->get_transform());
@@ -142,6 +142,13 @@ TEST_F(LayoutTest, MarkingFindsTheOutermostGroup)
     LayoutRebuilder::MarkLayoutForRebuild(RectOf(leaf));
     ASSERT_EQ(1, Registry().m_LayoutRebuildQueue.Count());
     EXPECT_EQ(RectOf(outer).Get(), CanvasElementTransform(Registry().m_LayoutRebuildQueue[0].Get()).Get());
+    Canvas::SendWillRenderCanvases();
+
+    // A disabled group is no group: the marking stops below it.
+    outerGroup->set_enabled(false);
+    LayoutRebuilder::MarkLayoutForRebuild(RectOf(leaf));
+    ASSERT_EQ(1, Registry().m_LayoutRebuildQueue.Count());
+    EXPECT_EQ(RectOf(inner).Get(), CanvasElementTransform(Registry().m_LayoutRebuildQueue[0].Get()).Get());
     Canvas::SendWillRenderCanvases();
 
     // Without a group above or a controller on it, nothing is queued.
