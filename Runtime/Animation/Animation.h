@@ -191,6 +191,13 @@ private:
     uint32_t m_DirtyFlags = 0;
 
     dynamic_array<LegacyBoundProperty> m_BoundProperties{MemoryLabel::Animation};
+    // Each bound property's target once: most targets carry several properties.
+    struct BoundTarget
+    {
+        int32_t instanceID;
+        Object* object;
+    };
+    dynamic_array<BoundTarget> m_BoundTargets{MemoryLabel::Animation};
     dynamic_array<Transform*> m_AffectedTransforms{MemoryLabel::Animation};
     uint32_t m_TransformChangeMask = 0;
     AnimationState* m_ActiveStates[kMaxActiveStates] = {};

@@ -1,6 +1,7 @@
 // Legacy curve binding and sampling: curve names bound to live targets below an Animation
 // component, the state order and layer weights, and the masked, generic and additive blends.
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -357,6 +358,7 @@ void Animation::ComputeLayerWeights(const AnimationState* const* states, const b
 void Animation::FreeBindings()
 {
     m_BoundProperties.clear();
+    m_BoundTargets.clear();
     m_AffectedTransforms.clear();
     m_TransformChangeMask = 0;
     m_ActiveStateCount = 0;
@@ -364,8 +366,8 @@ void Animation::FreeBindings()
 
 void Animation::ValidateBindings()
 {
-    for (const LegacyBoundProperty& property : m_BoundProperties)
-        if (FindLoadedObject(property.targetInstanceID) != property.targetObject)
+    for (const BoundTarget& target : m_BoundTargets)
+        if (FindLoadedObject(target.instanceID) != target.object)
         {
             FreeBindings();
             m_DirtyFlags |= kRebindDirty;
@@ -445,6 +447,16 @@ void Animation::RebuildBindings()
             indexOf[k] = int32_t(m_BoundProperties.size());
             m_BoundProperties.push_back(records[k]);
         }
+    for (const LegacyBoundProperty& property : m_BoundProperties)
+        m_BoundTargets.push_back(BoundTarget{property.targetInstanceID, property.targetObject});
+    std::sort(m_BoundTargets.begin(), m_BoundTargets.end(), [](const BoundTarget& a, const BoundTarget& b) {
+        return a.object != b.object ? std::less<Object*>()(a.object, b.object) : a.instanceID < b.instanceID;
+    });
+    m_BoundTargets.erase(std::unique(m_BoundTargets.begin(), m_BoundTargets.end(),
+                                     [](const BoundTarget& a, const BoundTarget& b) {
+                                         return a.object == b.object && a.instanceID == b.instanceID;
+                                     }),
+                         m_BoundTargets.end());
     for (AnimationState* state : m_States)
     {
         state->AllocateCurves(uint32_t(m_BoundProperties.size()));
@@ -559,8 +571,8 @@ struct FieldWriteTracker
 };
 
 // The blended value of one property over the taking-part states; false when none contributed.
-template<class Curves>
-bool BlendProperty(Animation& animation, LegacyBoundProperty& property, size_t index, AnimationState* const* states,
+template<class Curves, class Times>
+bool BlendProperty(Animation& animation, LegacyBoundProperty& property, size_t index, Times timeOf,
                    const float* weights, int count, Curves curveOf, FieldWriteTracker& tracker, bool skipSmall,
                    void (Animation::*write)(LegacyBoundProperty&, float))
 {
@@ -573,8 +585,7 @@ bool BlendProperty(Animation& animation, LegacyBoundProperty& property, size_t i
             if (const void* curve = curveOf(k))
                 if (!skipSmall || weights[k] > kWeightEpsilon)
                 {
-                    sum += static_cast<AnimationCurveVector3*>(const_cast<void*>(curve))->Evaluate(
-                               states[k]->GetWrappedTime()) *
+                    sum += static_cast<AnimationCurveVector3*>(const_cast<void*>(curve))->Evaluate(timeOf(k)) *
                            weights[k];
                     any = true;
                 }
@@ -593,8 +604,8 @@ bool BlendProperty(Animation& animation, LegacyBoundProperty& property, size_t i
             if (const void* curve = curveOf(k))
                 if (!skipSmall || weights[k] > kWeightEpsilon)
                 {
-                    Quaternionf v = static_cast<AnimationCurveQuaternion*>(const_cast<void*>(curve))->Evaluate(
-                        states[k]->GetWrappedTime());
+                    Quaternionf v =
+                        static_cast<AnimationCurveQuaternion*>(const_cast<void*>(curve))->Evaluate(timeOf(k));
                     if (Dot(q, v) < 0.0f)
                         v = Quaternionf(-v.x, -v.y, -v.z, -v.w);
                     q = Quaternionf(q.x + weights[k] * v.x, q.y + weights[k] * v.y, q.z + weights[k] * v.z,
@@ -610,8 +621,7 @@ bool BlendProperty(Animation& animation, LegacyBoundProperty& property, size_t i
         if (const void* curve = curveOf(k))
             if (!skipSmall || weights[k] > kWeightEpsilon)
             {
-                sum += static_cast<AnimationCurve*>(const_cast<void*>(curve))->Evaluate(states[k]->GetWrappedTime()) *
-                       weights[k];
+                sum += static_cast<AnimationCurve*>(const_cast<void*>(curve))->Evaluate(timeOf(k)) * weights[k];
                 any = true;
             }
     if (!any)
@@ -629,6 +639,19 @@ void Animation::BlendMasked()
     FieldWriteTracker tracker;
     float weights[kMaxActiveStates];
     bool takesPart[kMaxActiveStates];
+    // The active states' curve arrays and times, read once: transform writes cannot change them,
+    // but other writes reach code that may, so they are read again after one.
+    const void* const* curves[kMaxActiveStates];
+    float times[kMaxActiveStates];
+    auto loadStates = [&] {
+        for (int k = 0; k < m_ActiveStateCount; ++k)
+        {
+            const AnimationState* state = m_ActiveStates[k];
+            curves[k] = state ? state->GetCurves() : nullptr;
+            times[k] = state ? state->GetWrappedTime() : 0.0f;
+        }
+    };
+    loadStates();
     uint32_t lastMask = 0;
     bool computed = false;
     for (size_t p = 0; p < m_BoundProperties.size(); ++p)
@@ -645,10 +668,13 @@ void Animation::BlendMasked()
         if (property.mask == 0)
             continue;
         const uint32_t mask = property.mask;
+        const uint32_t type = property.bindType & 0xF;
         BlendProperty(
-            *this, property, p, m_ActiveStates, weights, m_ActiveStateCount,
-            [&](int k) -> const void* { return (mask >> k) & 1u ? m_ActiveStates[k]->GetCurves()[p] : nullptr; },
-            tracker, false, &Animation::WriteBoundFloat);
+            *this, property, p, [&](int k) { return times[k]; }, weights, m_ActiveStateCount,
+            [&](int k) -> const void* { return (mask >> k) & 1u ? curves[k][p] : nullptr; }, tracker, false,
+            &Animation::WriteBoundFloat);
+        if (type != kLegacyPosition && type != kLegacyRotation && type != kLegacyScale)
+            loadStates();
     }
     tracker.Finish();
 }
@@ -669,7 +695,8 @@ void Animation::BlendGeneric()
         }
         ComputeLayerWeights(m_States.data(), takesPart.data, count, weights.data);
         BlendProperty(
-            *this, m_BoundProperties[p], p, m_States.data(), weights.data, count,
+            *this, m_BoundProperties[p], p, [&](int k) { return m_States[size_t(k)]->GetWrappedTime(); }, weights.data,
+            count,
             [&](int k) -> const void* { return takesPart.data[k] ? m_States[size_t(k)]->GetCurves()[p] : nullptr; },
             tracker, true, &Animation::WriteBoundFloat);
     }
