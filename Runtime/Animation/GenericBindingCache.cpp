@@ -565,6 +565,41 @@ void WriteTransformTargets(const CurveTarget* targets, uint32_t count, const Vec
     bool anyRect = rectState == 1;
     for (uint32_t i = 0; rectState < 0 && i < count && !anyRect; ++i)
         anyRect = targets[i].targetObject && targets[i].targetObject->IsDerivedFrom(UI::RectTransform::kClassID);
+    if (!anyRect)
+    {
+        // The deferred setters only store and mark, so nothing can change the targets meanwhile:
+        // the value cursors stay in registers.
+        const Vector3f* position = positions;
+        const Quaternionf* rotation = rotations;
+        const Vector3f* scale = scales;
+        for (const CurveTarget *target = targets, *end = targets + count; target != end; ++target)
+        {
+            const int32_t kind = target->kind;
+            Transform* transform = static_cast<Transform*>(target->targetObject);
+            if (kind == kTransformPositionTarget)
+            {
+                if (transform != nullptr && transform != excluded)
+                    transform->SetLocalPositionDeferred(*position);
+                ++position;
+            }
+            else if (kind == kTransformRotationTarget)
+            {
+                if (transform != nullptr && transform != excluded)
+                    transform->SetLocalRotationDeferred(NormalizeSafe(*rotation));
+                ++rotation;
+            }
+            else if (kind == kTransformScaleTarget)
+            {
+                if (transform != nullptr && transform != excluded)
+                {
+                    transform->SetLocalScaleDeferred(*scale);
+                    transform->UpdateScaleClass();
+                }
+                ++scale;
+            }
+        }
+        return;
+    }
     uint32_t position = 0, rotation = 0, scale = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
