@@ -241,7 +241,7 @@ void ConvertingReadPlan::Record(ConvertingStackEntry& entry, const ConvertingFie
     }
     step.next = ConvertingFieldMatch::kNone;
     step.acceptOtherType = acceptOtherType;
-    step.plainScalar = !acceptOtherType && step.name.constant != nullptr && step.typeName.constant != nullptr &&
+    step.plainScalar = !acceptOtherType &&
                        (found.match == ConvertingFieldMatch::kNone ||
                         (!found.arrayElement && found.skip >= 0));
     const uint32_t index = uint32_t(m_Steps.size());

@@ -131,9 +131,8 @@ private:
         Name parentType;  // only when old names were looked up
         uint32_t next;    // the step that followed under the same node
         bool acceptOtherType;
-        // A scalar's step whose names are the program's constants and whose field is not stored,
-        // or stored after children passed over by their sum and not as an array's element:
-        // taken inline when it is the step expected next.
+        // A scalar's step whose field is not stored, or stored after children passed over by
+        // their sum and not as an array's element: taken inline when it is the step expected next.
         bool plainScalar;
     };
 
@@ -636,7 +635,8 @@ inline const ConvertingReadPlan::Step* ConvertingRead::ExpectedStep(const char* 
     const ConvertingStackEntry& entry = *m_Top;
     const ConvertingReadPlan::Step& step = m_Plan->m_Steps[entry.nextStep];
     const uint32_t current = entry.currentChild.IsNull() ? ConvertingFieldMatch::kNone : entry.currentChild.GetIndex();
-    if (step.name.constant != name || step.found.current != current)
+    // Names of the program's text match by address; others (script field names) by their text.
+    if (step.found.current != current || !m_Plan->Same(step.name, name))
         return nullptr;
     if (step.found.usedOldNames &&
         !(entry.typeName == m_ParentTypeMemo.text && step.parentType.copy == m_ParentTypeMemo.copy) &&
@@ -652,7 +652,7 @@ inline ConvertingRead::ScalarLookup ConvertingRead::LookUpScalar(const char* nam
     // What LookUpScalarSlow does for the step expected next when it is a plain one: the same
     // tests, in fewer instructions.
     const ConvertingReadPlan::Step* expected = ExpectedStep(name);
-    if (expected != nullptr && expected->plainScalar && expected->typeName.constant == typeName)
+    if (expected != nullptr && expected->plainScalar && m_Plan->Same(expected->typeName, typeName))
     {
         ConvertingStackEntry& entry = *m_Top;
         const uint32_t next = entry.nextStep;

@@ -551,8 +551,10 @@ void FieldCommand(const ScriptFieldCommand& command, ScriptTransferState& state)
         }
         else if constexpr (std::is_same_v<Kind, ConvertingRead>)
         {
-            // Built-in classes start from their default; the rest keep what the field held.
-            if constexpr (!IsBuiltinClass(V))
+            // Built-in classes start from their default; the rest keep what the field held. A
+            // string found stored is cleared before its read, and one not found is not stored
+            // back, so its text is never used.
+            if constexpr (!IsBuiltinClass(V) && V != kValueString)
                 Load<V>(address, descriptor.fieldClass, value);
             bool namesObject = false;
             if (ConvertValue<V>(transfer, descriptor.fieldName, value, namesObject))
