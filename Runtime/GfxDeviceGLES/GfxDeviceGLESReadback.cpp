@@ -21,13 +21,30 @@ void ConvertReadbackRow(int format, const uint8_t* in, uint8_t* out, int width)
             *out++ = in[3];
         break;
     case kTexFormatRGB24:
-        for (int i = 0; i < width; ++i, in += 4, out += 3)
+    {
+        int i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Four pixels packed into twelve bytes in registers: two loads and two stores instead of
+        // twelve byte moves.
+        for (; i + 4 <= width; i += 4, in += 16, out += 12)
+        {
+            uint64_t first, second;
+            memcpy(&first, in, 8);
+            memcpy(&second, in + 8, 8);
+            const uint64_t low = (first & 0xFFFFFFu) | ((first >> 8) & 0xFFFFFF000000u) | (second << 48);
+            const uint32_t high = uint32_t((second >> 16) & 0xFFu) | uint32_t((second >> 24) & 0xFFFFFF00u);
+            memcpy(out, &low, 8);
+            memcpy(out + 8, &high, 4);
+        }
+#endif
+        for (; i < width; ++i, in += 4, out += 3)
         {
             out[0] = in[0];
             out[1] = in[1];
             out[2] = in[2];
         }
         break;
+    }
     case kTexFormatRGBA32: memcpy(out, in, (size_t)width * 4); break;
     case kTexFormatARGB32:
         for (int i = 0; i < width; ++i, in += 4, out += 4)

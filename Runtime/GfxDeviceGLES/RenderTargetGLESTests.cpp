@@ -199,6 +199,34 @@ TEST_F(RenderTargetGLESTest, ReadbackIntoImageViewsOfSeveralFormats)
     gles->EndFrame();
 }
 
+// Columns of different colours read as RGB24 give the RGBA read's bytes without alpha, for a width
+// that is not a multiple of four, and leave the bytes beside the read untouched.
+TEST_F(RenderTargetGLESTest, RGB24ReadbackKeepsEveryPixelsBytesInOrder)
+{
+    gles->BeginFrame();
+    const int w = 7;
+    for (int x = 0; x < w; ++x)
+    {
+        const float color[4] = {x / 7.0f, 1.0f - x / 7.0f, (x % 3) / 2.0f, 1.0f};
+        gles->SetScissorRect(RectInt{x, 0, 1, 1});
+        gles->Clear(kGfxClearColor, color, 1.0f, 0);
+    }
+    gles->DisableScissor();
+    std::vector<uint8_t> rgba(size_t(w) * 4, 0);
+    ASSERT_TRUE(gles->ReadbackImage(ImageView{w, 1, w * 4, kTexFormatRGBA32, rgba.data()}, 0, 0, w, 1, 0, 0));
+    std::vector<uint8_t> rgb(size_t(w + 2) * 3, 7);
+    ASSERT_TRUE(gles->ReadbackImage(ImageView{w + 2, 1, (w + 2) * 3, kTexFormatRGB24, rgb.data()}, 0, 0, w, 1, 1, 0));
+    for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(rgb[size_t(x + 1) * 3 + c], rgba[size_t(x) * 4 + c]) << "x " << x << " channel " << c;
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_EQ(rgb[size_t(c)], 7);
+        EXPECT_EQ(rgb[size_t(w + 1) * 3 + c], 7);
+    }
+    gles->EndFrame();
+}
+
 // A read taller than the device's read band: rows on both sides of every band edge land in place.
 TEST_F(RenderTargetGLESTest, ATallReadbackKeepsEveryRowInPlace)
 {
