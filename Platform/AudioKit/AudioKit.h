@@ -595,6 +595,9 @@ public:
     Result getChannel(int index, Channel** channel);
     Result getNumGroups(int* count);
     Result getGroup(int index, ChannelGroup** group);
+    // Whether a channel of the group or of a group under it plays (paused ones count; ended ones
+    // waiting for update do not), in one call.
+    Result isAnyChannelPlaying(bool* playing);
     Result setUserData(void* data);
     Result getUserData(void** data);
 

@@ -223,6 +223,30 @@ Result ChannelGroup::getNumGroups(int* count)
     return kOK;
 }
 
+namespace
+{
+bool AnyChannelPlaying(const ChannelGroup::Impl* group)
+{
+    for (const Channel::Impl* channel : group->channels)
+        if (channel->state == kChannelStatePlaying)
+            return true;
+    for (const ChannelGroup::Impl* child : group->children)
+        if (AnyChannelPlaying(child))
+            return true;
+    return false;
+}
+} // namespace
+
+Result ChannelGroup::isAnyChannelPlaying(bool* playing)
+{
+    if (playing == nullptr)
+        return kErrInvalidParam;
+    Impl* group = ImplOf(this);
+    KitLock lock(group->system->lock);
+    *playing = AnyChannelPlaying(group);
+    return kOK;
+}
+
 Result ChannelGroup::getGroup(int index, ChannelGroup** child)
 {
     if (child == nullptr)

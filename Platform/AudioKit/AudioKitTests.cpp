@@ -354,6 +354,35 @@ TEST_F(AudioKitTest, GroupVolumeLevelAndMuteMultiplyDownTheTree)
     EXPECT_FLOAT_EQ(Captured(1)[0], 0.0f);
 }
 
+TEST_F(AudioKitTest, AnyChannelPlayingLooksDownTheWholeTree)
+{
+    Init();
+    std::vector<int16_t> samples(480, 1000);
+    Sound* sound = MemorySound(MakeWAV(1, 48000, samples));
+    ChannelGroup* outer = nullptr;
+    ChannelGroup* inner = nullptr;
+    ChannelGroup* beside = nullptr;
+    ASSERT_EQ(kOK, m_System->createChannelGroup("outer", &outer));
+    ASSERT_EQ(kOK, m_System->createChannelGroup("inner", &inner));
+    ASSERT_EQ(kOK, m_System->createChannelGroup("beside", &beside));
+    ASSERT_EQ(kOK, outer->addGroup(inner));
+    EXPECT_EQ(kErrInvalidParam, outer->isAnyChannelPlaying(nullptr));
+    bool playing = true;
+    ASSERT_EQ(kOK, outer->isAnyChannelPlaying(&playing));
+    EXPECT_FALSE(playing);
+    Channel* channel = nullptr;
+    ASSERT_EQ(kOK, m_System->playSound(kChannelFree, sound, true, &channel));
+    ASSERT_EQ(kOK, channel->setChannelGroup(inner));
+    ASSERT_EQ(kOK, outer->isAnyChannelPlaying(&playing));
+    EXPECT_TRUE(playing); // paused counts
+    ASSERT_EQ(kOK, beside->isAnyChannelPlaying(&playing));
+    EXPECT_FALSE(playing);
+    channel->setPaused(false);
+    m_System->mixFrames(1024); // ends; the end waits for update
+    ASSERT_EQ(kOK, outer->isAnyChannelPlaying(&playing));
+    EXPECT_FALSE(playing);
+}
+
 TEST_F(AudioKitTest, DelayedStartBeginsOnTheExactFrame)
 {
     Init();

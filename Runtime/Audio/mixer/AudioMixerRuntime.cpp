@@ -844,27 +844,9 @@ void AudioMixerRuntime::Update(const AudioMixerConstant&, AudioMixerMemory& memo
 
 bool AudioMixerRuntime::IsAnyChannelPlaying(AudioKit::ChannelGroup* group)
 {
-    if (!group)
-        return false;
-    int count = 0;
-    if (group->getNumChannels(&count) == AudioKit::kOK)
-        for (int i = 0; i < count; ++i)
-        {
-            AudioKit::Channel* channel = nullptr;
-            bool playing = false;
-            if (group->getChannel(i, &channel) == AudioKit::kOK && channel &&
-                channel->isPlaying(&playing) == AudioKit::kOK && playing)
-                return true;
-        }
-    if (group->getNumGroups(&count) != AudioKit::kOK)
-        return false;
-    for (int i = 0; i < count; ++i)
-    {
-        AudioKit::ChannelGroup* child = nullptr;
-        if (group->getGroup(i, &child) == AudioKit::kOK && IsAnyChannelPlaying(child))
-            return true;
-    }
-    return false;
+    // One kit call walks the whole tree instead of three for every group.
+    bool playing = false;
+    return group && group->isAnyChannelPlaying(&playing) == AudioKit::kOK && playing;
 }
 
 void AudioMixerRuntime::SetSuspended(AudioMixerMemory& m, bool suspend)
