@@ -92,6 +92,9 @@ struct Channel::Impl : public Channel
     System::Impl* system = nullptr;
     int index = 0;
     ChannelState state = kChannelStateFree;
+    // Beside the state every call checks: the attributes moving sources send each frame.
+    Vector position3D = {0, 0, 0};
+    Vector velocity3D = {0, 0, 0};
     Sound::Impl* sound = nullptr;
     DSP::Impl* sourceDSP = nullptr;
     ChannelGroup::Impl* group = nullptr;
@@ -111,8 +114,6 @@ struct Channel::Impl : public Channel
     float audibility = 0.0f;
     ChannelCallback callback = nullptr;
     void* userData = nullptr;
-    Vector position3D = {0, 0, 0};
-    Vector velocity3D = {0, 0, 0};
     float minDistance = 1.0f, maxDistance = 10000.0f;
     Vector coneOrientation = {0, 0, 1};
     float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;

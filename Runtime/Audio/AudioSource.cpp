@@ -1002,24 +1002,7 @@ bool AudioSource::ComputeSpatialValues(SpatialValues& values, Vector3f& position
 bool AudioSource::ApplySpatialValues(SoundChannel& channel, const SpatialValues& values)
 {
     SoundChannelInstance* instance = channel.GetInstance();
-    if (instance == nullptr)
-        return false;
-    bool playing = false;
-    if (instance->isPlaying(&playing) == AudioKit::kErrInvalidHandle)
-        return false;
-    instance->set3DConeOrientation(&values.orientation);
-    instance->set3DAttributes(&values.position, &values.velocity);
-    if (values.hasListener)
-    {
-        instance->set3DPanLevel(values.panLevel);
-        AudioKit::ReverbChannelProperties reverb = {};
-        instance->getReverbProperties(&reverb);
-        reverb.room = values.reverbRoom;
-        instance->setReverbProperties(&reverb);
-        if (values.hasClip)
-            instance->set3DSpread(values.spread);
-    }
-    return true;
+    return instance != nullptr && instance->ApplySpatialValues(values);
 }
 
 float AudioSource::GetRolloffAttenuation(float d)

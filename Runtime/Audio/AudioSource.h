@@ -104,14 +104,7 @@ public:
     void ScheduleStart(uint64_t dspClock);
 
     // What every channel of the source is given in one spatial update: worked out once per source.
-    struct SpatialValues
-    {
-        AudioKit::Vector orientation, position, velocity;
-        bool hasListener = false;
-        bool hasClip = false;
-        float panLevel = 0.0f, spread = 0.0f;
-        int reverbRoom = 0;
-    };
+    typedef SoundChannelInstance::SpatialValues SpatialValues;
     void UpdateAllChannels();
     bool UpdateChannelAttributes(SoundChannel& channel);
     bool ComputeSpatialValues(SpatialValues& values, Vector3f& position);

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/sound/SoundChannel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -15,6 +16,20 @@ const char* const kSourceFile = "Runtime/Audio/sound/SoundChannel";
 inline void Log(AudioKit::Result result, int line, const char* text)
 {
     LogSoundKitCall(result, kSourceFile, line, text);
+}
+
+// Bit for bit, so a value differing only in the sign of a zero or the bits of a NaN is sent.
+bool SameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+bool SameBits(const AudioKit::Vector& a, const AudioKit::Vector& b)
+{
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+bool SameReverb(const AudioKit::ReverbChannelProperties& a, const AudioKit::ReverbChannelProperties& b)
+{
+    return a.direct == b.direct && a.room == b.room && a.flags == b.flags && a.connectionPoint == b.connectionPoint;
 }
 } // namespace
 
@@ -73,13 +88,19 @@ SoundChannelInstance* SoundChannelInstance::FromManagerLink(ListElement* element
 {
     return static_cast<Link*>(element)->owner;
 }
+SoundChannelInstance* SoundChannelInstance::FromRetryLink(ListElement* element)
+{
+    return static_cast<Link*>(element)->owner;
+}
 
 SoundChannelInstance::SoundChannelInstance(const SoundHandle& sound, bool paused)
     : m_SoundHandle(sound), m_Paused(paused)
 {
     std::memset(&m_ParameterBuffer, 0, sizeof(m_ParameterBuffer));
     m_UserData = {ChannelInstanceUserDataTag(), this, ChannelInstanceUserDataString()};
-    m_ChannelLink.owner = m_WaitingLink.owner = m_ManagerLink.owner = this;
+    m_ChannelLink.owner = m_WaitingLink.owner = m_ManagerLink.owner = m_RetryLink.owner = this;
+    static uint64_t s_NextSerial = 0;
+    m_Serial = ++s_NextSerial;
     m_SharedData = VELTO_NEW(WeakPtrSharedData<SoundChannelInstance>, MemoryLabel::Audio)(this);
     if (SoundManager* manager = GetSoundManager())
         manager->AddChannel(m_ManagerLink);
@@ -92,6 +113,7 @@ SoundChannelInstance::~SoundChannelInstance()
     m_ChannelLink.RemoveFromList();
     m_WaitingLink.RemoveFromList();
     m_ManagerLink.RemoveFromList();
+    m_RetryLink.RemoveFromList();
     m_SharedData->Clear();
     m_SharedData->Release(MemoryLabel::Audio);
     m_SharedData = nullptr;
@@ -114,21 +136,43 @@ SoundChannelInstance::~SoundChannelInstance()
         return result;                                               \
     } while (0)
 
+// Only a channel of the manager's list of every channel is updated by it.
+void SoundChannelInstance::NotePositionWaiting()
+{
+    if (!m_ManagerLink.IsInList())
+        return;
+    if (SoundManager* manager = GetSoundManager())
+        manager->AddPositionRetry(*this);
+}
+
+void SoundChannelInstance::NoteSent(uint16_t flags, AudioKit::Result result)
+{
+    if (result == AudioKit::kOK)
+        m_ParameterBuffer.held |= flags;
+    else
+        m_ParameterBuffer.held &= ~flags;
+}
+
 AudioKit::Result SoundChannelInstance::set3DAttributes(const AudioKit::Vector* pos, const AudioKit::Vector* vel)
 {
     AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR *, const FMOD_VECTOR *)");
+    return Send3DAttributes(pos, vel);
+}
+
+AudioKit::Result SoundChannelInstance::Send3DAttributes(const AudioKit::Vector* pos, const AudioKit::Vector* vel)
+{
     ParameterBuffer& b = m_ParameterBuffer;
     uint16_t flags = 0;
     if (pos)
-    {
-        b.pos = *pos;
         flags |= ParameterBuffer::kPos;
-    }
     if (vel)
-    {
-        b.vel = *vel;
         flags |= ParameterBuffer::kVel;
-    }
+    if (flags && KitHolds(flags) && (!pos || SameBits(b.pos, *pos)) && (!vel || SameBits(b.vel, *vel)))
+        return AudioKit::kOK;
+    if (pos)
+        b.pos = *pos;
+    if (vel)
+        b.vel = *vel;
     if (m_FMODChannel == nullptr)
     {
         if (flags)
@@ -138,6 +182,7 @@ AudioKit::Result SoundChannelInstance::set3DAttributes(const AudioKit::Vector* p
     b.flags[0] &= ~flags;
     AudioKit::Result result = m_FMODChannel->set3DAttributes(pos, vel);
     Log(result, __LINE__, "m_FMODChannel->set3DAttributes(pos, vel)");
+    NoteSent(flags, result);
     return result;
 }
 
@@ -146,8 +191,24 @@ AudioKit::Result SoundChannelInstance::set3DConeOrientation(const AudioKit::Vect
     AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::set3DConeOrientation(FMOD_VECTOR *)");
     if (orientation == nullptr)
         return m_FMODChannel ? m_FMODChannel->set3DConeOrientation(nullptr) : AudioKit::kOK;
-    VELTO_BUFFERED_SET(ParameterBuffer::kOrientation, m_ParameterBuffer.orientation = *orientation,
-                       set3DConeOrientation(orientation), "m_FMODChannel->set3DConeOrientation(orientation)");
+    return SendConeOrientation(*orientation);
+}
+
+AudioKit::Result SoundChannelInstance::SendConeOrientation(const AudioKit::Vector& orientation)
+{
+    if (KitHolds(ParameterBuffer::kOrientation) && SameBits(m_ParameterBuffer.orientation, orientation))
+        return AudioKit::kOK;
+    m_ParameterBuffer.orientation = orientation;
+    if (m_FMODChannel == nullptr)
+    {
+        m_ParameterBuffer.flags[0] |= ParameterBuffer::kOrientation | ParameterBuffer::kAny;
+        return AudioKit::kOK;
+    }
+    m_ParameterBuffer.flags[0] &= ~ParameterBuffer::kOrientation;
+    AudioKit::Result result = m_FMODChannel->set3DConeOrientation(&orientation);
+    Log(result, __LINE__, "m_FMODChannel->set3DConeOrientation(orientation)");
+    NoteSent(ParameterBuffer::kOrientation, result);
+    return result;
 }
 
 AudioKit::Result SoundChannelInstance::set3DConeSettings(float inside, float outside, float outsideVolume)
@@ -178,16 +239,47 @@ AudioKit::Result SoundChannelInstance::set3DMinMaxDistance(float minDist, float 
 AudioKit::Result SoundChannelInstance::set3DPanLevel(float level)
 {
     AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::set3DPanLevel(float)");
-    VELTO_BUFFERED_SET(ParameterBuffer::kPanLevel, m_ParameterBuffer.panlevel = level,
-                       set3DPanLevel(std::clamp(level, 0.0f, 1.0f)),
-                       "m_FMODChannel->set3DPanLevel(clamp(panlevel, 0.0f, 1.0f))");
+    return SendPanLevel(level);
+}
+
+AudioKit::Result SoundChannelInstance::SendPanLevel(float level)
+{
+    if (KitHolds(ParameterBuffer::kPanLevel) && SameBits(m_ParameterBuffer.panlevel, level))
+        return AudioKit::kOK;
+    m_ParameterBuffer.panlevel = level;
+    if (m_FMODChannel == nullptr)
+    {
+        m_ParameterBuffer.flags[0] |= ParameterBuffer::kPanLevel | ParameterBuffer::kAny;
+        return AudioKit::kOK;
+    }
+    m_ParameterBuffer.flags[0] &= ~ParameterBuffer::kPanLevel;
+    AudioKit::Result result = m_FMODChannel->set3DPanLevel(std::clamp(level, 0.0f, 1.0f));
+    Log(result, __LINE__, "m_FMODChannel->set3DPanLevel(clamp(panlevel, 0.0f, 1.0f))");
+    NoteSent(ParameterBuffer::kPanLevel, result);
+    return result;
 }
 
 AudioKit::Result SoundChannelInstance::set3DSpread(float spread)
 {
     AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::set3DSpread(float)");
-    VELTO_BUFFERED_SET(ParameterBuffer::kSpread, m_ParameterBuffer.spread = spread, set3DSpread(spread),
-                       "m_FMODChannel->set3DSpread(spread)");
+    return SendSpread(spread);
+}
+
+AudioKit::Result SoundChannelInstance::SendSpread(float spread)
+{
+    if (KitHolds(ParameterBuffer::kSpread) && SameBits(m_ParameterBuffer.spread, spread))
+        return AudioKit::kOK;
+    m_ParameterBuffer.spread = spread;
+    if (m_FMODChannel == nullptr)
+    {
+        m_ParameterBuffer.flags[0] |= ParameterBuffer::kSpread | ParameterBuffer::kAny;
+        return AudioKit::kOK;
+    }
+    m_ParameterBuffer.flags[0] &= ~ParameterBuffer::kSpread;
+    AudioKit::Result result = m_FMODChannel->set3DSpread(spread);
+    Log(result, __LINE__, "m_FMODChannel->set3DSpread(spread)");
+    NoteSent(ParameterBuffer::kSpread, result);
+    return result;
 }
 
 AudioKit::Result SoundChannelInstance::setChannelGroup(AudioKit::ChannelGroup* group)
@@ -243,8 +335,24 @@ AudioKit::Result SoundChannelInstance::setReverbProperties(const AudioKit::Rever
     AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES *)");
     if (properties == nullptr)
         return AudioKit::kOK;
-    VELTO_BUFFERED_SET(ParameterBuffer::kReverb, m_ParameterBuffer.reverbproperties = *properties,
-                       setReverbProperties(properties), "m_FMODChannel->setReverbProperties(reverbproperties)");
+    return SendReverbProperties(*properties);
+}
+
+AudioKit::Result SoundChannelInstance::SendReverbProperties(const AudioKit::ReverbChannelProperties& properties)
+{
+    if (KitHolds(ParameterBuffer::kReverb) && SameReverb(m_ParameterBuffer.reverbproperties, properties))
+        return AudioKit::kOK;
+    m_ParameterBuffer.reverbproperties = properties;
+    if (m_FMODChannel == nullptr)
+    {
+        m_ParameterBuffer.flags[0] |= ParameterBuffer::kReverb | ParameterBuffer::kAny;
+        return AudioKit::kOK;
+    }
+    m_ParameterBuffer.flags[0] &= ~ParameterBuffer::kReverb;
+    AudioKit::Result result = m_FMODChannel->setReverbProperties(&properties);
+    Log(result, __LINE__, "m_FMODChannel->setReverbProperties(reverbproperties)");
+    NoteSent(ParameterBuffer::kReverb, result);
+    return result;
 }
 
 AudioKit::Result SoundChannelInstance::SetLoop(bool loop)
@@ -263,12 +371,16 @@ AudioKit::Result SoundChannelInstance::SetPositionPCM(uint32_t position)
     if (m_FMODChannel == nullptr)
     {
         b.flags[0] |= ParameterBuffer::kPositionPCM | ParameterBuffer::kAny;
+        NotePositionWaiting();
         return AudioKit::kOK;
     }
     b.flags[0] &= ~ParameterBuffer::kPositionPCM;
     AudioKit::Result result = m_FMODChannel->setPosition(position, AudioKit::kTimeUnitPCM);
     if (result == AudioKit::kErrNotReady)
+    {
         b.flags[0] |= ParameterBuffer::kPositionPCM | ParameterBuffer::kAny;
+        NotePositionWaiting();
+    }
     else
         Log(result, __LINE__, "result");
     return AudioKit::kOK;
@@ -291,8 +403,14 @@ AudioKit::Result SoundChannelInstance::getReverbProperties(AudioKit::ReverbChann
     AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES *)");
     if (properties == nullptr)
         return AudioKit::kErrInvalidParam;
+    return ReadReverbProperties(properties);
+}
+
+AudioKit::Result SoundChannelInstance::ReadReverbProperties(AudioKit::ReverbChannelProperties* properties)
+{
     *properties = m_ParameterBuffer.reverbproperties;
-    if (m_FMODChannel == nullptr)
+    // What was last sent is what the kit channel holds.
+    if (m_FMODChannel == nullptr || KitHolds(ParameterBuffer::kReverb))
         return AudioKit::kOK;
     AudioKit::Result result = m_FMODChannel->getReverbProperties(properties);
     Log(result, __LINE__, "m_FMODChannel->getReverbProperties(reverbproperties)");
@@ -310,6 +428,36 @@ AudioKit::Result SoundChannelInstance::isPlaying(bool* playing)
     AudioKit::Result result = m_FMODChannel->isPlaying(playing);
     Log(result, __LINE__, "m_FMODChannel->isPlaying(playing)");
     return result;
+}
+
+bool SoundChannelInstance::ApplySpatialValues(const SpatialValues& values)
+{
+    AssertAudioMainThread("bool SoundChannelInstance::ApplySpatialValues(const SpatialValues &)");
+    if (m_FMODChannel)
+    {
+        bool playing = false;
+        AudioKit::Result result = m_FMODChannel->isPlaying(&playing);
+        Log(result, __LINE__, "m_FMODChannel->isPlaying(playing)");
+        if (result == AudioKit::kErrInvalidHandle)
+            return false;
+    }
+    SendConeOrientation(values.orientation);
+    Send3DAttributes(&values.position, &values.velocity);
+    if (values.hasListener)
+    {
+        SendPanLevel(values.panLevel);
+        // Held properties with the same room would be read back and not sent: nothing to do.
+        if (!KitHolds(ParameterBuffer::kReverb) || m_ParameterBuffer.reverbproperties.room != values.reverbRoom)
+        {
+            AudioKit::ReverbChannelProperties reverb = {};
+            ReadReverbProperties(&reverb);
+            reverb.room = values.reverbRoom;
+            SendReverbProperties(reverb);
+        }
+        if (values.hasClip)
+            SendSpread(values.spread);
+    }
+    return true;
 }
 
 void SoundChannelInstance::ParameterBuffer::Apply(AudioKit::Channel* channel)
@@ -379,6 +527,7 @@ void SoundChannelInstance::SetFMODChannel(AudioKit::Channel* channel)
 {
     AssertAudioMainThread("void SoundChannelInstance::SetFMODChannel(FMOD::Channel *)");
     m_FMODChannel = channel;
+    m_ParameterBuffer.held = 0;
     if (channel == nullptr)
         return;
     Log(channel->setUserData(&m_UserData), __LINE__, "fmodchannel->setUserData(&m_UserData)");
@@ -458,6 +607,7 @@ AudioKit::Result SoundChannelInstance::FMODChannelCallback(AudioKit::Channel* ch
     SoundChannelInstance* instance = static_cast<SoundChannelInstance*>(userData->owner);
     // The kit channel is gone: nothing may be sent to it while the instance tears down.
     instance->m_FMODChannel = nullptr;
+    instance->m_ParameterBuffer.held = 0;
     VELTO_DELETE(instance, MemoryLabel::Audio);
     return AudioKit::kOK;
 }

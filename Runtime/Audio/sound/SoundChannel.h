@@ -66,25 +66,29 @@ public:
             kLoop = 1 << 14,
             kAny = 1 << 15,
         };
+        // What a spatial update reads first, together.
         AudioKit::Vector pos;
         AudioKit::Vector vel;
         AudioKit::Vector orientation;
+        float panlevel;
+        float spread;
+        AudioKit::ReverbChannelProperties reverbproperties;
+        // Word 0: the parameters pending; word 1: one bit per delay type.
+        uint16_t flags[2];
+        // Flags of word 0 whose value above the current kit channel holds, last sent with
+        // success: only the instance writes them to its kit channel, so they are not sent again.
+        uint16_t held;
         float insideconeangle, outsideconeangle, outsidevolume;
         float dopplerlevel;
         float minDist, maxDist;
-        float panlevel;
-        float spread;
         AudioKit::ChannelGroup* group;
         uint32_t delayhi[4];
         uint32_t delaylo[4];
         float pan;
         uint32_t position_pcm;
         int32_t priority;
-        AudioKit::ReverbChannelProperties reverbproperties;
         bool mute;
         bool loop;
-        // Word 0: the parameters above; word 1: one bit per delay type.
-        uint16_t flags[2];
 
         void Apply(AudioKit::Channel* channel);
     };
@@ -112,6 +116,20 @@ public:
     AudioKit::Result getReverbProperties(AudioKit::ReverbChannelProperties* properties);
     AudioKit::Result isPlaying(bool* playing);
 
+    // What a source gives each of its channels in one spatial update.
+    struct SpatialValues
+    {
+        AudioKit::Vector orientation, position, velocity;
+        bool hasListener = false;
+        bool hasClip = false;
+        float panLevel = 0.0f, spread = 0.0f;
+        int reverbRoom = 0;
+    };
+    // The calls of a spatial update behind one thread check: the cone orientation and the 3D
+    // attributes, then, with a listener, the pan level, the reverb room and (with a clip) the
+    // spread. False, with nothing sent, when the kit refuses the channel's handle.
+    bool ApplySpatialValues(const SpatialValues& values);
+
     void SetFMODChannel(AudioKit::Channel* channel);
     void ApplyBufferedParameters();
     void UpdateVolume();
@@ -134,14 +152,19 @@ public:
     static SoundChannelInstance* FromChannelLink(ListElement* element);
     static SoundChannelInstance* FromWaitingLink(ListElement* element);
     static SoundChannelInstance* FromManagerLink(ListElement* element);
+    static SoundChannelInstance* FromRetryLink(ListElement* element);
 
+    AudioKit::Channel* m_FMODChannel = nullptr;
     ParameterBuffer m_ParameterBuffer;
     SoundUserDataGeneric m_UserData;
-    AudioKit::Channel* m_FMODChannel = nullptr;
     SoundHandle m_SoundHandle;
     Link m_ChannelLink;
     Link m_WaitingLink;
     Link m_ManagerLink;
+    // In the manager's list of channels whose PCM position may still wait to be sent, kept in
+    // the order of its list of every channel; the instance's place in that order.
+    Link m_RetryLink;
+    uint64_t m_Serial = 0;
     float m_Volume = 1.0f;
     float m_VolumeScale = 1.0f;
     float m_Pitch = 1.0f;
@@ -152,5 +175,19 @@ public:
     uint32_t m_ChannelFlags = 0;
 
 private:
+    // The setters after the thread check; they send only what the kit channel does not hold.
+    AudioKit::Result Send3DAttributes(const AudioKit::Vector* pos, const AudioKit::Vector* vel);
+    AudioKit::Result SendConeOrientation(const AudioKit::Vector& orientation);
+    AudioKit::Result SendPanLevel(float level);
+    AudioKit::Result SendSpread(float spread);
+    AudioKit::Result SendReverbProperties(const AudioKit::ReverbChannelProperties& properties);
+    AudioKit::Result ReadReverbProperties(AudioKit::ReverbChannelProperties* properties);
+    bool KitHolds(uint16_t flags) const
+    {
+        return m_FMODChannel != nullptr && (m_ParameterBuffer.held & flags) == flags;
+    }
+    void NoteSent(uint16_t flags, AudioKit::Result result);
+    void NotePositionWaiting();
+
     WeakPtrSharedData<SoundChannelInstance>* m_SharedData;
 };

@@ -403,6 +403,8 @@ SoundManager::~SoundManager()
     FlushDisposedSounds();
     while (!m_AllChannels.empty())
         m_AllChannels.First()->RemoveFromList();
+    while (!m_PositionRetries.empty())
+        m_PositionRetries.First()->RemoveFromList();
     while (!m_ModifiedClips.empty())
         m_ModifiedClips.First()->RemoveFromList();
 }
@@ -594,12 +596,27 @@ void SoundManager::OnExitPlayMode()
 void SoundManager::UpdateChannels()
 {
     AssertAudioMainThread("void SoundManager::UpdateChannels()");
-    for (ListElement* element = m_AllChannels.First(); element != m_AllChannels.End();)
+    // Only a channel with a waiting position does anything in its update.
+    for (ListElement* element = m_PositionRetries.First(); element != m_PositionRetries.End();)
     {
         ListElement* next = element->GetNext();
-        SoundChannelInstance::FromManagerLink(element)->Update();
+        SoundChannelInstance* channel = SoundChannelInstance::FromRetryLink(element);
+        channel->Update();
+        if (!(channel->m_ParameterBuffer.flags[0] & SoundChannelInstance::ParameterBuffer::kPositionPCM))
+            element->RemoveFromList();
         element = next;
     }
+}
+
+void SoundManager::AddPositionRetry(SoundChannelInstance& channel)
+{
+    if (channel.m_RetryLink.IsInList())
+        return;
+    // Usually the newest channel: searched from the back.
+    ListElement* after = m_PositionRetries.GetPrev();
+    while (after != &m_PositionRetries && SoundChannelInstance::FromRetryLink(after)->m_Serial > channel.m_Serial)
+        after = after->GetPrev();
+    channel.m_RetryLink.InsertBefore(*after->GetNext());
 }
 
 void SoundManager::StartWaitingChannels(SoundHandle::Instance* instance)

@@ -31,6 +31,9 @@ public:
     static void ApplyFormatLoopPoints(int compressionFormat, float length, int frequency, AudioKit::Sound* sound);
 
     void AddChannel(ListElement& link) { m_AllChannels.PushBack(link); }
+    // A channel of the list of every channel whose PCM position waits: the frame's update retries
+    // only these, in the order of that list.
+    void AddPositionRetry(SoundChannelInstance& channel);
     // Clips loaded on demand: reverted or unloaded when play mode ends.
     void RegisterModifiedClip(SampleClip& clip);
     void UnloadDynamicClip(SampleClip& clip);
@@ -45,12 +48,14 @@ public:
     const ListHead& GetLoadedInstances() const { return m_LoadedInstances; }
     const ListHead& GetDisposedInstances() const { return m_DisposedInstances; }
     const ListHead& GetAllChannels() const { return m_AllChannels; }
+    const ListHead& GetPositionRetries() const { return m_PositionRetries; }
 
 private:
     void StartWaitingChannels(SoundHandle::Instance* instance);
     void DestroyInstance(SoundHandle::Instance* instance);
 
     ListHead m_AllChannels;
+    ListHead m_PositionRetries;
     ListHead m_LoadingInstances;
     ListHead m_LoadedInstances;
     ListHead m_DisposedInstances;

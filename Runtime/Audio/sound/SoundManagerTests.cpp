@@ -198,6 +198,85 @@ TEST_F(SoundManagerTest, DisposedAndFailedSoundsMakeNoChannel)
     EXPECT_TRUE(console.Contains("Error: Trying to play disposed sound!"));
 }
 
+// Values the kit channel holds are not sent again, but a new kit channel, a refused value or a
+// changed one is; properties read back come from the kit channel until it holds what was sent.
+TEST_F(SoundManagerTest, SpatialValuesReachEachKitChannelTheInstanceIsGiven)
+{
+    SoundHandle handle = Open(AudioKit::kModeCreateSample, 0);
+    SoundChannel channel = handle.GetInstance()->CreateChannel(handle, true);
+    ASSERT_NE(nullptr, channel->GetFMODChannel());
+    AudioKit::Channel::Impl* first = KitChannel(channel);
+    SoundChannelInstance::SpatialValues values;
+    values.orientation = {0, 0, -1};
+    values.position = {1, 2, 3};
+    values.velocity = {4, 5, 6};
+    values.hasListener = values.hasClip = true;
+    values.panLevel = 0.5f;
+    values.spread = 90.0f;
+    values.reverbRoom = -100;
+    ASSERT_TRUE(channel->ApplySpatialValues(values));
+    EXPECT_EQ(0.5f, first->panLevel);
+    EXPECT_EQ(-100, first->reverb.room);
+    values.position.x = -0.0f;
+    values.panLevel = 0.25f;
+    ASSERT_TRUE(channel->ApplySpatialValues(values));
+    EXPECT_TRUE(std::signbit(first->position3D.x));
+    EXPECT_EQ(0.25f, first->panLevel);
+    {
+        TestConsoleCapture console;
+        values.spread = 400.0f; // refused by the kit: logged each time it is sent
+        channel->ApplySpatialValues(values);
+        channel->ApplySpatialValues(values);
+        EXPECT_EQ(2, console.CountContaining("set3DSpread")) << console.Text();
+        EXPECT_EQ(90.0f, first->spread);
+    }
+    values.spread = 90.0f;
+
+    // A slot that still carries another owner's reverb settings.
+    AudioKit::Channel* raw = nullptr;
+    ASSERT_EQ(AudioKit::kOK, Kit()->playSound(AudioKit::kChannelFree, handle.GetSound(), true, &raw));
+    AudioKit::Channel::Impl* second = static_cast<AudioKit::Channel::Impl*>(raw);
+    second->reverb.direct = 7;
+    first->setUserData(nullptr);
+    first->stop();
+    channel->SetFMODChannel(raw);
+    ASSERT_TRUE(channel->ApplySpatialValues(values));
+    EXPECT_EQ(-1.0f, second->coneOrientation.z);
+    EXPECT_EQ(2.0f, second->position3D.y);
+    EXPECT_EQ(6.0f, second->velocity3D.z);
+    EXPECT_EQ(0.25f, second->panLevel);
+    EXPECT_EQ(90.0f, second->spread);
+    EXPECT_EQ(7, second->reverb.direct);
+    EXPECT_EQ(-100, second->reverb.room);
+    AudioKit::ReverbChannelProperties read = {};
+    EXPECT_EQ(AudioKit::kOK, channel->getReverbProperties(&read));
+    EXPECT_EQ(7, read.direct);
+    channel->Stop();
+}
+
+// A PCM position waiting for its kit channel is retried by the manager's update until sent.
+TEST_F(SoundManagerTest, WaitingPositionsAreRetriedUntilTheyReachTheKit)
+{
+    SoundHandle handle = Open(AudioKit::kModeCreateSample | AudioKit::kModeNonBlocking, 0);
+    SoundChannel channel = handle.GetInstance()->CreateChannel(handle, true);
+    SoundChannel other = handle.GetInstance()->CreateChannel(handle, true);
+    ASSERT_TRUE(channel->IsWaiting());
+    channel->SetPositionPCM(2400);
+    channel->SetPositionPCM(2400);
+    EXPECT_EQ(&channel->m_RetryLink, m_Sounds->GetPositionRetries().First());
+    EXPECT_EQ(&channel->m_RetryLink, m_Sounds->GetPositionRetries().GetPrev());
+    Kit()->runPendingOpens();
+    m_Sounds->Update();
+    ASSERT_NE(nullptr, channel->GetFMODChannel());
+    unsigned position = 0;
+    channel->GetFMODChannel()->getPosition(&position, AudioKit::kTimeUnitPCM);
+    EXPECT_EQ(2400u, position);
+    m_Sounds->Update();
+    EXPECT_TRUE(m_Sounds->GetPositionRetries().empty());
+    channel->Stop();
+    other->Stop();
+}
+
 TEST_F(SoundManagerTest, ChannelBufferKeepsDelaysAndIgnoresEndCallbacksOfOtherTags)
 {
     SoundHandle handle = Open(AudioKit::kModeCreateSample, 0);
