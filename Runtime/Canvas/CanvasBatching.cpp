@@ -92,6 +92,59 @@ Rectf TransformLocalBoundsToCanvasRect(const Vector3f& localMin, const Vector3f&
     return Rectf(tc.x - ex, tc.y - ey, 2.0f * ex, 2.0f * ey);
 }
 
+namespace
+{
+// Rectangles as their four edges in four arrays, so that four are tested against one at once.
+// An entry not drawn yet has edges that overlap no finite rectangle.
+struct RectEdges
+{
+    dynamic_array<float> storage{MemoryLabel::TempAlloc};
+    float* left = nullptr;
+    float* bottom = nullptr;
+    float* right = nullptr;
+    float* top = nullptr;
+
+    explicit RectEdges(size_t n)
+    {
+        storage.resize_uninitialized(n * 4);
+        left = storage.data(), bottom = left + n, right = bottom + n, top = right + n;
+        std::fill(left, left + n, INFINITY);
+        std::fill(bottom, bottom + n, INFINITY);
+        std::fill(right, right + n, -INFINITY);
+        std::fill(top, top + n, -INFINITY);
+    }
+    // The sums are the ones CanvasRectsOverlap forms, so every test answers as it does.
+    void Set(size_t i, const Rectf& r)
+    {
+        left[i] = r.x, bottom[i] = r.y, right[i] = r.x + r.width, top[i] = r.y + r.height;
+    }
+};
+
+// Bit j is set when entry at + j overlaps the rectangle with those edges (touching counts).
+int OverlapMask4(const RectEdges& e, size_t at, float l, float b, float r, float t)
+{
+#if defined(__SSE2__)
+    const __m128 apart =
+        _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(e.right + at), _mm_set1_ps(l)),
+                            _mm_cmplt_ps(_mm_set1_ps(r), _mm_loadu_ps(e.left + at))),
+                  _mm_or_ps(_mm_cmplt_ps(_mm_loadu_ps(e.top + at), _mm_set1_ps(b)),
+                            _mm_cmplt_ps(_mm_set1_ps(t), _mm_loadu_ps(e.bottom + at))));
+    return ~_mm_movemask_ps(apart) & 0xF;
+#else
+    int mask = 0;
+    for (size_t j = 0; j < 4; ++j)
+        if (!(e.right[at + j] < l || r < e.left[at + j] || e.top[at + j] < b || t < e.bottom[at + j]))
+            mask |= 1 << j;
+    return mask;
+#endif
+}
+
+int LanesBelow(int n)
+{
+    return n >= 4 ? 0xF : (1 << n) - 1;
+}
+} // namespace
+
 void ComputeBatchDepths(const CanvasRendererRecord* records, int count, CanvasSortItem* items)
 {
     const int groups = (count + kGroupSize - 1) / kGroupSize;
@@ -99,10 +152,10 @@ void ComputeBatchDepths(const CanvasRendererRecord* records, int count, CanvasSo
     dynamic_array<uint8_t> groupUsed(MemoryLabel::TempAlloc);
     groupRects.resize_initialized(size_t(groups), Rectf());
     groupUsed.resize_initialized(size_t(groups), 0);
-    // The drawn records' rectangles side by side: the overlap scan reads them for every later
-    // record, and the records they sit in are too wide for the cache.
-    dynamic_array<Rectf> rects(MemoryLabel::TempAlloc);
-    rects.resize_uninitialized(size_t(count));
+    // The drawn records' rectangles and their groups' side by side: the overlap scan reads them
+    // for every later record, and the records they sit in are too wide for the cache.
+    RectEdges groupEdges((size_t(groups) + 3) & ~size_t(3));
+    RectEdges rects(size_t(groups) * kGroupSize);
     for (int i = 0; i < count; ++i)
     {
         const CanvasRendererRecord& r = records[i];
@@ -117,26 +170,35 @@ void ComputeBatchDepths(const CanvasRendererRecord* records, int count, CanvasSo
             continue;
         }
         const Rectf rect = r.canvasRect;
-        rects[size_t(i)] = rect;
+        const float l = rect.x, b = rect.y, rr = rect.x + rect.width, t = rect.y + rect.height;
         const int own = i / kGroupSize;
         groupRects[size_t(own)] = groupUsed[size_t(own)] ? Union(groupRects[size_t(own)], rect) : rect;
         groupUsed[size_t(own)] = 1;
+        groupEdges.Set(size_t(own), groupRects[size_t(own)]);
         int depth = 0;
-        for (int g = 0; g <= own; ++g)
+        // A group not used yet overlaps nothing finite; one that is scanned anyway holds only
+        // records that are not drawn.
+        for (int g0 = 0; g0 <= own; g0 += 4)
         {
-            if (!groupUsed[size_t(g)] || !CanvasRectsOverlap(groupRects[size_t(g)], rect))
-                continue;
-            const int end = std::min(i, (g + 1) * kGroupSize);
-            for (int k = g * kGroupSize; k < end; ++k)
+            int near = OverlapMask4(groupEdges, size_t(g0), l, b, rr, t) & LanesBelow(own - g0 + 1);
+            for (; near; near &= near - 1)
             {
-                const CanvasSortItem& other = items[k];
-                if (other.depth == -1 || !CanvasRectsOverlap(rects[size_t(k)], rect))
-                    continue;
-                const bool same = other.material == item.material && other.texture == item.texture;
-                depth = std::max(depth, same ? other.depth : other.depth + 1);
+                const int g = g0 + __builtin_ctz(unsigned(near));
+                const int end = std::min(i, (g + 1) * kGroupSize);
+                for (int k0 = g * kGroupSize; k0 < end; k0 += 4)
+                    for (int hit = OverlapMask4(rects, size_t(k0), l, b, rr, t) & LanesBelow(end - k0); hit;
+                         hit &= hit - 1)
+                    {
+                        const CanvasSortItem& other = items[k0 + __builtin_ctz(unsigned(hit))];
+                        if (other.depth == -1)
+                            continue;
+                        const bool same = other.material == item.material && other.texture == item.texture;
+                        depth = std::max(depth, same ? other.depth : other.depth + 1);
+                    }
             }
         }
         item.depth = depth;
+        rects.Set(size_t(i), rect);
     }
 }
 
@@ -328,13 +390,25 @@ struct Cursor
     }
 };
 
-template<class... C>
-void Advance(C&... cursors)
+// With kOneStride every cursor steps by the first one's stride: the channels share one stream,
+// and one stride in a register leaves the others' registers to the loop.
+template<bool kOneStride, class First, class... C>
+void Advance(First& first, C&... cursors)
 {
-    ((cursors.at += cursors.stride), ...);
+    first.at += first.stride;
+    if constexpr (kOneStride)
+        ((cursors.at += first.stride), ...);
+    else
+        ((cursors.at += cursors.stride), ...);
+}
+
+uint32_t Bits(ColorRGBA32 c)
+{
+    return c.GetUInt32();
 }
 
 // Writes one record's vertices, transformed and tinted, from the vertex out on.
+template<bool kOneStride>
 void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, const ChannelIterator& positions,
                          const ChannelIterator& normals, const ChannelIterator& colors, const ChannelIterator& uv0,
                          const ChannelIterator& uv1, const ChannelIterator& tangents, uint32_t out, MinMaxAABB& box)
@@ -357,8 +431,10 @@ void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, c
         return ColorRGBA32(ToByte(toFloat[c.r] * tr), ToByte(toFloat[c.g] * tg), ToByte(toFloat[c.b] * tb),
                            ToByte(bytes.gamma[c.a] * ta));
     };
-    ColorRGBA32 lastIn = r.vertexCount > 0 ? r.vertices[0].color : ColorRGBA32();
-    ColorRGBA32 lastOut = white ? lastIn : tint(lastIn);
+    // As their four bytes in one word, which stays in a register.
+    ColorRGBA32 first = r.vertexCount > 0 ? r.vertices[0].color : ColorRGBA32();
+    uint32_t lastIn = Bits(first);
+    uint32_t lastOut = Bits(white ? first : tint(first));
 #if defined(__SSE2__)
     // The matrix columns in registers: each lane sums its products in the order the scalar
     // product does, and min/max pick as the comparisons do (a NaN keeps the box), so the bytes
@@ -371,7 +447,7 @@ void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, c
     const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     __m128 lo = _mm_setr_ps(box.m_Min.x, box.m_Min.y, box.m_Min.z, 0.0f);
     __m128 hi = _mm_setr_ps(box.m_Max.x, box.m_Max.y, box.m_Max.z, 0.0f);
-    for (int32_t v = 0; v < r.vertexCount; ++v, Advance(pc, nc, tc, u0c, u1c, cc))
+    for (int32_t v = 0; v < r.vertexCount; ++v, Advance<kOneStride>(pc, nc, tc, u0c, u1c, cc))
     {
         const UIVertex& in = r.vertices[v];
         const __m128 p = _mm_add_ps(
@@ -396,7 +472,7 @@ void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, c
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
             n[row][col] = m.Get(row, col) * scale;
-    for (int32_t v = 0; v < r.vertexCount; ++v, Advance(pc, nc, tc, u0c, u1c, cc))
+    for (int32_t v = 0; v < r.vertexCount; ++v, Advance<kOneStride>(pc, nc, tc, u0c, u1c, cc))
     {
         const UIVertex& in = r.vertices[v];
         const Vector3f p = m.MultiplyPoint3(in.position);
@@ -423,12 +499,12 @@ void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, c
             cc.Get<ColorRGBA32>() = in.color;
         else
         {
-            if (in.color != lastIn)
+            if (Bits(in.color) != lastIn)
             {
-                lastIn = in.color;
-                lastOut = tint(lastIn);
+                lastIn = Bits(in.color);
+                lastOut = Bits(tint(in.color));
             }
-            cc.Get<ColorRGBA32>() = lastOut;
+            cc.Get<ColorRGBA32>() = ColorRGBA32::FromUInt32(lastOut);
         }
     }
 #if defined(__SSE2__)
@@ -459,7 +535,18 @@ void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord
     }
     entry.refused = false;
     const uint32_t count = uint32_t(total);
-    mesh.ResizeVertices(count, kBatchedMeshChannels, 0, DefaultVertexChannelFormats, kDefaultVertexStreamMasks);
+    // An emptied mesh would be filled with defaults that the writer overwrites at once. The fill
+    // is skipped when every record brings its vertices, so every vertex is written before a
+    // sub-mesh's bounds read it.
+    bool unfilled = mesh.GetVertexCount() == 0;
+    for (int b = 0; b < batchCount && unfilled; ++b)
+        for (int k = 0; batches[b].hasGeometry && k < batches[b].recordCount && unfilled; ++k)
+        {
+            const CanvasRendererRecord& r = sorted[batches[b].firstRecord + k];
+            unfilled = r.vertexCount >= 0 && (r.vertexCount == 0 || r.vertices != nullptr);
+        }
+    mesh.ResizeVertices(count, kBatchedMeshChannels, 0, DefaultVertexChannelFormats, kDefaultVertexStreamMasks,
+                        !unfilled);
     mesh.SetDeviceColorOrder(true);
     mesh.SetSubMeshCount(std::max(batchCount, 1), false);
 
@@ -474,6 +561,14 @@ void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord
     const ChannelIterator tangents = data.MakeChannelIterator(kShaderChannelTangent, kChannelFormatFloat, 4);
     const bool writable = count == 0 || (positions.pointer && normals.pointer && colors.pointer && uv0.pointer &&
                                          uv1.pointer && tangents.pointer);
+    const bool oneStride = normals.stride == positions.stride && colors.stride == positions.stride &&
+                           uv0.stride == positions.stride && uv1.stride == positions.stride &&
+                           tangents.stride == positions.stride;
+    if (unfilled && !writable)
+    {
+        VertexData& defaults = mesh.GetSharedMeshData().m_VertexData;
+        defaults.FillNewVertices(0, count, defaults.GetChannelMask());
+    }
 
     dynamic_array<uint16_t> indices(MemoryLabel::TempAlloc);
     indices.resize_uninitialized(size_t(count / 4) * 6);
@@ -497,13 +592,19 @@ void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord
                 const CanvasRendererRecord& r = sorted[batch.firstRecord + k];
                 if (r.vertexCount == 0 || r.vertices == nullptr)
                     continue;
-                WriteRecordVertices(r, a8, linear, positions, normals, colors, uv0, uv1, tangents, out, box);
+                (oneStride ? WriteRecordVertices<true> : WriteRecordVertices<false>)(
+                    r, a8, linear, positions, normals, colors, uv0, uv1, tangents, out, box);
                 out += uint32_t(r.vertexCount);
             }
         const uint32_t quads = uint32_t(batch.vertexCount) / 4;
         // A new sub-mesh is already empty; setting no indices on an empty index buffer would hand
         // a null buffer to the splice.
-        if (quads > 0)
+        // Whole quads written in a run of their own: the writer's box is the sub-mesh's bounds.
+        const bool run = first % 4 == 0 && out - first == quads * 4 && uint32_t(batch.vertexCount) == quads * 4;
+        if (quads > 0 && run)
+            mesh.SetTrianglesU16ForVertexRun(indices.data() + size_t(first / 4) * 6, quads * 6, b, first, quads * 4,
+                                             box);
+        else if (quads > 0)
             mesh.SetTrianglesU16(indices.data() + size_t(first / 4) * 6, quads * 6, b, kPrimitiveTriangles);
         if (box.IsValid())
             meshBox.Encapsulate(box);

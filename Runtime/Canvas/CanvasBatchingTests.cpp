@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -120,6 +121,36 @@ TEST_F(CanvasBatchingTest, DepthFollowsOverlapAndMaterials)
     }
 }
 
+// Across many overlap groups, with touching rectangles, drawn records among undrawn ones and a
+// group whose records are all undrawn: each depth is the one a scan of every earlier drawn
+// record gives.
+TEST(CanvasDepthTest, DepthsOverManyGroupsMatchAScanOfEveryEarlierRecord)
+{
+    std::vector<CanvasRendererRecord> records(70);
+    for (int i = 0; i < 70; ++i)
+    {
+        CanvasRendererRecord& r = records[size_t(i)];
+        r.material = 1 + (i * 7) % 3;
+        r.vertexCount = 4;
+        r.orderIndex = i;
+        // Columns of 10-wide cells 10 apart touch; every fifth record sits across two columns.
+        const float x = float((i * 13) % 9) * 10.0f + (i % 5 == 0 ? 5.0f : 0.0f);
+        r.canvasRect = Rectf(x, float((i * 5) % 4) * 10.0f, 10.0f, 10.0f);
+        if ((i >= 32 && i < 48) || i % 11 == 3)
+            r.material = 0;
+    }
+    std::vector<CanvasSortItem> items(records.size());
+    ComputeBatchDepths(records.data(), int(records.size()), items.data());
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        int expected = records[i].material == 0 ? -1 : 0;
+        for (size_t k = 0; k < i && expected != -1; ++k)
+            if (records[k].material != 0 && CanvasRectsOverlap(records[k].canvasRect, records[i].canvasRect))
+                expected = std::max(expected, items[k].depth + (records[k].material == records[i].material ? 0 : 1));
+        EXPECT_EQ(expected, items[i].depth) << i;
+    }
+}
+
 // Sorting spans several overlap groups, negative material, texture and order values (runtime
 // objects have negative ids), undrawn records between drawn ones, and two records with every key
 // equal (a mask's unmask record shares its renderer's order): each drawn record comes out once,
@@ -177,6 +208,52 @@ TEST_F(CanvasBatchingTest, UndrawableRecordsAreLeftOut)
     Build({&noMaterial, &drawn, &noVertices});
     ASSERT_EQ(1, m_Meshes[0].GetBatchCount());
     EXPECT_EQ(4u, m_Meshes[0].mesh->GetVertexCount());
+}
+
+// Sub-mesh bounds and vertex ranges are what reading the positions back through the indices
+// gives, for whole quads (signed zeros and a NaN among them), for a record of three vertices
+// that shifts later quads off their boundary, and for a record naming vertices it does not
+// bring, whose vertices keep the defaults of new vertices.
+TEST_F(CanvasBatchingTest, SubMeshBoundsAndRangesMatchTheIndexedPositions)
+{
+    QuadRecord zeros(1, Rectf(0, 0, 2, 2), 2), apart(2, Rectf(5, 5, 1, 1)), odd(3, Rectf(1, 1, 1, 1)),
+        after(1, Rectf(30, 0, 1, 1)), missing(2, Rectf(40, 0, 1, 1));
+    zeros.vertices[0].position = Vector3f(-0.0f, 0.0f, -0.0f);
+    zeros.vertices[1].position.z = 0.0f;
+    zeros.vertices[5].position.y = NAN;
+    odd.vertices.resize(3);
+    odd.record.vertexCount = 3;
+    const auto check = [&](const char* name) {
+        SCOPED_TRACE(name);
+        Mesh& mesh = *m_Meshes[0].mesh;
+        for (int k = 0; k < mesh.GetSubMeshCount(); ++k)
+        {
+            const SubMesh built = mesh.GetSubMeshFull(k);
+            mesh.RecalculateSubMeshVertexRange(k);
+            mesh.RecalculateSubMeshBounds(k);
+            const SubMesh& read = mesh.GetSubMeshFull(k);
+            EXPECT_EQ(read.firstVertex, built.firstVertex) << k;
+            EXPECT_EQ(read.vertexCount, built.vertexCount) << k;
+            EXPECT_EQ(0, memcmp(&read.localAABB, &built.localAABB, sizeof(AABB))) << k;
+        }
+    };
+    Build({&zeros, &apart});
+    check("whole quads");
+    Build({&zeros, &odd, &after, &apart});
+    check("a three-vertex record");
+    std::vector<UIVertex>().swap(missing.vertices); // a null vertex pointer with a count of 4
+    Build({&zeros, &missing, &apart});
+    check("a record without its vertices");
+    // Its place is taken by the next record's vertices, and the last four keep the defaults.
+    const VertexData& data = m_Meshes[0].mesh->GetVertexData();
+    const ChannelIterator positions = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
+    ASSERT_EQ(16u, data.GetVertexCount());
+    EXPECT_EQ(apart.vertices[0].position, positions.At<Vector3f>(8));
+    for (uint32_t v = 12; v < 16; ++v)
+    {
+        EXPECT_EQ(Vector3f(0, 0, 0), positions.At<Vector3f>(v)) << v;
+        EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), Color(0, v)) << v;
+    }
 }
 
 TEST_F(CanvasBatchingTest, CanvasAlphaScalesVertexAlphaAndZeroBatchesNothing)

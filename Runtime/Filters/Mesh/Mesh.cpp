@@ -151,7 +151,7 @@ void Mesh::GetStreamsLayout(VertexStreamMasks out) const
 }
 
 void Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t reformatChannels,
-                          const VertexChannelFormats formats, const VertexStreamMasks streamMasks)
+                          const VertexChannelFormats formats, const VertexStreamMasks streamMasks, bool fillNew)
 {
     VertexData& data = m_SharedData->m_VertexData;
     const uint32_t current = data.GetChannelMask();
@@ -164,7 +164,7 @@ void Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t refo
     if ((current & kChannelMaskColor) && (add & kChannelMaskColor) &&
         formats[kShaderChannelColor].format != kChannelFormatColor)
         ClearDeviceColorOrder(true);
-    own.Resize(vertexCount, add, remove, streamMasks, formats);
+    own.Resize(vertexCount, add, remove, streamMasks, formats, fillNew);
     if (!m_SharedData->m_Skin.empty())
     {
         BoneInfluence zero = {};

@@ -232,8 +232,9 @@ public:
     const SharedMeshData& GetSharedMeshData() const { return *m_SharedData; }
     SharedMeshData* AcquireSharedMeshData();
     void GetStreamsLayout(VertexStreamMasks out) const;
+    // Without fillNew the vertices added hold unwritten bytes, for a caller that writes them all.
     void ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t reformatChannels,
-                        const VertexChannelFormats formats, const VertexStreamMasks streamMasks);
+                        const VertexChannelFormats formats, const VertexStreamMasks streamMasks, bool fillNew = true);
     void SetChannelFormat(int channel, int format, int dimension);
     void RemoveChannel(int channel);
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
@@ -273,6 +274,11 @@ public:
     void SetSubMeshCount(int count, bool recalculateBounds);
     bool SetTriangles(const int32_t* indices, uint32_t count, int subMesh, MeshTopology topology);
     bool SetTrianglesU16(const uint16_t* indices, uint32_t count, int subMesh, MeshTopology topology);
+    // Triangles whose indices name every vertex of [firstVertex, firstVertex + vertexCount) and
+    // no other, each first named in order, with box the smallest and largest of their positions
+    // as RecalculateSubMeshBounds gathers them: as SetTrianglesU16, without reading them back.
+    bool SetTrianglesU16ForVertexRun(const uint16_t* indices, uint32_t count, int subMesh, uint32_t firstVertex,
+                                     uint32_t vertexCount, const MinMaxAABB& box);
     void GetTriangles(dynamic_array<int32_t>& out) const;
     void GetSubMeshTriangles(dynamic_array<int32_t>& out, int subMesh) const;
     void RecalculateSubMeshVertexRange(int subMesh);
@@ -346,6 +352,7 @@ private:
     void TransferBakedCollisionMeshes(TransferFunction& transfer);
 
     bool SetIndicesCommon(const void* indices, bool wide, uint32_t count, int subMesh, MeshTopology topology);
+    void SpliceSubMeshIndices(const void* indices, bool wide, uint32_t count, int subMesh, MeshTopology topology);
     bool SetFloatChannel(int channel, const void* values, int dimension, uint32_t count, const char* name);
     void CopyChannelOut(int channel, void* out, int dimension) const;
     void ClearSkinCaches();

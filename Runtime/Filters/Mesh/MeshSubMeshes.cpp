@@ -115,6 +115,17 @@ bool Mesh::SetIndicesCommon(const void* indices, bool wide, uint32_t count, int 
         }
     }
 
+    SpliceSubMeshIndices(indices, wide, count, subMesh, topology);
+    RecalculateSubMeshVertexRange(subMesh);
+    RecalculateSubMeshBounds(subMesh);
+    NotifyBoundsChanged();
+    m_CollisionCache.MarkDirty();
+    SetChannelsDirty(0, true);
+    return true;
+}
+
+void Mesh::SpliceSubMeshIndices(const void* indices, bool wide, uint32_t count, int subMesh, MeshTopology topology)
+{
     dynamic_array<uint8_t>& buffer = m_SharedData->m_IndexBuffer;
     SubMesh& target = m_SubMeshes[uint64_t(subMesh)];
     // Stored ranges may not fit the buffer; clamp so the splice stays inside it.
@@ -142,13 +153,6 @@ bool Mesh::SetIndicesCommon(const void* indices, bool wide, uint32_t count, int 
         const SubMesh& before = m_SubMeshes[uint64_t(k - 1)];
         m_SubMeshes[uint64_t(k)].firstByte = before.firstByte + 2 * before.indexCount;
     }
-
-    RecalculateSubMeshVertexRange(subMesh);
-    RecalculateSubMeshBounds(subMesh);
-    NotifyBoundsChanged();
-    m_CollisionCache.MarkDirty();
-    SetChannelsDirty(0, true);
-    return true;
 }
 
 namespace
@@ -282,6 +286,25 @@ void Mesh::RecalculateSubMeshBounds(int subMesh)
     }
 #endif
     sm.localAABB = any ? BoxFromMinMax(lo, hi) : AABB::zero;
+}
+
+bool Mesh::SetTrianglesU16ForVertexRun(const uint16_t* indices, uint32_t count, int subMesh, uint32_t firstVertex,
+                                       uint32_t vertexCount, const MinMaxAABB& box)
+{
+    // Anything SetTrianglesU16 would refuse or report goes through it.
+    if (indices == nullptr || count == 0 || count % 3 != 0 || vertexCount == 0 || subMesh < 0 ||
+        subMesh >= GetSubMeshCount() || uint64_t(firstVertex) + vertexCount > GetVertexCount())
+        return SetTrianglesU16(indices, count, subMesh, kPrimitiveTriangles);
+    UnshareMeshData();
+    SpliceSubMeshIndices(indices, false, count, subMesh, kPrimitiveTriangles);
+    SubMesh& sm = m_SubMeshes[uint64_t(subMesh)];
+    sm.firstVertex = firstVertex;
+    sm.vertexCount = vertexCount;
+    sm.localAABB = BoxFromMinMax(box.m_Min, box.m_Max);
+    NotifyBoundsChanged();
+    m_CollisionCache.MarkDirty();
+    SetChannelsDirty(0, true);
+    return true;
 }
 
 void Mesh::RecalculateBoundsInternal()

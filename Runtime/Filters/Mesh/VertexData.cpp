@@ -113,7 +113,7 @@ void VertexData::ComputeLayout(uint32_t vertexCount, uint32_t addMask, uint32_t 
 }
 
 void VertexData::Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask,
-                        const VertexStreamMasks streamMasks, const VertexChannelFormats formats)
+                        const VertexStreamMasks streamMasks, const VertexChannelFormats formats, bool fillNew)
 {
     ChannelInfo oldChannels[kShaderChannelCount];
     VertexStreamInfo oldStreams[kMaxVertexStreams];
@@ -138,7 +138,7 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeM
         m_Data = static_cast<uint8_t*>(ReallocateWithLabel(oldData, uint64_t(m_DataSize) + kVertexDataPadding,
                                                            kVertexDataAlignment, MemoryLabel::VertexData, 0, "",
                                                            __LINE__));
-        if (vertexCount > oldCount)
+        if (vertexCount > oldCount && fillNew)
             FillNewVertices(oldCount, vertexCount - oldCount, m_CurrentChannels);
         return;
     }
@@ -148,8 +148,11 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeM
     // What is not copied over starts as the defaults of new vertices, never as stale heap bytes.
     const uint32_t kept = oldData ? (oldCount < vertexCount ? oldCount : vertexCount) : 0;
     const uint32_t copied = oldData ? oldMask & m_CurrentChannels : 0;
-    FillNewVertices(0, vertexCount, m_CurrentChannels & ~copied);
-    FillNewVertices(kept, vertexCount - kept, copied);
+    if (fillNew)
+    {
+        FillNewVertices(0, vertexCount, m_CurrentChannels & ~copied);
+        FillNewVertices(kept, vertexCount - kept, copied);
+    }
     if (oldData)
     {
         CopyVertexChannels(kept, copied, oldChannels, oldStreams, oldData, m_Channels, m_Streams, m_Data);

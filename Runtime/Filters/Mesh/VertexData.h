@@ -76,8 +76,9 @@ public:
 
     void ComputeLayout(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask, const VertexStreamMasks streamMasks,
                        const VertexChannelFormats formats);
+    // Without fillNew the vertices added hold unwritten bytes, for a caller that writes them all.
     void Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask, const VertexStreamMasks streamMasks,
-                const VertexChannelFormats formats);
+                const VertexChannelFormats formats, bool fillNew = true);
     // A non-owning single-channel view of a tightly packed caller array.
     void WrapExternal(void* pointer, uint32_t vertexCount, int channel, int format, int dimension);
     void FillNewVertices(uint32_t firstVertex, uint32_t count, uint32_t channelMask);
