@@ -143,6 +143,8 @@ void CanvasManager::RemoveCanvas(Canvas& canvas)
         for (CanvasRenderer* r : queued->second)
             r->m_QueuedIn = nullptr;
         m_DirtyRenderers.erase(queued);
+        if (m_LastMarkedCanvas == &canvas)
+            m_LastMarkedCanvas = nullptr, m_LastMarkedList = nullptr;
     }
 }
 
@@ -190,8 +192,14 @@ void CanvasManager::MarkRendererDirty(Canvas* canvas, CanvasRenderer& renderer)
         return;
     // A renderer moved under another canvas leaves the old list, so no list keeps a renderer
     // that may be destroyed under its new canvas.
-    Unqueue(renderer);
-    m_DirtyRenderers[canvas].push_back(&renderer);
+    if (renderer.m_QueuedIn)
+        Unqueue(renderer);
+    if (canvas != m_LastMarkedCanvas)
+    {
+        m_LastMarkedList = &m_DirtyRenderers[canvas];
+        m_LastMarkedCanvas = canvas;
+    }
+    m_LastMarkedList->push_back(&renderer);
     renderer.m_QueuedIn = canvas;
 }
 

@@ -52,6 +52,10 @@ private:
     // Each canvas's renderers waiting for a flush, each at most once; a renderer names the list
     // it is in, so marking it again costs no search and the lists keep their storage.
     std::map<Canvas*, std::vector<CanvasRenderer*>> m_DirtyRenderers;
+    // The list last marked into: renderers of one canvas are mostly marked in a row. Map nodes
+    // stay where they are until their canvas is removed.
+    Canvas* m_LastMarkedCanvas = nullptr;
+    std::vector<CanvasRenderer*>* m_LastMarkedList = nullptr;
     std::vector<CanvasRenderer*> m_Flushing;
 };
 

@@ -355,6 +355,20 @@ void CanvasRenderer::Flush()
     if ((gameObject == nullptr || !gameObject->IsActive()) && (m_DirtyBits & kDirtyFlushInactive) == 0)
         return;
     const uint16_t bits = m_DirtyBits;
+    // A colour change alone, the common case of an animated element, copies the colour in place.
+    if (bits == kDirtyColor)
+    {
+        for (CanvasRendererSlot* slot : {&m_DrawSlot, &m_UnmaskSlot})
+        {
+            CanvasData* data = slot->canvasData;
+            if (data == nullptr || slot->recordIndex < 0 || size_t(slot->recordIndex) >= data->records.size())
+                continue;
+            data->records[size_t(slot->recordIndex)].color = m_Color;
+            data->batchesDirty = true;
+        }
+        m_DirtyBits = 0;
+        return;
+    }
     if (m_DrawSlot.IsFilled())
         FlushRecord(m_DrawSlot, false, bits);
     if (m_UnmaskSlot.IsFilled())
