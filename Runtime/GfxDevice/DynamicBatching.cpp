@@ -1,5 +1,6 @@
 // Dynamic batching into the dynamic vertex buffer, the custom index buffer behind
 // DrawCustomIndexed, and asynchronous vertex writes filled by jobs.
+#include <cstddef>
 #include <cstring>
 #include <vector>
 #if defined(__SSE2__)
@@ -49,7 +50,18 @@ void AppendIndices(const uint16_t* indices, uint32_t count, int offset)
         *out++ = (uint16_t)(indices[0] + offset);
         s_Batch.indicesWritten += 2;
     }
-    for (uint32_t i = 0; i < count; ++i)
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Four at a time (a sprite's six are one group and two left over): the sums wrap to 16 bits
+    // as the cast does.
+    const __m128i shift = _mm_set1_epi16(int16_t(uint16_t(offset)));
+    for (; i + 4 <= count; i += 4, out += 4)
+    {
+        const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_add_epi16(four, shift));
+    }
+#endif
+    for (; i < count; ++i)
         *out++ = (uint16_t)(indices[i] + offset);
     s_Batch.indicesWritten += count;
     if (s_Batch.topology == kPrimitiveTriangleStrip && (count & 1))
@@ -162,6 +174,9 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexData
     s_Batch.objects += 1;
 }
 
+static_assert(offsetof(SpriteBatchVertex, u) == 12 && offsetof(SpriteBatchVertex, v) == 16,
+              "a sprite vertex is its position, u and v back to back");
+
 void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVertex* vertices, uint32_t vertexCount,
                                    const uint16_t* indices, uint32_t indexCount, uint32_t color)
 {
@@ -185,14 +200,18 @@ void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVe
         const __m128 tint = _mm_andnot_ps(xyz, _mm_castsi128_ps(_mm_set1_epi32(int32_t(color))));
         for (uint32_t v = 0; v < vertexCount; ++v, dst += stride)
         {
-            const SpriteBatchVertex& source = vertices[v];
-            const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(source.position.x)),
-                                                              _mm_mul_ps(c1, _mm_set1_ps(source.position.y))),
-                                                   _mm_mul_ps(c2, _mm_set1_ps(source.position.z))),
-                                        c3);
+            // The position and u in one load (inside the 20-byte vertex), spread from the register;
+            // u and v move as one 8-byte word.
+            const uint8_t* source = reinterpret_cast<const uint8_t*>(&vertices[v]);
+            const __m128 xyzu = _mm_loadu_ps(reinterpret_cast<const float*>(source));
+            const __m128 p = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(xyzu, xyzu, 0x00)),
+                                      _mm_mul_ps(c1, _mm_shuffle_ps(xyzu, xyzu, 0x55))),
+                           _mm_mul_ps(c2, _mm_shuffle_ps(xyzu, xyzu, 0xAA))),
+                c3);
             _mm_storeu_ps(reinterpret_cast<float*>(dst), _mm_or_ps(_mm_and_ps(p, xyz), tint));
-            memcpy(dst + 16, &source.u, 4);
-            memcpy(dst + 20, &source.v, 4);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + offsetof(SpriteBatchVertex, u))));
         }
         s_Batch.vertexWrite = dst;
         s_Batch.verticesWritten += vertexCount;

@@ -225,10 +225,11 @@ void SpriteRenderer::UpdateTransformInfo()
     m_TransformInfo.worldAABB = TransformAABBByCorners(m_TransformInfo.localAABB, m_TransformInfo.worldMatrix);
 }
 
-uint32_t SpriteRenderer::GetDeviceColor() const
+namespace
 {
-    ColorRGBA c = m_Color;
-    if (GetActiveColorSpace() == kLinearColorSpace)
+uint32_t DeviceColor(ColorRGBA c, bool linear)
+{
+    if (linear)
     {
         c.r = GammaToLinearSpace(c.r);
         c.g = GammaToLinearSpace(c.g);
@@ -248,6 +249,12 @@ uint32_t SpriteRenderer::GetDeviceColor() const
             *f = 0.0f;
     return c.ToColorRGBA32().GetUInt32();
 #endif
+}
+} // namespace
+
+uint32_t SpriteRenderer::GetDeviceColor() const
+{
+    return DeviceColor(m_Color, GetActiveColorSpace() == kLinearColorSpace);
 }
 
 bool SpriteRenderer::GetRenderInstanceValues(RenderInstanceValues& out) const
@@ -315,6 +322,12 @@ void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const Sh
     int32_t resolvedID = 0;
     Sprite* resolved = nullptr;
     int resolvedCount = 0;
+    // What GetRenderInstanceValues answers, read here without a call for each node; the colour
+    // space stays as it is through a draw.
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    const auto rendererOf = [nodes](int n) {
+        return static_cast<const SpriteRenderer*>(static_cast<Renderer*>(nodes[n].renderer));
+    };
     int start = 0;
     uint32_t indexTotal = 0, vertexTotal = 0;
     for (int i = 0; i < count;)
@@ -324,7 +337,11 @@ void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const Sh
         {
             RenderInstanceValues values;
             if ((nodes[i].flags & kRenderNodeHasInstanceValues) == 0)
-                static_cast<SpriteRenderer*>(static_cast<Renderer*>(nodes[i].renderer))->GetRenderInstanceValues(values);
+            {
+                const SpriteRenderer* renderer = rendererOf(i);
+                values.objectID = renderer->m_Sprite.GetInstanceID();
+                values.value = DeviceColor(renderer->m_Color, linear);
+            }
             else
                 values = nodes[i].instance;
             if (values.objectID != resolvedID || i == 0)

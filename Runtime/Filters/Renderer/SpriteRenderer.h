@@ -37,8 +37,8 @@ public:
     // Every change of what its record holds goes through a setter, a transfer or Awake.
     bool ReportsRenderDataChanges() const override { return true; }
     void RenderMultiple(const RenderNode* nodes, int count, const ShaderChannelBindings& channels) override;
-    // The sprite's instance ID and the device colour.
-    bool GetRenderInstanceValues(RenderInstanceValues& out) const override;
+    // The sprite's instance ID and the device colour; final, so RenderMultiple reads them inline.
+    bool GetRenderInstanceValues(RenderInstanceValues& out) const final;
 
     void SetSprite(PPtr<Sprite> sprite);
     PPtr<Sprite> GetSprite() const { return m_Sprite; }
