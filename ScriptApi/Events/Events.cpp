@@ -38,8 +38,9 @@ bool IsEmpty(const Ref<ManagedString>& text) { return !text || text->m_Length ==
 }
 
 // A delegate that passed the direct-call checks: its method's invoker, inside the frame the
-// general invocation would push.
-void RunDirect(System::Delegate* delegate, void** pointers)
+// general invocation would push. Inlined into the invocation loop, which runs it for most
+// listeners.
+__attribute__((always_inline)) inline void RunDirect(System::Delegate* delegate, void** pointers)
 {
     const ManagedMethod* method = delegate->m_Method;
     ManagedStackFrame frame(method);
@@ -87,7 +88,7 @@ void CallDelegate(BaseInvokableCall& call, ManagedObject* const* arguments)
     ManagedInvokeThrowing(method, target, pointers, call.m_ParameterCount);
 }
 
-void InvokeWithoutArguments(BaseInvokableCall& call, ArgumentArray*)
+__attribute__((always_inline)) inline void InvokeWithoutArguments(BaseInvokableCall& call, ArgumentArray*)
 {
     // The common listener, already checked: no arguments to convert.
     System::Delegate* delegate = call.m_Delegate.Get();
@@ -111,6 +112,15 @@ void InvokeWithArguments(BaseInvokableCall& call, ArgumentArray* arguments)
     for (int i = 0; i < call.m_ParameterCount; ++i)
         BaseInvokableCall::ThrowOnInvalidArg(elements[i], call.m_ParameterClasses[i]);
     CallDelegate(call, elements);
+}
+
+// BaseInvokableCall::Invoke, with the usual listener's invocation called directly.
+__attribute__((always_inline)) inline void RunCall(BaseInvokableCall& call, ArgumentArray* arguments)
+{
+    if (call.m_InvokeFunction == &InvokeWithoutArguments)
+        InvokeWithoutArguments(call, arguments);
+    else
+        call.m_InvokeFunction(call, arguments);
 }
 
 void InvokeCached(BaseInvokableCall& call, ArgumentArray*)
@@ -262,26 +272,18 @@ void InvokableCallList::Invoke(Ref<ArgumentArray> arguments)
                     list.m_ExecutingCalls->Clear();
             }
         } end{*this};
+        // The stored calls, then the runtime ones, until a listener copies them; then on through
+        // the copy from the same place, as the copying path would.
         CallList& persistent = *m_PersistentCalls;
         CallList& runtime = *m_RuntimeCalls;
-        for (int32_t i = 0;; ++i)
-        {
-            BaseInvokableCall* call;
-            if (!m_RunningUncopied)
-            {
-                // Copied by a listener: go on through the copy as the copying path would.
-                if (i >= executing.get_Count())
-                    break;
-                call = executing[i].Get();
-            }
-            else if (i < persistent.get_Count())
-                call = persistent[i].Get();
-            else if (i - persistent.get_Count() < runtime.get_Count())
-                call = runtime[i - persistent.get_Count()].Get();
-            else
-                break;
-            call->Invoke(arguments);
-        }
+        int32_t i = 0;
+        for (; m_RunningUncopied && i < persistent.get_Count(); ++i)
+            RunCall(*persistent[i].Get(), arguments.Get());
+        for (int32_t j = 0; m_RunningUncopied && j < runtime.get_Count(); ++j, ++i)
+            RunCall(*runtime[j].Get(), arguments.Get());
+        if (!m_RunningUncopied)
+            for (; i < executing.get_Count(); ++i)
+                executing[i].Get()->Invoke(arguments);
         return;
     }
     CopyCallsIfRunning();
