@@ -46,7 +46,7 @@ int32_t Golf::BallTagCaseOfText(TagMap map, const char* tag)
     return -1;
 }
 
-// Out of line, so that the repeated case below stays a compare and a load without a frame to set up.
+// Out of line, so that the inlined repeated case stays a compare and a load without a frame to set up.
 [[gnu::noinline]] int32_t BallTagCache::CaseOfNewObject(TagMap map, VeltoEngine::GameObject* object, int32_t id)
 {
     auto found = m_Cases.find(id);
@@ -62,17 +62,6 @@ int32_t Golf::BallTagCaseOfText(TagMap map, const char* tag)
     m_LastID = id;
     m_LastCases = found->second;
     return found->second.cases[(int)map];
-}
-
-int32_t BallTagCache::Case(TagMap map, Ref<VeltoEngine::GameObject> object)
-{
-    VeltoEngine::GameObject* target = object.Get();
-    if (!target)
-        return -1;
-    const int32_t id = target->m_InstanceID;
-    if (id == m_LastID && id != 0) [[likely]]
-        return m_LastCases.cases[(int)map];
-    return CaseOfNewObject(map, target, id);
 }
 
 VELTO_GAME_UNIT(BallTagCache)

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "Runtime/Mono/EngineScriptClasses.h"
+#include "ScriptApi/GameObject/GameObject.h"
 
 namespace Golf
 {
@@ -41,4 +42,16 @@ private:
     int32_t m_LastID = 0;
     ObjectCases m_LastCases = {};
 };
+
+// Inline, so that the repeated case is a compare and a load in the message handler itself.
+inline int32_t BallTagCache::Case(TagMap map, Ref<VeltoEngine::GameObject> object)
+{
+    VeltoEngine::GameObject* target = object.Get();
+    if (!target)
+        return -1;
+    const int32_t id = target->m_InstanceID;
+    if (id == m_LastID && id != 0) [[likely]]
+        return m_LastCases.cases[(int)map];
+    return CaseOfNewObject(map, target, id);
+}
 } // namespace Golf
