@@ -355,7 +355,11 @@ namespace
 {
 bool IsAscii(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // Without an early exit the loop runs over whole vectors; a trace is nearly always ASCII.
+    unsigned char bits = 0;
+    for (const char c : text)
+        bits |= static_cast<unsigned char>(c);
+    return bits < 0x80;
 }
 }
 
@@ -374,20 +378,22 @@ void ScriptingLogPreprocessHook(const char*, std::string& processedStackTrace, s
     if (!extract)
         return;
     // ASCII text would come back from the script string unchanged, so it is taken as it is;
-    // other text takes the script call and its conversions.
-    std::string trace = VeltoEngine::ExtractCurrentStackTrace();
-    if (!IsAscii(trace))
+    // other text takes the script call and its conversions. It is written straight into the
+    // message's text, whose buffer the log keeps from one message to the next.
+    stackTrace.clear();
+    VeltoEngine::AppendCurrentStackTrace(stackTrace);
+    if (!IsAscii(stackTrace))
     {
         ScriptingExceptionPtr exception = nullptr;
         ScriptingObjectPtr result = InvokeScriptingMethod(extract, nullptr, nullptr, 0, &exception);
         if (exception)
         {
+            stackTrace.clear();
             PrintConsole("%s", "Failed to extract Tamrix stacktrace from Log message\n");
             return;
         }
-        trace = ScriptingStringToCpp(static_cast<ScriptingStringPtr>(result));
+        stackTrace = ScriptingStringToCpp(static_cast<ScriptingStringPtr>(result));
     }
-    stackTrace = std::move(trace);
     if (stackTrace.empty())
         return;
     if (!(mode & kLogModeNoScriptLocation))

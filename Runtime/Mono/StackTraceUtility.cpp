@@ -1,6 +1,7 @@
 // Scripting bridge: VeltoEngine.StackTraceUtility, which turns the script call stack and script
 // exceptions into the text the log shows. Frames come from the runtime's shadow stack.
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,14 +94,14 @@ std::vector<ManagedStackFrameRecord> CurrentFrames(int skip)
 }
 }
 
-std::string ExtractFormattedStackTrace(const std::vector<ManagedStackFrameRecord>& frames)
+namespace
 {
-    std::string text;
-    text.reserve(255);
+void AppendFormattedStackTrace(std::string& text, const ManagedStackFrameRecord* frames, size_t count)
+{
     // Read only when a frame has a file to cut it from.
     std::string projectFolder;
     bool projectFolderRead = false;
-    for (const ManagedStackFrameRecord& frame : frames)
+    for (const ManagedStackFrameRecord& frame : std::span(frames, count))
     {
         const ManagedMethod* method = frame.method;
         if (!method || !method->m_Class)
@@ -133,10 +134,41 @@ std::string ExtractFormattedStackTrace(const std::vector<ManagedStackFrameRecord
         }
         text.append(kLineSeparator);
     }
+}
+}
+
+std::string ExtractFormattedStackTrace(const std::vector<ManagedStackFrameRecord>& frames)
+{
+    std::string text;
+    text.reserve(255);
+    AppendFormattedStackTrace(text, frames.data(), frames.size());
     return text;
 }
 
-std::string ExtractCurrentStackTrace() { return ExtractFormattedStackTrace(CurrentFrames(0)); }
+std::string ExtractCurrentStackTrace()
+{
+    std::string text;
+    text.reserve(255);
+    AppendCurrentStackTrace(text);
+    return text;
+}
+
+void AppendCurrentStackTrace(std::string& text)
+{
+    // The usual depth is read into a buffer on the stack: this runs for every logged message.
+    constexpr int kInlineFrames = 32;
+    const int depth = ManagedGetStackDepth();
+    if (depth > kInlineFrames)
+    {
+        const std::vector<ManagedStackFrameRecord> frames = CurrentFrames(0);
+        AppendFormattedStackTrace(text, frames.data(), frames.size());
+        return;
+    }
+    ManagedStackFrameRecord frames[kInlineFrames];
+    const int capacity = depth > 0 ? depth : 0;
+    const int count = ManagedGetStackFrames(frames, capacity, 0);
+    AppendFormattedStackTrace(text, frames, size_t(count < capacity ? count : capacity));
+}
 
 Ref<ManagedString> StackTraceUtility::ExtractStackTrace()
 {

@@ -16,6 +16,8 @@ namespace VeltoEngine
 std::string ExtractFormattedStackTrace(const std::vector<ManagedStackFrameRecord>& frames);
 // ExtractStackTrace's text, read from native code (no frame of its own to leave out).
 std::string ExtractCurrentStackTrace();
+// The same text, onto the end of text.
+void AppendCurrentStackTrace(std::string& text);
 // PostprocessStacktrace on UTF-8 text.
 std::string PostprocessStacktraceText(const std::string& input, bool stripEngineInternalInformation);
 // The message, a line break and the stack trace of ExtractStringFromExceptionInternal.

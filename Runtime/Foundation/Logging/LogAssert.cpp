@@ -103,6 +103,31 @@ void PrintAtLevel(ConsoleLevel level, const char* format, ...)
 }
 
 inline const char* OrEmpty(const char* text) { return text ? text : ""; }
+
+// The file and the two texts the preprocess hook may write.
+struct HookTexts
+{
+    std::string file;
+    std::string textA;
+    std::string textB;
+    bool inUse = false;
+};
+
+// Set when the thread's texts are destroyed: a message logged later in the thread's exit (from
+// another object's destructor) takes its own.
+thread_local bool t_HookTextsGone = false;
+struct ThreadHookTexts : HookTexts
+{
+    ~ThreadHookTexts() { t_HookTextsGone = true; }
+};
+thread_local ThreadHookTexts t_HookTexts;
+
+struct HookTextsUse
+{
+    explicit HookTextsUse(HookTexts& texts) : texts(texts) { texts.inUse = true; }
+    ~HookTextsUse() { texts.inUse = false; }
+    HookTexts& texts;
+};
 }
 
 // The console line of one message.
@@ -137,12 +162,17 @@ void LogMessage(const char* message, int32_t errorNumber, const char* file, int3
         FormatAndDispatchLogMessage(message, "", "", errorNumber, file, line, mode, instanceID, identifier, reserved);
         return;
     }
-    std::string fileText(file);
-    std::string textA;
-    std::string textB;
-    hook(message, textA, textB, errorNumber, fileText, line, mode, instanceID);
-    FormatAndDispatchLogMessage(message, textA.c_str(), textB.c_str(), errorNumber, fileText.c_str(), line, mode,
-                                instanceID, identifier, reserved);
+    // The outermost message on a thread fills the thread's texts, whose buffers stay for the next
+    // one; a message logged while one is on its way (from the hook or a callback) has its own.
+    HookTexts own;
+    HookTexts& texts = t_HookTextsGone || t_HookTexts.inUse ? own : t_HookTexts;
+    HookTextsUse use(texts);
+    texts.file.assign(file);
+    texts.textA.clear();
+    texts.textB.clear();
+    hook(message, texts.textA, texts.textB, errorNumber, texts.file, line, mode, instanceID);
+    FormatAndDispatchLogMessage(message, texts.textA.c_str(), texts.textB.c_str(), errorNumber, texts.file.c_str(), line,
+                                mode, instanceID, identifier, reserved);
 }
 
 void FormatAndDispatchLogMessage(const char* message, const char* textA, const char* textB, int32_t errorNumber,

@@ -193,6 +193,45 @@ TEST_F(LogTest, MessageCallbackHearsEachMessageAfterTheConsoleAndIsNeverEnteredT
     EXPECT_EQ(CountStartingWith("unheard"), 1);
 }
 
+// Appends to the texts it is given, and for "outer" logs a message of its own from inside.
+void HookAppendingAndLogging(const char* message, std::string& textA, std::string& textB, int, std::string& file,
+                             int&, uint32_t, int32_t)
+{
+    textB.append("trace of ").append(message);
+    if (strcmp(message, "outer") == 0)
+        LogMessage("inner", 0, "Assets/Inner.cs", 2, kLogModeError, 0, 0, 0);
+    textA.append("processed ").append(message);
+    file.append(".cs");
+}
+
+std::vector<std::string> g_CallbackTraces;
+void CallbackLoggingFirst(const char* message, const char* stackTrace, LogType)
+{
+    if (strcmp(message, "from the callback") != 0)
+        LogMessage("from the callback", 0, "", 9, kLogModeError, 0, 0, 0);
+    g_CallbackTraces.push_back(stackTrace);
+}
+
+// The texts start empty for every message, and one logged while another is on its way (from the
+// hook or the callback) leaves the other's texts as they were.
+TEST_F(LogTest, EveryMessageHasItsOwnHookTexts)
+{
+    g_CallbackTraces.clear();
+    SetLogPreprocessHook(&HookAppendingAndLogging);
+    SetLogMessageCallback(&CallbackLoggingFirst);
+    LogMessage("outer", 0, "Assets/Outer", 1, kLogModeError, 0, 0, 0);
+    LogMessage("second", 0, "Assets/Second", 3, kLogModeError, 0, 0, 0);
+    SetLogMessageCallback(nullptr);
+
+    ASSERT_EQ(g_CapturedCount, 6);
+    EXPECT_EQ(Text(0), "inner\ntrace of inner \n(Filename: Assets/Inner.cs.cs Line: 2)\n\n");
+    EXPECT_EQ(Text(2), "outer\ntrace of outer \n(Filename: Assets/Outer.cs Line: 1)\n\n");
+    EXPECT_EQ(Text(4), "second\ntrace of second \n(Filename: Assets/Second.cs Line: 3)\n\n");
+    EXPECT_EQ(CountStartingWith("from the callback"), 3);
+    EXPECT_EQ(g_CallbackTraces,
+              (std::vector<std::string>{"processed inner", "processed outer", "processed second"}));
+}
+
 TEST_F(LogTest, LongMessageIsPrintedWhole)
 {
     std::string text(3000, 'x');
