@@ -6,6 +6,7 @@
 
 #include "Platform/Managed/ManagedGC.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_set>
 
@@ -23,6 +24,10 @@ constexpr size_t kManagedInitialHeapBytes = 32u << 20;
 
 void ManagedGCInitialize()
 {
+    // Every allocation asks; call_once itself sets thread-local state before each check.
+    static std::atomic<bool> s_Initialized{false};
+    if (s_Initialized.load(std::memory_order_acquire))
+        return;
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
         // Script code holds element and character pointers into objects.
@@ -41,6 +46,7 @@ void ManagedGCInitialize()
         // program's static data, so let a quarter of the starting heap be allocated in between.
         GC_set_min_bytes_allocd(kManagedInitialHeapBytes / 4);
     });
+    s_Initialized.store(true, std::memory_order_release);
 }
 
 void* ManagedGCAllocate(size_t size)
