@@ -46,15 +46,15 @@ struct EntryClasses
     ManagedClass* sizer = ManagedClassOf<GUIWordWrapSizer>();
 };
 
-// Asked several times per entry and pass: one guard, and the class read straight from the header.
-EntryKind KindOf(GUILayoutEntry* entry)
+[[gnu::always_inline]] inline const EntryClasses& Classes()
 {
     static const EntryClasses classes;
-    ManagedClass* klass = entry ? entry->m_Class : nullptr;
-    if (klass == classes.plain)
-        return kPlainEntry;
-    if (klass == classes.group)
-        return kGroupEntry;
+    return classes;
+}
+
+EntryKind KindOfDerived(ManagedClass* klass)
+{
+    const EntryClasses& classes = Classes();
     if (IsOrDerives(klass, classes.scroll))
         return kScrollGroupEntry;
     if (IsOrDerives(klass, classes.group))
@@ -63,6 +63,20 @@ EntryKind KindOf(GUILayoutEntry* entry)
         return kWordWrapEntry;
     return kPlainEntry;
 }
+
+// Asked for every entry in every pass: the two exact classes inline, the derived ones out of line.
+[[gnu::always_inline]] inline EntryKind KindOf(GUILayoutEntry* entry)
+{
+    const EntryClasses& classes = Classes();
+    ManagedClass* klass = entry ? entry->m_Class : nullptr;
+    if (klass == classes.plain)
+        return kPlainEntry;
+    if (klass == classes.group)
+        return kGroupEntry;
+    return KindOfDerived(klass);
+}
+
+bool IsGroupKind(EntryKind kind) { return kind == kGroupEntry || kind == kScrollGroupEntry; }
 
 struct Sides
 {
@@ -112,7 +126,89 @@ const char* EventTypeName(int32_t type)
     return type >= 0 && type < 17 ? kNames[type] : "Unknown";
 }
 
-bool IsSpacer(Ref<GUILayoutEntry> entry) { return entry->m_Style.Get() == GUILayoutUtility::get_spaceStyle().Get(); }
+// Whether an entry is a space: the space style is fetched where a loop first asks, since fetching
+// may create it.
+class SpacerTest
+{
+public:
+    bool operator()(GUILayoutEntry* entry)
+    {
+        if (!m_Space)
+            m_Space = GUILayoutUtility::get_spaceStyle().Get();
+        return entry->m_Style.Get() == m_Space;
+    }
+
+private:
+    GUIStyle* m_Space = nullptr;
+};
+
+// A child's margin along one axis. Siblings mostly share a style and no pass writes a style, so a
+// loop reads a style's margin once; a group's own margin changes as it measures and is read each time.
+template<bool Horizontal>
+class ChildMargins
+{
+public:
+    Sides operator()(GUILayoutEntry* entry, EntryKind kind)
+    {
+        if (IsGroupKind(kind))
+            return Read(static_cast<GUILayoutGroup*>(entry)->ownMargin);
+        GUIStyle* style = entry->m_Style.Get();
+        if (!style || style != m_Style)
+        {
+            m_Sides = Read(entry->m_Style->get_margin());
+            m_Style = style;
+        }
+        return m_Sides;
+    }
+
+private:
+    static Sides Read(Ref<RectOffset> offset) { return Horizontal ? SidesX(offset) : SidesY(offset); }
+    GUIStyle* m_Style = nullptr;
+    Sides m_Sides{};
+};
+
+// The entries' dispatch on a kind already asked.
+void CalcWidthOf(GUILayoutEntry* entry, EntryKind kind)
+{
+    switch (kind)
+    {
+    case kGroupEntry: static_cast<GUILayoutGroup*>(entry)->GroupCalcWidth(); break;
+    case kScrollGroupEntry: static_cast<GUIScrollGroup*>(entry)->ScrollCalcWidth(); break;
+    case kWordWrapEntry: static_cast<GUIWordWrapSizer*>(entry)->SizerCalcWidth(); break;
+    case kPlainEntry: break;
+    }
+}
+
+void CalcHeightOf(GUILayoutEntry* entry, EntryKind kind)
+{
+    switch (kind)
+    {
+    case kGroupEntry: static_cast<GUILayoutGroup*>(entry)->GroupCalcHeight(); break;
+    case kScrollGroupEntry: static_cast<GUIScrollGroup*>(entry)->ScrollCalcHeight(); break;
+    case kWordWrapEntry: static_cast<GUIWordWrapSizer*>(entry)->SizerCalcHeight(); break;
+    case kPlainEntry: break;
+    }
+}
+
+void SetHorizontalOf(GUILayoutEntry* entry, EntryKind kind, float x, float width)
+{
+    switch (kind)
+    {
+    case kGroupEntry: static_cast<GUILayoutGroup*>(entry)->GroupSetHorizontal(x, width); break;
+    case kScrollGroupEntry: static_cast<GUIScrollGroup*>(entry)->ScrollSetHorizontal(x, width); break;
+    default: entry->EntrySetHorizontal(x, width); break;
+    }
+}
+
+void SetVerticalOf(GUILayoutEntry* entry, EntryKind kind, float y, float height)
+{
+    switch (kind)
+    {
+    case kGroupEntry: static_cast<GUILayoutGroup*>(entry)->GroupSetVertical(y, height); break;
+    case kScrollGroupEntry: static_cast<GUIScrollGroup*>(entry)->ScrollSetVertical(y, height); break;
+    default: entry->EntrySetVertical(y, height); break;
+    }
+}
 
 // Every entry below a group, for the scroll group's second height pass.
 void CollectStretchHeights(GUILayoutEntry* entry, std::vector<std::pair<GUILayoutEntry*, int32_t>>& out)
@@ -187,47 +283,10 @@ Ref<RectOffset> GUILayoutEntry::get_margin()
     return m_Style->get_margin();
 }
 
-void GUILayoutEntry::CalcWidth()
-{
-    switch (KindOf(this))
-    {
-    case kGroupEntry: static_cast<GUILayoutGroup*>(this)->GroupCalcWidth(); break;
-    case kScrollGroupEntry: static_cast<GUIScrollGroup*>(this)->ScrollCalcWidth(); break;
-    case kWordWrapEntry: static_cast<GUIWordWrapSizer*>(this)->SizerCalcWidth(); break;
-    case kPlainEntry: break;
-    }
-}
-
-void GUILayoutEntry::CalcHeight()
-{
-    switch (KindOf(this))
-    {
-    case kGroupEntry: static_cast<GUILayoutGroup*>(this)->GroupCalcHeight(); break;
-    case kScrollGroupEntry: static_cast<GUIScrollGroup*>(this)->ScrollCalcHeight(); break;
-    case kWordWrapEntry: static_cast<GUIWordWrapSizer*>(this)->SizerCalcHeight(); break;
-    case kPlainEntry: break;
-    }
-}
-
-void GUILayoutEntry::SetHorizontal(float x, float width)
-{
-    switch (KindOf(this))
-    {
-    case kGroupEntry: static_cast<GUILayoutGroup*>(this)->GroupSetHorizontal(x, width); break;
-    case kScrollGroupEntry: static_cast<GUIScrollGroup*>(this)->ScrollSetHorizontal(x, width); break;
-    default: EntrySetHorizontal(x, width); break;
-    }
-}
-
-void GUILayoutEntry::SetVertical(float y, float height)
-{
-    switch (KindOf(this))
-    {
-    case kGroupEntry: static_cast<GUILayoutGroup*>(this)->GroupSetVertical(y, height); break;
-    case kScrollGroupEntry: static_cast<GUIScrollGroup*>(this)->ScrollSetVertical(y, height); break;
-    default: EntrySetVertical(y, height); break;
-    }
-}
+void GUILayoutEntry::CalcWidth() { CalcWidthOf(this, KindOf(this)); }
+void GUILayoutEntry::CalcHeight() { CalcHeightOf(this, KindOf(this)); }
+void GUILayoutEntry::SetHorizontal(float x, float width) { SetHorizontalOf(this, KindOf(this), x, width); }
+void GUILayoutEntry::SetVertical(float y, float height) { SetVerticalOf(this, KindOf(this), y, height); }
 
 void GUILayoutEntry::ApplyStyleSettings(Ref<GUIStyle> style)
 {
@@ -396,14 +455,17 @@ void GUILayoutGroup::GroupCalcWidth()
     stretchableCountX = 0;
     bool first = true;
     int32_t left = 0, right = 0;
+    ChildMargins<true> marginOf;
+    SpacerTest isSpacer;
     if (isVertical)
     {
         for (int32_t i = 0; i < count; ++i)
         {
-            Ref<GUILayoutEntry> child = (*entries)[i];
-            child->CalcWidth();
-            const Sides m = SidesX(child->get_margin());
-            if (!IsSpacer(child))
+            GUILayoutEntry* child = (*entries)[i].operator->();
+            const EntryKind kind = KindOf(child);
+            CalcWidthOf(child, kind);
+            const Sides m = marginOf(child, kind);
+            if (!isSpacer(child))
             {
                 if (first)
                 {
@@ -429,10 +491,11 @@ void GUILayoutGroup::GroupCalcWidth()
         int32_t lastMargin = 0;
         for (int32_t i = 0; i < count; ++i)
         {
-            Ref<GUILayoutEntry> child = (*entries)[i];
-            child->CalcWidth();
-            const Sides m = SidesX(child->get_margin());
-            if (IsSpacer(child))
+            GUILayoutEntry* child = (*entries)[i].operator->();
+            const EntryKind kind = KindOf(child);
+            CalcWidthOf(child, kind);
+            const Sides m = marginOf(child, kind);
+            if (isSpacer(child))
             {
                 childMinWidth += child->minWidth;
                 childMaxWidth += child->maxWidth;
@@ -493,15 +556,18 @@ void GUILayoutGroup::GroupCalcHeight()
     stretchableCountY = 0;
     bool first = true;
     int32_t top = 0, bottom = 0;
+    ChildMargins<false> marginOf;
+    SpacerTest isSpacer;
     if (isVertical)
     {
         int32_t lastMargin = 0;
         for (int32_t i = 0; i < count; ++i)
         {
-            Ref<GUILayoutEntry> child = (*entries)[i];
-            child->CalcHeight();
-            const Sides m = SidesY(child->get_margin());
-            if (IsSpacer(child))
+            GUILayoutEntry* child = (*entries)[i].operator->();
+            const EntryKind kind = KindOf(child);
+            CalcHeightOf(child, kind);
+            const Sides m = marginOf(child, kind);
+            if (isSpacer(child))
             {
                 childMinHeight += child->minHeight;
                 childMaxHeight += child->maxHeight;
@@ -525,10 +591,11 @@ void GUILayoutGroup::GroupCalcHeight()
     {
         for (int32_t i = 0; i < count; ++i)
         {
-            Ref<GUILayoutEntry> child = (*entries)[i];
-            child->CalcHeight();
-            const Sides m = SidesY(child->get_margin());
-            if (!IsSpacer(child))
+            GUILayoutEntry* child = (*entries)[i].operator->();
+            const EntryKind kind = KindOf(child);
+            CalcHeightOf(child, kind);
+            const Sides m = marginOf(child, kind);
+            if (!isSpacer(child))
             {
                 if (first)
                 {
@@ -587,10 +654,12 @@ void GUILayoutGroup::GroupSetHorizontal(float x, float width)
     if (isVertical)
     {
         const Sides own = SidesX(ownMargin);
+        ChildMargins<true> marginOf;
         for (int32_t i = 0; i < count; ++i)
         {
-            Ref<GUILayoutEntry> child = (*entries)[i];
-            const Sides m = SidesX(child->get_margin());
+            GUILayoutEntry* child = (*entries)[i].operator->();
+            const EntryKind kind = KindOf(child);
+            const Sides m = marginOf(child, kind);
             float childX, childWidth;
             if (styled)
             {
@@ -604,9 +673,9 @@ void GUILayoutGroup::GroupSetHorizontal(float x, float width)
                 childWidth = width + float(own.Horizontal()) - float(m.Horizontal());
             }
             if (child->stretchWidth != 0)
-                child->SetHorizontal(childX, childWidth);
+                SetHorizontalOf(child, kind, childX, childWidth);
             else
-                child->SetHorizontal(childX, ClampLowFirst(childWidth, child->minWidth, child->maxWidth));
+                SetHorizontalOf(child, kind, childX, ClampLowFirst(childWidth, child->minWidth, child->maxWidth));
         }
         return;
     }
@@ -630,19 +699,22 @@ void GUILayoutGroup::GroupSetHorizontal(float x, float width)
         perShare = (toDistribute - childMaxWidth) / float(stretchableCountX);
     int32_t lastMargin = 0;
     bool first = true;
+    ChildMargins<true> marginOf;
+    SpacerTest isSpacer;
     for (int32_t i = 0; i < count; ++i)
     {
-        Ref<GUILayoutEntry> child = (*entries)[i];
+        GUILayoutEntry* child = (*entries)[i].operator->();
+        const EntryKind kind = KindOf(child);
         const float childWidth = Lerp01(child->minWidth, child->maxWidth, scale) + perShare * float(child->stretchWidth);
-        if (!IsSpacer(child))
+        if (!isSpacer(child))
         {
-            const Sides m = SidesX(child->get_margin());
+            const Sides m = marginOf(child, kind);
             const int32_t leftMargin = first ? 0 : m.left;
             x += float(std::max(lastMargin, leftMargin));
             lastMargin = m.right;
             first = false;
         }
-        child->SetHorizontal(RoundAway(x), RoundAway(childWidth));
+        SetHorizontalOf(child, kind, RoundAway(x), RoundAway(childWidth));
         x += childWidth + spacing;
     }
 }
@@ -660,10 +732,12 @@ void GUILayoutGroup::GroupSetVertical(float y, float height)
     if (!isVertical)
     {
         const Sides own = SidesY(ownMargin);
+        ChildMargins<false> marginOf;
         for (int32_t i = 0; i < count; ++i)
         {
-            Ref<GUILayoutEntry> child = (*entries)[i];
-            const Sides m = SidesY(child->get_margin());
+            GUILayoutEntry* child = (*entries)[i].operator->();
+            const EntryKind kind = KindOf(child);
+            const Sides m = marginOf(child, kind);
             float childY, childHeight;
             if (styled)
             {
@@ -677,9 +751,9 @@ void GUILayoutGroup::GroupSetVertical(float y, float height)
                 childHeight = height + float(own.Vertical()) - float(m.Vertical());
             }
             if (child->stretchHeight != 0)
-                child->SetVertical(childY, childHeight);
+                SetVerticalOf(child, kind, childY, childHeight);
             else
-                child->SetVertical(childY, ClampLowFirst(childHeight, child->minHeight, child->maxHeight));
+                SetVerticalOf(child, kind, childY, ClampLowFirst(childHeight, child->minHeight, child->maxHeight));
         }
         return;
     }
@@ -700,20 +774,23 @@ void GUILayoutGroup::GroupSetVertical(float y, float height)
         perShare = (toDistribute - childMaxHeight) / float(stretchableCountY);
     int32_t lastMargin = 0;
     bool first = true;
+    ChildMargins<false> marginOf;
+    SpacerTest isSpacer;
     for (int32_t i = 0; i < count; ++i)
     {
-        Ref<GUILayoutEntry> child = (*entries)[i];
+        GUILayoutEntry* child = (*entries)[i].operator->();
+        const EntryKind kind = KindOf(child);
         const float childHeight =
             Lerp01(child->minHeight, child->maxHeight, scale) + perShare * float(child->stretchHeight);
-        if (!IsSpacer(child))
+        if (!isSpacer(child))
         {
-            const Sides m = SidesY(child->get_margin());
+            const Sides m = marginOf(child, kind);
             const int32_t topMargin = first ? 0 : m.top;
             y += float(std::max(lastMargin, topMargin));
             lastMargin = m.bottom;
             first = false;
         }
-        child->SetVertical(RoundAway(y), RoundAway(childHeight));
+        SetVerticalOf(child, kind, RoundAway(y), RoundAway(childHeight));
         y += childHeight + spacing;
     }
 }

@@ -396,6 +396,51 @@ TEST_F(IMGUITest, EachAxisGapsAndPadsWithItsOwnSides)
     EXPECT_EQ(box.get_xMax() - inside.get_xMax(), 1);
 }
 
+// Siblings alternate styles, with a group among them, so each gap takes the margins of the two
+// entries beside it and not those of an earlier sibling.
+TEST_F(IMGUITest, MixedSiblingsGapByTheirOwnMargins)
+{
+    Ref<GUIStyle> even = StyleWithMargin(4);
+    Ref<GUIStyle> uneven = ManagedNew<GUIStyle>();
+    Ref<RectOffset> m = uneven->get_margin();
+    m->set_left(9);
+    m->set_right(1);
+    m->set_top(9);
+    m->set_bottom(1);
+    for (const bool horizontal : {true, false})
+    {
+        SCOPED_TRACE(horizontal ? "row" : "column");
+        Rect r[6];
+        auto body = [&] {
+            if (horizontal)
+                GUILayout::BeginHorizontal(nullptr);
+            else
+                GUILayout::BeginVertical(nullptr);
+            r[0] = GUILayoutUtility::GetRect(30, 10, even, nullptr);
+            r[1] = GUILayoutUtility::GetRect(30, 10, even, nullptr);
+            r[2] = GUILayoutUtility::GetRect(30, 10, uneven, nullptr);
+            r[3] = GUILayoutUtility::GetRect(30, 10, even, nullptr);
+            // A group in between passes its child's margins out as its own.
+            GUILayout::BeginVertical(nullptr);
+            r[4] = GUILayoutUtility::GetRect(30, 10, uneven, nullptr);
+            GUILayout::EndVertical();
+            r[5] = GUILayoutUtility::GetRect(30, 10, even, nullptr);
+            if (horizontal)
+                GUILayout::EndHorizontal();
+            else
+                GUILayout::EndVertical();
+        };
+        Pass(kGUILayout, body);
+        Pass(kGUIRepaint, body);
+        const int expected[] = {4, 9, 4, 9, 4};
+        for (int i = 0; i < 5; ++i)
+        {
+            const float gap = horizontal ? r[i + 1].m_XMin - r[i].get_xMax() : r[i + 1].m_YMin - r[i].get_yMax();
+            EXPECT_EQ(gap, expected[i]) << "after entry " << i;
+        }
+    }
+}
+
 TEST_F(IMGUITest, SpacesAndEmptyGroupsMeasureAsTheirSizes)
 {
     Rect before, after;
