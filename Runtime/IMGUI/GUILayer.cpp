@@ -28,9 +28,8 @@ namespace
 
 float LocalDepth(GUIElement& element)
 {
-    if (!element.GetGameObjectPtr() || !element.GetGameObject().FindTransform())
-        return 0.0f;
-    return element.GetGameObject().GetTransform().GetLocalPosition().z;
+    const Transform* transform = element.GetGameObjectPtr() ? element.GetGameObject().FindTransform() : nullptr;
+    return transform ? transform->GetLocalPosition().z : 0.0f;
 }
 
 bool SeenBy(GUIElement& element, uint32_t cullingMask)

@@ -163,10 +163,10 @@ void GUITexture::UpdateMaterial()
 
 Rectf GUITexture::GetScreenRect(const Rectf& cameraRect)
 {
-    if (!GetGameObjectPtr() || !GetGameObject().FindTransform())
+    const Transform* transform = GetGameObjectPtr() ? GetGameObject().FindTransform() : nullptr;
+    if (!transform)
         return Rectf(0.0f, 0.0f, 0.0f, 0.0f);
-    const Transform& transform = GetGameObject().GetTransform();
-    const Vector3f p = transform.GetPosition(), s = transform.GetWorldScaleLossy();
+    const Vector3f p = transform->GetPosition(), s = transform->GetWorldScaleLossy();
     const float w = cameraRect.width, h = cameraRect.height;
     const Rectf& i = m_PixelInset;
     const float x = i.x + w * (p.x - s.x * 0.5f);
