@@ -158,7 +158,9 @@ void DrawTextMesh(TextMeshGenerator& generator, const Rectf& textRect, Font& fon
     translate.SetTranslate(Vector3f(offset.x, offset.y, 0.0f));
     device->SetViewMatrix(translate.GetPtr());
     device->SetWorldMatrix(Matrix4x4f().GetPtr());
-    for (int pass = 0; pass < material->GetPassCount(); ++pass)
+    // The count resolves the material's shader: asked once, as a pass never changes it.
+    const int passes = material->GetPassCount();
+    for (int pass = 0; pass < passes; ++pass)
         if (const ShaderChannelBindings* bindings = material->SetPass(pass, GetGlobalShaderState()))
             DrawMeshThroughDynamicVBO(*bindings, *mesh, kGUIVertexChannels);
     device->SetViewMatrix(view.GetPtr());
