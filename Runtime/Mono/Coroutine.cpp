@@ -283,30 +283,41 @@ void Coroutine::Release()
         ScriptingGCHandleFree(m_CoroutineEnumeratorGCHandle);
     m_CoroutineEnumeratorGCHandle = 0;
     m_CoroutineEnumerator = nullptr;
-    if (!m_IsReferencedByMono)
-    {
-        --g_LiveCoroutines;
-        delete this;
-    }
+    // A wrapper the script still holds reads as a finished coroutine from now on.
+    DetachWrapper(Finished());
+    --g_LiveCoroutines;
+    delete this;
+}
+
+void Coroutine::DetachWrapper(void* wrapperPtr)
+{
+    ScriptingObjectPtr wrapper = m_Wrapper;
+    if (!wrapper)
+        return;
+    m_Wrapper = nullptr;
+    static_cast<VeltoEngine::Coroutine*>(wrapper)->m_Ptr = wrapperPtr;
+    ScriptingGCHandleFree(m_WrapperGCHandle);
+    m_WrapperGCHandle = 0;
+}
+
+Coroutine* Coroutine::Finished()
+{
+    // Never released: no reference, no component, no list.
+    static Coroutine* const s_Finished = [] {
+        Coroutine* record = new Coroutine();
+        record->m_RefCount = 0;
+        record->m_DoneRunning = true;
+        return record;
+    }();
+    return s_Finished;
 }
 
 void Coroutine::CleanupCoroutineGC(void* userData)
 {
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
-    if (!coroutine || !coroutine->m_IsReferencedByMono)
-        return;
-    if (coroutine->m_RefCount > 0)
-    {
-        coroutine->m_IsReferencedByMono = 0;
-        return;
-    }
-    if (coroutine->IsInList())
-    {
-        ErrorString("coroutine->IsInList()");
-        coroutine->RemoveFromList();
-    }
-    --g_LiveCoroutines;
-    delete coroutine;
+    // The record goes on running, and is freed when it ends.
+    if (coroutine && coroutine->m_Wrapper)
+        coroutine->DetachWrapper(nullptr);
 }
 
 ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
@@ -314,11 +325,14 @@ ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
     CommonScriptingClasses* common = Common();
     if (!coroutine || !common || !common->coroutine)
         return nullptr;
+    if (coroutine->m_Wrapper)
+        return coroutine->m_Wrapper;
     ScriptingObjectPtr wrapper = ScriptingObjectNew(common->coroutine);
     if (!wrapper)
         return nullptr;
-    coroutine->m_IsReferencedByMono = 1;
     static_cast<VeltoEngine::Coroutine*>(wrapper)->m_Ptr = coroutine;
+    coroutine->m_Wrapper = wrapper;
+    coroutine->m_WrapperGCHandle = ScriptingGCHandleNew(wrapper);
     return wrapper;
 }
 

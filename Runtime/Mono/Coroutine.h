@@ -18,8 +18,11 @@ struct Coroutine : CoroutineListNode
     ScriptingMethodPtr m_Current = nullptr;
     MonoBehaviour* m_Behaviour = nullptr;
     int32_t m_RefCount = 1;
-    int32_t m_IsReferencedByMono = 0;
     bool m_DoneRunning = false;
+    // The script-side VeltoEngine.Coroutine, held while the record runs; when the record ends the
+    // wrapper is pointed at a shared finished record, so it needs no finaliser.
+    ScriptingObjectPtr m_Wrapper = nullptr;
+    ScriptingGCHandle m_WrapperGCHandle = 0;
     Coroutine* m_ContinueWhenFinished = nullptr;
     Coroutine* m_WaitingFor = nullptr;
     AsyncOperation* m_AsyncOperation = nullptr;
@@ -28,13 +31,16 @@ struct Coroutine : CoroutineListNode
 
     // One step: MoveNext, then scheduling by the yielded value.
     void Run();
-    // Drops one reference; the last one unlinks the record and frees it unless a wrapper holds it.
+    // Drops one reference; the last one unlinks the record, hands its wrapper the finished record
+    // and frees it.
     void Release();
     // The delayed-call function and clean-up of every continuation made here.
     static void ContinueCoroutine(Object* behaviour, void* userData);
     static void CleanupCoroutine(void* userData);
-    // Behind VeltoEngine.Coroutine::ReleaseCoroutine, from the wrapper's finaliser.
+    // Behind VeltoEngine.Coroutine::ReleaseCoroutine: the wrapper lets go of a running record.
     static void CleanupCoroutineGC(void* userData);
+    // What the wrapper of an ended coroutine points at: done, on no component.
+    static Coroutine* Finished();
 
     // Number of records alive, for tests and the benchmark's leak check.
     static int GetLiveCount();
@@ -51,6 +57,7 @@ private:
     void ContinueNextFrame(int mode, float delay);
     void DetachAsyncOperation();
     void DetachWebRequest();
+    void DetachWrapper(void* wrapperPtr);
     friend class MonoBehaviour;
 };
 
@@ -64,6 +71,6 @@ struct CoroutineWebRequestHooks
 };
 void SetCoroutineWebRequestHooks(const CoroutineWebRequestHooks& hooks);
 
-// Sets the wrapped flag and makes the script-side VeltoEngine.Coroutine without running a
+// The script-side VeltoEngine.Coroutine of the record, made on first need without running a
 // constructor; null for null.
 ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine);

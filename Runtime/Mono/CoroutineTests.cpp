@@ -419,16 +419,31 @@ TEST_F(CoroutineTest, SelfRestartingCoroutinesKeepTheirOrderAndOneMayStopAnother
         roller->StopAllCoroutines();
 }
 
-TEST_F(CoroutineTest, WrappedRecordOutlivesItsLastReferenceUntilFinalised)
+TEST_F(CoroutineTest, WrapperOfAnEndedCoroutineReadsAsFinishedAndItsRecordIsFreed)
 {
     const int before = Coroutine::GetLiveCount();
     ScriptingObjectPtr wrapper = m_Behaviour->StartCoroutineWrapped("YieldNull", nullptr);
     ASSERT_NE(wrapper, nullptr);
-    Coroutine* record = static_cast<Coroutine*>(static_cast<VeltoEngine::Coroutine*>(wrapper)->m_Ptr);
-    Frame();
+    auto* script = static_cast<VeltoEngine::Coroutine*>(wrapper);
+    Coroutine* record = static_cast<Coroutine*>(script->m_Ptr);
+    EXPECT_EQ(WrapCoroutine(record), wrapper);
     EXPECT_EQ(Coroutine::GetLiveCount(), before + 1);
-    EXPECT_TRUE(record->m_DoneRunning);
-    static_cast<VeltoEngine::Coroutine*>(wrapper)->Finalize();
+    Frame();
+    EXPECT_EQ(Coroutine::GetLiveCount(), before);
+    ASSERT_EQ(script->m_Ptr, Coroutine::Finished());
+    EXPECT_TRUE(Coroutine::Finished()->m_DoneRunning);
+    // Stopping or releasing it afterwards touches nothing.
+    m_Behaviour->StopCoroutine(static_cast<Coroutine*>(script->m_Ptr));
+    script->Finalize();
+    EXPECT_EQ(script->m_Ptr, nullptr);
+
+    // Released while it runs: the record runs on and is freed when it ends.
+    ScriptingObjectPtr released = m_Behaviour->StartCoroutineWrapped("YieldNull", nullptr);
+    ASSERT_NE(released, nullptr);
+    static_cast<VeltoEngine::Coroutine*>(released)->Finalize();
+    ScriptCalls().clear();
+    Frame();
+    EXPECT_EQ(ScriptCallsNamed("null:2").size(), 1u);
     EXPECT_EQ(Coroutine::GetLiveCount(), before);
 }
 }

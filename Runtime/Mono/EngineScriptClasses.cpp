@@ -209,7 +209,8 @@ ManagedClassRegistration<WaitForSeconds, YieldInstruction> s_WaitForSeconds(
     [](ManagedClassBuilder<WaitForSeconds>& c) { c.Field("m_Seconds", &WaitForSeconds::m_Seconds, kManagedFieldPrivate); });
 ManagedClassRegistration<Coroutine, YieldInstruction> s_Coroutine(
     kManagedEngineImageName, "VeltoEngine", "Coroutine", [](ManagedClassBuilder<Coroutine>& c) {
-        c.Field("m_Ptr", &Coroutine::m_Ptr, kManagedFieldPrivate).Finalizer<&Coroutine::Finalize>();
+        // No finaliser: the record points an ending coroutine's wrapper at a finished record.
+        c.Field("m_Ptr", &Coroutine::m_Ptr, kManagedFieldPrivate);
     });
 ManagedClassRegistration<AsyncOperation, YieldInstruction> s_AsyncOperation(
     kManagedEngineImageName, "VeltoEngine", "AsyncOperation", [](ManagedClassBuilder<AsyncOperation>& c) {
