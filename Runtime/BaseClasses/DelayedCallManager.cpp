@@ -45,7 +45,7 @@ void RegisterClass_DelayedCallManager()
 }
 
 DelayedCallManager::DelayedCallManager(MemoryLabel label)
-    : GlobalGameManager(label), m_Next(m_Calls.end()), m_PassCounter(0)
+    : GlobalGameManager(label), m_Next(m_Calls.end()), m_Queue(label), m_PassCounter(0)
 {
 }
 
@@ -71,9 +71,34 @@ void DelayedCallManager::CallDelayed(DelayedCall* callback, PPtr<Object> target,
     record.target = target.GetInstanceID();
     record.flags = flags;
     record.passStamp = m_PassCounter;
+    record.sequence = m_Sequence++;
+    // A call without a delay falls due no earlier than the queue's last (the clocks only move
+    // on); one that would, a delayed or a repeating one goes in the map.
+    if (delay == 0.0f && !record.repeating && callback && (m_Queue.empty() || record.time >= m_Queue.back().time))
+    {
+        m_Queue.push_back(record);
+        ++m_QueueLive;
+        return;
+    }
+    Insert(record);
+}
+
+void DelayedCallManager::Insert(const Callback& record)
+{
     // A multimap inserts after every element of an equal key; most calls are due last, where the
     // hint makes the insert constant time (a wrong hint costs an ordinary insert).
     m_Calls.insert(m_Calls.end(), std::make_pair(record.time, record));
+}
+
+bool DelayedCallManager::QueueFirst(const Callback& queued, Container::const_iterator mapCall)
+{
+    return queued.time < mapCall->first || (queued.time == mapCall->first && queued.sequence < mapCall->second.sequence);
+}
+
+void DelayedCallManager::SkipTaken(const dynamic_array<Callback>& queue, size_t& index)
+{
+    while (index < queue.size() && !queue[index].call)
+        ++index;
 }
 
 void DelayedCallManager::Remove(Container::iterator call)
@@ -83,6 +108,29 @@ void DelayedCallManager::Remove(Container::iterator call)
     m_Calls.erase(call);
 }
 
+void DelayedCallManager::RemoveQueued(size_t index)
+{
+    m_Queue[index].call = nullptr;
+    --m_QueueLive;
+}
+
+void DelayedCallManager::CompactQueue()
+{
+    SkipTaken(m_Queue, m_QueueHead);
+    const size_t kept = m_Queue.size() - m_QueueHead;
+    if (kept == 0)
+    {
+        m_Queue.clear();
+        m_QueueHead = 0;
+    }
+    else if (m_QueueHead >= kept || kept > size_t(m_QueueLive) * 2 + 16)
+    {
+        m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(), [](const Callback& record) { return !record.call; }),
+                      m_Queue.end());
+        m_QueueHead = 0;
+    }
+}
+
 void DelayedCallManager::Update(int mask)
 {
     ++m_PassCounter;
@@ -90,8 +138,30 @@ void DelayedCallManager::Update(int mask)
     const int frame = g_Clock.frameCount();
 
     m_Next = m_Calls.begin();
-    while (m_Next != m_Calls.end() && time >= m_Next->first)
+    m_QueueNext = m_QueueHead;
+    for (;;)
     {
+        SkipTaken(m_Queue, m_QueueNext);
+        const bool mapDue = m_Next != m_Calls.end() && time >= m_Next->first;
+        const bool queueDue = m_QueueNext < m_Queue.size() && time >= m_Queue[m_QueueNext].time;
+        if (!mapDue && !queueDue)
+            break;
+        if (queueDue && (!mapDue || QueueFirst(m_Queue[m_QueueNext], m_Next)))
+        {
+            const size_t index = m_QueueNext++;
+            // Copied out: the callbacks may grow the queue.
+            const Callback record = m_Queue[index];
+            if ((mask & record.flags) == 0 || record.passStamp == m_PassCounter || frame < record.earliestFrame)
+                continue;
+            Object* target = FindTarget(record.target);
+            RemoveQueued(index);
+            if (target)
+                record.call(target, record.userData);
+            if (record.cleanup)
+                record.cleanup(record.userData);
+            continue;
+        }
+
         Container::iterator call = m_Next;
         ++m_Next;
         Callback& record = call->second;
@@ -108,6 +178,7 @@ void DelayedCallManager::Update(int mask)
             // A rate too small to move the due time would run again and again in this pass.
             if (copy.time == record.time)
                 copy.passStamp = m_PassCounter;
+            copy.sequence = m_Sequence++;
             m_Calls.insert(std::make_pair(copy.time, copy));
             Remove(call);
             copy.call(target, copy.userData);
@@ -125,6 +196,8 @@ void DelayedCallManager::Update(int mask)
         }
     }
     m_Next = m_Calls.end();
+    m_QueueNext = m_Queue.size();
+    CompactQueue();
 }
 
 template<class Match>
@@ -132,8 +205,23 @@ void DelayedCallManager::CancelMatching(Match match)
 {
     // Clean-ups run once every match is out, so one that cancels or schedules sees a whole list.
     std::vector<Callback> removed;
-    for (Container::iterator call = m_Calls.begin(); call != m_Calls.end();)
+    Container::iterator call = m_Calls.begin();
+    size_t queued = m_QueueHead;
+    for (;;)
     {
+        SkipTaken(m_Queue, queued);
+        const bool inMap = call != m_Calls.end();
+        if (!inMap && queued == m_Queue.size())
+            break;
+        if (queued < m_Queue.size() && (!inMap || QueueFirst(m_Queue[queued], call)))
+        {
+            const size_t index = queued++;
+            if (!match(m_Queue[index]))
+                continue;
+            removed.push_back(m_Queue[index]);
+            RemoveQueued(index);
+            continue;
+        }
         Container::iterator current = call++;
         if (!match(current->second))
             continue;
@@ -167,14 +255,25 @@ void DelayedCallManager::CancelCallDelayedEither(PPtr<Object> target, DelayedCal
 void DelayedCallManager::ClearAll()
 {
     // Calls made while clearing are cleared too; a few rounds, then only their clean-ups run.
-    for (int round = 0; !m_Calls.empty(); ++round)
+    for (int round = 0; !m_Calls.empty() || m_QueueLive > 0; ++round)
     {
         Container calls;
         calls.swap(m_Calls);
+        dynamic_array<Callback> queue(m_Queue.label());
+        queue.swap(m_Queue);
+        size_t queued = m_QueueHead;
+        m_QueueHead = m_QueueNext = 0;
+        m_QueueLive = 0;
         m_Next = m_Calls.end();
-        for (auto& entry : calls)
+        Container::iterator call = calls.begin();
+        for (;;)
         {
-            Callback& record = entry.second;
+            SkipTaken(queue, queued);
+            const bool inMap = call != calls.end();
+            if (!inMap && queued == queue.size())
+                break;
+            Callback& record = queued < queue.size() && (!inMap || QueueFirst(queue[queued], call)) ? queue[queued++]
+                                                                                                    : (call++)->second;
             if (round < 8 && (record.flags & kRunOnClearAll))
                 if (Object* target = FindTarget(record.target))
                     record.call(target, record.userData);
@@ -182,6 +281,8 @@ void DelayedCallManager::ClearAll()
                 record.cleanup(record.userData);
         }
     }
+    m_Queue.clear();
+    m_QueueHead = m_QueueNext = 0;
 }
 
 void DelayedCallManager::CleanupOnDestroy()

@@ -7,6 +7,7 @@
 
 #include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/FixedBlockPoolAllocator.h"
 
 typedef void DelayedCall(Object* target, void* userData);
@@ -55,7 +56,7 @@ public:
 
     void CleanupOnDestroy() override;
 
-    int GetCallCount() const { return int(m_Calls.size()); }
+    int GetCallCount() const { return int(m_Calls.size()) + m_QueueLive; }
 
 private:
     struct Callback
@@ -70,6 +71,8 @@ private:
         int32_t target;
         int32_t flags;
         int32_t passStamp;
+        // Order of scheduling: calls due together run in the order they were made.
+        uint64_t sequence;
     };
     // Every frame's continuations are erased and made again: their nodes come back from a pool.
     struct NodePoolTag;
@@ -77,13 +80,26 @@ private:
                           FixedBlockPoolAllocator<std::pair<const double, Callback>, NodePoolTag>>
         Container;
 
+    // Calls without a delay are made in the order they fall due (a frame's coroutine
+    // continuations): they queue in that order, apart from the map, and a pass merges the two by
+    // due time and sequence. A taken or cancelled queue entry keeps its place with no call.
+    void Insert(const Callback& record);
+    static bool QueueFirst(const Callback& queued, Container::const_iterator mapCall);
+    static void SkipTaken(const dynamic_array<Callback>& queue, size_t& index);
+    void CompactQueue();
     // Takes the call out, keeping the running pass's next position valid.
     void Remove(Container::iterator call);
+    void RemoveQueued(size_t index);
     template<class Match>
     void CancelMatching(Match match);
 
     Container m_Calls;
     Container::iterator m_Next;
+    dynamic_array<Callback> m_Queue;
+    size_t m_QueueHead = 0;
+    size_t m_QueueNext = 0;
+    int m_QueueLive = 0;
+    uint64_t m_Sequence = 0;
     int32_t m_PassCounter;
 };
 

@@ -158,6 +158,46 @@ TEST_F(DelayedCallTest, RepeatingCallRunsOnceInEachFrameItIsDue)
     EXPECT_EQ((Names{"tiny 1", "tiny 2"}), Pass(2));
 }
 
+void LogCleanup(void* userData) { g_Log.push_back(std::string("~") + static_cast<const char*>(userData)); }
+
+// Calls without a delay keep to the order of due time, then of making, beside delayed ones: in a
+// pass, in the clean-ups of a cancel and at shutdown, also when the clock steps back.
+TEST_F(DelayedCallTest, CallsWithoutADelayKeepTheOrderAmongDelayedCalls)
+{
+    const char* const names[] = {"delayed", "queued", "behind", "tie", "early"};
+    auto make = [&](int flags) {
+        auto call = [&](const char* name, float delay) {
+            m_Manager->CallDelayed(&Record, PPtr<Object>(m_Target), const_cast<char*>(name), &LogCleanup, flags, delay,
+                                   0.0f);
+        };
+        g_Time = 1.0;
+        call(names[0], 0.5f);
+        g_Time = 1.5;
+        call(names[1], 0.0f);
+        g_Time = 1.25;
+        call(names[2], 0.0f);
+        call(names[3], 0.25f);
+        g_Time = 1.0;
+        call(names[4], 0.5f);
+    };
+    make(kRunDynamicFrameRate);
+    NextFrame(2.0);
+    EXPECT_EQ((Names{"behind", "~behind", "delayed", "~delayed", "queued", "~queued", "tie", "~tie", "early", "~early"}),
+              Pass(2));
+
+    make(kRunDynamicFrameRate);
+    g_Log.clear();
+    m_Manager->CancelCallDelayed(PPtr<Object>(m_Target), &Record);
+    EXPECT_EQ((Names{"~behind", "~delayed", "~queued", "~tie", "~early"}), g_Log);
+
+    make(kRunDynamicFrameRate | kRunOnClearAll);
+    g_Log.clear();
+    m_Manager->ClearAll();
+    EXPECT_EQ((Names{"behind", "~behind", "delayed", "~delayed", "queued", "~queued", "tie", "~tie", "early", "~early"}),
+              g_Log);
+    EXPECT_EQ(0, m_Manager->GetCallCount());
+}
+
 void CancelOther(Object*, void*)
 {
     g_Log.push_back("canceller");
