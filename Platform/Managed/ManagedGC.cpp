@@ -64,6 +64,15 @@ void* ManagedGCAllocatePointerFree(size_t size)
     return memory;
 }
 
+void* ManagedGCAllocateUncollectable(size_t size)
+{
+    ManagedGCInitialize();
+    void* memory = GC_MALLOC_UNCOLLECTABLE(size);
+    if (memory)
+        memset(memory, 0, size);
+    return memory;
+}
+
 namespace
 {
 typedef void (*ManagedFinalizer)(ManagedObject* object);

@@ -10,6 +10,9 @@ void ManagedGCInitialize();
 void* ManagedGCAllocate(size_t size);
 // Collector memory that holds no references (strings, arrays of numbers).
 void* ManagedGCAllocatePointerFree(size_t size);
+// Zeroed memory the collector scans for references but never frees: native records whose
+// fields keep script objects alive without a handle each.
+void* ManagedGCAllocateUncollectable(size_t size);
 
 // Strong handles keep their target alive (all handles pin: objects never move);
 // weak handles read null once the target has been collected.

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "Platform/Managed/ManagedGC.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Memory/FixedBlockPool.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Mono/AsyncOperation.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -37,28 +37,42 @@ ScriptingMethodPtr Override(ScriptingObjectPtr enumerator, ScriptingMethodPtr me
 
 DelayedCallManager* CallManager() { return GetDelayedCallManagerPtr(); }
 
-// The pool owns every record's memory, also of records only a script wrapper still holds, so
-// those stay visible to a leak checker without a list of their own. Never destroyed: wrappers
-// may be finalised during exit, after static destructors began.
-FixedBlockPool& RecordPool()
-{
-    static FixedBlockPool* s_Pool =
-        VELTO_NEW(FixedBlockPool, MemoryLabel::Mono)(sizeof(Coroutine), 16 * 1024, MemoryLabel::Mono);
-    return *s_Pool;
-}
+// A record's fields keep its enumerator and wrapper alive, so records lie in collector memory
+// that is scanned but never collected, in chunks whose blocks are reused and never returned.
+constexpr size_t kRecordBytes = (sizeof(Coroutine) + 15) / 16 * 16;
+constexpr size_t kRecordsPerChunk = 256;
+void* g_FreeRecords = nullptr;
 }
 
 int Coroutine::GetLiveCount() { return g_LiveCoroutines; }
 
 void* Coroutine::operator new(size_t size)
 {
-    void* record = RecordPool().Allocate(uint32_t(size));
-    if (!record)
+    if (size > kRecordBytes)
         throw std::bad_alloc();
+    if (!g_FreeRecords)
+    {
+        char* chunk = static_cast<char*>(ManagedGCAllocateUncollectable(kRecordBytes * kRecordsPerChunk));
+        if (!chunk)
+            throw std::bad_alloc();
+        for (size_t i = kRecordsPerChunk; i-- > 0;)
+        {
+            memcpy(chunk + i * kRecordBytes, &g_FreeRecords, sizeof(void*));
+            g_FreeRecords = chunk + i * kRecordBytes;
+        }
+    }
+    void* record = g_FreeRecords;
+    memcpy(&g_FreeRecords, record, sizeof(void*));
     return record;
 }
 
-void Coroutine::operator delete(void* record) { RecordPool().Deallocate(record); }
+void Coroutine::operator delete(void* record)
+{
+    // Nothing a freed block held stays reachable through it.
+    memset(record, 0, kRecordBytes);
+    memcpy(record, &g_FreeRecords, sizeof(void*));
+    g_FreeRecords = record;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Stepping
@@ -279,9 +293,6 @@ void Coroutine::Release()
     m_Behaviour = nullptr;
     DetachAsyncOperation();
     DetachWebRequest();
-    if (m_CoroutineEnumeratorGCHandle)
-        ScriptingGCHandleFree(m_CoroutineEnumeratorGCHandle);
-    m_CoroutineEnumeratorGCHandle = 0;
     m_CoroutineEnumerator = nullptr;
     // A wrapper the script still holds reads as a finished coroutine from now on.
     DetachWrapper(Finished());
@@ -296,8 +307,6 @@ void Coroutine::DetachWrapper(void* wrapperPtr)
         return;
     m_Wrapper = nullptr;
     static_cast<VeltoEngine::Coroutine*>(wrapper)->m_Ptr = wrapperPtr;
-    ScriptingGCHandleFree(m_WrapperGCHandle);
-    m_WrapperGCHandle = 0;
 }
 
 Coroutine* Coroutine::Finished()
@@ -332,7 +341,6 @@ ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
         return nullptr;
     static_cast<VeltoEngine::Coroutine*>(wrapper)->m_Ptr = coroutine;
     coroutine->m_Wrapper = wrapper;
-    coroutine->m_WrapperGCHandle = ScriptingGCHandleNew(wrapper);
     return wrapper;
 }
 
@@ -364,7 +372,6 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, Scripti
     Coroutine* coroutine = new Coroutine();
     ++g_LiveCoroutines;
     coroutine->m_CoroutineEnumerator = enumerator;
-    coroutine->m_CoroutineEnumeratorGCHandle = ScriptingGCHandleNew(enumerator);
     coroutine->m_CoroutineMethod = method;
     coroutine->m_MoveNext = moveNext;
     coroutine->m_Current = current;

@@ -11,8 +11,8 @@ class Object;
 
 struct Coroutine : CoroutineListNode
 {
+    // Held alive by the record itself, whose memory the collector scans.
     ScriptingObjectPtr m_CoroutineEnumerator = nullptr;
-    ScriptingGCHandle m_CoroutineEnumeratorGCHandle = 0;
     ScriptingMethodPtr m_CoroutineMethod = nullptr;
     ScriptingMethodPtr m_MoveNext = nullptr;
     ScriptingMethodPtr m_Current = nullptr;
@@ -22,7 +22,6 @@ struct Coroutine : CoroutineListNode
     // The script-side VeltoEngine.Coroutine, held while the record runs; when the record ends the
     // wrapper is pointed at a shared finished record, so it needs no finaliser.
     ScriptingObjectPtr m_Wrapper = nullptr;
-    ScriptingGCHandle m_WrapperGCHandle = 0;
     Coroutine* m_ContinueWhenFinished = nullptr;
     Coroutine* m_WaitingFor = nullptr;
     AsyncOperation* m_AsyncOperation = nullptr;
@@ -45,8 +44,8 @@ struct Coroutine : CoroutineListNode
     // Number of records alive, for tests and the benchmark's leak check.
     static int GetLiveCount();
 
-    // Records come and go with every restart, so they reuse the blocks of a pool of their own
-    // (main thread only, as every use of a record).
+    // Records come and go with every restart, so they reuse blocks of their own (main thread
+    // only, as every use of a record).
     static void* operator new(size_t size);
     static void operator delete(void* record);
 
