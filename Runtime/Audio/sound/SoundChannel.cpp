@@ -153,6 +153,25 @@ void SoundChannelInstance::NoteSent(uint16_t flags, AudioKit::Result result)
         m_ParameterBuffer.held &= ~flags;
 }
 
+template <class Value, class Same, class Call>
+AudioKit::Result SoundChannelInstance::SendHeld(uint16_t flag, Value& held, const Value& value, Same same, Call call,
+                                                int line, const char* text)
+{
+    if (KitHolds(flag) && same(held, value))
+        return AudioKit::kOK;
+    held = value;
+    if (m_FMODChannel == nullptr)
+    {
+        m_ParameterBuffer.flags[0] |= flag | ParameterBuffer::kAny;
+        return AudioKit::kOK;
+    }
+    m_ParameterBuffer.flags[0] &= ~flag;
+    AudioKit::Result result = call();
+    Log(result, line, text);
+    NoteSent(flag, result);
+    return result;
+}
+
 AudioKit::Result SoundChannelInstance::set3DAttributes(const AudioKit::Vector* pos, const AudioKit::Vector* vel)
 {
     AssertAudioMainThread("FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR *, const FMOD_VECTOR *)");
@@ -196,19 +215,9 @@ AudioKit::Result SoundChannelInstance::set3DConeOrientation(const AudioKit::Vect
 
 AudioKit::Result SoundChannelInstance::SendConeOrientation(const AudioKit::Vector& orientation)
 {
-    if (KitHolds(ParameterBuffer::kOrientation) && SameBits(m_ParameterBuffer.orientation, orientation))
-        return AudioKit::kOK;
-    m_ParameterBuffer.orientation = orientation;
-    if (m_FMODChannel == nullptr)
-    {
-        m_ParameterBuffer.flags[0] |= ParameterBuffer::kOrientation | ParameterBuffer::kAny;
-        return AudioKit::kOK;
-    }
-    m_ParameterBuffer.flags[0] &= ~ParameterBuffer::kOrientation;
-    AudioKit::Result result = m_FMODChannel->set3DConeOrientation(&orientation);
-    Log(result, __LINE__, "m_FMODChannel->set3DConeOrientation(orientation)");
-    NoteSent(ParameterBuffer::kOrientation, result);
-    return result;
+    return SendHeld(ParameterBuffer::kOrientation, m_ParameterBuffer.orientation, orientation,
+                    [](const auto& a, const auto& b) { return SameBits(a, b); },
+                    [&] { return m_FMODChannel->set3DConeOrientation(&orientation); }, __LINE__, "m_FMODChannel->set3DConeOrientation(orientation)");
 }
 
 AudioKit::Result SoundChannelInstance::set3DConeSettings(float inside, float outside, float outsideVolume)
@@ -244,19 +253,9 @@ AudioKit::Result SoundChannelInstance::set3DPanLevel(float level)
 
 AudioKit::Result SoundChannelInstance::SendPanLevel(float level)
 {
-    if (KitHolds(ParameterBuffer::kPanLevel) && SameBits(m_ParameterBuffer.panlevel, level))
-        return AudioKit::kOK;
-    m_ParameterBuffer.panlevel = level;
-    if (m_FMODChannel == nullptr)
-    {
-        m_ParameterBuffer.flags[0] |= ParameterBuffer::kPanLevel | ParameterBuffer::kAny;
-        return AudioKit::kOK;
-    }
-    m_ParameterBuffer.flags[0] &= ~ParameterBuffer::kPanLevel;
-    AudioKit::Result result = m_FMODChannel->set3DPanLevel(std::clamp(level, 0.0f, 1.0f));
-    Log(result, __LINE__, "m_FMODChannel->set3DPanLevel(clamp(panlevel, 0.0f, 1.0f))");
-    NoteSent(ParameterBuffer::kPanLevel, result);
-    return result;
+    return SendHeld(ParameterBuffer::kPanLevel, m_ParameterBuffer.panlevel, level,
+                    [](const auto& a, const auto& b) { return SameBits(a, b); },
+                    [&] { return m_FMODChannel->set3DPanLevel(std::clamp(level, 0.0f, 1.0f)); }, __LINE__, "m_FMODChannel->set3DPanLevel(clamp(panlevel, 0.0f, 1.0f))");
 }
 
 AudioKit::Result SoundChannelInstance::set3DSpread(float spread)
@@ -267,19 +266,9 @@ AudioKit::Result SoundChannelInstance::set3DSpread(float spread)
 
 AudioKit::Result SoundChannelInstance::SendSpread(float spread)
 {
-    if (KitHolds(ParameterBuffer::kSpread) && SameBits(m_ParameterBuffer.spread, spread))
-        return AudioKit::kOK;
-    m_ParameterBuffer.spread = spread;
-    if (m_FMODChannel == nullptr)
-    {
-        m_ParameterBuffer.flags[0] |= ParameterBuffer::kSpread | ParameterBuffer::kAny;
-        return AudioKit::kOK;
-    }
-    m_ParameterBuffer.flags[0] &= ~ParameterBuffer::kSpread;
-    AudioKit::Result result = m_FMODChannel->set3DSpread(spread);
-    Log(result, __LINE__, "m_FMODChannel->set3DSpread(spread)");
-    NoteSent(ParameterBuffer::kSpread, result);
-    return result;
+    return SendHeld(ParameterBuffer::kSpread, m_ParameterBuffer.spread, spread,
+                    [](const auto& a, const auto& b) { return SameBits(a, b); },
+                    [&] { return m_FMODChannel->set3DSpread(spread); }, __LINE__, "m_FMODChannel->set3DSpread(spread)");
 }
 
 AudioKit::Result SoundChannelInstance::setChannelGroup(AudioKit::ChannelGroup* group)
@@ -340,19 +329,9 @@ AudioKit::Result SoundChannelInstance::setReverbProperties(const AudioKit::Rever
 
 AudioKit::Result SoundChannelInstance::SendReverbProperties(const AudioKit::ReverbChannelProperties& properties)
 {
-    if (KitHolds(ParameterBuffer::kReverb) && SameReverb(m_ParameterBuffer.reverbproperties, properties))
-        return AudioKit::kOK;
-    m_ParameterBuffer.reverbproperties = properties;
-    if (m_FMODChannel == nullptr)
-    {
-        m_ParameterBuffer.flags[0] |= ParameterBuffer::kReverb | ParameterBuffer::kAny;
-        return AudioKit::kOK;
-    }
-    m_ParameterBuffer.flags[0] &= ~ParameterBuffer::kReverb;
-    AudioKit::Result result = m_FMODChannel->setReverbProperties(&properties);
-    Log(result, __LINE__, "m_FMODChannel->setReverbProperties(reverbproperties)");
-    NoteSent(ParameterBuffer::kReverb, result);
-    return result;
+    return SendHeld(ParameterBuffer::kReverb, m_ParameterBuffer.reverbproperties, properties,
+                    [](const auto& a, const auto& b) { return SameReverb(a, b); },
+                    [&] { return m_FMODChannel->setReverbProperties(&properties); }, __LINE__, "m_FMODChannel->setReverbProperties(reverbproperties)");
 }
 
 AudioKit::Result SoundChannelInstance::SetLoop(bool loop)

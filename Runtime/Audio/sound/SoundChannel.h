@@ -187,6 +187,10 @@ private:
         return m_FMODChannel != nullptr && (m_ParameterBuffer.held & flags) == flags;
     }
     void NoteSent(uint16_t flags, AudioKit::Result result);
+    // Sends one buffered value unless the kit channel holds it already; buffers it while there is none.
+    template <class Value, class Same, class Call>
+    AudioKit::Result SendHeld(uint16_t flag, Value& held, const Value& value, Same same, Call call, int line,
+                              const char* text);
     void NotePositionWaiting();
 
     WeakPtrSharedData<SoundChannelInstance>* m_SharedData;
