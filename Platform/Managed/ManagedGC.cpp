@@ -6,7 +6,6 @@
 
 #include "Platform/Managed/ManagedGC.h"
 
-#include <atomic>
 #include <mutex>
 #include <unordered_set>
 
@@ -24,12 +23,8 @@ constexpr size_t kManagedInitialHeapBytes = 32u << 20;
 
 void ManagedGCInitialize()
 {
-    // Every allocation asks; call_once itself sets thread-local state before each check.
-    static std::atomic<bool> s_Initialized{false};
-    if (s_Initialized.load(std::memory_order_acquire))
-        return;
-    static std::once_flag s_Once;
-    std::call_once(s_Once, [] {
+    // Every allocation asks: after the first, a static's guard is one load.
+    static const bool s_Initialized = [] {
         // Script code holds element and character pointers into objects.
         GC_set_all_interior_pointers(1);
         // A game's script heap is a few hundred kilobytes: one marker finishes a collection in
@@ -45,8 +40,9 @@ void ManagedGCInitialize()
         // game's frame, and would still collect every megabyte; each collection scans the
         // program's static data, so let a quarter of the starting heap be allocated in between.
         GC_set_min_bytes_allocd(kManagedInitialHeapBytes / 4);
-    });
-    s_Initialized.store(true, std::memory_order_release);
+        return true;
+    }();
+    (void)s_Initialized;
 }
 
 void* ManagedGCAllocate(size_t size)
@@ -67,10 +63,8 @@ void* ManagedGCAllocatePointerFree(size_t size)
 void* ManagedGCAllocateUncollectable(size_t size)
 {
     ManagedGCInitialize();
-    void* memory = GC_MALLOC_UNCOLLECTABLE(size);
-    if (memory)
-        memset(memory, 0, size);
-    return memory;
+    // Cleared by the collector, as its other scanned memory.
+    return GC_MALLOC_UNCOLLECTABLE(size);
 }
 
 namespace

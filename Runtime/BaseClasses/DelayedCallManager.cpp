@@ -101,6 +101,13 @@ void DelayedCallManager::SkipTaken(const dynamic_array<Callback>& queue, size_t&
         ++index;
 }
 
+bool DelayedCallManager::QueueAhead(const dynamic_array<Callback>& queue, size_t& index, Container::const_iterator call,
+                                    Container::const_iterator end)
+{
+    SkipTaken(queue, index);
+    return index < queue.size() && (call == end || QueueFirst(queue[index], call));
+}
+
 void DelayedCallManager::Remove(Container::iterator call)
 {
     if (call == m_Next)
@@ -209,11 +216,7 @@ void DelayedCallManager::CancelMatching(Match match)
     size_t queued = m_QueueHead;
     for (;;)
     {
-        SkipTaken(m_Queue, queued);
-        const bool inMap = call != m_Calls.end();
-        if (!inMap && queued == m_Queue.size())
-            break;
-        if (queued < m_Queue.size() && (!inMap || QueueFirst(m_Queue[queued], call)))
+        if (QueueAhead(m_Queue, queued, call, m_Calls.end()))
         {
             const size_t index = queued++;
             if (!match(m_Queue[index]))
@@ -222,6 +225,8 @@ void DelayedCallManager::CancelMatching(Match match)
             RemoveQueued(index);
             continue;
         }
+        if (call == m_Calls.end())
+            break;
         Container::iterator current = call++;
         if (!match(current->second))
             continue;
@@ -268,12 +273,10 @@ void DelayedCallManager::ClearAll()
         Container::iterator call = calls.begin();
         for (;;)
         {
-            SkipTaken(queue, queued);
-            const bool inMap = call != calls.end();
-            if (!inMap && queued == queue.size())
+            const bool fromQueue = QueueAhead(queue, queued, call, calls.end());
+            if (!fromQueue && call == calls.end())
                 break;
-            Callback& record = queued < queue.size() && (!inMap || QueueFirst(queue[queued], call)) ? queue[queued++]
-                                                                                                    : (call++)->second;
+            Callback& record = fromQueue ? queue[queued++] : (call++)->second;
             if (round < 8 && (record.flags & kRunOnClearAll))
                 if (Object* target = FindTarget(record.target))
                     record.call(target, record.userData);

@@ -86,6 +86,10 @@ private:
     void Insert(const Callback& record);
     static bool QueueFirst(const Callback& queued, Container::const_iterator mapCall);
     static void SkipTaken(const dynamic_array<Callback>& queue, size_t& index);
+    // Past the taken entries: whether the queue's next entry runs before the map's next call (also
+    // when the map has none left), for the walks that take both in order.
+    static bool QueueAhead(const dynamic_array<Callback>& queue, size_t& index, Container::const_iterator call,
+                           Container::const_iterator end);
     void CompactQueue();
     // Takes the call out, keeping the running pass's next position valid.
     void Remove(Container::iterator call);

@@ -325,7 +325,7 @@ void Coroutine::CleanupCoroutineGC(void* userData)
 {
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
     // The record goes on running, and is freed when it ends.
-    if (coroutine && coroutine->m_Wrapper)
+    if (coroutine)
         coroutine->DetachWrapper(nullptr);
 }
 
