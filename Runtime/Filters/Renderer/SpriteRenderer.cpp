@@ -250,6 +250,14 @@ uint32_t DeviceColor(ColorRGBA c, bool linear)
     return c.ToColorRGBA32().GetUInt32();
 #endif
 }
+// The sprite's instance ID and the device colour, in the colour space given.
+RenderInstanceValues InstanceValuesOf(const SpriteRenderer& renderer, bool linear)
+{
+    RenderInstanceValues values;
+    values.objectID = renderer.GetSprite().GetInstanceID();
+    values.value = DeviceColor(renderer.GetColor(), linear);
+    return values;
+}
 } // namespace
 
 uint32_t SpriteRenderer::GetDeviceColor() const
@@ -259,8 +267,7 @@ uint32_t SpriteRenderer::GetDeviceColor() const
 
 bool SpriteRenderer::GetRenderInstanceValues(RenderInstanceValues& out) const
 {
-    out.objectID = m_Sprite.GetInstanceID();
-    out.value = GetDeviceColor();
+    out = InstanceValuesOf(*this, GetActiveColorSpace() == kLinearColorSpace);
     return true;
 }
 
@@ -335,15 +342,9 @@ void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const Sh
         // A node that closed a batch is looked at again for the next one, but resolved once.
         if (i == resolvedCount)
         {
-            RenderInstanceValues values;
-            if ((nodes[i].flags & kRenderNodeHasInstanceValues) == 0)
-            {
-                const SpriteRenderer* renderer = rendererOf(i);
-                values.objectID = renderer->m_Sprite.GetInstanceID();
-                values.value = DeviceColor(renderer->m_Color, linear);
-            }
-            else
-                values = nodes[i].instance;
+            const RenderInstanceValues values = (nodes[i].flags & kRenderNodeHasInstanceValues) == 0
+                                                    ? InstanceValuesOf(*rendererOf(i), linear)
+                                                    : nodes[i].instance;
             if (values.objectID != resolvedID || i == 0)
             {
                 resolvedID = values.objectID;
