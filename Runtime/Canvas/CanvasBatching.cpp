@@ -25,11 +25,6 @@ constexpr int kGroupSize = 16;
 const uint32_t kBatchedMeshChannels = kChannelMaskVertex | kChannelMaskNormal | kChannelMaskColor |
                                       kChannelMaskTexCoord0 | kChannelMaskTexCoord1 | kChannelMaskTangent;
 
-bool IsDrawn(const CanvasRendererRecord& r)
-{
-    return (r.vertexCount != 0 && r.material != 0) || r.nestedCanvas;
-}
-
 Rectf Union(const Rectf& a, const Rectf& b)
 {
     const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
@@ -164,7 +159,7 @@ void ComputeBatchDepths(const CanvasRendererRecord* records, int count, CanvasSo
         item.orderIndex = r.orderIndex;
         item.material = r.material;
         item.texture = r.texture;
-        if (!IsDrawn(r))
+        if (!IsCanvasRecordDrawn(r))
         {
             item.depth = -1;
             continue;

@@ -90,6 +90,12 @@ void EnsureBatchedMeshObject(CanvasBatchedMesh& entry);
 void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord* sorted, CanvasBatchedMesh& entry,
                           int batchCount, float canvasAlpha);
 
+// Only drawn records reach the batches: the rest neither batch nor change how others do.
+inline bool IsCanvasRecordDrawn(const CanvasRendererRecord& r)
+{
+    return (r.vertexCount != 0 && r.material != 0) || r.nestedCanvas;
+}
+
 // Touching rectangles overlap.
 inline bool CanvasRectsOverlap(const Rectf& a, const Rectf& b)
 {

@@ -308,6 +308,7 @@ void CanvasRenderer::FlushRecord(CanvasRendererSlot& slot, bool unmask, uint16_t
     if (slot.recordIndex < 0 || size_t(slot.recordIndex) >= data.records.size())
         return;
     CanvasRendererRecord& r = data.records[size_t(slot.recordIndex)];
+    const bool wasDrawn = IsCanvasRecordDrawn(r);
     if (bits & kDirtyOrder)
         r.orderIndex = unmask ? (m_DrawSlot.IsFilled() ? m_DrawSlot.recordIndex : -1) : slot.recordIndex;
     if (bits & kDirtyTransform)
@@ -344,7 +345,9 @@ void CanvasRenderer::FlushRecord(CanvasRendererSlot& slot, bool unmask, uint16_t
         r.material = kind == kCanvasRecordUnmask ? m_UnmaskMaterial : (kind == kCanvasRecordMask ? m_MaskMaterial : m_Material);
         r.texture = m_Texture;
     }
-    data.batchesDirty = true;
+    // A record that was not drawn and still is not leaves every batch as it was.
+    if (wasDrawn || IsCanvasRecordDrawn(r))
+        data.batchesDirty = true;
 }
 
 void CanvasRenderer::Flush()
@@ -363,8 +366,10 @@ void CanvasRenderer::Flush()
             CanvasData* data = slot->canvasData;
             if (data == nullptr || slot->recordIndex < 0 || size_t(slot->recordIndex) >= data->records.size())
                 continue;
-            data->records[size_t(slot->recordIndex)].color = m_Color;
-            data->batchesDirty = true;
+            CanvasRendererRecord& r = data->records[size_t(slot->recordIndex)];
+            r.color = m_Color;
+            if (IsCanvasRecordDrawn(r))
+                data->batchesDirty = true;
         }
         m_DirtyBits = 0;
         return;
