@@ -9,6 +9,7 @@
 #include "Runtime/Camera/RenderLoops/IntermediateRenderer.h"
 #include "Runtime/Canvas/CanvasTestSupport.h"
 #include "Runtime/Canvas/RectTransformUtility.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -82,6 +83,34 @@ TEST_F(CanvasComponentTest, RendererFlushCopiesOnlyWhatChanged)
     r.Flush();
     EXPECT_EQ(0, r.GetDirtyBits());
     EXPECT_EQ(0, canvas.GetCanvasData().records[0].vertexCount);
+}
+
+TEST_F(CanvasComponentTest, OnlyARecordDrawnBeforeOrAfterItsFlushRebuildsTheBatches)
+{
+    Canvas& canvas = MakeCanvas("Canvas");
+    Velto::Material* material = UIMaterial();
+    MakeImage("Drawn", canvas.GetGameObject(), material, Quad(0, 0, 10, 10));
+    CanvasRenderer& hidden = MakeImage("Hidden", canvas.GetGameObject(), nullptr, Quad(20, 0, 10, 10));
+    canvas.UpdateBatches();
+    const auto batchedVertices = [&] {
+        Mesh* mesh = canvas.GetBatchedMeshes()[0].mesh;
+        return mesh ? int(mesh->GetVertexCount()) : -1;
+    };
+    EXPECT_EQ(4, batchedVertices());
+
+    // Moved and recoloured without a material, it changes nothing that is drawn.
+    hidden.GetGameObject().GetTransform().SetLocalPosition(Vector3f(5.0f, 5.0f, 0.0f));
+    hidden.SetColor(ColorRGBA(1, 0, 0, 1));
+    GetCanvasManager().FlushDirtyRenderers(&canvas);
+    EXPECT_FALSE(canvas.GetCanvasData().batchesDirty);
+
+    // Drawn once it has a material, and gone again once cleared: both rebuild.
+    hidden.SetMaterial(material, nullptr);
+    canvas.UpdateBatches();
+    EXPECT_EQ(8, batchedVertices());
+    hidden.Clear();
+    canvas.UpdateBatches();
+    EXPECT_EQ(4, batchedVertices());
 }
 
 TEST_F(CanvasComponentTest, RendererMovedToAnotherCanvasLeavesTheOldFlushList)
