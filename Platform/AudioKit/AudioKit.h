@@ -396,6 +396,44 @@ struct KitSettings
 };
 KitSettings& GetKitSettings();
 
+// Values for the kit's own storage, applied by System::applyValues under one lock, each with its
+// setter's checks: the pitches, then the mixes, the bypasses and the parameters, each list in order.
+struct PitchWrite
+{
+    ChannelGroup* group;
+    float pitch;
+};
+struct MixWrite
+{
+    DSPConnection* connection;
+    float mix;
+};
+struct BypassWrite
+{
+    DSP* unit;
+    bool bypass;
+};
+struct ParameterWrite
+{
+    DSP* unit;
+    int index;
+    float value;
+};
+struct ValueBatch
+{
+    const PitchWrite* pitches = nullptr;
+    unsigned pitchCount = 0;
+    const MixWrite* mixes = nullptr;
+    unsigned mixCount = 0;
+    const BypassWrite* bypasses = nullptr;
+    unsigned bypassCount = 0;
+    const ParameterWrite* parameters = nullptr;
+    unsigned parameterCount = 0;
+    // When given: the result of each mix and each parameter write.
+    Result* mixResults = nullptr;
+    Result* parameterResults = nullptr;
+};
+
 class System
 {
 public:
@@ -465,6 +503,8 @@ public:
     // re-enters it. Every lockCalls is paired with an unlockCalls on the same thread.
     void lockCalls();
     void unlockCalls();
+    // One lock acquisition for the batch's writes; answers the first failure, or kOK.
+    Result applyValues(const ValueBatch& batch);
 
     struct Impl;
     Impl* impl() const { return m_Impl; }

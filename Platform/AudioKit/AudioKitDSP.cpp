@@ -463,10 +463,10 @@ Result DSP::getBypass(bool* bypass)
     return kOK;
 }
 
-Result DSP::setParameter(int index, float value)
+namespace
 {
-    Impl* unit = ImplOf(this);
-    KitLock lock(unit->system->lock);
+Result SetUnitParameter(DSP::Impl* unit, int index, float value)
+{
     if (!std::isfinite(value))
         return kErrInvalidFloat;
     if (unit->role == kRoleUser)
@@ -484,6 +484,56 @@ Result DSP::setParameter(int index, float value)
         return kErrInvalidParam;
     unit->parameters[index] = value;
     return kOK;
+}
+
+} // namespace
+
+Result DSP::setParameter(int index, float value)
+{
+    Impl* unit = ImplOf(this);
+    KitLock lock(unit->system->lock);
+    return SetUnitParameter(unit, index, value);
+}
+
+Result System::applyValues(const ValueBatch& batch)
+{
+    KitLock lock(m_Impl->lock);
+    // The lists by value: the stores below could otherwise alias the counts and pointers.
+    const ValueBatch b = batch;
+    Result first = kOK;
+    for (unsigned i = 0; i < b.pitchCount; ++i)
+    {
+        const float pitch = b.pitches[i].pitch;
+        if (std::isfinite(pitch) && pitch >= 0.0f)
+            ImplOf(b.pitches[i].group)->pitch = pitch;
+        else if (first == kOK)
+            first = kErrInvalidParam;
+    }
+    for (unsigned i = 0; i < b.mixCount; ++i)
+    {
+        const MixWrite write = b.mixes[i];
+        Result result = kOK;
+        if (std::isfinite(write.mix))
+            ImplOf(write.connection)->mix = write.mix;
+        else
+            result = kErrInvalidFloat;
+        if (b.mixResults)
+            b.mixResults[i] = result;
+        if (result != kOK && first == kOK)
+            first = result;
+    }
+    for (unsigned i = 0; i < b.bypassCount; ++i)
+        ImplOf(b.bypasses[i].unit)->bypass = b.bypasses[i].bypass;
+    for (unsigned i = 0; i < b.parameterCount; ++i)
+    {
+        const ParameterWrite write = b.parameters[i];
+        const Result result = SetUnitParameter(ImplOf(write.unit), write.index, write.value);
+        if (b.parameterResults)
+            b.parameterResults[i] = result;
+        if (result != kOK && first == kOK)
+            first = result;
+    }
+    return first;
 }
 
 Result DSP::getParameter(int index, float* value, char* valueText, int valueTextLength)

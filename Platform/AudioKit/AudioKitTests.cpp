@@ -260,6 +260,77 @@ TEST_F(AudioKitTest, UnitsAddedInTurnToAGroupProcessInTheOrderAdded)
     }
 }
 
+// A user unit with a clamped parameter that records what reaches its callback.
+float s_ParameterSeen = 0.0f;
+Result RecordParameter(DSPState*, int, float value)
+{
+    s_ParameterSeen = value;
+    return kOK;
+}
+
+TEST_F(AudioKitTest, ABatchOfValuesLandsAsEachSetterWouldAndReportsEachRefusal)
+{
+    Init();
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(kOK, m_System->createChannelGroup("batch", &group));
+    DSP* lowPass = nullptr;
+    ASSERT_EQ(kOK, m_System->createDSPByType(kDSPTypeLowPass, &lowPass));
+    DSPParameterDesc range = {0.0f, 10.0f, 1.0f, "gain", "", ""};
+    DSPDescription description = {};
+    strcpy(description.name, "clamped");
+    description.numParameters = 1;
+    description.paramDesc = &range;
+    description.setParameter = &RecordParameter;
+    DSP* user = nullptr;
+    ASSERT_EQ(kOK, m_System->createDSP(&description, &user));
+    DSPConnection* connection = nullptr;
+    ASSERT_EQ(kOK, lowPass->addInput(user, &connection));
+
+    const float nan = std::nanf("");
+    const PitchWrite pitches[] = {{group, 1.5f}, {group, -1.0f}};
+    const MixWrite mixes[] = {{connection, 0.25f}, {connection, nan}};
+    const BypassWrite bypasses[] = {{lowPass, true}};
+    const ParameterWrite parameters[] = {{lowPass, 0, 900.0f}, {lowPass, 3, 1.0f}, {user, 0, 50.0f}, {user, 0, nan}};
+    Result mixResults[2] = {-1, -1};
+    Result parameterResults[4] = {-1, -1, -1, -1};
+    ValueBatch batch;
+    batch.pitches = pitches;
+    batch.pitchCount = 2;
+    batch.mixes = mixes;
+    batch.mixCount = 2;
+    batch.bypasses = bypasses;
+    batch.bypassCount = 1;
+    batch.parameters = parameters;
+    batch.parameterCount = 4;
+    batch.mixResults = mixResults;
+    batch.parameterResults = parameterResults;
+    EXPECT_EQ(kErrInvalidParam, m_System->applyValues(batch)) << "the refused pitch is the first failure";
+
+    float value = 0.0f;
+    group->getPitch(&value);
+    EXPECT_EQ(1.5f, value) << "a refused pitch leaves the last good one";
+    connection->getMix(&value);
+    EXPECT_EQ(0.25f, value);
+    EXPECT_EQ(kOK, mixResults[0]);
+    EXPECT_EQ(kErrInvalidFloat, mixResults[1]);
+    bool bypassed = false;
+    lowPass->getBypass(&bypassed);
+    EXPECT_TRUE(bypassed);
+    lowPass->getParameter(0, &value, nullptr, 0);
+    EXPECT_EQ(900.0f, value);
+    EXPECT_EQ(kOK, parameterResults[0]);
+    EXPECT_EQ(kErrInvalidParam, parameterResults[1]) << "a low-pass has one parameter";
+    EXPECT_EQ(10.0f, s_ParameterSeen) << "a user unit's parameter is clamped to its range";
+    EXPECT_EQ(kOK, parameterResults[2]);
+    EXPECT_EQ(kErrInvalidFloat, parameterResults[3]);
+
+    ValueBatch empty;
+    EXPECT_EQ(kOK, m_System->applyValues(empty));
+    user->release();
+    lowPass->release();
+    group->release();
+}
+
 // A unit that writes a fixed value (or, past the first frames, not a number) over its input.
 float s_Constant = 0.0f;
 Result ConstantRead(DSPState*, float*, float* out, unsigned length, int channels, int)

@@ -723,12 +723,18 @@ void BlendTowardsSnapshot(AudioMixerMemory& memory, float fraction)
     memcpy(&types, snapshot + 40, sizeof(types));
     memcpy(&indices, snapshot + 56, sizeof(indices));
     const int32_t type = Read<int32_t>(snapshot + 24);
-    if (type == 0) // the common linear blend, kept inline
-        for (uint32_t v = 0; v < valueCount; ++v)
+    if (type == 0) // the common linear blend, kept inline; the arrays are separate allocations
+    {
+        const float* __restrict start = memory.startValues;
+        const uint8_t* __restrict targets = values;
+        float* __restrict current = memory.currentValues;
+        for (size_t v = 0; v < valueCount; ++v)
         {
-            float a = memory.startValues[v], b = Read<float>(values + v * 4);
-            memory.currentValues[v] = a == b ? b : a + fraction * (b - a);
+            // Blended unconditionally so the loop vectorises; equal ends keep the end exactly.
+            const float a = start[v], b = Read<float>(targets + v * 4), blended = a + fraction * (b - a);
+            current[v] = a == b ? b : blended;
         }
+    }
     else
         for (uint32_t v = 0; v < valueCount; ++v)
         {
@@ -752,12 +758,72 @@ void ApplyExposedAndMarkChanged(AudioMixerMemory& memory)
     for (uint32_t x = 0; x < layout.exposedCount; ++x)
         if (memory.exposedValues[x] != minusInfinity)
             memory.currentValues[Read<int32_t>(layout.exposed + x * 4)] = memory.exposedValues[x];
-    for (uint32_t v = 0; v < static_cast<uint32_t>(memory.valueCount); ++v)
-        memory.changed[v] = memory.currentValues[v] != memory.lastValues[v];
+    const float* __restrict current = memory.currentValues;
+    const float* __restrict last = memory.lastValues;
+    uint8_t* __restrict changed = memory.changed;
+    const size_t valueCount = static_cast<uint32_t>(memory.valueCount);
+    for (size_t v = 0; v < valueCount; ++v)
+        changed[v] = current[v] != last[v];
 }
 
+// The frame's kit writes, sent in one call (early when a list fills). Refused pitches go
+// unlogged, as they always have.
+class KitWrites
+{
+public:
+    explicit KitWrites(AudioKit::System* system) : m_System(system) {}
+    ~KitWrites() { Send(); }
+    void Pitch(AudioKit::ChannelGroup* group, float pitch)
+    {
+        if (m_Batch.pitchCount == kCapacity)
+            Send();
+        m_Pitches[m_Batch.pitchCount++] = {group, pitch};
+    }
+    void Mix(AudioKit::DSPConnection* connection, float mix)
+    {
+        if (m_Batch.mixCount == kCapacity)
+            Send();
+        m_Mixes[m_Batch.mixCount++] = {connection, mix};
+    }
+    void Bypass(AudioKit::DSP* unit, bool bypass)
+    {
+        if (m_Batch.bypassCount == kCapacity)
+            Send();
+        m_Bypasses[m_Batch.bypassCount++] = {unit, bypass};
+    }
+    void Parameter(AudioKit::DSP* unit, int index, float value)
+    {
+        if (m_Batch.parameterCount == kCapacity)
+            Send();
+        m_Parameters[m_Batch.parameterCount++] = {unit, index, value};
+    }
+    void Send()
+    {
+        if (m_System && m_System->applyValues(m_Batch) != AudioKit::kOK)
+        {
+            for (unsigned i = 0; i < m_Batch.mixCount; ++i)
+                MIXER_CHECK(m_MixResults[i]);
+            for (unsigned i = 0; i < m_Batch.parameterCount; ++i)
+                MIXER_CHECK(m_ParameterResults[i]);
+        }
+        m_Batch.pitchCount = m_Batch.mixCount = m_Batch.bypassCount = m_Batch.parameterCount = 0;
+    }
+
+private:
+    static const unsigned kCapacity = 64;
+    AudioKit::System* m_System;
+    AudioKit::PitchWrite m_Pitches[kCapacity];
+    AudioKit::MixWrite m_Mixes[kCapacity];
+    AudioKit::BypassWrite m_Bypasses[kCapacity];
+    AudioKit::ParameterWrite m_Parameters[kCapacity];
+    AudioKit::Result m_MixResults[kCapacity];
+    AudioKit::Result m_ParameterResults[kCapacity];
+    AudioKit::ValueBatch m_Batch = {m_Pitches, 0, m_Mixes, 0, m_Bypasses, 0, m_Parameters, 0, m_MixResults,
+                                    m_ParameterResults};
+};
+
 // Changed group volumes to the faders, changed pitches to the groups.
-void SendGroupValues(AudioMixerMemory& memory)
+void SendGroupValues(AudioMixerMemory& memory, KitWrites& writes)
 {
     const MixerLayout& layout = memory.layout;
     for (uint32_t g = 0; g < layout.groupCount; ++g)
@@ -772,13 +838,14 @@ void SendGroupValues(AudioMixerMemory& memory)
             if (memory.embeddedFaders[g].flags & kFaderApplyGain)
                 memory.embeddedFaders[g].targetGain = gain;
         }
+        // A refused pitch is left unlogged.
         if (memory.changed[pitch] && memory.groups[g])
-            memory.groups[g]->setPitch(memory.currentValues[pitch]);
+            writes.Pitch(memory.groups[g], memory.currentValues[pitch]);
     }
 }
 
 // Changed wet levels to the wet and dry connections (and the bypass), changed parameters to the units.
-void SendEffectValues(AudioMixerMemory& memory)
+void SendEffectValues(AudioMixerMemory& memory, KitWrites& writes)
 {
     const MixerLayout& layout = memory.layout;
     for (uint32_t e = 0; e < layout.effectCount; ++e)
@@ -793,7 +860,7 @@ void SendEffectValues(AudioMixerMemory& memory)
             s.wetLevel = w;
             if (s.wetConnection)
             {
-                MIXER_CHECK(s.wetConnection->setMix(w));
+                writes.Mix(s.wetConnection, w);
                 if (s.dryConnection)
                 {
                     // The dry path carries what the wet level leaves out; a linked effect's own
@@ -801,16 +868,16 @@ void SendEffectValues(AudioMixerMemory& memory)
                     float dry = 1.0f;
                     if (r.linked >= 0 && memory.effects[r.linked].dryConnection)
                         dry = memory.effects[r.linked].wetLevel;
-                    MIXER_CHECK(s.dryConnection->setMix((1.0f - w) * dry));
+                    writes.Mix(s.dryConnection, (1.0f - w) * dry);
                 }
             }
-            ApplyBypass(s.dsp, BypassRule(layout, r, s.wetLevel));
+            writes.Bypass(s.dsp, BypassRule(layout, r, s.wetLevel));
         }
         for (uint32_t k = 0; k < r.parameterCount; ++k)
         {
             uint32_t v = Read<uint32_t>(r.parameters + k * 4);
             if (memory.changed[v])
-                MIXER_CHECK(s.dsp->setParameter(int(k), memory.currentValues[v]));
+                writes.Parameter(s.dsp, int(k), memory.currentValues[v]);
         }
     }
 }
@@ -827,8 +894,15 @@ void AudioMixerRuntime::Update(const AudioMixerConstant&, AudioMixerMemory& memo
     ApplyExposedAndMarkChanged(memory);
     // One lock acquisition for all the kit calls below.
     AudioKit::CallBatch batch(system);
-    SendGroupValues(memory);
-    SendEffectValues(memory);
+    {
+        // Every unit and group of the memory belongs to the system its master group reports.
+        AudioKit::System* owner = system;
+        if (!owner && memory.groups[0])
+            memory.groups[0]->getSystemObject(&owner);
+        KitWrites writes(owner);
+        SendGroupValues(memory, writes);
+        SendEffectValues(memory, writes);
+    }
     memcpy(memory.lastValues, memory.currentValues, size_t(static_cast<uint32_t>(memory.valueCount)) * 4);
 
     // A playing channel wakes the mix; the master group quiet below the threshold suspends it.
