@@ -505,6 +505,10 @@ public:
     void unlockCalls();
     // One lock acquisition for the batch's writes; answers the first failure, or kOK.
     Result applyValues(const ValueBatch& batch);
+    // The same 3D attributes to each channel as its set3DAttributes would, under one lock
+    // acquisition; each channel's result goes to results. Answers the first failure, or kOK.
+    Result set3DAttributesOf(Channel* const* channels, unsigned count, const Vector* position,
+                             const Vector* velocity, Result* results);
 
     struct Impl;
     Impl* impl() const { return m_Impl; }

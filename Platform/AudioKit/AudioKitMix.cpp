@@ -880,6 +880,33 @@ Result Channel::set3DAttributes(const Vector* position, const Vector* velocity)
     return kOK;
 }
 
+Result System::set3DAttributesOf(Channel* const* channels, unsigned count, const Vector* position,
+                                 const Vector* velocity, Result* results)
+{
+    if (count != 0 && (channels == nullptr || results == nullptr))
+        return kErrInvalidParam;
+    KitLock lock(m_Impl->lock);
+    Result first = kOK;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        Channel::Impl* channel = ImplOf(channels[i]);
+        Result result = kOK;
+        if (channel->state == kChannelStateFree)
+            result = kErrInvalidHandle;
+        else
+        {
+            if (position)
+                channel->position3D = *position;
+            if (velocity)
+                channel->velocity3D = *velocity;
+        }
+        results[i] = result;
+        if (result != kOK && first == kOK)
+            first = result;
+    }
+    return first;
+}
+
 Result Channel::get3DAttributes(Vector* position, Vector* velocity)
 {
     VELTO_CHANNEL_LOCKED

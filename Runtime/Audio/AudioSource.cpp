@@ -926,19 +926,21 @@ void AudioSource::UpdateAllChannels()
     Vector3f position;
     if (!ComputeSpatialValues(values, position))
         return;
-    bool updated = false;
-    // One lock acquisition for every channel's kit calls.
-    AudioKit::CallBatch batch(GetAudioManager().GetFMODSystem());
+    // One lock acquisition for every channel's kit calls; channels with only their 3D
+    // attributes to send take them in one call.
+    AudioKit::System* system = GetAudioManager().GetFMODSystem();
+    AudioKit::CallBatch batch(system);
+    SpatialUpdateBatch update(system, values);
     for (ListElement* e = m_OneShots.First(); e != m_OneShots.End();)
     {
         ListElement* next = e->GetNext();
-        OneShot* shot = static_cast<OneShot*>(e);
-        if (shot->channel.IsValid())
-            updated |= ApplySpatialValues(shot->channel, values);
+        if (SoundChannelInstance* shot = static_cast<OneShot*>(e)->channel.GetInstance())
+            update.Apply(*shot);
         e = next;
     }
-    updated |= ApplySpatialValues(m_Channel, values);
-    if (updated)
+    if (SoundChannelInstance* main = m_Channel.GetInstance())
+        update.Apply(*main);
+    if (update.Send())
         m_LastPosition = position;
 }
 

@@ -415,9 +415,7 @@ bool SoundChannelInstance::ApplySpatialValues(const SpatialValues& values)
     if (m_FMODChannel)
     {
         bool playing = false;
-        AudioKit::Result result = m_FMODChannel->isPlaying(&playing);
-        Log(result, __LINE__, "m_FMODChannel->isPlaying(playing)");
-        if (result == AudioKit::kErrInvalidHandle)
+        if (!NotePlayingCheck(m_FMODChannel->isPlaying(&playing)))
             return false;
     }
     SendConeOrientation(values.orientation);
@@ -437,6 +435,90 @@ bool SoundChannelInstance::ApplySpatialValues(const SpatialValues& values)
             SendSpread(values.spread);
     }
     return true;
+}
+
+bool SoundChannelInstance::NotePlayingCheck(AudioKit::Result result)
+{
+    Log(result, __LINE__, "m_FMODChannel->isPlaying(playing)");
+    return result != AudioKit::kErrInvalidHandle;
+}
+
+bool SoundChannelInstance::OnlyAttributesToSend(const SpatialValues& values, bool* attributesHeld) const
+{
+    if (m_FMODChannel == nullptr)
+        return false;
+    const ParameterBuffer& b = m_ParameterBuffer;
+    if (!KitHolds(ParameterBuffer::kOrientation) || !SameBits(b.orientation, values.orientation))
+        return false;
+    if (values.hasListener)
+    {
+        if (!KitHolds(ParameterBuffer::kPanLevel) || !SameBits(b.panlevel, values.panLevel))
+            return false;
+        if (!KitHolds(ParameterBuffer::kReverb) || b.reverbproperties.room != values.reverbRoom)
+            return false;
+        if (values.hasClip && (!KitHolds(ParameterBuffer::kSpread) || !SameBits(b.spread, values.spread)))
+            return false;
+    }
+    *attributesHeld = KitHolds(ParameterBuffer::kPos | ParameterBuffer::kVel) && SameBits(b.pos, values.position) &&
+                      SameBits(b.vel, values.velocity);
+    return true;
+}
+
+bool SoundChannelInstance::NoteBatchedAttributes(const SpatialValues& values, AudioKit::Result result)
+{
+    // The kit refuses a freed handle before storing anything, as the playing check would.
+    if (!NotePlayingCheck(result))
+        return false;
+    const uint16_t flags = ParameterBuffer::kPos | ParameterBuffer::kVel;
+    ParameterBuffer& b = m_ParameterBuffer;
+    if (KitHolds(flags) && SameBits(b.pos, values.position) && SameBits(b.vel, values.velocity))
+        return true;
+    b.pos = values.position;
+    b.vel = values.velocity;
+    b.flags[0] &= ~flags;
+    NoteSent(flags, result);
+    return true;
+}
+
+void SpatialUpdateBatch::Apply(SoundChannelInstance& channel)
+{
+    bool held = false;
+    if (m_System == nullptr || !channel.OnlyAttributesToSend(m_Values, &held))
+    {
+        m_Updated |= channel.ApplySpatialValues(m_Values);
+        return;
+    }
+    if (!m_Asserted)
+    {
+        AssertAudioMainThread("bool SoundChannelInstance::ApplySpatialValues(const SpatialValues &)");
+        m_Asserted = true;
+    }
+    Group& group = held ? m_Checking : m_Sending;
+    if (group.count == kCapacity)
+        SendGroup(group, !held);
+    group.channels[group.count] = &channel;
+    group.kitChannels[group.count] = channel.GetFMODChannel();
+    ++group.count;
+}
+
+void SpatialUpdateBatch::SendGroup(Group& group, bool withAttributes)
+{
+    AudioKit::Result results[kCapacity];
+    // Held attributes are not sent again: the call only checks the handles.
+    m_System->set3DAttributesOf(group.kitChannels, group.count, withAttributes ? &m_Values.position : nullptr,
+                                withAttributes ? &m_Values.velocity : nullptr, results);
+    for (unsigned i = 0; i < group.count; ++i)
+        m_Updated |= group.channels[i]->NoteBatchedAttributes(m_Values, results[i]);
+    group.count = 0;
+}
+
+bool SpatialUpdateBatch::Send()
+{
+    if (m_Sending.count)
+        SendGroup(m_Sending, true);
+    if (m_Checking.count)
+        SendGroup(m_Checking, false);
+    return m_Updated;
 }
 
 void SoundChannelInstance::ParameterBuffer::Apply(AudioKit::Channel* channel)

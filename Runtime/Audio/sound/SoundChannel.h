@@ -9,6 +9,7 @@
 #include "Runtime/Audio/sound/SoundHandle.h"
 
 class AudioSource;
+class SoundChannelInstance;
 
 class SoundChannel
 {
@@ -129,6 +130,11 @@ public:
     // attributes, then, with a listener, the pan level, the reverb room and (with a clip) the
     // spread. False, with nothing sent, when the kit refuses the channel's handle.
     bool ApplySpatialValues(const SpatialValues& values);
+    // The same update for a batch of channels sent in one kit call: true when the kit channel
+    // would be sent nothing but the 3D attributes (or nothing at all, with attributesHeld).
+    bool OnlyAttributesToSend(const SpatialValues& values, bool* attributesHeld) const;
+    // After the batch's call: notes what ApplySpatialValues would and gives its answer.
+    bool NoteBatchedAttributes(const SpatialValues& values, AudioKit::Result result);
 
     void SetFMODChannel(AudioKit::Channel* channel);
     void ApplyBufferedParameters();
@@ -192,6 +198,41 @@ private:
     AudioKit::Result SendHeld(uint16_t flag, Value& held, const Value& value, Same same, Call call, int line,
                               const char* text);
     void NotePositionWaiting();
+    // The answer of the playing check a spatial update begins with: false for a refused handle.
+    bool NotePlayingCheck(AudioKit::Result result);
 
     WeakPtrSharedData<SoundChannelInstance>* m_SharedData;
+};
+
+// One spatial update of several channels: those with nothing but their 3D attributes to send
+// (or nothing at all) share one kit call, the others are updated at once.
+class SpatialUpdateBatch
+{
+public:
+    SpatialUpdateBatch(AudioKit::System* system, const SoundChannelInstance::SpatialValues& values)
+        : m_System(system), m_Values(values)
+    {
+    }
+    SpatialUpdateBatch(const SpatialUpdateBatch&) = delete;
+    SpatialUpdateBatch& operator=(const SpatialUpdateBatch&) = delete;
+    // What ApplySpatialValues answers, once Send has run for the channels it keeps.
+    void Apply(SoundChannelInstance& channel);
+    // Sends what is kept; true when any channel of the update took it.
+    bool Send();
+
+private:
+    static const unsigned kCapacity = 16;
+    struct Group
+    {
+        SoundChannelInstance* channels[kCapacity];
+        AudioKit::Channel* kitChannels[kCapacity];
+        unsigned count = 0;
+    };
+    void SendGroup(Group& group, bool withAttributes);
+
+    AudioKit::System* m_System;
+    const SoundChannelInstance::SpatialValues& m_Values;
+    Group m_Sending, m_Checking;
+    bool m_Asserted = false;
+    bool m_Updated = false;
 };

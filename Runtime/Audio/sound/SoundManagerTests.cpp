@@ -254,6 +254,52 @@ TEST_F(SoundManagerTest, SpatialValuesReachEachKitChannelTheInstanceIsGiven)
     channel->Stop();
 }
 
+// Channels with only their 3D attributes to send share one kit call, the others are updated
+// one by one; either way each kit channel ends as a lone update would leave it.
+TEST_F(SoundManagerTest, ASpatialBatchLeavesEachKitChannelAsALoneUpdateWould)
+{
+    SoundHandle handle = Open(AudioKit::kModeCreateSample, 0);
+    SoundChannel moving = handle.GetInstance()->CreateChannel(handle, true);
+    SoundChannel still = handle.GetInstance()->CreateChannel(handle, true);
+    SoundChannel panned = handle.GetInstance()->CreateChannel(handle, true);
+    SoundChannel freed = handle.GetInstance()->CreateChannel(handle, true);
+    SoundChannelInstance::SpatialValues values;
+    values.orientation = {0, 0, 1};
+    values.position = {1, 0, 0};
+    values.hasListener = values.hasClip = true;
+    values.panLevel = 0.5f;
+    values.spread = 30.0f;
+    for (SoundChannel* channel : {&moving, &still, &panned, &freed})
+        ASSERT_TRUE((*channel)->ApplySpatialValues(values));
+    SoundChannelInstance::SpatialValues next = values;
+    next.position = {7, 0, 0};
+    ASSERT_TRUE(still->ApplySpatialValues(next));
+    // Held values are not sent again, so a value put on the kit channel behind the instance stays.
+    KitChannel(still)->position3D.x = 42.0f;
+    panned->set3DPanLevel(0.9f);
+    AudioKit::Channel::Impl* gone = KitChannel(freed);
+    gone->setUserData(nullptr);
+    gone->stop();
+
+    TestConsoleCapture console; // also quiets the freed channel's stop
+    SpatialUpdateBatch batch(Kit(), next);
+    for (SoundChannel* channel : {&moving, &still, &panned, &freed})
+        batch.Apply(*channel->GetInstance());
+    EXPECT_TRUE(batch.Send());
+    EXPECT_EQ(7.0f, KitChannel(moving)->position3D.x);
+    EXPECT_EQ(42.0f, KitChannel(still)->position3D.x);
+    EXPECT_EQ(7.0f, KitChannel(panned)->position3D.x);
+    EXPECT_EQ(0.5f, KitChannel(panned)->panLevel);
+    EXPECT_NE(7.0f, gone->position3D.x) << "a freed kit channel takes nothing";
+    EXPECT_EQ(1, console.CountContaining("isPlaying")) << console.Text();
+
+    SpatialUpdateBatch alone(Kit(), next);
+    alone.Apply(*freed.GetInstance());
+    EXPECT_FALSE(alone.Send()) << "no channel took the update";
+    for (SoundChannel* channel : {&moving, &still, &panned, &freed})
+        (*channel)->Stop();
+}
+
 // A PCM position waiting for its kit channel is retried by the manager's update until sent.
 TEST_F(SoundManagerTest, WaitingPositionsAreRetriedUntilTheyReachTheKit)
 {
