@@ -216,11 +216,13 @@ void ResampleFixed(const float* source, uint64_t sourceFrames, double& position,
     position = p;
 }
 
-// Stereo into stereo, each side to its own output (the usual case): half the multiplies.
-void ResampleSideBySide(const float* source, uint64_t sourceFrames, double& position, double step, float* destination,
-                        uint32_t count, const ChannelGains& gains, bool wrap, uint32_t loopStart, uint32_t loopEnd)
+// Stereo into stereo, each side to its own output (the usual case): half the multiplies. Looping
+// and, with loop points inside the data, every next frame inside it are settled before the loop.
+template <bool Wrap, bool NextInside>
+void ResampleSideBySideLoop(const float* source, uint64_t sourceFrames, double& position, double step,
+                            float* destination, uint32_t count, float left, float right, uint32_t loopStart,
+                            uint32_t loopEnd)
 {
-    const float left = gains.gain[0][0], right = gains.gain[1][1];
     const double loopEndExclusive = double(loopEnd) + 1.0;
     const double span = loopEndExclusive - double(loopStart);
     double p = position;
@@ -229,14 +231,14 @@ void ResampleSideBySide(const float* source, uint64_t sourceFrames, double& posi
         const uint64_t i = uint64_t(p);
         const float t = float(p - double(i));
         uint64_t next = i + 1;
-        if (wrap && next > loopEnd)
+        if (Wrap && next > loopEnd)
             next = loopStart;
         const float* a = source + i * 2;
-        const float* b = next < sourceFrames ? source + next * 2 : a;
+        const float* b = NextInside || next < sourceFrames ? source + next * 2 : a;
         destination[size_t(f) * 2] += (a[0] + (b[0] - a[0]) * t) * left;
         destination[size_t(f) * 2 + 1] += (a[1] + (b[1] - a[1]) * t) * right;
         p += step;
-        if (wrap)
+        if (Wrap)
         {
             if (p >= loopEndExclusive)
                 p -= span;
@@ -245,6 +247,21 @@ void ResampleSideBySide(const float* source, uint64_t sourceFrames, double& posi
             break;
     }
     position = p;
+}
+
+void ResampleSideBySide(const float* source, uint64_t sourceFrames, double& position, double step, float* destination,
+                        uint32_t count, const ChannelGains& gains, bool wrap, uint32_t loopStart, uint32_t loopEnd)
+{
+    const float left = gains.gain[0][0], right = gains.gain[1][1];
+    if (wrap && loopStart <= loopEnd && loopEnd < sourceFrames)
+        ResampleSideBySideLoop<true, true>(source, sourceFrames, position, step, destination, count, left, right,
+                                           loopStart, loopEnd);
+    else if (wrap)
+        ResampleSideBySideLoop<true, false>(source, sourceFrames, position, step, destination, count, left, right,
+                                            loopStart, loopEnd);
+    else
+        ResampleSideBySideLoop<false, false>(source, sourceFrames, position, step, destination, count, left, right,
+                                             loopStart, loopEnd);
 }
 
 void ResampleGeneric(const float* source, uint64_t sourceFrames, int sourceChannels, int outputs, double& position,
@@ -468,12 +485,15 @@ void MixBlock(System::Impl* system, float* destination, uint32_t length)
     system->clock.fetch_add(length, std::memory_order_relaxed);
 }
 
-void LimitFrames(System::Impl* system, const float* frames, float* destination, uint32_t count)
+namespace
 {
-    const size_t channels = size_t(system->outputChannels);
-    // About 100 ms to recover after a peak, so the gain does not pump with the waveform.
-    const float release = 1.0f - std::exp(-1.0f / (0.1f * float(std::max(system->rate, 1))));
-    float gain = system->limiterGain;
+// The limiter over frames of a channel count known when compiled (0: the system's).
+template <size_t FixedChannels>
+float LimitFramesOf(size_t channels, float release, float gain, const float* frames, float* destination,
+                    uint32_t count)
+{
+    if (FixedChannels != 0)
+        channels = FixedChannels;
     for (uint32_t i = 0; i < count; ++i)
     {
         const float* in = frames + size_t(i) * channels;
@@ -491,7 +511,19 @@ void LimitFrames(System::Impl* system, const float* frames, float* destination, 
         for (size_t c = 0; c < channels; ++c)
             out[c] = std::clamp(out[c] * gain, -kLimiterCeiling, kLimiterCeiling);
     }
-    system->limiterGain = gain;
+    return gain;
+}
+} // namespace
+
+void LimitFrames(System::Impl* system, const float* frames, float* destination, uint32_t count)
+{
+    const size_t channels = size_t(system->outputChannels);
+    // About 100 ms to recover after a peak, so the gain does not pump with the waveform.
+    const float release = 1.0f - std::exp(-1.0f / (0.1f * float(std::max(system->rate, 1))));
+    if (channels == 2) // stereo, the usual output, unrolled
+        system->limiterGain = LimitFramesOf<2>(channels, release, system->limiterGain, frames, destination, count);
+    else
+        system->limiterGain = LimitFramesOf<0>(channels, release, system->limiterGain, frames, destination, count);
 }
 
 void MixFrames(System::Impl* system, float* destination, uint32_t frames)
