@@ -439,7 +439,8 @@ bool SoundChannelInstance::ApplySpatialValues(const SpatialValues& values)
 
 bool SoundChannelInstance::NotePlayingCheck(AudioKit::Result result)
 {
-    Log(result, __LINE__, "m_FMODChannel->isPlaying(playing)");
+    if (result != AudioKit::kOK)
+        Log(result, __LINE__, "m_FMODChannel->isPlaying(playing)");
     return result != AudioKit::kErrInvalidHandle;
 }
 
@@ -448,31 +449,30 @@ bool SoundChannelInstance::OnlyAttributesToSend(const SpatialValues& values, boo
     if (m_FMODChannel == nullptr)
         return false;
     const ParameterBuffer& b = m_ParameterBuffer;
-    if (!KitHolds(ParameterBuffer::kOrientation) || !SameBits(b.orientation, values.orientation))
-        return false;
+    uint16_t needed = ParameterBuffer::kOrientation;
     if (values.hasListener)
-    {
-        if (!KitHolds(ParameterBuffer::kPanLevel) || !SameBits(b.panlevel, values.panLevel))
-            return false;
-        if (!KitHolds(ParameterBuffer::kReverb) || b.reverbproperties.room != values.reverbRoom)
-            return false;
-        if (values.hasClip && (!KitHolds(ParameterBuffer::kSpread) || !SameBits(b.spread, values.spread)))
-            return false;
-    }
-    *attributesHeld = KitHolds(ParameterBuffer::kPos | ParameterBuffer::kVel) && SameBits(b.pos, values.position) &&
+        needed |= ParameterBuffer::kPanLevel | ParameterBuffer::kReverb | (values.hasClip ? ParameterBuffer::kSpread : 0);
+    if ((b.held & needed) != needed || !SameBits(b.orientation, values.orientation))
+        return false;
+    if (values.hasListener && (!SameBits(b.panlevel, values.panLevel) || b.reverbproperties.room != values.reverbRoom ||
+                               (values.hasClip && !SameBits(b.spread, values.spread))))
+        return false;
+    const uint16_t attributes = ParameterBuffer::kPos | ParameterBuffer::kVel;
+    *attributesHeld = (b.held & attributes) == attributes && SameBits(b.pos, values.position) &&
                       SameBits(b.vel, values.velocity);
     return true;
 }
 
-bool SoundChannelInstance::NoteBatchedAttributes(const SpatialValues& values, AudioKit::Result result)
+bool SoundChannelInstance::NoteBatchedAttributes(const SpatialValues& values, AudioKit::Result result,
+                                                 bool attributesHeld)
 {
     // The kit refuses a freed handle before storing anything, as the playing check would.
     if (!NotePlayingCheck(result))
         return false;
+    if (attributesHeld)
+        return true;
     const uint16_t flags = ParameterBuffer::kPos | ParameterBuffer::kVel;
     ParameterBuffer& b = m_ParameterBuffer;
-    if (KitHolds(flags) && SameBits(b.pos, values.position) && SameBits(b.vel, values.velocity))
-        return true;
     b.pos = values.position;
     b.vel = values.velocity;
     b.flags[0] &= ~flags;
@@ -508,7 +508,7 @@ void SpatialUpdateBatch::SendGroup(Group& group, bool withAttributes)
     m_System->set3DAttributesOf(group.kitChannels, group.count, withAttributes ? &m_Values.position : nullptr,
                                 withAttributes ? &m_Values.velocity : nullptr, results);
     for (unsigned i = 0; i < group.count; ++i)
-        m_Updated |= group.channels[i]->NoteBatchedAttributes(m_Values, results[i]);
+        m_Updated |= group.channels[i]->NoteBatchedAttributes(m_Values, results[i], !withAttributes);
     group.count = 0;
 }
 

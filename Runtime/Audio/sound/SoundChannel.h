@@ -134,7 +134,7 @@ public:
     // would be sent nothing but the 3D attributes (or nothing at all, with attributesHeld).
     bool OnlyAttributesToSend(const SpatialValues& values, bool* attributesHeld) const;
     // After the batch's call: notes what ApplySpatialValues would and gives its answer.
-    bool NoteBatchedAttributes(const SpatialValues& values, AudioKit::Result result);
+    bool NoteBatchedAttributes(const SpatialValues& values, AudioKit::Result result, bool attributesHeld);
 
     void SetFMODChannel(AudioKit::Channel* channel);
     void ApplyBufferedParameters();
