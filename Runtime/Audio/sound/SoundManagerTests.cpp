@@ -281,7 +281,7 @@ TEST_F(SoundManagerTest, ASpatialBatchLeavesEachKitChannelAsALoneUpdateWould)
     gone->setUserData(nullptr);
     gone->stop();
 
-    TestConsoleCapture console; // also quiets the freed channel's stop
+    TestConsoleCapture console;
     SpatialUpdateBatch batch(Kit(), next);
     for (SoundChannel* channel : {&moving, &still, &panned, &freed})
         batch.Apply(*channel->GetInstance());
@@ -296,6 +296,10 @@ TEST_F(SoundManagerTest, ASpatialBatchLeavesEachKitChannelAsALoneUpdateWould)
     SpatialUpdateBatch alone(Kit(), next);
     alone.Apply(*freed.GetInstance());
     EXPECT_FALSE(alone.Send()) << "no channel took the update";
+    // A live kit channel again, whose end lets the instance go.
+    AudioKit::Channel* raw = nullptr;
+    ASSERT_EQ(AudioKit::kOK, Kit()->playSound(AudioKit::kChannelFree, handle.GetSound(), true, &raw));
+    freed->SetFMODChannel(raw);
     for (SoundChannel* channel : {&moving, &still, &panned, &freed})
         (*channel)->Stop();
 }
