@@ -1,6 +1,7 @@
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -730,9 +731,12 @@ void BlendTowardsSnapshot(AudioMixerMemory& memory, float fraction)
         float* __restrict current = memory.currentValues;
         for (size_t v = 0; v < valueCount; ++v)
         {
-            // Blended unconditionally so the loop vectorises; equal ends keep the end exactly.
+            // Equal ends keep the end exactly. Blended unconditionally and picked by a bit mask,
+            // so the loop has no branch and vectorises.
             const float a = start[v], b = Read<float>(targets + v * 4), blended = a + fraction * (b - a);
-            current[v] = a == b ? b : blended;
+            const uint32_t keep = 0u - uint32_t(a == b);
+            current[v] = std::bit_cast<float>((std::bit_cast<uint32_t>(b) & keep) |
+                                              (std::bit_cast<uint32_t>(blended) & ~keep));
         }
     }
     else
