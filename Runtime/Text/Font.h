@@ -28,6 +28,7 @@ namespace TextRenderingPrivate
 {
 class DynamicFontFace;
 struct GlyphRenders;
+struct KeptGlyph;
 
 enum FontStyle
 {
@@ -155,6 +156,13 @@ public:
                           int32_t tagCount = 0);
     // renders, when given, keeps each glyph rendered so a rebuild places it again without FreeType.
     bool AddCharacterToTexture(uint16_t unit, int size, int style, GlyphRenders* renders = nullptr);
+    // The glyph from renders, rendered into them first if it is not there; doneAt, when given,
+    // gets the timings' clock at the end.
+    const KeptGlyph& KeepGlyphRender(uint16_t unit, int size, int style, GlyphRenders& renders, uint64_t* doneAt);
+    // Whether a pass over the text from a cleared texture of the current size, with pages of
+    // pageSize, cannot place it all; passSize is the size the pass would have seen.
+    bool PassMustFail(const uint16_t* text, int32_t count, const int32_t* sizes, const int32_t* styles, int size,
+                      int style, uint32_t pageSize, GlyphRenders& renders, int& passSize);
     bool ResetCachedTexture();
     void GrowTexture(int largestSize);
     void ResetPacker();

@@ -40,6 +40,11 @@ uint32_t GrownPageSize(uint32_t pageSize, uint32_t textureWidth, uint64_t wanted
     return uint32_t(std::min<uint64_t>(textureWidth, std::max<uint64_t>(pageSize, NextPowerOfTwo(wanted))));
 }
 
+uint32_t DynamicTextureLimit()
+{
+    return uint32_t(std::max(0, std::min(GetGfxCaps().maxTextureSize, kMaxDynamicTextureSize)));
+}
+
 // The timings' clock, read only when they are enabled; one reading ends a phase and starts the
 // next (a clock read costs about as much as placing a small glyph).
 uint64_t Now(const FontCacheTimings& timings)
@@ -50,6 +55,16 @@ uint64_t Now(const FontCacheTimings& timings)
                         std::chrono::steady_clock::now().time_since_epoch()).count());
 }
 } // namespace
+
+// A glyph as packed: its bytes are at offset in the renders' bytes when it has a bitmap.
+struct KeptGlyph
+{
+    uint64_t offset;
+    uint32_t width, rows;
+    bool flipped, hasBitmap;
+    Rectf vert;
+    float advance;
+};
 
 // The glyphs one call rendered, as packed (transposed when wide, rows tight): a full texture is
 // rebuilt with most of them again, and FreeType gives the same bitmap for the same request.
@@ -69,14 +84,7 @@ struct GlyphRenders
                           (uint64_t(uint32_t(k.style)) << 44));
         }
     };
-    struct Glyph
-    {
-        uint64_t offset;
-        uint32_t width, rows;
-        bool flipped, hasBitmap;
-        Rectf vert;
-        float advance;
-    };
+    using Glyph = KeptGlyph;
     std::unordered_map<Key, Glyph, KeyHash> glyphs;
     dynamic_array<uint8_t> bytes{MemoryLabel::TempAlloc};
 };
@@ -213,6 +221,24 @@ bool Font::CacheFontForText(const uint16_t* text, int32_t length, int size, int 
         }
         else
             GrowTexture(largest);
+        // Passes bound to fail are not run: the texture grows as each would have left it, and
+        // only the size that gets a pass is cleared.
+        while (tagCount == 0)
+        {
+            const uint32_t limit = DynamicTextureLimit();
+            if (m_TexWidth > limit || m_TexHeight > limit || limit == 0 || GetDynamicTexture() == nullptr)
+                break;
+            // The page size the clearing would give.
+            const uint32_t pageSize = GrownPageSize(m_PageSize, m_TexWidth, 8 * uint64_t(std::max(0, m_FontSize)));
+            int passSize = 0;
+            if (!PassMustFail(working, count, overrideSizes.data(), overrideStyles.data(), size, style, pageSize, renders,
+                              passSize))
+                break;
+            ++GetFontCacheTimings().rebuilds;
+            m_PageSize = pageSize;
+            largest = std::max(largest, passSize);
+            GrowTexture(largest);
+        }
         if (!ResetCachedTexture())
             return false;
     }
@@ -248,24 +274,82 @@ void Font::CollectUsedCharacters(const uint16_t* text, int32_t length, dynamic_a
         add(info);
 }
 
+bool Font::PassMustFail(const uint16_t* text, int32_t count, const int32_t* sizes, const int32_t* styles, int size,
+                        int style, uint32_t pageSize, GlyphRenders& renders, int& passSize)
+{
+    // A pass from a cleared texture places each distinct character at least once: the lookup
+    // knows a character by itself only. With one size and style for the whole text, the cells
+    // of the distinct characters are a lower bound of what the pages must hold.
+    if (count <= 0 || pageSize == 0)
+        return false;
+    const auto sizeAt = [&](int32_t c) {
+        const int s = sizes[c] != -1 ? sizes[c] : size;
+        return s == 0 ? m_FontSize : s;
+    };
+    const auto styleAt = [&](int32_t c) { return sizes[c] != -1 ? styles[c] : style; };
+    passSize = sizeAt(0);
+    const int passStyle = styleAt(0);
+    for (int32_t c = 1; c < count; ++c)
+        if (sizeAt(c) != passSize || styleAt(c) != passStyle)
+            return false;
+
+    const uint64_t capacity = uint64_t(m_TexWidth / pageSize) * uint64_t(m_TexHeight / pageSize) * pageSize * pageSize;
+    const int32_t P = m_CharacterPadding, S = m_CharacterSpacing;
+    dynamic_array<uint64_t> seen(MemoryLabel::TempAlloc);
+    seen.resize_initialized(65536 / 64, 0);
+    uint64_t area = 0;
+    for (int32_t c = 0; c < count; ++c)
+    {
+        const uint16_t unit = text[c];
+        if (unit < 32 || (seen[unit >> 6] >> (unit & 63) & 1u))
+            continue;
+        seen[unit >> 6] |= uint64_t(1) << (unit & 63);
+        // Rendered now or by the pass that gets to it; the bitmap is the same.
+        const GlyphRenders::Glyph& g = KeepGlyphRender(unit, passSize, passStyle, renders, nullptr);
+        const int64_t width = int64_t(g.width) + S + 2 * P, height = int64_t(g.rows) + S + 2 * P;
+        if (width > int64_t(pageSize) || height > int64_t(pageSize))
+            return true;
+        if (width > 0 && height > 0)
+            area += uint64_t(width) * uint64_t(height);
+        if (area > capacity)
+            return true;
+    }
+    return false;
+}
+
 bool Font::AddCharacterToTexture(uint16_t unit, int size, int style, GlyphRenders* renders)
+{
+    if (renders == nullptr)
+    {
+        GlyphRenders once;
+        return AddCharacterToTexture(unit, size, style, &once);
+    }
+    uint64_t packStart = 0;
+    const GlyphRenders::Glyph& g = KeepGlyphRender(unit, size, style, *renders, &packStart);
+    return PlaceGlyph(unit, size, style, g.hasBitmap ? renders->bytes.data() + g.offset : nullptr, g.width, g.rows,
+                      g.flipped, g.vert, g.advance, packStart);
+}
+
+const KeptGlyph& Font::KeepGlyphRender(uint16_t unit, int size, int style, GlyphRenders& renders,
+                                                 uint64_t* doneAt)
 {
     FontCacheTimings& timings = GetFontCacheTimings();
     const GlyphRenders::Key key{unit, size, style};
-    if (renders)
-        if (auto kept = renders->glyphs.find(key); kept != renders->glyphs.end())
-        {
-            const GlyphRenders::Glyph& g = kept->second;
-            return PlaceGlyph(unit, size, style, g.hasBitmap ? renders->bytes.data() + g.offset : nullptr, g.width,
-                              g.rows, g.flipped, g.vert, g.advance, Now(timings));
-        }
+    if (auto kept = renders.glyphs.find(key); kept != renders.glyphs.end())
+    {
+        if (doneAt)
+            *doneAt = Now(timings);
+        return kept->second;
+    }
 
     RenderedGlyph glyph;
     const uint64_t renderStart = Now(timings);
     if (!DynamicFontFace::RenderGlyph(*this, unit, size, int(uint32_t(style) | m_DefaultStyle), glyph))
         glyph = RenderedGlyph();
-    const uint64_t packStart = Now(timings);
-    timings.renderTicks += packStart - renderStart;
+    const uint64_t renderEnd = Now(timings);
+    timings.renderTicks += renderEnd - renderStart;
+    if (doneAt)
+        *doneAt = renderEnd;
 
     uint32_t w = glyph.width, h = glyph.rows;
     const uint8_t* bitmap = glyph.bitmap;
@@ -292,21 +376,18 @@ bool Font::AddCharacterToTexture(uint16_t unit, int size, int style, GlyphRender
             memcpy(tight.data() + size_t(y) * w, bitmap + size_t(y) * glyph.pitch, w);
         bitmap = tight.data();
     }
-    if (renders)
+    const uint64_t offset = renders.bytes.size();
+    if (bitmap)
     {
-        const uint64_t offset = renders->bytes.size();
-        if (bitmap)
-        {
-            const uint64_t need = offset + uint64_t(w) * h;
-            if (need > renders->bytes.capacity())
-                renders->bytes.reserve(std::max(need, 2 * renders->bytes.capacity()));
-            renders->bytes.resize_uninitialized(need);
-            memcpy(renders->bytes.data() + offset, bitmap, size_t(w) * h);
-        }
-        renders->glyphs.emplace(key, GlyphRenders::Glyph{offset, w, h, flipped, bitmap != nullptr, glyph.vert,
-                                                         glyph.advance});
+        const uint64_t need = offset + uint64_t(w) * h;
+        if (need > renders.bytes.capacity())
+            renders.bytes.reserve(std::max(need, 2 * renders.bytes.capacity()));
+        renders.bytes.resize_uninitialized(need);
+        memcpy(renders.bytes.data() + offset, bitmap, size_t(w) * h);
     }
-    return PlaceGlyph(unit, size, style, bitmap, w, h, flipped, glyph.vert, glyph.advance, packStart);
+    return renders.glyphs
+        .emplace(key, GlyphRenders::Glyph{offset, w, h, flipped, bitmap != nullptr, glyph.vert, glyph.advance})
+        .first->second;
 }
 
 bool Font::PlaceGlyph(uint16_t unit, int size, int style, const uint8_t* bitmap, uint32_t w, uint32_t h, bool flipped,
@@ -558,7 +639,7 @@ bool Font::ResetCachedTexture()
         return true;
     m_CharacterRects.clear();
     RebuildCharacterLookup();
-    const uint32_t limit = uint32_t(std::max(0, std::min(GetGfxCaps().maxTextureSize, kMaxDynamicTextureSize)));
+    const uint32_t limit = DynamicTextureLimit();
     if (m_TexWidth > limit || m_TexHeight > limit || limit == 0)
     {
         ErrorString("Failed to generate dynamic font texture, because all the needed characters do not fit onto a "

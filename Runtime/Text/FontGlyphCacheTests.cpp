@@ -317,6 +317,26 @@ TEST_F(GlyphCacheTest, ARebuiltTextureHoldsWhatAFreshOneOfItsSizeHolds)
     }
 }
 
+TEST_F(GlyphCacheTest, ASizeWhosePagesCannotHoldTheGlyphsIsPassedOverWithoutClearing)
+{
+    // 250 glyphs at 40 with padding need more texels than 256 x 512 has: the texture grows on to
+    // 512 x 512 without a pass (nor a clearing) at 256 x 512, and still counts both rebuilds.
+    FrameScope frame;
+    frame.Set(1);
+    const std::vector<uint16_t> text = DistinctCharacters(250);
+    Font* font = Woken(40, 1, 1);
+    const int before = GetFontCacheTimings().rebuilds;
+    ASSERT_TRUE(font->CacheFontForText(text.data(), int32_t(text.size()), 0, 0));
+    EXPECT_EQ(2, GetFontCacheTimings().rebuilds - before);
+    std::vector<std::pair<int, int>> clears;
+    for (const SubUpload& u : scope.device->subUploads)
+        if (u.width >= 256)
+            clears.emplace_back(u.width, u.height);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{512, 512}}), clears);
+    for (uint16_t c : text)
+        EXPECT_TRUE(font->HasCharacterInTexture(c, 0, 0)) << c;
+}
+
 TEST_F(GlyphCacheTest, CellsOfNoAreaAreTestedOneByOneAndTheOthersPackTheSame)
 {
     // Without padding and spacing a space has a cell of no area. The page it is on is tested
