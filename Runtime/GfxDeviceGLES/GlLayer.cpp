@@ -105,6 +105,8 @@ void GlesFunctionTable::Load(int level, bool (*hasExtension)(const char*), Looku
         Resolve(glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleNV");
     if (hasExtension("GL_QCOM_alpha_test"))
         Resolve(glAlphaFuncQCOM, "glAlphaFuncQCOM");
+    if (hasExtension("GL_EXT_clear_texture"))
+        Resolve(glClearTexImageEXT, "glClearTexImageEXT");
     if (hasExtension("GL_EXT_debug_label"))
     {
         Resolve(glLabelObjectEXT, "glLabelObjectEXT");

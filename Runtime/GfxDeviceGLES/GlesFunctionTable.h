@@ -184,6 +184,7 @@
     X(glGetObjectLabelEXT, PFNGLGETOBJECTLABELEXTPROC)                                                         \
     X(glBlendBarrier, PFNGLBLENDBARRIERPROC)                                                                   \
     X(glMemoryBarrier, PFNGLMEMORYBARRIERPROC)                                                                 \
+    X(glClearTexImageEXT, PFNGLCLEARTEXIMAGEEXTPROC)                                                           \
     X(glAlphaFuncQCOM, PFNGLALPHAFUNCQCOMPROC)
 
 struct GlesFunctionTable

@@ -33,9 +33,15 @@ bool StorageCapable(const GlesCaps& caps, uint32_t internalFormat)
     return !(alphaLuminance && !caps.sizedAlphaLuminance);
 }
 
+// Whether every byte equals the first: then so does every texel.
+bool OneByteValue(const uint8_t* data, size_t size)
+{
+    return size <= 1 || memcmp(data, data + 1, size - 1) == 0;
+}
+
 // Uploads one level of one face target.
-void UploadLevel(GlLayerGLES& gl, uint32_t target, int dim, int format, uint32_t internalFormat, bool storage, int level,
-                 int w, int h, int d, const uint8_t* data)
+void UploadLevel(GlLayerGLES& gl, uint32_t texture, uint32_t target, int dim, int format, uint32_t internalFormat,
+                 bool storage, int level, int w, int h, int d, const uint8_t* data)
 {
     const GlesCaps& caps = gl.caps;
     const bool compressed = IsBlockCompressedTextureFormat(format);
@@ -51,6 +57,12 @@ void UploadLevel(GlLayerGLES& gl, uint32_t target, int dim, int format, uint32_t
             GLES_CALL(gl, glCompressedTexSubImage2D, target, level, 0, 0, w, h, internalFormat, imageSize, data);
         else if (dim == 3)
             GLES_CALL(gl, glTexSubImage3D, target, level, 0, 0, 0, w, h, d, pixelFormat, pixelType, data);
+        else if (target == GL_TEXTURE_2D && gl.functions.glClearTexImageEXT && OneByteValue(data, size_t(imageSize)))
+        {
+            // A new texture's image is one filler byte: the level filled with its first texel
+            // holds the same, without the driver converting every texel (RGB ones store slowly).
+            GLES_CALL(gl, glClearTexImageEXT, texture, level, pixelFormat, pixelType, data);
+        }
         else
             GLES_CALL(gl, glTexSubImage2D, target, level, 0, 0, w, h, pixelFormat, pixelType, data);
         return;
@@ -255,7 +267,7 @@ size_t UploadTexture(GlLayerGLES& gl, uint32_t texture, int dim, int format, con
                     levelData = scratch.data();
                 }
             }
-            UploadLevel(gl, target, dim, upload, internalFormat, storage, level, w, h, d, levelData);
+            UploadLevel(gl, texture, target, dim, upload, internalFormat, storage, level, w, h, d, levelData);
             offset += sourceBytes;
         }
         consumed = offset;

@@ -114,6 +114,50 @@ TEST_F(TextureGLESTest, BGRA32TextureDrawsWithItsColoursAndTakesBGRARegions)
     gles->EndFrame();
 }
 
+TEST_F(TextureGLESTest, ALevelOfOneByteValueIsFilledAndDrawsAsUploadedTexelsDo)
+{
+    // A new texture's filler bytes: the level is filled from its first texel instead of stored
+    // texel by texel, and must draw as the same bytes uploaded beside a different texel do.
+    if (!gles.GL().functions.glClearTexImageEXT || !gles.GL().caps.hasTextureStorage)
+        GTEST_SKIP() << "driver cannot fill textures";
+    struct Case
+    {
+        int format, bytesPerPixel, colorSpace;
+        uint8_t value;
+    } cases[] = {{kTexFormatRGB24, 3, 0, 0xCD}, {kTexFormatRGB24, 3, 1, 0xCD}, {kTexFormatRGBA32, 4, 0, 0x5A},
+                 {kTexFormatRGBA32, 4, 1, 0}, {kTexFormatARGB32, 4, 0, 0x80}};
+    GLTextureSettings point;
+    point.filterMode = 0;
+    point.wrapMode = 1;
+    for (const Case& c : cases)
+    {
+        const auto draw = [&](const std::vector<uint8_t>& pixels, int* fills) {
+            TexturedQuad quad(gles.Device());
+            std::vector<const char*> calls;
+            gles.GL().callLog = &calls;
+            gles->UploadTexture2D(quad.texture, kTexDim2D, pixels.data(), int(pixels.size()), 2, 2, c.format, 1, 0, 0,
+                                  c.colorSpace);
+            gles.GL().callLog = nullptr;
+            *fills = CountCalls(calls, "glClearTexImageEXT");
+            EXPECT_EQ(GLES_CALL(gles.GL(), glGetError), (GLenum)GL_NO_ERROR) << c.format;
+            gles->SetTextureParams(quad.texture, kTexDim2D, point, 0);
+            gles->BeginFrame();
+            gles->SetViewport({0, 0, 32, 32});
+            quad.Draw();
+            const uint32_t pixel = gles.ReadPixel(4, 4);
+            gles->EndFrame();
+            return pixel;
+        };
+        std::vector<uint8_t> uniform(size_t(4 * c.bytesPerPixel), c.value), mixed = uniform;
+        mixed.back() = uint8_t(c.value + 1); // the last texel differs; the first is drawn
+        int filled = 0, stored = 0;
+        const uint32_t fromFill = draw(uniform, &filled), fromUpload = draw(mixed, &stored);
+        EXPECT_EQ(1, filled) << c.format;
+        EXPECT_EQ(0, stored) << c.format;
+        EXPECT_EQ(fromUpload, fromFill) << c.format << " colour space " << c.colorSpace;
+    }
+}
+
 TEST_F(TextureGLESTest, TruncatedDataStopsBeforeTheMissingLevels)
 {
     const TextureID texture = gles->CreateTextureID();
