@@ -387,13 +387,29 @@ FT_Face DynamicFontFace::FindFaceForCharacter(DynamicFontFace& cache, const std:
 // ---------------------------------------------------------------------------------------------
 // Rendering
 
-bool DynamicFontFace::RenderGlyph(Font& font, uint32_t code, int size, int style, RenderedGlyph& glyph)
+bool DynamicFontFace::RenderGlyph(Font& font, uint32_t code, int size, int style, RenderedGlyph& glyph,
+                                  GlyphRenderState* state)
 {
     if (size == 0)
         size = font.GetFontSize();
     if (size > Font::kMaxRenderSize)
         return false;
-    FT_Face face = FindFaceForCharacter(font.GetFontFace(), font.GetFontNames(), font.GetFallbackFonts(), style, code);
+    // The search's first step, kept: the first name's face at the style, when it has the character.
+    FT_Face face = nullptr;
+    FT_UInt glyphIndex = 0;
+    if (state && !font.GetFontNames().empty())
+    {
+        if (!state->firstFound || state->firstStyle != style)
+        {
+            state->first = FindFace(font.GetFontFace(), FontRef{font.GetFontNames()[0], style}, font.GetFallbackFonts());
+            state->firstFound = true;
+            state->firstStyle = style;
+        }
+        if (state->first && (glyphIndex = FT_Get_Char_Index(state->first, code)) != 0)
+            face = state->first;
+    }
+    if (face == nullptr)
+        face = FindFaceForCharacter(font.GetFontFace(), font.GetFontNames(), font.GetFallbackFonts(), style, code);
     if (face == nullptr)
     {
         Object* builtin = GetBuiltinResources().GetResource(Font::kClassID, "Arial.ttf");
@@ -410,10 +426,21 @@ bool DynamicFontFace::RenderGlyph(Font& font, uint32_t code, int size, int style
     transform.xy = (style & kStyleItalic) && !(face->style_flags & FT_STYLE_FLAG_ITALIC) ? 0x4000 : 0;
     transform.yx = 0;
     transform.yy = 0x10000;
-    FT_Set_Transform(face, &transform, nullptr);
-    FT_Set_Char_Size(face, 0, FT_F26Dot6(float(size) * 64.0f), 72, 72);
+    if (!state || state->sized != face || state->size != size || state->transform.xx != transform.xx ||
+        state->transform.xy != transform.xy)
+    {
+        FT_Set_Transform(face, &transform, nullptr);
+        FT_Set_Char_Size(face, 0, FT_F26Dot6(float(size) * 64.0f), 72, 72);
+        if (state)
+        {
+            state->sized = face;
+            state->size = size;
+            state->transform = transform;
+        }
+    }
 
-    const FT_UInt glyphIndex = FT_Get_Char_Index(face, code);
+    if (face != (state ? state->first : nullptr) || glyphIndex == 0)
+        glyphIndex = FT_Get_Char_Index(face, code);
     if (glyphIndex == 0)
         return false;
     const FT_Int32 flags = GetFontRenderingModeLoadFlags(font.GetFontRenderingMode());

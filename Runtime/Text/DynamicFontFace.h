@@ -45,6 +45,19 @@ struct RenderedGlyph
     float advance = 0.0f;
 };
 
+// What a run of renderings for one font last did to FreeType, so glyphs of one size and style
+// look up the font's first face and set its size and transform once. Valid only while nothing
+// else touches those faces (one caching call).
+struct GlyphRenderState
+{
+    bool firstFound = false;
+    int firstStyle = 0;
+    FT_Face first = nullptr; // the face the font's first name has at firstStyle
+    FT_Face sized = nullptr; // the face the size and transform below were set on
+    int size = 0;
+    FT_Matrix transform = {};
+};
+
 // The faces one font has opened, by key; an entry may hold no face (a platform face that failed
 // to open, so it is not tried again).
 class DynamicFontFace
@@ -74,7 +87,8 @@ public:
                                         const std::vector<PPtr<Font>>& fallbacks, int style, uint32_t code);
     static FT_Face LoadOSFace(DynamicFontFace& cache, const FontRef& key);
     // False when nothing could be rendered; glyph keeps what the caller put in it then.
-    static bool RenderGlyph(Font& font, uint32_t code, int size, int style, RenderedGlyph& glyph);
+    static bool RenderGlyph(Font& font, uint32_t code, int size, int style, RenderedGlyph& glyph,
+                            GlyphRenderState* state = nullptr);
 
 private:
     std::map<FontRef, FT_Face, std::less<FontRef>, STLAllocator<std::pair<const FontRef, FT_Face>, MemoryLabel::Font>>

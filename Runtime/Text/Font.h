@@ -158,7 +158,7 @@ public:
     bool AddCharacterToTexture(uint16_t unit, int size, int style, GlyphRenders* renders = nullptr);
     // The glyph from renders, rendered into them first if it is not there; doneAt, when given,
     // gets the timings' clock at the end.
-    const KeptGlyph& KeepGlyphRender(uint16_t unit, int size, int style, GlyphRenders& renders, uint64_t* doneAt);
+    KeptGlyph KeepGlyphRender(uint16_t unit, int size, int style, GlyphRenders& renders, uint64_t* doneAt);
     // Whether a pass over the text from a cleared texture of the current size, with pages of
     // pageSize, cannot place it all; passSize is the size the pass would have seen.
     bool PassMustFail(const uint16_t* text, int32_t count, const int32_t* sizes, const int32_t* styles, int size,

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
-#include <unordered_map>
+#include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
@@ -76,17 +76,59 @@ struct GlyphRenders
         int32_t size, style;
         bool operator==(const Key& o) const { return unit == o.unit && size == o.size && style == o.style; }
     };
-    struct KeyHash
-    {
-        size_t operator()(const Key& k) const
-        {
-            return size_t((uint64_t(k.unit) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(uint32_t(k.size)) << 20) ^
-                          (uint64_t(uint32_t(k.style)) << 44));
-        }
-    };
     using Glyph = KeptGlyph;
-    std::unordered_map<Key, Glyph, KeyHash> glyphs;
+
+    // Open addressing over a power-of-two table of indices: a node per glyph, as a map has,
+    // costs more to allocate and free than the glyph is looked up.
+    const Glyph* Find(const Key& key) const
+    {
+        if (slots.empty())
+            return nullptr;
+        const size_t mask = slots.size() - 1;
+        for (size_t i = Hash(key) & mask;; i = (i + 1) & mask)
+        {
+            const int32_t at = slots[i];
+            if (at < 0)
+                return nullptr;
+            if (keys[size_t(at)] == key)
+                return &glyphs[size_t(at)];
+        }
+    }
+    // key must not be there yet.
+    void Add(const Key& key, const Glyph& glyph)
+    {
+        if (2 * (glyphs.size() + 1) > slots.size())
+        {
+            slots.assign(std::max<size_t>(64, 2 * slots.size()), -1);
+            for (size_t at = 0; at < keys.size(); ++at)
+                Insert(keys[at], int32_t(at));
+        }
+        keys.push_back(key);
+        glyphs.push_back(glyph);
+        Insert(key, int32_t(glyphs.size() - 1));
+    }
+
+    std::vector<Key> keys;
+    std::vector<Glyph> glyphs;
+    std::vector<int32_t> slots;
     dynamic_array<uint8_t> bytes{MemoryLabel::TempAlloc};
+    GlyphRenderState state;
+
+private:
+    static size_t Hash(const Key& k)
+    {
+        const uint64_t h = (uint64_t(k.unit) | (uint64_t(uint32_t(k.size)) << 16)) * 0x9E3779B97F4A7C15ull +
+                           uint64_t(uint32_t(k.style)) * 0xC2B2AE3D27D4EB4Full;
+        return size_t(h >> 32);
+    }
+    void Insert(const Key& key, int32_t at)
+    {
+        const size_t mask = slots.size() - 1;
+        size_t i = Hash(key) & mask;
+        while (slots[i] >= 0)
+            i = (i + 1) & mask;
+        slots[i] = at;
+    }
 };
 
 Texture2D* Font::GetDynamicTexture() const
@@ -305,7 +347,7 @@ bool Font::PassMustFail(const uint16_t* text, int32_t count, const int32_t* size
             continue;
         seen[unit >> 6] |= uint64_t(1) << (unit & 63);
         // Rendered now or by the pass that gets to it; the bitmap is the same.
-        const GlyphRenders::Glyph& g = KeepGlyphRender(unit, passSize, passStyle, renders, nullptr);
+        const KeptGlyph g = KeepGlyphRender(unit, passSize, passStyle, renders, nullptr);
         const int64_t width = int64_t(g.width) + S + 2 * P, height = int64_t(g.rows) + S + 2 * P;
         if (width > int64_t(pageSize) || height > int64_t(pageSize))
             return true;
@@ -325,57 +367,36 @@ bool Font::AddCharacterToTexture(uint16_t unit, int size, int style, GlyphRender
         return AddCharacterToTexture(unit, size, style, &once);
     }
     uint64_t packStart = 0;
-    const GlyphRenders::Glyph& g = KeepGlyphRender(unit, size, style, *renders, &packStart);
+    const KeptGlyph g = KeepGlyphRender(unit, size, style, *renders, &packStart);
     return PlaceGlyph(unit, size, style, g.hasBitmap ? renders->bytes.data() + g.offset : nullptr, g.width, g.rows,
                       g.flipped, g.vert, g.advance, packStart);
 }
 
-const KeptGlyph& Font::KeepGlyphRender(uint16_t unit, int size, int style, GlyphRenders& renders,
-                                                 uint64_t* doneAt)
+KeptGlyph Font::KeepGlyphRender(uint16_t unit, int size, int style, GlyphRenders& renders, uint64_t* doneAt)
 {
     FontCacheTimings& timings = GetFontCacheTimings();
     const GlyphRenders::Key key{unit, size, style};
-    if (auto kept = renders.glyphs.find(key); kept != renders.glyphs.end())
+    if (const KeptGlyph* kept = renders.Find(key))
     {
         if (doneAt)
             *doneAt = Now(timings);
-        return kept->second;
+        return *kept;
     }
 
     RenderedGlyph glyph;
     const uint64_t renderStart = Now(timings);
-    if (!DynamicFontFace::RenderGlyph(*this, unit, size, int(uint32_t(style) | m_DefaultStyle), glyph))
+    if (!DynamicFontFace::RenderGlyph(*this, unit, size, int(uint32_t(style) | m_DefaultStyle), glyph, &renders.state))
         glyph = RenderedGlyph();
     const uint64_t renderEnd = Now(timings);
     timings.renderTicks += renderEnd - renderStart;
     if (doneAt)
         *doneAt = renderEnd;
 
+    // Wider than tall: stored transposed, so rows stay the short side. The bytes go straight
+    // into the renders, rows tight.
     uint32_t w = glyph.width, h = glyph.rows;
     const uint8_t* bitmap = glyph.bitmap;
-    bool flipped = false;
-    dynamic_array<uint8_t> tight(MemoryLabel::TempAlloc);
-    if (w > h)
-    {
-        // Wider than tall: stored transposed, so rows stay the short side.
-        if (bitmap)
-        {
-            tight.resize_uninitialized(size_t(w) * h);
-            for (uint32_t y = 0; y < h; ++y)
-                for (uint32_t x = 0; x < w; ++x)
-                    tight[size_t(w - 1 - x) * h + (h - 1 - y)] = bitmap[size_t(y) * glyph.pitch + x];
-            bitmap = tight.data();
-        }
-        std::swap(w, h);
-        flipped = true;
-    }
-    else if (bitmap && glyph.pitch > w)
-    {
-        tight.resize_uninitialized(size_t(w) * h);
-        for (uint32_t y = 0; y < h; ++y)
-            memcpy(tight.data() + size_t(y) * w, bitmap + size_t(y) * glyph.pitch, w);
-        bitmap = tight.data();
-    }
+    const bool flipped = w > h;
     const uint64_t offset = renders.bytes.size();
     if (bitmap)
     {
@@ -383,11 +404,27 @@ const KeptGlyph& Font::KeepGlyphRender(uint16_t unit, int size, int style, Glyph
         if (need > renders.bytes.capacity())
             renders.bytes.reserve(std::max(need, 2 * renders.bytes.capacity()));
         renders.bytes.resize_uninitialized(need);
-        memcpy(renders.bytes.data() + offset, bitmap, size_t(w) * h);
+        uint8_t* out = renders.bytes.data() + offset;
+        if (flipped)
+            for (uint32_t y = 0; y < h; ++y)
+            {
+                // Texel (x, y) goes to row w - 1 - x, column h - 1 - y.
+                const uint8_t* in = bitmap + size_t(y) * glyph.pitch;
+                size_t at = size_t(w - 1) * h + (h - 1 - y);
+                for (uint32_t x = 0; x < w; ++x, at -= h)
+                    out[at] = in[x];
+            }
+        else if (glyph.pitch > w)
+            for (uint32_t y = 0; y < h; ++y)
+                memcpy(out + size_t(y) * w, bitmap + size_t(y) * glyph.pitch, w);
+        else
+            memcpy(out, bitmap, size_t(w) * h);
     }
-    return renders.glyphs
-        .emplace(key, GlyphRenders::Glyph{offset, w, h, flipped, bitmap != nullptr, glyph.vert, glyph.advance})
-        .first->second;
+    if (flipped)
+        std::swap(w, h);
+    const KeptGlyph kept{offset, w, h, flipped, bitmap != nullptr, glyph.vert, glyph.advance};
+    renders.Add(key, kept);
+    return kept;
 }
 
 bool Font::PlaceGlyph(uint16_t unit, int size, int style, const uint8_t* bitmap, uint32_t w, uint32_t h, bool flipped,

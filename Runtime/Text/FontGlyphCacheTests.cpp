@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Text/DynamicFontFace.h"
@@ -111,6 +112,33 @@ TEST_F(GlyphCacheTest, ATextCachesItsPrintableCharactersAtTheirSizeAndStyle)
     Font* fixed = MakeStaticFont();
     EXPECT_TRUE(Cache(*fixed, "abc"));
     DeleteObject(fixed);
+}
+
+TEST_F(GlyphCacheTest, GlyphsOfMixedSizesAndStylesInOneTextUploadWhatALoneRenderingGives)
+{
+    // One call renders them in turn: each must have its own size and style set, not the last one's.
+    Font* font = Woken(16);
+    ASSERT_TRUE(Cache(*font, "ld<size=30>ld</size><b>ld</b><i>l</i>dl"));
+    struct Key
+    {
+        uint16_t unit;
+        int size, style;
+    } keys[] = {{'l', 16, 0}, {'d', 16, 0}, {'l', 30, 0}, {'d', 30, 0},
+                {'l', 16, kStyleBold}, {'d', 16, kStyleBold}, {'l', 16, kStyleItalic}};
+    const std::vector<SubUpload> uploads = GlyphUploads();
+    ASSERT_EQ(std::size(keys), uploads.size());
+    for (size_t i = 0; i < uploads.size(); ++i)
+    {
+        RenderedGlyph glyph;
+        ASSERT_TRUE(DynamicFontFace::RenderGlyph(*font, keys[i].unit, keys[i].size, keys[i].style, glyph)) << i;
+        ASSERT_EQ(int(glyph.width), uploads[i].width) << i;
+        ASSERT_EQ(int(glyph.rows), uploads[i].height) << i;
+        for (uint32_t row = 0; row < glyph.rows; ++row)
+            EXPECT_TRUE(std::equal(glyph.bitmap + size_t(row) * glyph.pitch,
+                                   glyph.bitmap + size_t(row) * glyph.pitch + glyph.width,
+                                   uploads[i].bytes.begin() + ptrdiff_t(row * glyph.width)))
+                << i << " row " << row;
+    }
 }
 
 // One character at several sizes and styles in one text: each is cached, and a layout, which
