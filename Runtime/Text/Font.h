@@ -157,7 +157,7 @@ public:
     // renders, when given, keeps each glyph rendered so a rebuild places it again without FreeType.
     bool AddCharacterToTexture(uint16_t unit, int size, int style, GlyphRenders* renders = nullptr);
     // The glyph from renders, rendered into them first if it is not there; doneAt, when given,
-    // gets the timings' clock at the end.
+    // gets the timings' clock at the end (without it the caller times the rendering).
     KeptGlyph KeepGlyphRender(uint16_t unit, int size, int style, GlyphRenders& renders, uint64_t* doneAt);
     // Whether a pass over the text from a cleared texture of the current size, with pages of
     // pageSize, cannot place it all; passSize is the size the pass would have seen.

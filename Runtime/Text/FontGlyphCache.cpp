@@ -113,6 +113,17 @@ struct GlyphRenders
     std::vector<int32_t> slots;
     dynamic_array<uint8_t> bytes{MemoryLabel::TempAlloc};
     GlyphRenderState state;
+    // What PassMustFail has read of the text it was given.
+    struct Bound
+    {
+        const uint16_t* text = nullptr;
+        int32_t count = 0, next = 0;
+        bool uniform = false;
+        int size = 0, style = 0;
+        uint64_t area = 0;
+        int64_t widest = 0, tallest = 0;
+        dynamic_array<uint64_t> seen{MemoryLabel::TempAlloc};
+    } bound;
 
 private:
     static size_t Hash(const Key& k)
@@ -324,39 +335,58 @@ bool Font::PassMustFail(const uint16_t* text, int32_t count, const int32_t* size
     // of the distinct characters are a lower bound of what the pages must hold.
     if (count <= 0 || pageSize == 0)
         return false;
-    const auto sizeAt = [&](int32_t c) {
-        const int s = sizes[c] != -1 ? sizes[c] : size;
-        return s == 0 ? m_FontSize : s;
-    };
-    const auto styleAt = [&](int32_t c) { return sizes[c] != -1 ? styles[c] : style; };
-    passSize = sizeAt(0);
-    const int passStyle = styleAt(0);
-    for (int32_t c = 1; c < count; ++c)
-        if (sizeAt(c) != passSize || styleAt(c) != passStyle)
-            return false;
-
-    const uint64_t capacity = uint64_t(m_TexWidth / pageSize) * uint64_t(m_TexHeight / pageSize) * pageSize * pageSize;
-    const int32_t P = m_CharacterPadding, S = m_CharacterSpacing;
-    dynamic_array<uint64_t> seen(MemoryLabel::TempAlloc);
-    seen.resize_initialized(65536 / 64, 0);
-    uint64_t area = 0;
-    for (int32_t c = 0; c < count; ++c)
+    GlyphRenders::Bound& bound = renders.bound;
+    if (bound.text != text || bound.count != count)
     {
-        const uint16_t unit = text[c];
-        if (unit < 32 || (seen[unit >> 6] >> (unit & 63) & 1u))
-            continue;
-        seen[unit >> 6] |= uint64_t(1) << (unit & 63);
-        // Rendered now or by the pass that gets to it; the bitmap is the same.
-        const KeptGlyph g = KeepGlyphRender(unit, passSize, passStyle, renders, nullptr);
-        const int64_t width = int64_t(g.width) + S + 2 * P, height = int64_t(g.rows) + S + 2 * P;
-        if (width > int64_t(pageSize) || height > int64_t(pageSize))
-            return true;
-        if (width > 0 && height > 0)
-            area += uint64_t(width) * uint64_t(height);
-        if (area > capacity)
-            return true;
+        bound = GlyphRenders::Bound();
+        bound.text = text;
+        bound.count = count;
+        const auto sizeAt = [&](int32_t c) {
+            const int s = sizes[c] != -1 ? sizes[c] : size;
+            return s == 0 ? m_FontSize : s;
+        };
+        const auto styleAt = [&](int32_t c) { return sizes[c] != -1 ? styles[c] : style; };
+        bound.size = sizeAt(0);
+        bound.style = styleAt(0);
+        bound.uniform = true;
+        for (int32_t c = 1; c < count && bound.uniform; ++c)
+            bound.uniform = sizeAt(c) == bound.size && styleAt(c) == bound.style;
+        if (bound.uniform)
+            bound.seen.resize_initialized(65536 / 64, 0);
     }
-    return false;
+    if (!bound.uniform)
+        return false;
+    passSize = bound.size;
+
+    // The text's cells only add up: a later pass goes on from the characters an earlier one read.
+    const uint64_t capacity = uint64_t(m_TexWidth / pageSize) * uint64_t(m_TexHeight / pageSize) * pageSize * pageSize;
+    const auto exceeds = [&] {
+        return bound.widest > int64_t(pageSize) || bound.tallest > int64_t(pageSize) || bound.area > capacity;
+    };
+    if (exceeds())
+        return true;
+    FontCacheTimings& timings = GetFontCacheTimings();
+    const uint64_t start = Now(timings);
+    const int32_t P = m_CharacterPadding, S = m_CharacterSpacing;
+    bool fails = false;
+    while (bound.next < count && !fails)
+    {
+        const uint16_t unit = text[bound.next++];
+        if (unit < 32 || (bound.seen[unit >> 6] >> (unit & 63) & 1u))
+            continue;
+        bound.seen[unit >> 6] |= uint64_t(1) << (unit & 63);
+        // Rendered now or by the pass that gets to it; the bitmap is the same.
+        const KeptGlyph g = KeepGlyphRender(unit, bound.size, bound.style, renders, nullptr);
+        const int64_t width = int64_t(g.width) + S + 2 * P, height = int64_t(g.rows) + S + 2 * P;
+        bound.widest = std::max(bound.widest, width);
+        bound.tallest = std::max(bound.tallest, height);
+        if (width > 0 && height > 0)
+            bound.area += uint64_t(width) * uint64_t(height);
+        fails = exceeds();
+    }
+    // Mostly rendering: the loop is timed as that, once rather than at every glyph.
+    timings.renderTicks += Now(timings) - start;
+    return fails;
 }
 
 bool Font::AddCharacterToTexture(uint16_t unit, int size, int style, GlyphRenders* renders)
@@ -384,13 +414,14 @@ KeptGlyph Font::KeepGlyphRender(uint16_t unit, int size, int style, GlyphRenders
     }
 
     RenderedGlyph glyph;
-    const uint64_t renderStart = Now(timings);
+    const uint64_t renderStart = doneAt ? Now(timings) : 0;
     if (!DynamicFontFace::RenderGlyph(*this, unit, size, int(uint32_t(style) | m_DefaultStyle), glyph, &renders.state))
         glyph = RenderedGlyph();
-    const uint64_t renderEnd = Now(timings);
-    timings.renderTicks += renderEnd - renderStart;
     if (doneAt)
-        *doneAt = renderEnd;
+    {
+        *doneAt = Now(timings);
+        timings.renderTicks += *doneAt - renderStart;
+    }
 
     // Wider than tall: stored transposed, so rows stay the short side. The bytes go straight
     // into the renders, rows tight.
