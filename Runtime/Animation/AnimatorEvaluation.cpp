@@ -1320,7 +1320,7 @@ void SolveHumanIK(const AvatarConstant& avatar, AnimatorFrameOutput&, AnimatorMe
     {
         work.local->m_X[0] = pose.m_RootX;
         SkeletonPoseLocalToGlobal(skeleton, *work.local, *work.global);
-        HumanIKSolve(*work.human, pose, *work.local, *work.global, *work.scratch);
+        HumanIKSolve(*work.human, pose, *work.local, *work.global, *work.scratch, true);
     }
     memory.m_LeftFootX = pose.m_GoalArray[kLeftFootGoal].m_X;
     memory.m_RightFootX = pose.m_GoalArray[kRightFootGoal].m_X;

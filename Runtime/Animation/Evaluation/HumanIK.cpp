@@ -59,6 +59,93 @@ void SetParentRotationIdentity(const Skeleton& skeleton, SkeletonPose& scratch, 
     if (parent >= 0 && NodeIn(scratch, parent))
         scratch.m_X[uint32_t(parent)].q = QIdentity();
 }
+
+// The IK pass converts the same chains to globals again and again. A node's global is kept when it
+// still equals what the conversion would compute, i.e. its local has not been written since and its
+// parent's global is the one it was composed from; every write of the solvers marks the node, so the
+// globals hold the same bits as when each chain is recomputed from its top.
+class ChainGlobals
+{
+public:
+    static constexpr uint32_t kMaxNodes = 512;
+
+    // Without reuse every chain is converted in full; fresh says the globals are the locals' now.
+    ChainGlobals(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, bool reuse, bool fresh)
+        : m_Skeleton(skeleton), m_Local(local), m_Global(global)
+    {
+        uint32_t count = skeleton.m_NodeCount;
+        count = count < local.m_XCount ? count : local.m_XCount;
+        count = count < global.m_XCount ? count : global.m_XCount;
+        m_Reuse = reuse && count <= kMaxNodes && &local != &global;
+        if (!m_Reuse)
+            return;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            m_Version[i] = 0;
+            m_Basis[i] = fresh ? 0 : kStale;
+        }
+    }
+
+    // The globals from top down to node, as SkeletonPoseChainLocalToGlobal.
+    void Chain(int32_t node, int32_t top)
+    {
+        if (!m_Reuse)
+        {
+            SkeletonPoseChainLocalToGlobal(m_Skeleton, m_Local, m_Global, node, top);
+            return;
+        }
+        if (node < 0 || uint32_t(node) >= m_Skeleton.m_NodeCount || !NodeIn(m_Local, node) || !NodeIn(m_Global, node))
+            return;
+        int32_t path[kMaxNodes];
+        int depth = 0;
+        for (int32_t a = node;;)
+        {
+            path[depth++] = a;
+            const int32_t p = ParentNode(m_Skeleton, a);
+            if (p == -1 || a == top)
+                break;
+            a = p;
+        }
+        const xform* l = m_Local.m_X.Get();
+        xform* g = m_Global.m_X.Get();
+        while (depth > 0)
+        {
+            const int32_t a = path[--depth];
+            const int32_t p = ParentNode(m_Skeleton, a);
+            const uint32_t basis = p == -1 ? 0 : m_Version[p];
+            if (m_Basis[a] == basis)
+                continue;
+            g[a] = p == -1 ? l[a] : XMul(g[p], l[a]);
+            m_Version[a] = ++m_Clock;
+            m_Basis[a] = basis;
+        }
+    }
+
+    void LocalWritten(int32_t node)
+    {
+        if (m_Reuse && NodeIn(m_Global, node) && uint32_t(node) < kMaxNodes)
+            m_Basis[node] = kStale;
+    }
+
+    void GlobalWritten(int32_t node)
+    {
+        if (m_Reuse && NodeIn(m_Global, node) && uint32_t(node) < kMaxNodes)
+        {
+            m_Version[node] = ++m_Clock;
+            m_Basis[node] = kStale;
+        }
+    }
+
+private:
+    static constexpr uint32_t kStale = ~0u;
+    const Skeleton& m_Skeleton;
+    const SkeletonPose& m_Local;
+    SkeletonPose& m_Global;
+    bool m_Reuse = false;
+    uint32_t m_Clock = 0;
+    uint32_t m_Version[kMaxNodes];
+    uint32_t m_Basis[kMaxNodes];
+};
 } // namespace
 
 void HumanTwistSolve(const Human& human, SkeletonPose& local, SkeletonPose& scratch, int bone, int child,
@@ -166,32 +253,46 @@ float4 HumanLookAtRotation(const xform& bone, const float4& referencePosition, c
     return QNormalize(float4(weight.x * r.x, weight.y * r.y, weight.z * r.z, r.w));
 }
 
-void TwoBoneStretch(int32_t top, int32_t middle, int32_t end, const float4& target, const float4& stretch,
-                    SkeletonPose& local, const SkeletonPose& global)
+namespace
+{
+// True when the limb was stretched.
+bool StretchLimb(int32_t top, int32_t middle, int32_t end, const float4& target, const float4& stretch,
+                 SkeletonPose& local, const SkeletonPose& global)
 {
     if (!NodeIn(global, top) || !NodeIn(global, middle) || !NodeIn(global, end) || !NodeIn(local, middle) ||
         !NodeIn(local, end))
-        return;
+        return false;
     const float4 A = Xyz(global.m_X[uint32_t(top)].t);
     const float4 B = Xyz(global.m_X[uint32_t(middle)].t);
     const float4 C = Xyz(global.m_X[uint32_t(end)].t);
     const float length = Length4(B - A) + Length4(C - B);
     const float h = stretch.x;
     if (!(length > 0.0f) || !(h > 0.0f))
-        return;
+        return false;
     const float r = Length4(Xyz(target) - A) / length;
     if (!(r > 1.0f - h))
-        return;
+        return false;
     const float x = Clamp((r - (1.0f - h)) / (2.0f * h), 0.0f, 1.0f);
     const float k = 1.0f + h * x * x;
     if (!std::isfinite(k))
-        return;
+        return false;
     local.m_X[uint32_t(middle)].t = local.m_X[uint32_t(middle)].t * k;
     local.m_X[uint32_t(end)].t = local.m_X[uint32_t(end)].t * k;
+    return true;
+}
+} // namespace
+
+void TwoBoneStretch(int32_t top, int32_t middle, int32_t end, const float4& target, const float4& stretch,
+                    SkeletonPose& local, const SkeletonPose& global)
+{
+    StretchLimb(top, middle, end, target, stretch, local, global);
 }
 
-void TwoBoneSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const float4& goal,
-                  SkeletonPose& local, SkeletonPose& global, float weight)
+namespace
+{
+
+void TwoBoneSolveWith(ChainGlobals& chains, const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end,
+                      const float4& goal, SkeletonPose& local, SkeletonPose& global, float weight)
 {
     if (!NodeIn(local, top) || !NodeIn(local, middle) || !NodeIn(local, end) || !NodeIn(global, top) ||
         !NodeIn(global, middle) || !NodeIn(global, end))
@@ -200,7 +301,8 @@ void TwoBoneSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t
     const float4 middle0 = local.m_X[uint32_t(middle)].q;
     const float4 m = SkeletonGetMuscles(skeleton, local, middle) * float4(1.0f, 0.0f, 0.9f, 0.0f);
     SkeletonSetMuscles(skeleton, local, m, middle);
-    SkeletonPoseChainLocalToGlobal(skeleton, local, global, end, middle);
+    chains.LocalWritten(middle);
+    chains.Chain(end, middle);
 
     const float4 A = Xyz(global.m_X[uint32_t(top)].t);
     const float4 B = Xyz(global.m_X[uint32_t(middle)].t);
@@ -221,24 +323,29 @@ void TwoBoneSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t
             const float s = FastSin(phi);
             const float4 bend(axis.x * s, axis.y * s, axis.z * s, FastCos(phi));
             global.m_X[uint32_t(middle)].q = QNormalize(QMul(bend, global.m_X[uint32_t(middle)].q));
+            chains.GlobalWritten(middle);
             SkeletonPoseChainGlobalToLocal(skeleton, global, local, middle, middle);
         }
     }
     local.m_X[uint32_t(middle)].q = QLerp(middle0, local.m_X[uint32_t(middle)].q, weight);
-    SkeletonPoseChainLocalToGlobal(skeleton, local, global, end, middle);
+    chains.LocalWritten(middle);
+    chains.Chain(end, middle);
 
     const float4 E = Xyz(global.m_X[uint32_t(end)].t) - A;
     // A goal exactly opposite the limb (or at its top) gives no swing.
     const float4 swing = QArc(E, H);
     global.m_X[uint32_t(top)].q = QNormalize(QMul(swing, global.m_X[uint32_t(top)].q));
+    chains.GlobalWritten(top);
     SkeletonPoseChainGlobalToLocal(skeleton, global, local, top, top);
     const float f = FastPow(1.0f - weight, 4.0f);
     const float4 q = local.m_X[uint32_t(top)].q;
     local.m_X[uint32_t(top)].q = QNormalize(q + (QAlign(q, top0) - q) * f);
+    chains.LocalWritten(top);
 }
 
-void TwoBoneHintSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const float4& hint,
-                      SkeletonPose& local, SkeletonPose& global, float weight, float threshold)
+void TwoBoneHintSolveWith(ChainGlobals& chains, const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end,
+                          const float4& hint, SkeletonPose& local, SkeletonPose& global, float weight,
+                          float threshold)
 {
     if (!NodeIn(local, top) || !NodeIn(global, top) || !NodeIn(global, middle) || !NodeIn(global, end))
         return;
@@ -263,7 +370,24 @@ void TwoBoneHintSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int
     const float4 c = Cross(E, V) * (fade * weight);
     const float4 rotation(c.x, c.y, c.z, Dot(E, V) + SafeSqrt(Dot(E, E) * Dot(V, V)));
     global.m_X[uint32_t(top)].q = QNormalize(QMul(QNormalize(rotation), global.m_X[uint32_t(top)].q));
+    chains.GlobalWritten(top);
     SkeletonPoseChainGlobalToLocal(skeleton, global, local, top, top);
+    chains.LocalWritten(top);
+}
+} // namespace
+
+void TwoBoneSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const float4& goal,
+                  SkeletonPose& local, SkeletonPose& global, float weight)
+{
+    ChainGlobals chains(skeleton, local, global, false, false);
+    TwoBoneSolveWith(chains, skeleton, top, middle, end, goal, local, global, weight);
+}
+
+void TwoBoneHintSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const float4& hint,
+                      SkeletonPose& local, SkeletonPose& global, float weight, float threshold)
+{
+    ChainGlobals chains(skeleton, local, global, false, false);
+    TwoBoneHintSolveWith(chains, skeleton, top, middle, end, hint, local, global, weight, threshold);
 }
 
 bool HumanPoseHasIK(const HumanPose& pose)
@@ -278,13 +402,15 @@ bool HumanPoseHasIK(const HumanPose& pose)
 }
 
 void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local, SkeletonPose& global,
-                  SkeletonPose& scratch)
+                  SkeletonPose& scratch, bool globalsFresh)
 {
     const Skeleton* skeleton = human.m_Skeleton.Get();
     if (skeleton == nullptr || skeleton->m_NodeCount == 0)
         return;
     const Skeleton& sk = *skeleton;
     auto node = [&](int bone) { return BoneNode(human, bone, local, global); };
+    // The solvers below write scratch apart from the globals; shared, nothing is kept.
+    ChainGlobals chains(sk, local, global, &scratch != &global, globalsFresh);
     const int32_t hips = node(kHips), spine = node(kSpine), chest = node(kChest), neck = node(kNeck),
                   head = node(kHead), leftEye = node(kLeftEye), rightEye = node(kRightEye);
     const float4 W(Clamp(pose.m_LookAtWeight.x, 0.0f, 1.0f), Clamp(pose.m_LookAtWeight.y, 0.0f, 1.0f),
@@ -305,7 +431,9 @@ void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local
     auto turn = [&](int32_t n, const float4& P, const float4& R, const float4& axis, float weight) {
         const float4 r = HumanLookAtRotation(global.m_X[uint32_t(n)], P, R, axis, T, float4(weight));
         global.m_X[uint32_t(n)].q = QNormalize(QMul(r, global.m_X[uint32_t(n)].q));
+        chains.GlobalWritten(n);
         SkeletonPoseChainGlobalToLocalRotation(sk, global, local, n, n);
+        chains.LocalWritten(n);
     };
 
     if (hips >= 0 && spine >= 0 && head >= 0 && IsFinite(T))
@@ -338,19 +466,19 @@ void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local
             turn(spine, Xyz(global.m_X[uint32_t(head)].t), AxesFrame(sk, global, head), bodyAxis, wS);
             if (chest >= 0)
             {
-                SkeletonPoseChainLocalToGlobal(sk, local, global, head, spine);
+                chains.Chain(head, spine);
                 turn(chest, Xyz(global.m_X[uint32_t(head)].t), AxesFrame(sk, global, head), bodyAxis, W.y);
             }
         }
         if (W.z > 0.0f)
         {
-            SkeletonPoseChainLocalToGlobal(sk, local, global, head, spine);
+            chains.Chain(head, spine);
             if (neck >= 0)
                 turn(neck, eyePoint(), AxesFrame(sk, global, head), bodyAxis, 0.5f * W.z);
             for (int i = 0; i < 3; ++i)
             {
                 turn(head, eyePoint(), AxesFrame(sk, global, head), bodyAxis, W.z * W.z);
-                SkeletonPoseChainLocalToGlobal(sk, local, global, head, head);
+                chains.Chain(head, head);
             }
         }
         if (W.w > 0.0f)
@@ -358,7 +486,7 @@ void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local
             {
                 if (eye < 0)
                     continue;
-                SkeletonPoseChainLocalToGlobal(sk, local, global, eye, spine);
+                chains.Chain(eye, spine);
                 turn(eye, Xyz(global.m_X[uint32_t(eye)].t), AxesFrame(sk, global, eye), eyeAxis, W.w);
             }
     }
@@ -373,19 +501,23 @@ void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local
         if (goal.m_WeightT > 0.0f)
         {
             const float wT = goal.m_WeightT < 1.0f ? goal.m_WeightT : 1.0f;
-            SkeletonPoseChainLocalToGlobal(sk, local, global, end, hips);
+            chains.Chain(end, hips);
             const float4 endT = Xyz(global.m_X[uint32_t(end)].t);
             const float4 S = endT + (Xyz(goal.m_X.t) - endT) * wT;
             const float h = wT * (i < 2 ? human.m_LegStretch : human.m_ArmStretch);
-            TwoBoneStretch(top, middle, end, S, float4(h), local, global);
-            SkeletonPoseChainLocalToGlobal(sk, local, global, end, top);
-            TwoBoneSolve(sk, top, middle, end, goal.m_X.t, local, global, wT);
+            if (StretchLimb(top, middle, end, S, float4(h), local, global))
+            {
+                chains.LocalWritten(middle);
+                chains.LocalWritten(end);
+            }
+            chains.Chain(end, top);
+            TwoBoneSolveWith(chains, sk, top, middle, end, goal.m_X.t, local, global, wT);
         }
         if (goal.m_HintWeightT > 0.0f)
         {
             const float wH = goal.m_HintWeightT < 1.0f ? goal.m_HintWeightT : 1.0f;
-            SkeletonPoseChainLocalToGlobal(sk, local, global, end, top);
-            TwoBoneHintSolve(sk, top, middle, end, goal.m_HintT, local, global, wH, 0.05f);
+            chains.Chain(end, top);
+            TwoBoneHintSolveWith(chains, sk, top, middle, end, goal.m_HintT, local, global, wH, 0.05f);
         }
     }
 
@@ -396,12 +528,14 @@ void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local
         if (!(goal.m_WeightR > 0.0f) || e < 0 || hips < 0)
             continue;
         const float wR = goal.m_WeightR < 1.0f ? goal.m_WeightR : 1.0f;
-        SkeletonPoseChainLocalToGlobal(sk, local, global, e, hips);
+        chains.Chain(e, hips);
         const float4 a = AxesFrame(sk, global, e);
         const float4 b = QAlign(a, goal.m_X.q);
         const float4 r = QNormalize(a + (b - a) * wR);
         const float4 desired = QNormalize(QMul(r, QConj(PostQ(sk, e))));
         HumanSetGoalRotation(human, desired, k, local, global, scratch);
+        chains.LocalWritten(e);
+        chains.LocalWritten(human.m_HumanBoneIndex[HumanGoalLimb(k).middleBone]);
     }
 }
 } // namespace movarin

@@ -32,6 +32,7 @@ void TwoBoneHintSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int
 
 // True when the pose asks for any look-at or goal.
 bool HumanPoseHasIK(const HumanPose& pose);
+// globalsFresh: global holds local converted in full, so chains need not be converted again.
 void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local, SkeletonPose& global,
-                  SkeletonPose& scratch);
+                  SkeletonPose& scratch, bool globalsFresh = false);
 } // namespace movarin
