@@ -572,31 +572,46 @@ void WriteTransformTargets(const CurveTarget* targets, uint32_t count, const Vec
         const Vector3f* position = positions;
         const Quaternionf* rotation = rotations;
         const Vector3f* scale = scales;
-        for (const CurveTarget *target = targets, *end = targets + count; target != end; ++target)
+        // The rotations of a run of targets are normalised ahead of its stores, so that their square
+        // roots and divisions overlap instead of each waiting in line behind a setter call.
+        constexpr uint32_t kRun = 32;
+        Quaternionf normalized[kRun];
+        for (const CurveTarget *target = targets, *end = targets + count; target != end;)
         {
-            const int32_t kind = target->kind;
-            Transform* transform = static_cast<Transform*>(target->targetObject);
-            if (kind == kTransformPositionTarget)
+            const CurveTarget* runEnd = end - target > kRun ? target + kRun : end;
+            uint32_t rotationCount = 0;
+            for (const CurveTarget* t = target; t != runEnd; ++t)
+                rotationCount += t->kind == kTransformRotationTarget;
+            for (uint32_t r = 0; r < rotationCount; ++r)
+                normalized[r] = NormalizeSafe(rotation[r]);
+            const Quaternionf* next = normalized;
+            for (; target != runEnd; ++target)
             {
-                if (transform != nullptr && transform != excluded)
-                    transform->SetLocalPositionDeferred(*position);
-                ++position;
-            }
-            else if (kind == kTransformRotationTarget)
-            {
-                if (transform != nullptr && transform != excluded)
-                    transform->SetLocalRotationDeferred(NormalizeSafe(*rotation));
-                ++rotation;
-            }
-            else if (kind == kTransformScaleTarget)
-            {
-                if (transform != nullptr && transform != excluded)
+                const int32_t kind = target->kind;
+                Transform* transform = static_cast<Transform*>(target->targetObject);
+                if (kind == kTransformPositionTarget)
                 {
-                    transform->SetLocalScaleDeferred(*scale);
-                    transform->UpdateScaleClass();
+                    if (transform != nullptr && transform != excluded)
+                        transform->SetLocalPositionDeferred(*position);
+                    ++position;
                 }
-                ++scale;
+                else if (kind == kTransformRotationTarget)
+                {
+                    if (transform != nullptr && transform != excluded)
+                        transform->SetLocalRotationDeferred(*next);
+                    ++next;
+                }
+                else if (kind == kTransformScaleTarget)
+                {
+                    if (transform != nullptr && transform != excluded)
+                    {
+                        transform->SetLocalScaleDeferred(*scale);
+                        transform->UpdateScaleClass();
+                    }
+                    ++scale;
+                }
             }
+            rotation += rotationCount;
         }
         return;
     }
