@@ -575,7 +575,7 @@ void WriteTransformTargets(const CurveTarget* targets, uint32_t count, const Vec
         // The rotations of a run of targets are normalised ahead of its stores, so that their square
         // roots and divisions overlap instead of each waiting in line behind a setter call.
         constexpr uint32_t kRun = 32;
-        Quaternionf normalized[kRun];
+        float normalized[kRun][4]; // left unset: a quaternion array would be filled with identities first
         for (const CurveTarget *target = targets, *end = targets + count; target != end;)
         {
             const CurveTarget* runEnd = end - target > kRun ? target + kRun : end;
@@ -583,8 +583,14 @@ void WriteTransformTargets(const CurveTarget* targets, uint32_t count, const Vec
             for (const CurveTarget* t = target; t != runEnd; ++t)
                 rotationCount += t->kind == kTransformRotationTarget;
             for (uint32_t r = 0; r < rotationCount; ++r)
-                normalized[r] = NormalizeSafe(rotation[r]);
-            const Quaternionf* next = normalized;
+            {
+                const Quaternionf q = NormalizeSafe(rotation[r]);
+                normalized[r][0] = q.x;
+                normalized[r][1] = q.y;
+                normalized[r][2] = q.z;
+                normalized[r][3] = q.w;
+            }
+            const float(*next)[4] = normalized;
             for (; target != runEnd; ++target)
             {
                 const int32_t kind = target->kind;
@@ -598,7 +604,7 @@ void WriteTransformTargets(const CurveTarget* targets, uint32_t count, const Vec
                 else if (kind == kTransformRotationTarget)
                 {
                     if (transform != nullptr && transform != excluded)
-                        transform->SetLocalRotationDeferred(*next);
+                        transform->SetLocalRotationDeferred(Quaternionf((*next)[0], (*next)[1], (*next)[2], (*next)[3]));
                     ++next;
                 }
                 else if (kind == kTransformScaleTarget)
