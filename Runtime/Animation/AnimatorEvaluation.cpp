@@ -1319,7 +1319,8 @@ void SolveHumanIK(const AvatarConstant& avatar, AnimatorFrameOutput&, AnimatorMe
     if (HumanPoseHasIK(pose))
     {
         work.local->m_X[0] = pose.m_RootX;
-        SkeletonPoseLocalToGlobal(skeleton, *work.local, *work.global);
+        // The globals of the nodes the pass does not read are not used after it: a first pass
+        // converts them all again below, a later one copies the locals over them.
         HumanIKSolve(*work.human, pose, *work.local, *work.global, *work.scratch, true);
     }
     memory.m_LeftFootX = pose.m_GoalArray[kLeftFootGoal].m_X;

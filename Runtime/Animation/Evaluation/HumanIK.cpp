@@ -69,8 +69,8 @@ class ChainGlobals
 public:
     static constexpr uint32_t kMaxNodes = 512;
 
-    // Without reuse every chain is converted in full; fresh says the globals are the locals' now.
-    ChainGlobals(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, bool reuse, bool fresh)
+    // Without reuse every chain is converted in full.
+    ChainGlobals(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, bool reuse)
         : m_Skeleton(skeleton), m_Local(local), m_Global(global)
     {
         uint32_t count = skeleton.m_NodeCount;
@@ -82,8 +82,35 @@ public:
         for (uint32_t i = 0; i < count; ++i)
         {
             m_Version[i] = 0;
-            m_Basis[i] = fresh ? 0 : kStale;
+            m_Basis[i] = kStale;
         }
+    }
+
+    // The globals of the given nodes and all their parents, as SkeletonPoseLocalToGlobal gives them;
+    // the other nodes are left as they are and count as changed.
+    void Convert(const int32_t* nodes, int nodeCount)
+    {
+        if (!m_Reuse)
+        {
+            SkeletonPoseLocalToGlobal(m_Skeleton, m_Local, m_Global);
+            return;
+        }
+        uint32_t count = m_Skeleton.m_NodeCount;
+        count = count < m_Local.m_XCount ? count : m_Local.m_XCount;
+        count = count < m_Global.m_XCount ? count : m_Global.m_XCount;
+        for (uint32_t i = 0; i < count; ++i)
+            m_Basis[i] = kStale;
+        for (int k = 0; k < nodeCount; ++k)
+            for (int32_t a = nodes[k]; a >= 0 && uint32_t(a) < count && m_Basis[a] == kStale; a = ParentNode(m_Skeleton, a))
+                m_Basis[a] = 0;
+        const xform* l = m_Local.m_X.Get();
+        xform* g = m_Global.m_X.Get();
+        for (uint32_t i = 0; i < count; ++i)
+            if (m_Basis[i] == 0)
+            {
+                const int32_t p = ParentNode(m_Skeleton, int32_t(i));
+                g[i] = p < 0 ? l[i] : XMul(g[p], l[i]);
+            }
     }
 
     // The globals from top down to node, as SkeletonPoseChainLocalToGlobal.
@@ -379,14 +406,14 @@ void TwoBoneHintSolveWith(ChainGlobals& chains, const Skeleton& skeleton, int32_
 void TwoBoneSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const float4& goal,
                   SkeletonPose& local, SkeletonPose& global, float weight)
 {
-    ChainGlobals chains(skeleton, local, global, false, false);
+    ChainGlobals chains(skeleton, local, global, false);
     TwoBoneSolveWith(chains, skeleton, top, middle, end, goal, local, global, weight);
 }
 
 void TwoBoneHintSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const float4& hint,
                       SkeletonPose& local, SkeletonPose& global, float weight, float threshold)
 {
-    ChainGlobals chains(skeleton, local, global, false, false);
+    ChainGlobals chains(skeleton, local, global, false);
     TwoBoneHintSolveWith(chains, skeleton, top, middle, end, hint, local, global, weight, threshold);
 }
 
@@ -402,7 +429,7 @@ bool HumanPoseHasIK(const HumanPose& pose)
 }
 
 void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local, SkeletonPose& global,
-                  SkeletonPose& scratch, bool globalsFresh)
+                  SkeletonPose& scratch, bool convertGlobals)
 {
     const Skeleton* skeleton = human.m_Skeleton.Get();
     if (skeleton == nullptr || skeleton->m_NodeCount == 0)
@@ -410,9 +437,23 @@ void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local
     const Skeleton& sk = *skeleton;
     auto node = [&](int bone) { return BoneNode(human, bone, local, global); };
     // The solvers below write scratch apart from the globals; shared, nothing is kept.
-    ChainGlobals chains(sk, local, global, &scratch != &global, globalsFresh);
+    ChainGlobals chains(sk, local, global, &scratch != &global);
     const int32_t hips = node(kHips), spine = node(kSpine), chest = node(kChest), neck = node(kNeck),
                   head = node(kHead), leftEye = node(kLeftEye), rightEye = node(kRightEye);
+    if (convertGlobals)
+    {
+        // The pass reads the globals of these bones and of their parents only.
+        int32_t read[7 + 3 * 4] = {hips, spine, chest, neck, head, leftEye, rightEye};
+        int readCount = 7;
+        for (int i = 0; i < 4; ++i)
+        {
+            const HumanLimb& limb = HumanGoalLimb(i);
+            read[readCount++] = node(limb.topBone);
+            read[readCount++] = node(limb.middleBone);
+            read[readCount++] = node(limb.endBone);
+        }
+        chains.Convert(read, readCount);
+    }
     const float4 W(Clamp(pose.m_LookAtWeight.x, 0.0f, 1.0f), Clamp(pose.m_LookAtWeight.y, 0.0f, 1.0f),
                    Clamp(pose.m_LookAtWeight.z, 0.0f, 1.0f), Clamp(pose.m_LookAtWeight.w, 0.0f, 1.0f));
     float4 T = Xyz(pose.m_LookAtPosition);

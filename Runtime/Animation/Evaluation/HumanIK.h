@@ -32,7 +32,9 @@ void TwoBoneHintSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int
 
 // True when the pose asks for any look-at or goal.
 bool HumanPoseHasIK(const HumanPose& pose);
-// globalsFresh: global holds local converted in full, so chains need not be converted again.
+// convertGlobals: the pass first converts local to global itself, for the nodes it reads (the
+// bones it moves and their parents); the other nodes of global are left as they are. Otherwise
+// global must already hold local converted.
 void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local, SkeletonPose& global,
-                  SkeletonPose& scratch, bool globalsFresh = false);
+                  SkeletonPose& scratch, bool convertGlobals = false);
 } // namespace movarin
