@@ -327,3 +327,33 @@ TEST_F(HumanIKTest, TwistSolveKeepsTheChildOrientation)
     EXPECT_NE(local->m_X[kRigLeftLowerArm].q, before->m_X[kRigLeftLowerArm].q);
 }
 } // namespace
+
+TEST_F(HumanIKTest, APassThatConvertsItsOwnGlobalsGivesTheSamePose)
+{
+    // Every goal, hint and look-at weight on: every chain is converted, written and converted again.
+    const float4 hips = T(kRigHips);
+    const float4 offsets[kGoalCount] = {float4(-0.1f, -0.8f, 0.2f, 0), float4(0.1f, -0.8f, -0.1f, 0),
+                                        float4(-0.4f, 0.3f, 0.3f, 0), float4(0.4f, 0.2f, 0.35f, 0)};
+    for (int g = 0; g < kGoalCount; ++g)
+    {
+        HumanGoal& goal = pose.m_GoalArray[g];
+        goal.m_X.t = hips + offsets[g];
+        goal.m_X.q = AxisAngle(0, 1, 0, 0.3f * float(g + 1));
+        goal.m_WeightT = 1.0f;
+        goal.m_WeightR = 0.6f;
+        goal.m_HintWeightT = 0.5f;
+        goal.m_HintT = hips + offsets[g] + float4(0, 0.3f, 0.5f, 0);
+    }
+    pose.m_LookAtPosition = T(kRigHead) + float4(0.6f, 0.4f, 1.0f, 0);
+    pose.m_LookAtWeight = float4(0.5f, 0.4f, 0.8f, 1.0f);
+    SkeletonPose* given = SkeletonPoseCreate(*skeleton, allocator);
+    SkeletonPoseCopy(*local, *given);
+    HumanIKSolve(*human, pose, *given, *global, *scratch);
+
+    // Globals out of date everywhere: the pass has to convert every one it reads.
+    for (uint32_t i = 0; i < global->m_XCount; ++i)
+        global->m_X[i].t = float4(9, 9, 9, 0);
+    HumanIKSolve(*human, pose, *local, *global, *scratch, true);
+    for (uint32_t i = 0; i < local->m_XCount; ++i)
+        EXPECT_EQ(local->m_X[i], given->m_X[i]) << "node " << i;
+}
