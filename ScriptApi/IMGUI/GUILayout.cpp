@@ -400,6 +400,15 @@ GUILayoutGroup::GUILayoutGroup()
     GroupApplyStyleSettings(m_Style);
 }
 
+GUILayoutGroup::GUILayoutGroup(Ref<List<Ref<GUILayoutEntry>>> keptEntries, Ref<RectOffset> keptMargin)
+{
+    entries = keptEntries;
+    entries->Clear();
+    ownMargin = keptMargin;
+    m_Style = GUIStyle::get_none();
+    GroupApplyStyleSettings(m_Style);
+}
+
 void GUILayoutGroup::Add(Ref<GUILayoutEntry> entry) { entries->Add(entry); }
 
 Ref<GUILayoutEntry> GUILayoutGroup::GetNext()
@@ -1026,7 +1035,8 @@ void GUILayoutUtility::Begin(int32_t instanceID)
     Ref<LayoutCache> cache = SelectCache(instanceID, false);
     if (CurrentEventType() == int32_t(EventType::Layout))
     {
-        current->topLevel = cache->topLevel = ManagedNew<GUILayoutGroup>();
+        KeepSpareEntries(cache->topLevel.Get());
+        current->topLevel = cache->topLevel = NewGroup();
         current->layoutGroups->Clear();
         current->Push(current->topLevel);
         current->windows = cache->windows = ManagedNew<GUILayoutGroup>();
@@ -1037,6 +1047,78 @@ void GUILayoutUtility::Begin(int32_t instanceID)
         current->layoutGroups = cache->layoutGroups;
         current->windows = cache->windows;
     }
+}
+
+// A behaviour's tree is reachable only through its cache until the next layout event replaces it,
+// so its plain entries can be built again in place: making a collector object for every entry of
+// every frame, and sweeping it, cost more than the layout passes.
+void GUILayoutUtility::KeepSpareEntries(GUILayoutGroup* replaced)
+{
+    if (!replaced)
+        return;
+    if (!s_SpareEntries)
+    {
+        s_SpareEntries = ManagedNew<List<Ref<GUILayoutEntry>>>();
+        s_SpareGroups = ManagedNew<List<Ref<GUILayoutGroup>>>();
+    }
+    const EntryClasses& classes = Classes();
+    thread_local std::vector<GUILayoutGroup*> t_Groups;
+    std::vector<GUILayoutGroup*>& groups = t_Groups;
+    groups.assign(1, replaced);
+    while (!groups.empty())
+    {
+        GUILayoutGroup* group = groups.back();
+        groups.pop_back();
+        if (group->m_Class == classes.group && group->entries && group->ownMargin)
+            s_SpareGroups->Add(Ref<GUILayoutGroup>(group));
+        if (!group->entries)
+            continue;
+        const int32_t count = group->entries->get_Count();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            GUILayoutEntry* entry = (*group->entries)[i].Get();
+            if (!entry)
+                continue;
+            if (entry->m_Class == classes.plain)
+                s_SpareEntries->Add(Ref<GUILayoutEntry>(entry));
+            else if (IsGroupKind(KindOf(entry)))
+                groups.push_back(static_cast<GUILayoutGroup*>(entry));
+        }
+    }
+}
+
+Ref<GUILayoutGroup> GUILayoutUtility::NewGroup()
+{
+    const int32_t spare = s_SpareGroups ? s_SpareGroups->get_Count() : 0;
+    if (spare == 0)
+        return ManagedNew<GUILayoutGroup>();
+    GUILayoutGroup* group = (*s_SpareGroups)[spare - 1].Get();
+    s_SpareGroups->RemoveAt(spare - 1);
+    ManagedClass* klass = group->m_Class;
+    const uintptr_t monitor = group->m_Monitor;
+    Ref<List<Ref<GUILayoutEntry>>> keptEntries = group->entries;
+    Ref<RectOffset> keptMargin = group->ownMargin;
+    new (static_cast<void*>(group)) GUILayoutGroup(keptEntries, keptMargin);
+    group->m_Class = klass;
+    group->m_Monitor = monitor;
+    return Ref<GUILayoutGroup>(group);
+}
+
+Ref<GUILayoutEntry> GUILayoutUtility::NewEntry(float minWidth, float maxWidth, float minHeight, float maxHeight,
+                                               Ref<GUIStyle> style, Ref<GUILayoutOptions> options)
+{
+    const int32_t spare = s_SpareEntries ? s_SpareEntries->get_Count() : 0;
+    if (spare == 0)
+        return ManagedNew<GUILayoutEntry>(minWidth, maxWidth, minHeight, maxHeight, style, options);
+    GUILayoutEntry* entry = (*s_SpareEntries)[spare - 1].Get();
+    s_SpareEntries->RemoveAt(spare - 1);
+    // As ManagedNew builds one: the constructor sets every field, the header is kept.
+    ManagedClass* klass = entry->m_Class;
+    const uintptr_t monitor = entry->m_Monitor;
+    new (static_cast<void*>(entry)) GUILayoutEntry(minWidth, maxWidth, minHeight, maxHeight, style, options);
+    entry->m_Class = klass;
+    entry->m_Monitor = monitor;
+    return Ref<GUILayoutEntry>(entry);
 }
 
 void GUILayoutUtility::BeginWindow(int32_t windowID, Ref<GUIStyle> style, Ref<GUILayoutOptions> options)
@@ -1116,6 +1198,8 @@ Ref<GUILayoutGroup> GUILayoutUtility::CreateGroup(ManagedClass* layoutType)
     static ManagedClass* const group = ManagedClassOf<GUILayoutGroup>();
     if (!layoutType || !IsOrDerives(layoutType, group))
         ManagedRaiseArgument("Cannot create a layout group of a type that is not a GUILayoutGroup");
+    if (layoutType == group)
+        return NewGroup();
     Ref<ManagedObject> instance = ManagedObjectNew(layoutType);
     if (ManagedMethod* constructor = ManagedClassFindMethod(layoutType, ".ctor", 0))
         ManagedInvokeThrowing(constructor, instance.Get(), nullptr, 0);
@@ -1170,7 +1254,7 @@ Rect GUILayoutUtility::DoGetRect(Ref<GUIContent> content, Ref<GUIStyle> style, R
         else
         {
             const Vector2 size = style->CalcSize(content);
-            current->topLevel->Add(ManagedNew<GUILayoutEntry>(size.x, size.x, size.y, size.y, style, options));
+            current->topLevel->Add(NewEntry(size.x, size.x, size.y, size.y, style, options));
         }
         return placeholderRect;
     }
@@ -1186,7 +1270,7 @@ Rect GUILayoutUtility::DoGetRect(float minWidth, float maxWidth, float minHeight
     const int32_t type = CurrentEventType();
     if (type == int32_t(EventType::Layout))
     {
-        current->topLevel->Add(ManagedNew<GUILayoutEntry>(minWidth, maxWidth, minHeight, maxHeight, style, options));
+        current->topLevel->Add(NewEntry(minWidth, maxWidth, minHeight, maxHeight, style, options));
         return placeholderRect;
     }
     if (type == int32_t(EventType::Used))

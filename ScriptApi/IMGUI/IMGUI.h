@@ -463,6 +463,8 @@ struct GUILayoutGroup : GUILayoutEntry
     Ref<RectOffset> ownMargin;
 
     GUILayoutGroup();
+    // A group built again in the collector object of one a layout replaced, keeping its two parts.
+    GUILayoutGroup(Ref<System::Collections::Generic::List<Ref<GUILayoutEntry>>> keptEntries, Ref<RectOffset> keptMargin);
     void Add(Ref<GUILayoutEntry> entry);
     Ref<GUILayoutEntry> GetNext();
     void ResetCursor() { cursor = 0; }
@@ -523,6 +525,9 @@ struct GUILayoutUtility : ManagedObject
     static inline Ref<LayoutCache> current;
     static inline Rect placeholderRect{0, 0, 1, 1};
     static inline Ref<GUIStyle> s_SpaceStyle;
+    // Plain entries and groups of the trees layout events replaced, handed out again for the next trees.
+    static inline Ref<System::Collections::Generic::List<Ref<GUILayoutEntry>>> s_SpareEntries;
+    static inline Ref<System::Collections::Generic::List<Ref<GUILayoutGroup>>> s_SpareGroups;
 
     static void StaticConstructor();
     static Ref<LayoutCache> SelectCache(int32_t instanceID, bool isWindow);
@@ -548,6 +553,10 @@ struct GUILayoutUtility : ManagedObject
     static Rect DoGetRect(float minWidth, float maxWidth, float minHeight, float maxHeight, Ref<GUIStyle> style,
                           Ref<GUILayoutOptions> options);
     static Ref<GUIStyle> get_spaceStyle();
+    static void KeepSpareEntries(GUILayoutGroup* replaced);
+    static Ref<GUILayoutEntry> NewEntry(float minWidth, float maxWidth, float minHeight, float maxHeight,
+                                        Ref<GUIStyle> style, Ref<GUILayoutOptions> options);
+    static Ref<GUILayoutGroup> NewGroup();
     static Rect Internal_GetWindowRect(int32_t windowID);
     static void Internal_MoveWindow(int32_t windowID, Rect r);
 };

@@ -441,6 +441,44 @@ TEST_F(IMGUITest, MixedSiblingsGapByTheirOwnMargins)
     }
 }
 
+// A layout event builds its tree in the objects of the tree it replaces: nothing of the last
+// tree's options, sizes or group settings may show in the new one.
+TEST_F(IMGUITest, ATreeBuiltAgainKeepsNothingOfTheLastOne)
+{
+    Ref<GUIStyle> margined = StyleWithMargin(4);
+    auto wide = [&] {
+        GUILayout::BeginHorizontal(Options({GUILayout::Width(300)}));
+        GUILayoutUtility::GetRect(100, 20, margined, Options({GUILayout::Width(120), GUILayout::ExpandHeight(true)}));
+        GUILayoutUtility::GetRect(30, 60, margined, nullptr);
+        GUILayout::EndHorizontal();
+    };
+    Rect a, b;
+    auto narrow = [&] {
+        GUILayout::BeginVertical(nullptr);
+        a = GUILayoutUtility::GetRect(40, 20, GUIStyle::get_none(), Options({GUILayout::ExpandWidth(false)}));
+        b = GUILayoutUtility::GetRect(40, 20, GUIStyle::get_none(), Options({GUILayout::ExpandWidth(false)}));
+        GUILayout::EndVertical();
+    };
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Pass(kGUILayout, wide);
+        Pass(kGUIRepaint, wide);
+    }
+    Pass(kGUILayout, narrow);
+    Pass(kGUIRepaint, narrow);
+    EXPECT_EQ(a, Rect(0, 0, 40, 20));
+    EXPECT_EQ(b, Rect(0, 20, 40, 20));
+    Ref<GUILayoutGroup> top = GUILayoutUtility::SelectCache(7, false)->topLevel;
+    ASSERT_EQ(top->entries->get_Count(), 1);
+    Ref<GUILayoutGroup> column(static_cast<GUILayoutGroup*>((*top->entries)[0].Get()));
+    EXPECT_TRUE(column->isVertical);
+    EXPECT_FALSE(column->widthOptionGiven);
+    EXPECT_EQ(column->maxWidth, 40);
+    EXPECT_EQ(column->ownMargin->get_left(), 0);
+    EXPECT_EQ(column->entries->get_Count(), 2);
+    EXPECT_EQ((*column->entries)[0]->stretchHeight, 0);
+}
+
 TEST_F(IMGUITest, SpacesAndEmptyGroupsMeasureAsTheirSizes)
 {
     Rect before, after;
