@@ -134,9 +134,11 @@ void DrawGUIChunk(int vertexCount, int indexCount, Velto::Material& material)
     DynamicVBO& vbo = *GetDynamicVBO(device);
     vbo.ReleaseChunk(uint32_t(vertexCount), uint32_t(indexCount));
     MeshVertexFormat* format = VertexFormatHandle::Get(kGUIVertexChannels);
-    const int passes = material.GetPassCount();
+    // The shader is found by its id once for the count and every pass.
+    Shader* shader = material.GetShader();
+    const int passes = Velto::Material::GetPassCount(shader);
     for (int pass = 0; pass < passes; ++pass)
-        if (const ShaderChannelBindings* bindings = material.SetPass(pass, GetGlobalShaderState()))
+        if (const ShaderChannelBindings* bindings = material.SetPassOfOwnShader(shader, pass, GetGlobalShaderState()))
             vbo.DrawChunk(*bindings, format ? format->GetVertexDeclaration(bindings->sourceMask, nullptr) : nullptr);
 }
 
@@ -160,9 +162,9 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
 
     static const FastPropertyName kMainTex("_MainTex");
     const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
-    material->SetTexture(kMainTex, texture->GetInstanceID());
-    material->SetTextureScale(kMainTex, GetGUITextureScale(*texture, width, height, Texture::GetMasterTextureLimit()));
-    material->SetTextureOffset(kMainTex, Vector2f(0.0f, 0.0f));
+    material->SetTextureWithScaleOffset(kMainTex, texture->GetInstanceID(),
+                                        GetGUITextureScale(*texture, width, height, Texture::GetMasterTextureLimit()),
+                                        Vector2f(0.0f, 0.0f));
 
     const bool bordered = leftBorder != 0 || rightBorder != 0 || topBorder != 0 || bottomBorder != 0;
     const int vertexCount = bordered ? 16 : 4, indexCount = bordered ? 54 : 6;

@@ -451,9 +451,10 @@ int Material::GetActualRenderQueue() const
     return s && s->GetShaderData() ? s->GetShaderData()->renderQueue : 2000;
 }
 
-int Material::GetPassCount() const
+int Material::GetPassCount() const { return GetPassCount(GetShader()); }
+
+int Material::GetPassCount(Shader* s)
 {
-    Shader* s = GetShader();
     Prismor::ShaderData* data = s ? s->GetShaderData() : nullptr;
     if (!data || data->subShaders.empty())
         return 0;
@@ -638,6 +639,34 @@ void Material::SetTexture(FastPropertyName name, int32_t textureInstanceID)
     NoteStatePropertyChange(name);
 }
 
+void Material::SetTextureWithScaleOffset(FastPropertyName name, int32_t textureInstanceID, const Vector2f& scale,
+                                         const Vector2f& offset)
+{
+    // Building the sheet applies the saved values and may add saved entries: that case keeps the
+    // separate setters' order.
+    if (!m_PropertySheet)
+    {
+        SetTexture(name, textureInstanceID);
+        SetTextureScale(name, scale);
+        SetTextureOffset(name, offset);
+        return;
+    }
+    auto saved = m_SavedProperties.m_TexEnvs.find(name);
+    if (saved != m_SavedProperties.m_TexEnvs.end())
+    {
+        saved->second.m_Texture = PPtr<TextureReference>(textureInstanceID);
+        saved->second.m_Scale = scale;
+        saved->second.m_Offset = offset;
+    }
+    Shader* shader = m_Shader.Get();
+    if (shader && shader->GetShaderData())
+        m_PropertySheet->SetTexture(name, ResolveTexture(textureInstanceID));
+    m_PropertySheet->SetTextureScale(name, scale.x, scale.y);
+    m_PropertySheet->SetTextureOffset(name, offset.x, offset.y);
+    // Noting one name more than once changes nothing.
+    NoteStatePropertyChange(name);
+}
+
 int32_t Material::GetTexture(FastPropertyName name) const
 {
     auto saved = m_SavedProperties.m_TexEnvs.find(name);
@@ -747,7 +776,19 @@ void Material::NoteStatePropertyChange(FastPropertyName name)
 const ShaderChannelBindings* Material::SetPass(int passIndex, const GlobalShaderState& global, int subShaderIndex)
 {
     ScopedGlobalKeywordUnion keywords(m_ShaderKeywordSet);
-    Shader* shader = GetShader();
+    return ApplyPassOf(GetShader(), passIndex, global, subShaderIndex);
+}
+
+const ShaderChannelBindings* Material::SetPassOfOwnShader(Shader* ownShader, int passIndex,
+                                                          const GlobalShaderState& global, int subShaderIndex)
+{
+    ScopedGlobalKeywordUnion keywords(m_ShaderKeywordSet);
+    return ApplyPassOf(ownShader, passIndex, global, subShaderIndex);
+}
+
+const ShaderChannelBindings* Material::ApplyPassOf(Shader* shader, int passIndex, const GlobalShaderState& global,
+                                                   int subShaderIndex)
+{
     if (!m_PropertySheet)
         BuildProperties();
     if (m_StateKeyDirty)

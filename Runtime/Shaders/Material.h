@@ -97,6 +97,7 @@ public:
     int GetCustomRenderQueue() const { return m_CustomRenderQueue; }
     void SetCustomRenderQueue(int queue) { m_CustomRenderQueue = queue; }
     int GetPassCount() const;
+    static int GetPassCount(Shader* shader);
     int32_t GetTag(int32_t tag) const;
     void SetTag(int32_t tag, int32_t value) { m_StringTagMap[tag] = value; }
     bool HasProperty(FastPropertyName name);
@@ -114,6 +115,9 @@ public:
     // The texture by instance identifier (0 for none); the resolver gives the sheet its texture.
     void SetTexture(FastPropertyName name, int32_t textureInstanceID);
     int32_t GetTexture(FastPropertyName name) const;
+    // The three setters in one, as a GUI draw sets them on its shared material each time.
+    void SetTextureWithScaleOffset(FastPropertyName name, int32_t textureInstanceID, const Vector2f& scale,
+                                   const Vector2f& offset);
     void SetTextureScale(FastPropertyName name, const Vector2f& scale);
     void SetTextureOffset(FastPropertyName name, const Vector2f& offset);
     void SetTextureScaleOffsetComponent(FastPropertyName name, int index, float value);
@@ -128,6 +132,9 @@ public:
 
     // Pass setup: the bindings of the applied pass, or null.
     const ShaderChannelBindings* SetPass(int passIndex, const GlobalShaderState& global, int subShaderIndex = 0);
+    // SetPass for a caller holding GetShader() already, as one drawing each pass in turn does.
+    const ShaderChannelBindings* SetPassOfOwnShader(Shader* ownShader, int passIndex, const GlobalShaderState& global,
+                                                    int subShaderIndex = 0);
     const ShaderChannelBindings* SetPassWithShader(int passIndex, Shader* shader, const GlobalShaderState& global,
                                                    int subShaderIndex = 0);
     const ShaderChannelBindings* SetShadowCasterPass(int subShaderIndex, const GlobalShaderState& global);
@@ -149,6 +156,9 @@ public:
     int32_t GetOwnerRendererID() const { return m_OwnerRendererID; }
 
 private:
+    // SetPass after the keyword union and the shader's lookup.
+    const ShaderChannelBindings* ApplyPassOf(Shader* shader, int passIndex, const GlobalShaderState& global,
+                                             int subShaderIndex);
     void DropSheet();
     bool ConvertsToLinear(FastPropertyName name) const;
 
