@@ -188,6 +188,15 @@ float GUIStyle_GetFixedHeight(ScriptingObjectPtr self) { return Style(self).m_Fi
 ScriptingBool GUIStyle_GetStretchWidth(ScriptingObjectPtr self) { return Style(self).m_StretchWidth; }
 void GUIStyle_SetStretchWidth(ScriptingObjectPtr self, ScriptingBool v) { Style(self).m_StretchWidth = v != 0; }
 ScriptingBool GUIStyle_GetStretchHeight(ScriptingObjectPtr self) { return Style(self).m_StretchHeight; }
+// The four values a layout entry takes from its style, in one call: the layout asks for every entry.
+void GUIStyle_GetLayoutSizing(ScriptingObjectPtr self, float* fixedSize, int32_t* stretch)
+{
+    const GUIStyle& s = Style(self);
+    fixedSize[0] = s.m_FixedWidth;
+    fixedSize[1] = s.m_FixedHeight;
+    stretch[0] = s.m_StretchWidth ? 1 : 0;
+    stretch[1] = s.m_StretchHeight ? 1 : 0;
+}
 void GUIStyle_SetStretchHeight(ScriptingObjectPtr self, ScriptingBool v) { Style(self).m_StretchHeight = v != 0; }
 void GUIStyle_SetFontSize(ScriptingObjectPtr self, int32_t size) { Style(self).m_FontSize = size; }
 void GUIStyle_SetFontStyle(ScriptingObjectPtr self, int32_t style) { Style(self).m_FontStyle = style; }
@@ -420,6 +429,7 @@ void RegisterBindings_GUI()
         VELTO_INTERNAL_CALL("VeltoEngine.GUIStyle::set_stretchWidth", &GUIStyle_SetStretchWidth),
         VELTO_INTERNAL_CALL("VeltoEngine.GUIStyle::get_stretchHeight", &GUIStyle_GetStretchHeight),
         VELTO_INTERNAL_CALL("VeltoEngine.GUIStyle::set_stretchHeight", &GUIStyle_SetStretchHeight),
+        VELTO_INTERNAL_CALL("VeltoEngine.GUIStyle::Internal_GetLayoutSizing", &GUIStyle_GetLayoutSizing),
         VELTO_INTERNAL_CALL("VeltoEngine.GUIStyle::set_fontSize", &GUIStyle_SetFontSize),
         VELTO_INTERNAL_CALL("VeltoEngine.GUIStyle::set_fontStyle", &GUIStyle_SetFontStyle),
         VELTO_INTERNAL_CALL("VeltoEngine.GUIStyle::Internal_GetLineHeight", &GUIStyle_GetLineHeight),

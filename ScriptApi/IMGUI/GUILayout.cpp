@@ -308,8 +308,11 @@ void GUILayoutEntry::ApplyOptions(Ref<GUILayoutOptions> options)
 
 void GUILayoutEntry::EntryApplyStyleSettings(Ref<GUIStyle> style)
 {
-    stretchWidth = style->get_fixedWidth() == 0 && style->get_stretchWidth() ? 1 : 0;
-    stretchHeight = style->get_fixedHeight() == 0 && style->get_stretchHeight() ? 1 : 0;
+    float fixedSize[2];
+    int32_t stretch[2];
+    style->GetLayoutSizing(fixedSize, stretch);
+    stretchWidth = fixedSize[0] == 0 && stretch[0] != 0 ? 1 : 0;
+    stretchHeight = fixedSize[1] == 0 && stretch[1] != 0 ? 1 : 0;
     m_Style = style;
 }
 

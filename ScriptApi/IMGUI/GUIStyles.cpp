@@ -51,6 +51,7 @@ ManagedInternalCall<int32_t (*)(GUIStyle*)> s_StyleStretchWidth("VeltoEngine.GUI
 ManagedInternalCall<void (*)(GUIStyle*, int32_t)> s_StyleSetStretchWidth("VeltoEngine.GUIStyle::set_stretchWidth(System.Boolean)");
 ManagedInternalCall<int32_t (*)(GUIStyle*)> s_StyleStretchHeight("VeltoEngine.GUIStyle::get_stretchHeight()");
 ManagedInternalCall<void (*)(GUIStyle*, int32_t)> s_StyleSetStretchHeight("VeltoEngine.GUIStyle::set_stretchHeight(System.Boolean)");
+ManagedInternalCall<void (*)(GUIStyle*, float*, int32_t*)> s_StyleLayoutSizing("VeltoEngine.GUIStyle::Internal_GetLayoutSizing");
 ManagedInternalCall<void (*)(GUIStyle*, int32_t)> s_StyleSetFontSize("VeltoEngine.GUIStyle::set_fontSize(System.Int32)");
 ManagedInternalCall<void (*)(GUIStyle*, int32_t)> s_StyleSetFontStyle("VeltoEngine.GUIStyle::set_fontStyle");
 ManagedInternalCall<float (*)(void*)> s_StyleLineHeight("VeltoEngine.GUIStyle::Internal_GetLineHeight(System.IntPtr)");
@@ -361,6 +362,7 @@ bool GUIStyle::get_stretchWidth() { return s_StyleStretchWidth(this) != 0; }
 void GUIStyle::set_stretchWidth(bool value) { s_StyleSetStretchWidth(this, value); }
 bool GUIStyle::get_stretchHeight() { return s_StyleStretchHeight(this) != 0; }
 void GUIStyle::set_stretchHeight(bool value) { s_StyleSetStretchHeight(this, value); }
+void GUIStyle::GetLayoutSizing(float fixedSize[2], int32_t stretch[2]) { s_StyleLayoutSizing(this, fixedSize, stretch); }
 void GUIStyle::set_fontSize(int32_t value) { s_StyleSetFontSize(this, value); }
 void GUIStyle::set_fontStyle(int32_t value) { s_StyleSetFontStyle(this, value); }
 float GUIStyle::get_lineHeight() { return std::round(s_StyleLineHeight(m_Ptr)); }

@@ -172,6 +172,8 @@ struct GUIStyle : ManagedObject
     void set_stretchWidth(bool value);
     bool get_stretchHeight();
     void set_stretchHeight(bool value);
+    // Fixed width and height, and whether it stretches across and down (0 or 1), in one call.
+    void GetLayoutSizing(float fixedSize[2], int32_t stretch[2]);
     void set_fontSize(int32_t value);
     void set_fontStyle(int32_t value);
     float get_lineHeight();
