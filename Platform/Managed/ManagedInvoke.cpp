@@ -5,6 +5,8 @@
 #include <new>
 
 #include "Platform/Managed/ManagedCoroutine.h"
+#include "Platform/Managed/ManagedDirectInvoke.h"
+#include "Platform/Managed/ManagedRegistration.h"
 #include "Platform/Managed/ManagedCorlib.h"
 #include "Platform/Managed/ManagedStackFrame.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -40,9 +42,14 @@ const ManagedMethod* CheckedTarget(const ManagedMethod* method, ManagedObject* o
 }
 } // namespace
 
-ManagedObject* ManagedInvokeThrowing(const ManagedMethod* method, ManagedObject* object, void** args, int count)
+namespace
 {
-    method = CheckedTarget(method, object, args, count);
+ManagedObject* CaughtException();
+void Report(ManagedObject* exception, ManagedObject** out);
+
+// Runs a target CheckedTarget gave.
+ManagedObject* InvokeTarget(const ManagedMethod* method, ManagedObject* object, void** args)
+{
     const bool isStatic = (method->m_Flags & kManagedMethodStatic) != 0;
     ManagedStackFrame frame(method);
     ManagedObject* result = method->m_Invoker(method, isStatic ? nullptr : object, args);
@@ -52,6 +59,76 @@ ManagedObject* ManagedInvokeThrowing(const ManagedMethod* method, ManagedObject*
         auto* enumerator = static_cast<System::Collections::CoroutineEnumerator*>(result);
         if (!enumerator->m_Method)
             enumerator->m_Method = method;
+    }
+    return result;
+}
+} // namespace
+
+ManagedObject* ManagedInvokeThrowing(const ManagedMethod* method, ManagedObject* object, void** args, int count)
+{
+    return InvokeTarget(CheckedTarget(method, object, args, count), object, args);
+}
+
+const ManagedMethod* ManagedResolveInvokeTarget(const ManagedMethod* method, ManagedObject* object)
+{
+    // A method without a body is left to the checked path, which finds its override each call.
+    if (!method || !method->m_Invoker || !method->m_Parameters.empty())
+        return nullptr;
+    const bool isStatic = (method->m_Flags & kManagedMethodStatic) != 0;
+    if (!isStatic && !object)
+        return nullptr;
+    if (!isStatic && object->m_Class != method->m_Class && !ManagedClassIsSubclassOf(object->m_Class, method->m_Class))
+        return nullptr;
+    return method;
+}
+
+ManagedObject* InvokeResolvedScriptingMethod(const ManagedMethod* target, ManagedObject* object, ManagedObject** exception)
+{
+    *exception = nullptr;
+    try
+    {
+        return InvokeTarget(target, object, nullptr);
+    }
+    catch (...)
+    {
+        Report(CaughtException(), exception);
+        return nullptr;
+    }
+}
+
+bool ManagedIsCoroutineEnumerator(const ManagedObject* enumerator, const ManagedMethod* moveNext,
+                                  const ManagedMethod* current)
+{
+    const ManagedClass* klass = ManagedClassOf<System::Collections::CoroutineEnumerator>();
+    return enumerator && moveNext && current && enumerator->m_Class == klass && moveNext->m_Class == klass &&
+           current->m_Class == klass && moveNext->m_Invoker == &ManagedInvokeNative<decltype(&System::Collections::CoroutineEnumerator::MoveNext)> &&
+           current->m_Invoker == &ManagedInvokeNative<decltype(&System::Collections::CoroutineEnumerator::get_Current)>;
+}
+
+bool ManagedCoroutineMoveNext(System::Collections::CoroutineEnumerator* enumerator, const ManagedMethod* moveNext,
+                              ManagedObject** exception)
+{
+    *exception = nullptr;
+    try
+    {
+        ManagedStackFrame frame(moveNext);
+        return enumerator->MoveNext();
+    }
+    catch (...)
+    {
+        Report(CaughtException(), exception);
+        return false;
+    }
+}
+
+ManagedObject* ManagedCoroutineCurrent(System::Collections::CoroutineEnumerator* enumerator, const ManagedMethod* current)
+{
+    ManagedObject* result = enumerator->m_Current.Get();
+    if (result && result->m_Class == ManagedClassOf<System::Collections::CoroutineEnumerator>())
+    {
+        auto* yielded = static_cast<System::Collections::CoroutineEnumerator*>(result);
+        if (!yielded->m_Method)
+            yielded->m_Method = current;
     }
     return result;
 }

@@ -4,6 +4,8 @@
 
 #include "Runtime/BaseClasses/Component.h"
 
+struct BehaviourDirectCall;
+
 class Behaviour : public Component
 {
     VELTO_DECLARE_OBJECT_CLASS(Behaviour, 8, Component)
@@ -17,6 +19,13 @@ public:
     virtual void Update() {}
     virtual void FixedUpdate() {}
     virtual void LateUpdate() {}
+    // What an update list may call in place of Update, FixedUpdate or LateUpdate (kind, as
+    // BehaviourUpdateKind) while the list records no change; false to be called through them.
+    virtual bool GetDirectUpdateCall(int kind, BehaviourDirectCall& call)
+    {
+        (void)kind, (void)call;
+        return false;
+    }
     // An equal value does nothing, even when the owner's active state changed since.
     virtual void SetEnabled(bool enabled);
     // Puts the behaviour into the lists it needs.

@@ -19,6 +19,12 @@ void BehaviourListNode::Unlink()
     }
 }
 
+void BehaviourListNode::MarkChanged()
+{
+    if (list)
+        ++list->changes;
+}
+
 void BehaviourList::PushBack(BehaviourListNode& node)
 {
     node.previous = head.previous;
@@ -115,7 +121,7 @@ void BaseBehaviourManager::DetachUnvisited(Lists& lists)
 }
 
 template<class Visit>
-void BaseBehaviourManager::WalkList(Lists& lists, Visit& visit)
+void BaseBehaviourManager::WalkList(Lists& lists, int kind, Visit& visit)
 {
     BehaviourList& main = *lists.main;
     Walk walk;
@@ -125,16 +131,48 @@ void BaseBehaviourManager::WalkList(Lists& lists, Visit& visit)
     if (lists.orderChanges != main.changes)
     {
         lists.order.clear();
+        lists.direct.clear();
         for (BehaviourListNode* node = main.head.next; node != &main.head; node = node->next)
+        {
+            BehaviourDirectCall call;
+            if (node->behaviour->GetDirectUpdateCall(kind, call) && call.function)
+                lists.direct.push_back(DirectEntry{lists.order.size(), call, node->behaviour->GetInstanceID()});
             lists.order.push_back(Entry{node, node->behaviour});
+        }
         lists.orderChanges = main.changes;
     }
     const uint64_t changes = main.changes;
-    for (size_t i = 0; i < lists.order.size() && main.changes == changes; ++i)
+    if (lists.direct.empty())
+        for (size_t i = 0; i < lists.order.size() && main.changes == changes; ++i)
+        {
+            Behaviour* behaviour = lists.order[i].behaviour;
+            walk.visited = i + 1;
+            visit(*behaviour);
+        }
+    else
     {
-        Behaviour* behaviour = lists.order[i].behaviour;
-        walk.visited = i + 1;
-        visit(*behaviour);
+        constexpr size_t kNone = ~size_t(0);
+        // Everything is read before the call: a walk the call starts may rebuild the arrays, and
+        // then this loop ends.
+        const DirectEntry* next = lists.direct.data();
+        const DirectEntry* const end = next + lists.direct.size();
+        size_t nextDirect = next->index;
+        for (size_t i = 0; i < lists.order.size() && main.changes == changes; ++i)
+        {
+            walk.visited = i + 1;
+            if (i == nextDirect)
+            {
+                void (*function)(void*, const void*, int32_t) = next->call.function;
+                void* target = next->call.target;
+                const void* context = next->call.context;
+                const int32_t instanceID = next->instanceID;
+                ++next;
+                nextDirect = next != end ? next->index : kNone;
+                function(target, context, instanceID);
+            }
+            else
+                visit(*lists.order[i].behaviour);
+        }
     }
     if (main.changes != changes)
     {
@@ -152,7 +190,7 @@ void BaseBehaviourManager::WalkList(Lists& lists, Visit& visit)
 }
 
 template<class Visit>
-void BaseBehaviourManager::WalkLists(Visit visit)
+void BaseBehaviourManager::WalkLists(int kind, Visit visit)
 {
     // A walk started from inside a call: the walks in progress keep their unvisited nodes apart
     // first, so this one sees only what they have visited, and the new nodes below.
@@ -164,27 +202,27 @@ void BaseBehaviourManager::WalkLists(Visit visit)
         entry.second.main->SpliceBack(*entry.second.pending);
 
     for (auto& entry : m_Lists)
-        WalkList(entry.second, visit);
+        WalkList(entry.second, kind, visit);
 }
 
 void BehaviourManager::Update()
 {
-    WalkLists([](Behaviour& behaviour) { behaviour.Update(); });
+    WalkLists(kBehaviourUpdate, [](Behaviour& behaviour) { behaviour.Update(); });
 }
 
 void FixedBehaviourManager::Update()
 {
-    WalkLists([](Behaviour& behaviour) { behaviour.FixedUpdate(); });
+    WalkLists(kBehaviourFixedUpdate, [](Behaviour& behaviour) { behaviour.FixedUpdate(); });
 }
 
 void LateBehaviourManager::Update()
 {
-    WalkLists([](Behaviour& behaviour) { behaviour.LateUpdate(); });
+    WalkLists(kBehaviourLateUpdate, [](Behaviour& behaviour) { behaviour.LateUpdate(); });
 }
 
 void UpdateManager::Update()
 {
-    WalkLists([](Behaviour& behaviour) { behaviour.Update(); });
+    WalkLists(kBehaviourUpdate, [](Behaviour& behaviour) { behaviour.Update(); });
 }
 
 namespace

@@ -2,6 +2,7 @@
 // the four managers that walk them (update, fixed update, late update and the update manager).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -27,13 +28,16 @@ struct BehaviourListNode
 
     bool IsLinked() const { return next != nullptr; }
     void Unlink();
+    // Tells the list holding the node that what its direct call relies on changed.
+    void MarkChanged();
 };
 
 // Circular doubly linked list around a sentinel head.
 struct BehaviourList
 {
     BehaviourListNode head;
-    // Counts every change of membership; a walk uses it to know its copy of the order still holds.
+    // Counts every change of membership, and of what a member's direct call relies on; a walk
+    // uses it to know its copy of the order and calls still holds.
     uint64_t changes = 0;
 
     BehaviourList() { head.previous = head.next = &head; }
@@ -47,6 +51,23 @@ struct BehaviourList
     void SpliceBack(BehaviourList& other);
     // Unlinks every node.
     void Clear();
+};
+
+enum BehaviourUpdateKind
+{
+    kBehaviourUpdate,
+    kBehaviourFixedUpdate,
+    kBehaviourLateUpdate
+};
+
+// A behaviour's update as a plain call, which the walk makes without reading the behaviour: it
+// holds while the behaviour's list records no change. The function gets the behaviour's
+// instance identifier as it was before the call.
+struct BehaviourDirectCall
+{
+    void (*function)(void* target, const void* context, int32_t instanceID) = nullptr;
+    void* target = nullptr;
+    const void* context = nullptr;
 };
 
 class BaseBehaviourManager
@@ -68,15 +89,23 @@ public:
 protected:
     // Moves the pending lists into the main lists, then walks every key in ascending order; the
     // visited node goes back to the main list before its behaviour is called, so the behaviour
-    // may add, remove or destroy behaviours, itself included.
+    // may add, remove or destroy behaviours, itself included. A behaviour with a direct call of
+    // the kind gets that call in place of visit while its list stays unchanged.
     template<class Visit>
-    void WalkLists(Visit visit);
+    void WalkLists(int kind, Visit visit);
 
 private:
     struct Entry
     {
         BehaviourListNode* node;
         Behaviour* behaviour;
+    };
+    struct DirectEntry
+    {
+        // The entry's place in the flat order.
+        size_t index;
+        BehaviourDirectCall call;
+        int32_t instanceID;
     };
     struct Walk;
     struct Lists
@@ -86,12 +115,15 @@ private:
         // The main list's order as a flat array, current while main->changes equals orderChanges:
         // walking it keeps the next behaviours' addresses known ahead of the calls.
         std::vector<Entry> order;
+        // The entries of order with a direct call, in order; apart, so a walk of behaviours
+        // without one reads no more than before.
+        std::vector<DirectEntry> direct;
         uint64_t orderChanges = ~uint64_t(0);
         // The walk of this key in progress, if any.
         Walk* walk = nullptr;
     };
     template<class Visit>
-    static void WalkList(Lists& lists, Visit& visit);
+    static void WalkList(Lists& lists, int kind, Visit& visit);
     static void DetachUnvisited(Lists& lists);
     std::map<int32_t, Lists> m_Lists;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "Platform/Managed/ManagedDirectInvoke.h"
 #include "Platform/Managed/ManagedGC.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -79,6 +80,15 @@ void Coroutine::operator delete(void* record)
 
 bool Coroutine::InvokeMoveNext(ScriptingExceptionPtr* exception)
 {
+    if (m_NativeEnumerator)
+    {
+        const int32_t logContext = m_Behaviour ? m_Behaviour->GetInstanceID() : 0;
+        const bool more = ManagedCoroutineMoveNext(
+            static_cast<System::Collections::CoroutineEnumerator*>(m_CoroutineEnumerator), m_MoveNext, exception);
+        if (*exception)
+            LogScriptingException(*exception, logContext, "");
+        return more;
+    }
     ScriptingObjectPtr result = InvokeScriptingMethodLogged(m_MoveNext, m_CoroutineEnumerator,
                                                             m_Behaviour ? m_Behaviour->GetInstanceID() : 0, exception);
     if (*exception || !result || GetScriptingObjectClass(result) != ManagedCorlib().boolean)
@@ -116,7 +126,9 @@ void Coroutine::ProcessCoroutineCurrent()
 {
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr current =
-        InvokeScriptingMethodLogged(m_Current, m_CoroutineEnumerator, m_Behaviour->GetInstanceID(), &exception);
+        m_NativeEnumerator
+            ? ManagedCoroutineCurrent(static_cast<System::Collections::CoroutineEnumerator*>(m_CoroutineEnumerator), m_Current)
+            : InvokeScriptingMethodLogged(m_Current, m_CoroutineEnumerator, m_Behaviour->GetInstanceID(), &exception);
     if (exception || !m_Behaviour)
         return;
     if (current)
@@ -375,6 +387,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, Scripti
     coroutine->m_CoroutineMethod = method;
     coroutine->m_MoveNext = moveNext;
     coroutine->m_Current = current;
+    coroutine->m_NativeEnumerator = ManagedIsCoroutineEnumerator(enumerator, moveNext, current);
     coroutine->m_Behaviour = this;
     // Newest at the tail.
     coroutine->m_Previous = m_ActiveCoroutines.m_Previous;

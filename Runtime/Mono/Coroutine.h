@@ -19,6 +19,8 @@ struct Coroutine : CoroutineListNode
     MonoBehaviour* m_Behaviour = nullptr;
     int32_t m_RefCount = 1;
     bool m_DoneRunning = false;
+    // The enumerator is the engine's own coroutine class: it is stepped without invocations.
+    bool m_NativeEnumerator = false;
     // The script-side VeltoEngine.Coroutine, held while the record runs; when the record ends the
     // wrapper is pointed at a shared finished record, so it needs no finaliser.
     ScriptingObjectPtr m_Wrapper = nullptr;

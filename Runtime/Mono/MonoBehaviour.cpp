@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Platform/Managed/ManagedDirectInvoke.h"
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/ObjectCore/ObjectCast.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -578,6 +579,7 @@ void MonoBehaviour::RunStartIfNeeded()
     if (m_DidStart)
         return;
     m_DidStart = true;
+    MarkUpdateCallsChanged();
     ScriptingObjectPtr instance = GetInstance();
     if (ScriptingMethodPtr method = GetMethod(kCoroutineMain))
     {
@@ -613,6 +615,50 @@ void MonoBehaviour::CallUpdateMethod(int entry)
         return;
     ScriptingExceptionPtr exception = nullptr;
     InvokeScriptingMethodLogged(method, instance, GetInstanceID(), &exception);
+}
+
+// What CallUpdateMethod checks before each call, checked once: the entry holds until this
+// component marks its lists changed (start run, instance or script cache replaced), or leaves
+// them (disabled, deactivated, destroyed).
+bool MonoBehaviour::GetDirectUpdateCall(int kind, BehaviourDirectCall& call)
+{
+    const int entry = kind == kBehaviourFixedUpdate ? kFixedUpdate : kind == kBehaviourLateUpdate ? kLateUpdate : kUpdate;
+    ScriptingObjectPtr instance = GetInstance();
+    if (!instance || IsAssetStateMachineBehaviour() || !m_DidStart || !IsInstanceAlive(instance))
+        return false;
+    ScriptingMethodPtr method = GetMethod(entry);
+    GameObject* gameObject = GetGameObjectPtr();
+    if (!method || !gameObject || !gameObject->IsActive())
+        return false;
+    const ManagedMethod* target = ManagedResolveInvokeTarget(method, instance);
+    if (!target)
+        return false;
+    call.function = &MonoBehaviour::CallUpdateDirect;
+    call.target = instance;
+    call.context = target;
+    return true;
+}
+
+void MonoBehaviour::CallUpdateDirect(void* instance, const void* target, int32_t instanceID)
+{
+    ScriptingExceptionPtr exception;
+    InvokeResolvedScriptingMethod(static_cast<const ManagedMethod*>(target), static_cast<ScriptingObjectPtr>(instance),
+                                  &exception);
+    if (exception)
+        LogScriptingException(exception, instanceID, "");
+}
+
+void MonoBehaviour::MarkUpdateCallsChanged()
+{
+    m_UpdateNode.MarkChanged();
+    m_FixedUpdateNode.MarkChanged();
+    m_LateUpdateNode.MarkChanged();
+}
+
+void MonoBehaviour::SetCachedScriptingObject(ScriptingObjectPtr object)
+{
+    Behaviour::SetCachedScriptingObject(object);
+    MarkUpdateCallsChanged();
 }
 
 void MonoBehaviour::CallRenderObject()
@@ -680,6 +726,7 @@ void MonoBehaviour::WillRemove()
 
 void MonoBehaviour::ReleaseScriptCache()
 {
+    MarkUpdateCallsChanged();
     m_Methods = nullptr;
     if (m_ScriptCache)
         ReleaseMonoScriptCache(m_ScriptCache);

@@ -72,6 +72,8 @@ public:
     void Update() override { CallUpdateMethod(kUpdate); }
     void FixedUpdate() override { CallUpdateMethod(kFixedUpdate); }
     void LateUpdate() override { CallUpdateMethod(kLateUpdate); }
+    bool GetDirectUpdateCall(int kind, BehaviourDirectCall& call) override;
+    void SetCachedScriptingObject(ScriptingObjectPtr object) override;
     void AddToManager() override;
     void RemoveFromManager() override;
 
@@ -170,6 +172,9 @@ private:
     void RemoveFromUpdateLists();
     void AddImageFilter();
     void CallUpdateMethod(int entry);
+    static void CallUpdateDirect(void* instance, const void* target, int32_t instanceID);
+    // The update lists' direct calls of this component must be made again.
+    void MarkUpdateCallsChanged();
     void ReleaseScriptCache();
     void ReleaseAudioCustomFilter();
     void SetFilterBypass(bool bypass);

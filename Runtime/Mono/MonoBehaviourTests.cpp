@@ -214,6 +214,45 @@ ManagedClassRegistration<TestScriptable, VeltoEngine::ScriptableObject> s_Script
             .Method("OnDestroy", &TestScriptable::OnDestroy);
     });
 
+// Components whose updates run once their walk is steady: the first one acts on the third, and
+// the second may throw.
+struct TestSteadyUpdate : VeltoEngine::MonoBehaviour
+{
+    enum Action
+    {
+        kNone,
+        kDisable,
+        kDeactivate,
+        kDestroy,
+        kThrow,
+        kDestroySelfThenThrow
+    };
+    static inline int s_Action = kNone;
+    static inline ::MonoBehaviour* s_Target = nullptr;
+    int32_t tag = 0;
+
+    void Update()
+    {
+        RecordScriptCall("Update" + std::to_string(tag));
+        if (tag == 0 && s_Action == kDisable)
+            s_Target->SetEnabled(false);
+        else if (tag == 0 && s_Action == kDeactivate)
+            s_Target->GetGameObject().SetActive(false);
+        else if (tag == 0 && s_Action == kDestroy)
+            DestroyObjectChecked(s_Target, 1);
+        else if (tag == 1 && (s_Action == kThrow || s_Action == kDestroySelfThenThrow))
+        {
+            if (s_Action == kDestroySelfThenThrow)
+                DestroyObjectChecked(NativeBehaviour(this), 1);
+            ManagedRaiseFormat("System", "InvalidOperationException", "%s", "update failed");
+        }
+    }
+};
+ManagedClassRegistration<TestSteadyUpdate, VeltoEngine::MonoBehaviour> s_SteadyUpdate(
+    kMonoTestImageName, "", "TestSteadyUpdate", [](ManagedClassBuilder<TestSteadyUpdate>& c) {
+        c.Field("tag", &TestSteadyUpdate::tag).Method("Update", &TestSteadyUpdate::Update);
+    });
+
 typedef std::vector<std::string> Calls;
 
 class MonoBehaviourTest : public ScriptComponentTest
@@ -345,6 +384,63 @@ TEST_F(MonoBehaviourTest, DestroyingItsGameObjectInUpdateSkipsLateUpdate)
     EXPECT_EQ(ScriptCallsNamed("OnDestroy").size(), 2u);
     Frame();
     EXPECT_EQ(ScriptCallsNamed("Update").size(), 1u);
+}
+
+// After a few frames the walk calls the components from what it kept of them; what a call
+// changes must still reach the rest of the same walk.
+TEST_F(MonoBehaviourTest, SteadyUpdatesSeeChangesMadeDuringTheWalk)
+{
+    struct Case
+    {
+        int action;
+        Calls calls;
+        Calls nextCalls;
+        bool throws;
+        // The component the frame destroys, or -1.
+        int destroyed;
+    };
+    const Calls all = {"Update0", "Update1", "Update2"};
+    const Case cases[] = {
+        {TestSteadyUpdate::kNone, all, all, false, -1},
+        {TestSteadyUpdate::kDisable, {"Update0", "Update1"}, {"Update0", "Update1"}, false, -1},
+        {TestSteadyUpdate::kDeactivate, {"Update0", "Update1"}, {"Update0", "Update1"}, false, -1},
+        {TestSteadyUpdate::kDestroy, {"Update0", "Update1"}, {"Update0", "Update1"}, false, 2},
+        {TestSteadyUpdate::kThrow, all, all, true, -1},
+        // The exception is logged against the component that was called, gone by then.
+        {TestSteadyUpdate::kDestroySelfThenThrow, all, {"Update0", "Update2"}, true, 1},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.action);
+        MonoBehaviour* behaviours[3];
+        int32_t ids[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            behaviours[i] = &AddScript(MakeObject("Steady"), "TestSteadyUpdate");
+            static_cast<TestSteadyUpdate*>(behaviours[i]->GetInstance())->tag = i;
+            ids[i] = behaviours[i]->GetInstanceID();
+        }
+        Frame();
+        Frame();
+        TestSteadyUpdate::s_Target = behaviours[2];
+        TestSteadyUpdate::s_Action = test.action;
+        m_Exceptions.clear();
+        g_Calls.clear();
+        Frame();
+        EXPECT_EQ(g_Calls, test.calls);
+        ASSERT_EQ(m_Exceptions.size(), test.throws ? 1u : 0u);
+        if (test.throws)
+            EXPECT_NE(m_Exceptions[0].find("update failed@" + std::to_string(ids[1])), std::string::npos);
+        // The next frame, from a walk made again, agrees.
+        TestSteadyUpdate::s_Action = TestSteadyUpdate::kNone;
+        g_Calls.clear();
+        Frame();
+        EXPECT_EQ(g_Calls, test.nextCalls);
+        for (int i = 0; i < 3; ++i)
+            if (i != test.destroyed)
+                DestroyObjectChecked(behaviours[i]->GetGameObjectPtr(), 1);
+    }
+    TestSteadyUpdate::s_Action = TestSteadyUpdate::kNone;
 }
 
 TEST_F(MonoBehaviourTest, SecondRemovalLogsOnceAndCallsNothing)

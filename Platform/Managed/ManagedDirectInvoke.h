@@ -1,0 +1,25 @@
+// Managed runtime: calls the engine makes again and again (update methods, coroutine steps)
+// with the checks of an invocation made once, ahead of them.
+#pragma once
+
+#include "Platform/Managed/ManagedCoroutine.h"
+
+// The method InvokeScriptingMethod runs for the object without arguments, when it is the method
+// itself; null where it would raise, or would look for an override. It holds while the object
+// is the same.
+const ManagedMethod* ManagedResolveInvokeTarget(const ManagedMethod* method, ManagedObject* object);
+// InvokeScriptingMethod without arguments of a target that ManagedResolveInvokeTarget gave for
+// the object, without its checks; exception must not be null.
+ManagedObject* InvokeResolvedScriptingMethod(const ManagedMethod* target, ManagedObject* object, ManagedObject** exception);
+
+// True for an enumerator of the engine's coroutine class whose methods are the class's own: the
+// engine may step it with the two calls below in place of invoking them.
+bool ManagedIsCoroutineEnumerator(const ManagedObject* enumerator, const ManagedMethod* moveNext,
+                                  const ManagedMethod* current);
+// What invoking moveNext on the enumerator does, answering its bool; a thrown exception comes
+// back through exception (never null) with false.
+bool ManagedCoroutineMoveNext(System::Collections::CoroutineEnumerator* enumerator, const ManagedMethod* moveNext,
+                              ManagedObject** exception);
+// What invoking current (get_Current) on the enumerator answers, naming a yielded coroutine as
+// the invocation does.
+ManagedObject* ManagedCoroutineCurrent(System::Collections::CoroutineEnumerator* enumerator, const ManagedMethod* current);
