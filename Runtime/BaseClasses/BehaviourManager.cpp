@@ -120,6 +120,50 @@ void BaseBehaviourManager::DetachUnvisited(Lists& lists)
     walk.detached = true;
 }
 
+// The walk of a list holding direct calls, apart so that the walk of one without keeps its plain
+// loop. Everything is read before a call: a walk the call starts may rebuild the arrays, and then
+// the loop ends.
+template<class Visit>
+__attribute__((noinline)) void BaseBehaviourManager::WalkDirect(Lists& lists, Walk& walk, uint64_t changes, Visit& visit)
+{
+    const BehaviourList& main = *lists.main;
+    if (lists.direct.size() == lists.order.size())
+    {
+        // Every entry has a direct call: the flat order is not read.
+        for (size_t i = 0; i < lists.direct.size() && main.changes == changes; ++i)
+        {
+            const DirectEntry& entry = lists.direct[i];
+            void (*function)(void*, const void*, int32_t) = entry.call.function;
+            void* target = entry.call.target;
+            const void* context = entry.call.context;
+            const int32_t instanceID = entry.instanceID;
+            walk.visited = i + 1;
+            function(target, context, instanceID);
+        }
+        return;
+    }
+    constexpr size_t kNone = ~size_t(0);
+    const DirectEntry* next = lists.direct.data();
+    const DirectEntry* const end = next + lists.direct.size();
+    size_t nextDirect = next->index;
+    for (size_t i = 0; i < lists.order.size() && main.changes == changes; ++i)
+    {
+        walk.visited = i + 1;
+        if (i == nextDirect)
+        {
+            void (*function)(void*, const void*, int32_t) = next->call.function;
+            void* target = next->call.target;
+            const void* context = next->call.context;
+            const int32_t instanceID = next->instanceID;
+            ++next;
+            nextDirect = next != end ? next->index : kNone;
+            function(target, context, instanceID);
+        }
+        else
+            visit(*lists.order[i].behaviour);
+    }
+}
+
 template<class Visit>
 void BaseBehaviourManager::WalkList(Lists& lists, int kind, Visit& visit)
 {
@@ -142,38 +186,15 @@ void BaseBehaviourManager::WalkList(Lists& lists, int kind, Visit& visit)
         lists.orderChanges = main.changes;
     }
     const uint64_t changes = main.changes;
-    if (lists.direct.empty())
+    if (!lists.direct.empty())
+        WalkDirect(lists, walk, changes, visit);
+    else
         for (size_t i = 0; i < lists.order.size() && main.changes == changes; ++i)
         {
             Behaviour* behaviour = lists.order[i].behaviour;
             walk.visited = i + 1;
             visit(*behaviour);
         }
-    else
-    {
-        constexpr size_t kNone = ~size_t(0);
-        // Everything is read before the call: a walk the call starts may rebuild the arrays, and
-        // then this loop ends.
-        const DirectEntry* next = lists.direct.data();
-        const DirectEntry* const end = next + lists.direct.size();
-        size_t nextDirect = next->index;
-        for (size_t i = 0; i < lists.order.size() && main.changes == changes; ++i)
-        {
-            walk.visited = i + 1;
-            if (i == nextDirect)
-            {
-                void (*function)(void*, const void*, int32_t) = next->call.function;
-                void* target = next->call.target;
-                const void* context = next->call.context;
-                const int32_t instanceID = next->instanceID;
-                ++next;
-                nextDirect = next != end ? next->index : kNone;
-                function(target, context, instanceID);
-            }
-            else
-                visit(*lists.order[i].behaviour);
-        }
-    }
     if (main.changes != changes)
     {
         if (!walk.detached)
