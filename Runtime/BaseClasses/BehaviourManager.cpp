@@ -120,6 +120,19 @@ void BaseBehaviourManager::DetachUnvisited(Lists& lists)
     walk.detached = true;
 }
 
+// The walk of a list without direct calls: every behaviour through visit.
+template<class Visit>
+__attribute__((noinline)) void BaseBehaviourManager::WalkPlain(Lists& lists, Walk& walk, uint64_t changes, Visit& visit)
+{
+    const BehaviourList& main = *lists.main;
+    for (size_t i = 0; i < lists.order.size() && main.changes == changes; ++i)
+    {
+        Behaviour* behaviour = lists.order[i].behaviour;
+        walk.visited = i + 1;
+        visit(*behaviour);
+    }
+}
+
 // The walk of a list holding direct calls, apart so that the walk of one without keeps its plain
 // loop. Everything is read before a call: a walk the call starts may rebuild the arrays, and then
 // the loop ends.
@@ -189,12 +202,7 @@ void BaseBehaviourManager::WalkList(Lists& lists, int kind, Visit& visit)
     if (!lists.direct.empty())
         WalkDirect(lists, walk, changes, visit);
     else
-        for (size_t i = 0; i < lists.order.size() && main.changes == changes; ++i)
-        {
-            Behaviour* behaviour = lists.order[i].behaviour;
-            walk.visited = i + 1;
-            visit(*behaviour);
-        }
+        WalkPlain(lists, walk, changes, visit);
     if (main.changes != changes)
     {
         if (!walk.detached)

@@ -125,6 +125,8 @@ private:
     template<class Visit>
     static void WalkList(Lists& lists, int kind, Visit& visit);
     template<class Visit>
+    static void WalkPlain(Lists& lists, Walk& walk, uint64_t changes, Visit& visit);
+    template<class Visit>
     static void WalkDirect(Lists& lists, Walk& walk, uint64_t changes, Visit& visit);
     static void DetachUnvisited(Lists& lists);
     std::map<int32_t, Lists> m_Lists;
