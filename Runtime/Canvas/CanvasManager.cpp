@@ -34,9 +34,14 @@
 
 namespace UI
 {
+namespace detail
+{
+CanvasManager* g_CanvasManager = nullptr;
+}
+
 namespace
 {
-CanvasManager* s_Manager = nullptr;
+CanvasManager*& s_Manager = detail::g_CanvasManager;
 
 Transform* TransformOf(const Component& component)
 {
@@ -85,8 +90,6 @@ void SetGUIZTestMode(float mode)
         sheet->SetFloat(kZTestMode, mode);
 }
 
-CanvasManager* GetCanvasManagerPtr() { return s_Manager; }
-CanvasManager& GetCanvasManager() { return *s_Manager; }
 
 void CanvasManager::Create()
 {
@@ -190,6 +193,19 @@ void CanvasManager::MarkRendererDirty(Canvas* canvas, CanvasRenderer& renderer)
 {
     if (canvas == nullptr || renderer.m_QueuedIn == canvas)
         return;
+    // The common case, a renderer queued nowhere joining the list last marked into while it has
+    // room, kept apart so that it needs no stack frame.
+    if (renderer.m_QueuedIn == nullptr && canvas == m_LastMarkedCanvas && m_LastMarkedList->HasRoom())
+    {
+        m_LastMarkedList->AddWithRoom(&renderer);
+        renderer.m_QueuedIn = canvas;
+        return;
+    }
+    QueueRenderer(canvas, renderer);
+}
+
+void CanvasManager::QueueRenderer(Canvas* canvas, CanvasRenderer& renderer)
+{
     // A renderer moved under another canvas leaves the old list, so no list keeps a renderer
     // that may be destroyed under its new canvas.
     if (renderer.m_QueuedIn)
@@ -199,7 +215,7 @@ void CanvasManager::MarkRendererDirty(Canvas* canvas, CanvasRenderer& renderer)
         m_LastMarkedList = &m_DirtyRenderers[canvas];
         m_LastMarkedCanvas = canvas;
     }
-    m_LastMarkedList->push_back(&renderer);
+    m_LastMarkedList->Add(&renderer);
     renderer.m_QueuedIn = canvas;
 }
 
@@ -212,10 +228,10 @@ void CanvasManager::Unqueue(CanvasRenderer& renderer)
     auto at = m_DirtyRenderers.find(queued);
     if (at == m_DirtyRenderers.end())
         return;
-    std::vector<CanvasRenderer*>& list = at->second;
-    auto found = std::find(list.begin(), list.end(), &renderer);
+    RendererList& list = at->second;
+    CanvasRenderer** found = std::find(list.begin(), list.end(), &renderer);
     if (found != list.end())
-        list.erase(found);
+        list.Remove(found);
 }
 
 void CanvasManager::RemoveRenderer(Canvas* /*canvas*/, CanvasRenderer& renderer)
@@ -233,17 +249,14 @@ void CanvasManager::FlushDirtyRenderers(Canvas* canvas)
     if (canvas == nullptr)
         return;
     auto at = m_DirtyRenderers.find(canvas);
-    if (at == m_DirtyRenderers.end() || at->second.empty())
+    if (at == m_DirtyRenderers.end() || at->second.size() == 0)
         return;
-    // A flush never marks renderers dirty again, so the list can be taken whole; the two vectors
+    // A flush never marks renderers dirty again, so the list can be taken whole; the two lists
     // trade storage, so neither allocates once warm.
-    m_Flushing.clear();
-    m_Flushing.swap(at->second);
-    for (CanvasRenderer* r : m_Flushing)
-        r->m_QueuedIn = nullptr;
-    for (CanvasRenderer* r : m_Flushing)
-        r->Flush();
-    m_Flushing.clear();
+    m_Flushing.Clear();
+    std::swap(m_Flushing, at->second);
+    CanvasRenderer::FlushQueued(m_Flushing.begin(), m_Flushing.size());
+    m_Flushing.Clear();
 }
 
 void CanvasManager::UpdateCanvasRects()

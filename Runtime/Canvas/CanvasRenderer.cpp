@@ -74,8 +74,8 @@ Canvas* FindCanvasInParents(GameObject* gameObject)
 }
 
 CanvasRenderer::CanvasRenderer(MemoryLabel label)
-    : Component(label), m_Color(1.0f, 1.0f, 1.0f, 1.0f), m_Vertices(nullptr), m_VertexCount(0), m_Material(0),
-      m_MaskMaterial(0), m_UnmaskMaterial(0), m_Texture(0), m_DirtyBits(0), m_IsMask(false), m_Canvas(nullptr)
+    : Component(label), m_Color(1.0f, 1.0f, 1.0f, 1.0f), m_DirtyBits(0), m_IsMask(false), m_VertexCount(0),
+      m_Canvas(nullptr), m_Vertices(nullptr), m_Material(0), m_MaskMaterial(0), m_UnmaskMaterial(0), m_Texture(0)
 {
 }
 
@@ -139,7 +139,7 @@ void CanvasRenderer::CleanupOnDestroy()
     Super::CleanupOnDestroy();
 }
 
-void CanvasRenderer::MarkDirty()
+void CanvasRenderer::Queue()
 {
     if (CanvasManager* manager = GetCanvasManagerPtr())
         manager->MarkRendererDirty(m_Canvas, *this);
@@ -175,13 +175,6 @@ bool CanvasRenderer::SetVerticesChecked(const UIVertex* vertices, uint64_t avail
     }
     SetVertices(count ? vertices : nullptr, int(count));
     return true;
-}
-
-void CanvasRenderer::SetColor(const ColorRGBA& color)
-{
-    m_Color = color;
-    m_DirtyBits |= kDirtyColor;
-    MarkDirty();
 }
 
 void CanvasRenderer::SetMaterial(Velto::Material* material, Texture* texture)
@@ -364,7 +357,8 @@ void CanvasRenderer::Flush()
         for (CanvasRendererSlot* slot : {&m_DrawSlot, &m_UnmaskSlot})
         {
             CanvasData* data = slot->canvasData;
-            if (data == nullptr || slot->recordIndex < 0 || size_t(slot->recordIndex) >= data->records.size())
+            // A negative index is out of range as an unsigned one.
+            if (data == nullptr || size_t(slot->recordIndex) >= data->records.size())
                 continue;
             CanvasRendererRecord& r = data->records[size_t(slot->recordIndex)];
             r.color = m_Color;
@@ -379,6 +373,36 @@ void CanvasRenderer::Flush()
     if (m_UnmaskSlot.IsFilled())
         FlushRecord(m_UnmaskSlot, true, bits);
     m_DirtyBits = 0;
+}
+
+inline bool CanvasRenderer::FlushColorOnly()
+{
+    // What Flush does for a colour change of an active renderer with a draw record only.
+    CanvasData* data = m_DrawSlot.canvasData;
+    if (m_DirtyBits != kDirtyColor || data == nullptr || m_UnmaskSlot.canvasData != nullptr)
+        return false;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+        return false;
+    if (size_t(m_DrawSlot.recordIndex) < data->records.size())
+    {
+        data->records.data()[size_t(m_DrawSlot.recordIndex)].color = m_Color;
+        data->batchesDirty = true;
+    }
+    m_DirtyBits = 0;
+    return true;
+}
+
+void CanvasRenderer::FlushQueued(CanvasRenderer* const* renderers, size_t count)
+{
+    // A flush marks no renderer dirty, so each can leave the list as it is flushed.
+    for (size_t i = 0; i < count; ++i)
+    {
+        CanvasRenderer& r = *renderers[i];
+        r.m_QueuedIn = nullptr;
+        if (!r.FlushColorOnly())
+            r.Flush();
+    }
 }
 
 void CanvasRenderer::GetStencilMaterial()

@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Canvas/CanvasBatching.h"
+#include "Runtime/Canvas/CanvasManager.h"
 #include "Runtime/Foundation/Math/Color.h"
 
 namespace Velto
@@ -69,7 +70,13 @@ public:
     // Vertices from scripts: the requested count bounded by what is there; a negative count or
     // one above 65535 is refused with a warning and the renderer keeps what it has.
     bool SetVerticesChecked(const UIVertex* vertices, uint64_t available, int64_t requested);
-    void SetColor(const ColorRGBA& color);
+    // Inline: animated elements set their colour every frame.
+    void SetColor(const ColorRGBA& color)
+    {
+        m_Color = color;
+        m_DirtyBits |= kDirtyColor;
+        MarkDirty();
+    }
     const ColorRGBA& GetColor() const { return m_Color; }
     void SetMaterial(Velto::Material* material, Texture* texture);
     void SetMaterial(int32_t material, int32_t texture);
@@ -100,25 +107,43 @@ public:
     void DestroyStencilMaterials();
 
 private:
-    void MarkDirty();
+    // Flushes renderers taken off a flush list, which no longer name it.
+    static void FlushQueued(CanvasRenderer* const* renderers, size_t count);
+    // Already in its canvas's flush list, or under no canvas: there is nothing to queue. Mostly
+    // it joins the list last marked into, which has room.
+    void MarkDirty()
+    {
+        if (m_Canvas == nullptr || m_QueuedIn == m_Canvas)
+            return;
+        CanvasManager* manager = GetCanvasManagerPtr();
+        if (manager != nullptr && m_QueuedIn == nullptr && manager->AddToLastMarkedList(m_Canvas, this))
+            m_QueuedIn = m_Canvas;
+        else
+            Queue();
+    }
+    void Queue();
+    // A colour change alone copied into the records; false when more is dirty or nothing is.
+    bool FlushColorOnly();
     void FlushRecord(CanvasRendererSlot& slot, bool unmask, uint16_t bits);
     void RefreshCanvasAndDirtyParents();
     void DetachSlot(CanvasRendererSlot& slot);
 
+    // What a change and its flush read come first, next to the game object pointer, so that
+    // they share as few cache lines as the object allows.
     ColorRGBA m_Color;
-    UIVertex* m_Vertices;
+    uint16_t m_DirtyBits;
+    bool m_IsMask;
     int32_t m_VertexCount;
+    Canvas* m_Canvas;
+    // The canvas whose flush list holds this renderer, or null; kept by the canvas manager.
+    Canvas* m_QueuedIn = nullptr;
+    CanvasRendererSlot m_DrawSlot;
+    CanvasRendererSlot m_UnmaskSlot;
+    UIVertex* m_Vertices;
     int32_t m_Material;
     int32_t m_MaskMaterial;
     int32_t m_UnmaskMaterial;
     int32_t m_Texture;
-    uint16_t m_DirtyBits;
-    bool m_IsMask;
-    Canvas* m_Canvas;
-    CanvasRendererSlot m_DrawSlot;
-    CanvasRendererSlot m_UnmaskSlot;
-    // The canvas whose flush list holds this renderer, or null; kept by the canvas manager.
-    Canvas* m_QueuedIn = nullptr;
     friend class CanvasManager;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/RenderLoops/IntermediateRenderer.h"
@@ -134,6 +135,43 @@ TEST_F(CanvasComponentTest, RendererMovedToAnotherCanvasLeavesTheOldFlushList)
     a.UpdateBatches();
     b.UpdateBatches();
     EXPECT_TRUE(b.GetCanvasData().records.empty());
+}
+
+// A flush list grows past its first storage and loses a renderer from its middle; an inactive
+// renderer keeps its colour change for later.
+TEST_F(CanvasComponentTest, FlushListKeepsEveryQueuedRendererInOrder)
+{
+    Canvas& canvas = MakeCanvas("Canvas");
+    Velto::Material* material = UIMaterial();
+    std::vector<CanvasRenderer*> renderers;
+    for (int i = 0; i < 40; ++i)
+        renderers.push_back(&MakeImage("Image", canvas.GetGameObject(), material, Quad(0, 0, 10, 10)));
+    ASSERT_TRUE(canvas.UpdateBatches());
+    const auto shade = [](int i) { return ColorRGBA(float(i) / 40.0f, 0.5f, 0.25f, 1.0f); };
+    for (int i = 0; i < 40; ++i)
+        renderers[size_t(i)]->SetColor(shade(i));
+    renderers[7]->GetGameObject().SetActive(false);
+    renderers[7]->SetColor(shade(7));
+    DestroyObjectChecked(&renderers[20]->GetGameObject(), 0);
+    GetCanvasManager().FlushDirtyRenderers(&canvas);
+    const auto& records = canvas.GetCanvasData().records;
+    for (int i = 0; i < 40; ++i)
+    {
+        if (i == 20)
+            continue;
+        CanvasRenderer& r = *renderers[size_t(i)];
+        EXPECT_FALSE(GetCanvasManager().IsRendererDirty(&canvas, r)) << i;
+        const int index = r.GetDrawSlot().recordIndex;
+        ASSERT_TRUE(index >= 0 && size_t(index) < records.size()) << i;
+        if (i == 7)
+        {
+            EXPECT_NE(0, r.GetDirtyBits() & CanvasRenderer::kDirtyColor);
+            EXPECT_NE(shade(7), records[size_t(index)].color);
+            continue;
+        }
+        EXPECT_EQ(0, r.GetDirtyBits()) << i;
+        EXPECT_EQ(shade(i), records[size_t(index)].color) << i;
+    }
 }
 
 TEST_F(CanvasComponentTest, MaskRecordsSurroundTheMaskedChildren)
