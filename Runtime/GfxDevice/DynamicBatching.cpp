@@ -40,7 +40,7 @@ bool CanAppend(uint32_t vertexCount, uint32_t indexCount)
 }
 
 // Copies indices shifted by offset; strips are stitched to what the batch already holds.
-void AppendIndices(const uint16_t* indices, uint32_t count, int offset)
+__attribute__((noinline)) void AppendIndicesStitched(const uint16_t* indices, uint32_t count, int offset)
 {
     uint16_t* out = s_Batch.indexWrite;
     if (s_Batch.topology == kPrimitiveTriangleStrip && s_Batch.indicesWritten > 0 && count > 0)
@@ -70,6 +70,30 @@ void AppendIndices(const uint16_t* indices, uint32_t count, int offset)
         *out++ = last;
         ++s_Batch.indicesWritten;
     }
+    s_Batch.indexWrite = out;
+}
+
+// As AppendIndicesStitched; lists need no stitching, and a sprite's six indices are copied inline.
+inline void AppendIndices(const uint16_t* indices, uint32_t count, int offset)
+{
+    if (s_Batch.topology == kPrimitiveTriangleStrip)
+    {
+        AppendIndicesStitched(indices, count, offset);
+        return;
+    }
+    uint16_t* out = s_Batch.indexWrite;
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i shift = _mm_set1_epi16(int16_t(uint16_t(offset)));
+    for (; i + 4 <= count; i += 4, out += 4)
+    {
+        const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_add_epi16(four, shift));
+    }
+#endif
+    for (; i < count; ++i)
+        *out++ = (uint16_t)(indices[i] + offset);
+    s_Batch.indicesWritten += count;
     s_Batch.indexWrite = out;
 }
 } // namespace
@@ -177,8 +201,29 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexData
 static_assert(offsetof(SpriteBatchVertex, u) == 12 && offsetof(SpriteBatchVertex, v) == 16,
               "a sprite vertex is its position, u and v back to back");
 
-void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVertex* vertices, uint32_t vertexCount,
-                                   const uint16_t* indices, uint32_t indexCount, uint32_t color)
+namespace
+{
+#if defined(__SSE2__)
+// One sprite vertex: the position through the matrix columns, each lane summing in the scalar
+// product's order, stored with the colour as one 16-byte write, then u and v as one 8-byte word.
+// The position and u come in one load (inside the 20-byte vertex) and are spread from the register.
+inline void WriteSpriteVertex(uint8_t* dst, const SpriteBatchVertex& vertex, __m128 c0, __m128 c1, __m128 c2,
+                              __m128 c3, __m128 xyz, __m128 tint)
+{
+    const uint8_t* source = reinterpret_cast<const uint8_t*>(&vertex);
+    const __m128 xyzu = _mm_loadu_ps(reinterpret_cast<const float*>(source));
+    const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(xyzu, xyzu, 0x00)),
+                                                      _mm_mul_ps(c1, _mm_shuffle_ps(xyzu, xyzu, 0x55))),
+                                           _mm_mul_ps(c2, _mm_shuffle_ps(xyzu, xyzu, 0xAA))),
+                                c3);
+    _mm_storeu_ps(reinterpret_cast<float*>(dst), _mm_or_ps(_mm_and_ps(p, xyz), tint));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16),
+                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + offsetof(SpriteBatchVertex, u))));
+}
+#endif
+
+inline void AppendSprite(const Matrix4x4f* matrix, const SpriteBatchVertex* vertices, uint32_t vertexCount,
+                         const uint16_t* indices, uint32_t indexCount, uint32_t color)
 {
     if (!CanAppend(vertexCount, indexCount))
         return;
@@ -199,20 +244,7 @@ void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVe
         const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
         const __m128 tint = _mm_andnot_ps(xyz, _mm_castsi128_ps(_mm_set1_epi32(int32_t(color))));
         for (uint32_t v = 0; v < vertexCount; ++v, dst += stride)
-        {
-            // The position and u in one load (inside the 20-byte vertex), spread from the register;
-            // u and v move as one 8-byte word.
-            const uint8_t* source = reinterpret_cast<const uint8_t*>(&vertices[v]);
-            const __m128 xyzu = _mm_loadu_ps(reinterpret_cast<const float*>(source));
-            const __m128 p = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(xyzu, xyzu, 0x00)),
-                                      _mm_mul_ps(c1, _mm_shuffle_ps(xyzu, xyzu, 0x55))),
-                           _mm_mul_ps(c2, _mm_shuffle_ps(xyzu, xyzu, 0xAA))),
-                c3);
-            _mm_storeu_ps(reinterpret_cast<float*>(dst), _mm_or_ps(_mm_and_ps(p, xyz), tint));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16),
-                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + offsetof(SpriteBatchVertex, u))));
-        }
+            WriteSpriteVertex(dst, vertices[v], c0, c1, c2, c3, xyz, tint);
         s_Batch.vertexWrite = dst;
         s_Batch.verticesWritten += vertexCount;
         s_Batch.objects += 1;
@@ -235,6 +267,101 @@ void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVe
     s_Batch.vertexWrite = dst;
     s_Batch.verticesWritten += vertexCount;
     s_Batch.objects += 1;
+}
+} // namespace
+
+void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVertex* vertices, uint32_t vertexCount,
+                                   const uint16_t* indices, uint32_t indexCount, uint32_t color)
+{
+    AppendSprite(matrix, vertices, vertexCount, indices, indexCount, color);
+}
+
+void GfxDevice::DynamicBatchSprites(const SpriteBatchItem* items, int count)
+{
+#if defined(__SSE2__)
+    // Triangle lists with colour and uv, what the sprite renderer batches: the batch's place stays
+    // in registers for the whole run instead of being read and written back for every sprite, and
+    // a quad's indices and four vertices are written straight. The writes are AppendSprite's.
+    if (s_Batch.topology != kPrimitiveTriangleStrip && s_Batch.stride >= 24)
+    {
+        if (!s_Batch.chunkAcquired)
+            return;
+        const uint64_t vertexCapacity = s_Batch.vertexCapacity, indexCapacity = s_Batch.indexCapacity;
+        const uint32_t stride = s_Batch.stride;
+        uint8_t* vertexWrite = s_Batch.vertexWrite;
+        uint16_t* indexWrite = s_Batch.indexWrite;
+        uint32_t verticesWritten = s_Batch.verticesWritten, indicesWritten = s_Batch.indicesWritten;
+        uint32_t objects = s_Batch.objects;
+        const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        for (int i = 0; i < count; ++i)
+        {
+            const SpriteBatchItem& item = items[i];
+            const uint32_t vertexCount = item.vertexCount, indexCount = item.indexCount;
+            if (vertexCount == 0 || indexCount == 0)
+                continue;
+            if (!(verticesWritten + vertexCount <= vertexCapacity && indicesWritten + indexCount <= indexCapacity))
+                continue;
+            if (item.matrix == nullptr)
+            {
+                s_Batch.vertexWrite = vertexWrite, s_Batch.indexWrite = indexWrite;
+                s_Batch.verticesWritten = verticesWritten, s_Batch.indicesWritten = indicesWritten;
+                s_Batch.objects = objects;
+                AppendSprite(item.matrix, item.vertices, vertexCount, item.indices, indexCount, item.color);
+                vertexWrite = s_Batch.vertexWrite, indexWrite = s_Batch.indexWrite;
+                verticesWritten = s_Batch.verticesWritten, indicesWritten = s_Batch.indicesWritten;
+                objects = s_Batch.objects;
+                continue;
+            }
+            const int offset = (int)verticesWritten;
+            const __m128i shift = _mm_set1_epi16(int16_t(uint16_t(offset)));
+            const uint16_t* indices = item.indices;
+            const auto four = [&](uint32_t k) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(indexWrite + k),
+                                 _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + k)), shift));
+            };
+            if (indexCount >= 4)
+            {
+                // Four at a time, the last four overlapping what is written already with the same
+                // values: a quad's six indices are two moves.
+                for (uint32_t k = 0; k + 4 < indexCount; k += 4)
+                    four(k);
+                four(indexCount - 4);
+            }
+            else
+                for (uint32_t k = 0; k < indexCount; ++k)
+                    indexWrite[k] = (uint16_t)(indices[k] + offset);
+            indexWrite += indexCount;
+            indicesWritten += indexCount;
+
+            const float* m = item.matrix->GetPtr();
+            const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8),
+                         c3 = _mm_loadu_ps(m + 12);
+            const __m128 tint = _mm_andnot_ps(xyz, _mm_castsi128_ps(_mm_set1_epi32(int32_t(item.color))));
+            const SpriteBatchVertex* vertices = item.vertices;
+            if (vertexCount == 4)
+            {
+                WriteSpriteVertex(vertexWrite, vertices[0], c0, c1, c2, c3, xyz, tint);
+                WriteSpriteVertex(vertexWrite + stride, vertices[1], c0, c1, c2, c3, xyz, tint);
+                WriteSpriteVertex(vertexWrite + 2 * size_t(stride), vertices[2], c0, c1, c2, c3, xyz, tint);
+                WriteSpriteVertex(vertexWrite + 3 * size_t(stride), vertices[3], c0, c1, c2, c3, xyz, tint);
+                vertexWrite += 4 * size_t(stride);
+            }
+            else
+                for (uint32_t v = 0; v < vertexCount; ++v, vertexWrite += stride)
+                    WriteSpriteVertex(vertexWrite, vertices[v], c0, c1, c2, c3, xyz, tint);
+            verticesWritten += vertexCount;
+            objects += 1;
+        }
+        s_Batch.vertexWrite = vertexWrite, s_Batch.indexWrite = indexWrite;
+        s_Batch.verticesWritten = verticesWritten, s_Batch.indicesWritten = indicesWritten;
+        s_Batch.objects = objects;
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i)
+        if (items[i].vertexCount != 0 && items[i].indexCount != 0)
+            AppendSprite(items[i].matrix, items[i].vertices, items[i].vertexCount, items[i].indices,
+                         items[i].indexCount, items[i].color);
 }
 
 void GfxDevice::DynamicBatchBillboards(const BatchGeometryRecord* records, const uint32_t* order, int count)

@@ -206,6 +206,9 @@ public:
     virtual void DynamicBatchBillboards(const BatchGeometryRecord* records, const uint32_t* order, int count);
     virtual void DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVertex* vertices, uint32_t vertexCount,
                                     const uint16_t* indices, uint32_t indexCount, uint32_t color);
+    // The sprites one after the other as DynamicBatchSprite takes them, in one call for the run;
+    // an item without vertices or without indices is skipped.
+    virtual void DynamicBatchSprites(const SpriteBatchItem* items, int count);
     virtual void AddBatchStats(int primitives, int vertices, int objects);
     virtual void IncrementSetPassCount();
     virtual void ReleaseSharedMeshData(ThreadSharedObject* data);

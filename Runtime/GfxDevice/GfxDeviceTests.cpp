@@ -361,6 +361,58 @@ TEST_F(GfxDeviceTest, DynamicBatchSpriteWritesPositionColourAndUV)
     EXPECT_EQ(std::make_tuple(p.x, p.y, p.z), std::make_tuple(second[0], second[1], second[2]));
 }
 
+// A run of sprites in one call writes what the same sprites write one by one, for lists, strips and
+// position-only batches: quads, other sizes, no matrix, an empty item and one past the capacity.
+TEST_F(GfxDeviceTest, DynamicBatchSpritesMatchesSpritesOneByOne)
+{
+    ShaderChannelBindings bindings;
+    bindings.Init();
+    std::vector<SpriteBatchVertex> geometry;
+    for (int v = 0; v < 40; ++v)
+        geometry.push_back({Vector3f(0.5f * float(v) - 3.0f, 1.25f - 0.75f * float(v), 0.125f * float(v % 5)),
+                            float(v) / 40.0f, 1.0f - float(v) / 64.0f});
+    const uint16_t indices[12] = {0, 1, 2, 2, 1, 3, 4, 3, 0, 1, 4, 2};
+    Matrix4x4f m;
+    const float columns[16] = {0.7f, -0.2f, 0.1f, 0, 0.3f, 1.9f, -0.4f, 0, -0.6f, 0.05f, 1.3f, 0, 4.0f, -1.5f, 2.25f, 1};
+    for (int k = 0; k < 16; ++k)
+        m.GetPtr()[k] = columns[k];
+    const SpriteBatchItem items[] = {
+        {&m, geometry.data(), indices, 4, 6, 0xA1B2C3D4u},
+        {nullptr, geometry.data() + 4, indices, 4, 6, 0x01020304u},
+        {&m, geometry.data() + 8, indices, 3, 3, 0x0F0E0D0Cu},
+        {&m, nullptr, nullptr, 0, 0, 0x11111111u},
+        {&m, geometry.data(), indices, 40, 12, 0x22222222u},
+        {&m, geometry.data() + 12, indices, 5, 12, 0x33333333u},
+        {&m, geometry.data() + 20, indices, 4, 6, 0x44444444u},
+    };
+    const int count = int(sizeof(items) / sizeof(items[0]));
+    struct Case
+    {
+        uint32_t stride;
+        int topology;
+    };
+    for (const Case c : {Case{24, kPrimitiveTriangles}, Case{24, kPrimitiveTriangleStrip}, Case{12, kPrimitiveTriangles}})
+    {
+        RecordingGfxDevice one, run;
+        one.BeginDynamicBatching(bindings, 0x0D, c.stride, nullptr, 24, 64, c.topology);
+        for (const SpriteBatchItem& item : items)
+            if (item.vertexCount != 0)
+                one.DynamicBatchSprite(item.matrix, item.vertices, item.vertexCount, item.indices, item.indexCount,
+                                       item.color);
+        one.EndDynamicBatching(0);
+        run.BeginDynamicBatching(bindings, 0x0D, c.stride, nullptr, 24, 64, c.topology);
+        run.DynamicBatchSprites(items, count);
+        run.EndDynamicBatching(0);
+        RecordingDynamicVBO& a = *one.GetRecordingVBO();
+        RecordingDynamicVBO& b = *run.GetRecordingVBO();
+        EXPECT_EQ(a.releasedVertices, b.releasedVertices) << c.stride << " " << c.topology;
+        EXPECT_EQ(a.releasedIndices, b.releasedIndices) << c.stride << " " << c.topology;
+        EXPECT_EQ(a.vertices, b.vertices) << c.stride << " " << c.topology;
+        EXPECT_EQ(a.indices, b.indices) << c.stride << " " << c.topology;
+        EXPECT_EQ(one.GetFrameStats().dynamicBatches.objects, run.GetFrameStats().dynamicBatches.objects);
+    }
+}
+
 TEST_F(GfxDeviceTest, CustomIndexBufferGrowsToAPowerOfTwo)
 {
     RecordingGfxDevice device;

@@ -344,3 +344,15 @@ struct SpriteBatchVertex
     Vector3f position;
     float u, v;
 };
+
+// One sprite of a run for DynamicBatchSprites: what DynamicBatchSprite takes. With no vertices or no
+// indices it stands for a sprite that is not drawn.
+struct SpriteBatchItem
+{
+    const Matrix4x4f* matrix;
+    const SpriteBatchVertex* vertices;
+    const uint16_t* indices;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint32_t color;
+};

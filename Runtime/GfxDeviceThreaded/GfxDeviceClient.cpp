@@ -1190,6 +1190,14 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteB
     Submit();
 }
 
+void GfxDeviceClient::DynamicBatchSprites(const SpriteBatchItem* items, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (items[i].vertexCount != 0 && items[i].indexCount != 0)
+            DynamicBatchSprite(items[i].matrix, items[i].vertices, items[i].vertexCount, items[i].indices,
+                               items[i].indexCount, items[i].color);
+}
+
 void GfxDeviceClient::AddBatchStats(int primitives, int vertices, int objects)
 {
     VELTO_DIRECT_UNLESS_THREADED(AddBatchStats(primitives, vertices, objects));

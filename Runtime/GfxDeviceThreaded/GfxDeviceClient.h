@@ -180,6 +180,8 @@ public:
     void DynamicBatchBillboards(const BatchGeometryRecord* records, const uint32_t* order, int count) override;
     void DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVertex* vertices, uint32_t vertexCount,
                             const uint16_t* indices, uint32_t indexCount, uint32_t color) override;
+    // Each sprite as its own call, so the worker and a direct device see what they saw before.
+    void DynamicBatchSprites(const SpriteBatchItem* items, int count) override;
     void AddBatchStats(int primitives, int vertices, int objects) override;
     void IncrementSetPassCount() override;
     void ReleaseSharedMeshData(ThreadSharedObject* data) override;

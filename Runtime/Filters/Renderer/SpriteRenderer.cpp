@@ -90,10 +90,10 @@ VertexDeclaration* DeclarationFor(uint32_t mask, uint32_t sourceMask)
     return format ? format->GetVertexDeclaration(sourceMask, nullptr) : nullptr;
 }
 
-// sprites[i] is the resolved sprite of nodes[i] (null when it does not resolve), colors[i] its
-// device colour.
-void DrawBatch(GfxDevice& device, const RenderNode* nodes, Sprite* const* sprites, const uint32_t* colors, int count,
-               uint32_t indexTotal, uint32_t vertexTotal, const ShaderChannelBindings& channels)
+// sprites[i] is the resolved sprite of nodes[i] (null when it does not resolve), items[i] what the
+// device writes for it, with no vertices and no indices when the sprite is not drawable.
+void DrawBatch(GfxDevice& device, const RenderNode* nodes, Sprite* const* sprites, const SpriteBatchItem* items,
+               int count, uint32_t indexTotal, uint32_t vertexTotal, const ShaderChannelBindings& channels)
 {
     if (vertexTotal == 0 || indexTotal == 0)
         return;
@@ -106,16 +106,10 @@ void DrawBatch(GfxDevice& device, const RenderNode* nodes, Sprite* const* sprite
     device.BeginDynamicBatching(channels, mask, stride, DeclarationFor(mask, channels.sourceMask), vertexTotal,
                                 indexTotal, kPrimitiveTriangles);
     for (int i = 0; i < count; ++i)
-    {
-        Sprite* sprite = sprites[i];
-        if (!IsDrawable(sprite))
-            continue;
-        sprite->SetRenderFence(fence);
-        const SpriteRenderData& rd = sprite->GetRenderData();
-        device.DynamicBatchSprite(&nodes[i].worldMatrix, reinterpret_cast<const SpriteBatchVertex*>(rd.vertices.data()),
-                                  uint32_t(rd.vertices.size()), rd.indices.data(), uint32_t(rd.indices.size()),
-                                  colors[i]);
-    }
+        if (items[i].vertexCount != 0)
+            sprites[i]->SetRenderFence(fence);
+    // The run goes to the device in one call rather than a virtual call for each sprite.
+    device.DynamicBatchSprites(items, count);
     device.EndDynamicBatching(0);
     device.InsertCPUFence();
     s_LastBatches.push_back(indexTotal);
@@ -227,7 +221,8 @@ void SpriteRenderer::UpdateTransformInfo()
 
 namespace
 {
-uint32_t DeviceColor(ColorRGBA c, bool linear)
+// Inline: it runs once for every sprite of a batched draw.
+inline __attribute__((always_inline)) uint32_t DeviceColor(ColorRGBA c, bool linear)
 {
     if (linear)
     {
@@ -321,17 +316,22 @@ void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const Sh
     // renderers. A node is resolved as the batching reaches it, so a batch's nodes are still in the
     // caches when it is drawn.
     static std::vector<Sprite*> s_Sprites;
-    static std::vector<uint32_t> s_Colors;
+    static std::vector<SpriteBatchItem> s_Items;
     s_Sprites.resize(size_t(count));
-    s_Colors.resize(size_t(count));
+    s_Items.resize(size_t(count));
     Sprite** const sprites = s_Sprites.data();
-    uint32_t* const colors = s_Colors.data();
+    SpriteBatchItem* const items = s_Items.data();
     int32_t resolvedID = 0;
     Sprite* resolved = nullptr;
+    // The resolved sprite's geometry, no vertices and no indices when it is not drawable.
+    const SpriteBatchVertex* resolvedVertices = nullptr;
+    const uint16_t* resolvedIndices = nullptr;
+    uint32_t resolvedVertexCount = 0, resolvedIndexCount = 0;
     int resolvedCount = 0;
     // What GetRenderInstanceValues answers, read here without a call for each node; the colour
     // space stays as it is through a draw.
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    constexpr int kRendererPrefetchDistance = 16;
     const auto rendererOf = [nodes](int n) {
         return static_cast<const SpriteRenderer*>(static_cast<Renderer*>(nodes[n].renderer));
     };
@@ -342,6 +342,15 @@ void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const Sh
         // A node that closed a batch is looked at again for the next one, but resolved once.
         if (i == resolvedCount)
         {
+            // The renderers lie apart in memory and their reads stall the run: the sprite and the
+            // colour of a renderer some nodes ahead are fetched while this one is worked on.
+            if (i + kRendererPrefetchDistance < count &&
+                (nodes[i + kRendererPrefetchDistance].flags & kRenderNodeHasInstanceValues) == 0)
+            {
+                const ColorRGBA& ahead = rendererOf(i + kRendererPrefetchDistance)->GetColor();
+                __builtin_prefetch(&ahead.r);
+                __builtin_prefetch(&ahead.a);
+            }
             const RenderInstanceValues values = (nodes[i].flags & kRenderNodeHasInstanceValues) == 0
                                                     ? InstanceValuesOf(*rendererOf(i), linear)
                                                     : nodes[i].instance;
@@ -349,19 +358,25 @@ void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const Sh
             {
                 resolvedID = values.objectID;
                 resolved = PPtr<Sprite>(resolvedID);
+                const bool drawable = IsDrawable(resolved);
+                const SpriteRenderData* rd = drawable ? &resolved->GetRenderData() : nullptr;
+                resolvedVertices = drawable ? reinterpret_cast<const SpriteBatchVertex*>(rd->vertices.data()) : nullptr;
+                resolvedIndices = drawable ? rd->indices.data() : nullptr;
+                resolvedVertexCount = drawable ? uint32_t(rd->vertices.size()) : 0;
+                resolvedIndexCount = drawable ? uint32_t(rd->indices.size()) : 0;
             }
             sprites[i] = resolved;
-            colors[i] = values.value;
+            items[i] = SpriteBatchItem{&nodes[i].worldMatrix, resolvedVertices,    resolvedIndices,
+                                       resolvedVertexCount,   resolvedIndexCount, values.value};
             ++resolvedCount;
         }
-        Sprite* sprite = sprites[i];
-        if (!IsDrawable(sprite))
+        if (items[i].vertexCount == 0)
         {
             ++i;
             continue;
         }
-        const uint32_t v = uint32_t(sprite->GetRenderData().vertices.size());
-        const uint32_t n = uint32_t(sprite->GetRenderData().indices.size());
+        const uint32_t v = items[i].vertexCount;
+        const uint32_t n = items[i].indexCount;
         const bool alone = (nodes[i].flags & kRenderNodeNoBatching) != 0;
         if (!alone && indexTotal + n <= kSpriteBatchMaxIndices)
         {
@@ -373,16 +388,16 @@ void SpriteRenderer::RenderMultiple(const RenderNode* nodes, int count, const Sh
         if (indexTotal == 0)
         {
             // A sprite above the limit, or one that may not merge, goes alone.
-            DrawBatch(*device, nodes + i, sprites + i, colors + i, 1, n, v, channels);
+            DrawBatch(*device, nodes + i, sprites + i, items + i, 1, n, v, channels);
             start = ++i;
             continue;
         }
-        DrawBatch(*device, nodes + start, sprites + start, colors + start, i - start, indexTotal, vertexTotal, channels);
+        DrawBatch(*device, nodes + start, sprites + start, items + start, i - start, indexTotal, vertexTotal, channels);
         start = i;
         indexTotal = vertexTotal = 0;
     }
     if (indexTotal > 0)
-        DrawBatch(*device, nodes + start, sprites + start, colors + start, count - start, indexTotal, vertexTotal,
+        DrawBatch(*device, nodes + start, sprites + start, items + start, count - start, indexTotal, vertexTotal,
                   channels);
 }
 
