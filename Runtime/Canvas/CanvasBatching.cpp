@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -510,6 +512,95 @@ void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, c
     box.m_Max = Vector3f(bounds[1][0], bounds[1][1], bounds[1][2]);
 #endif
 }
+#if defined(__SSE2__)
+// The mesh's one stream laid out as UIVertex is: position, normal, colour, uv0, uv1, tangent.
+bool IsUIVertexLayout(const ChannelIterator& positions, const ChannelIterator& normals, const ChannelIterator& colors,
+                      const ChannelIterator& uv0, const ChannelIterator& uv1, const ChannelIterator& tangents)
+{
+    const auto at = [&](const ChannelIterator& c, size_t offset) {
+        return c.stride == sizeof(UIVertex) && c.pointer == positions.pointer + offset;
+    };
+    return at(positions, offsetof(UIVertex, position)) && at(normals, offsetof(UIVertex, normal)) &&
+           at(colors, offsetof(UIVertex, color)) && at(uv0, offsetof(UIVertex, uv0)) &&
+           at(uv1, offsetof(UIVertex, uv1)) && at(tangents, offsetof(UIVertex, tangent));
+}
+
+// WriteRecordVertices for a stream laid out as UIVertex, with the same sums, tints and box. A
+// vertex is read as four 16-byte words and written as four and the colour: the position's store
+// runs into the normal's place and the normal's into the colour's, each overwritten after, so every
+// store stays inside its own vertex.
+void WriteRecordVerticesAsUIVertex(const CanvasRendererRecord& r, float a8, bool linear, uint8_t* out, MinMaxAABB& box)
+{
+    const ByteToFloat& bytes = ByteTable();
+    const float* toFloat = linear ? bytes.linear : bytes.gamma;
+    const float tr = linear ? GammaToLinear(r.color.r) : r.color.r;
+    const float tg = linear ? GammaToLinear(r.color.g) : r.color.g;
+    const float tb = linear ? GammaToLinear(r.color.b) : r.color.b;
+    const float ta = r.color.a * a8 * r.groupAlpha;
+    const Matrix4x4f& m = r.transform;
+    const float column = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
+    const float scale = column > 0.000001f ? 1.0f / column : 1.0f;
+    const bool white = tr == 1.0f && tg == 1.0f && tb == 1.0f && ta == 1.0f && !linear;
+    const auto tint = [&](ColorRGBA32 c) {
+        return ColorRGBA32(ToByte(toFloat[c.r] * tr), ToByte(toFloat[c.g] * tg), ToByte(toFloat[c.b] * tb),
+                           ToByte(bytes.gamma[c.a] * ta));
+    };
+    const UIVertex* const vertices = r.vertices;
+    const int32_t count = r.vertexCount;
+    ColorRGBA32 first = count > 0 ? vertices[0].color : ColorRGBA32();
+    uint32_t lastIn = Bits(first);
+    uint32_t lastOut = Bits(white ? first : tint(first));
+    const float* md = m.GetPtr();
+    const __m128 c0 = _mm_loadu_ps(md), c1 = _mm_loadu_ps(md + 4), c2 = _mm_loadu_ps(md + 8),
+                 c3 = _mm_loadu_ps(md + 12);
+    const __m128 s = _mm_set1_ps(scale);
+    const __m128 n0 = _mm_mul_ps(c0, s), n1 = _mm_mul_ps(c1, s), n2 = _mm_mul_ps(c2, s);
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    __m128 lo = _mm_setr_ps(box.m_Min.x, box.m_Min.y, box.m_Min.z, 0.0f);
+    __m128 hi = _mm_setr_ps(box.m_Max.x, box.m_Max.y, box.m_Max.z, 0.0f);
+    for (int32_t v = 0; v < count; ++v, out += sizeof(UIVertex))
+    {
+        const UIVertex& in = vertices[v];
+        const float* f = &in.position.x;
+        // px py pz nx | ny nz colour u0x | u0x u0y u1x u1y (at uv0) | tx ty tz tw.
+        const __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), t4 = _mm_loadu_ps(&in.tangent.x);
+        const __m128i uvs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&in.uv0));
+        const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(a, a, 0x00)),
+                                                          _mm_mul_ps(c1, _mm_shuffle_ps(a, a, 0x55))),
+                                               _mm_mul_ps(c2, _mm_shuffle_ps(a, a, 0xAA))),
+                                    c3);
+        lo = _mm_min_ps(p, lo);
+        hi = _mm_max_ps(p, hi);
+        const __m128 nn = _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, _mm_shuffle_ps(a, a, 0xFF)),
+                                                _mm_mul_ps(n1, _mm_shuffle_ps(b, b, 0x00))),
+                                     _mm_mul_ps(n2, _mm_shuffle_ps(b, b, 0x55)));
+        const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, _mm_shuffle_ps(t4, t4, 0x00)),
+                                               _mm_mul_ps(n1, _mm_shuffle_ps(t4, t4, 0x55))),
+                                    _mm_mul_ps(n2, _mm_shuffle_ps(t4, t4, 0xAA)));
+        _mm_storeu_ps(reinterpret_cast<float*>(out + offsetof(UIVertex, position)), p);
+        _mm_storeu_ps(reinterpret_cast<float*>(out + offsetof(UIVertex, normal)), nn);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + offsetof(UIVertex, uv0)), uvs);
+        _mm_storeu_ps(reinterpret_cast<float*>(out + offsetof(UIVertex, tangent)),
+                      _mm_or_ps(_mm_and_ps(t, xyz), _mm_andnot_ps(xyz, t4)));
+        uint32_t color = Bits(in.color);
+        if (!white)
+        {
+            if (color != lastIn)
+            {
+                lastIn = color;
+                lastOut = Bits(tint(in.color));
+            }
+            color = lastOut;
+        }
+        memcpy(out + offsetof(UIVertex, color), &color, sizeof(color));
+    }
+    alignas(16) float bounds[2][4];
+    _mm_store_ps(bounds[0], lo);
+    _mm_store_ps(bounds[1], hi);
+    box.m_Min = Vector3f(bounds[0][0], bounds[0][1], bounds[0][2]);
+    box.m_Max = Vector3f(bounds[1][0], bounds[1][1], bounds[1][2]);
+}
+#endif
 } // namespace
 
 void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord* sorted, CanvasBatchedMesh& entry,
@@ -559,6 +650,9 @@ void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord
     const bool oneStride = normals.stride == positions.stride && colors.stride == positions.stride &&
                            uv0.stride == positions.stride && uv1.stride == positions.stride &&
                            tangents.stride == positions.stride;
+#if defined(__SSE2__)
+    const bool uiVertexLayout = count > 0 && writable && IsUIVertexLayout(positions, normals, colors, uv0, uv1, tangents);
+#endif
     if (unfilled && !writable)
     {
         VertexData& defaults = mesh.GetSharedMeshData().m_VertexData;
@@ -587,8 +681,13 @@ void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord
                 const CanvasRendererRecord& r = sorted[batch.firstRecord + k];
                 if (r.vertexCount == 0 || r.vertices == nullptr)
                     continue;
-                (oneStride ? WriteRecordVertices<true> : WriteRecordVertices<false>)(
-                    r, a8, linear, positions, normals, colors, uv0, uv1, tangents, out, box);
+#if defined(__SSE2__)
+                if (uiVertexLayout)
+                    WriteRecordVerticesAsUIVertex(r, a8, linear, &positions.At<uint8_t>(out), box);
+                else
+#endif
+                    (oneStride ? WriteRecordVertices<true> : WriteRecordVertices<false>)(
+                        r, a8, linear, positions, normals, colors, uv0, uv1, tangents, out, box);
                 out += uint32_t(r.vertexCount);
             }
         const uint32_t quads = uint32_t(batch.vertexCount) / 4;
