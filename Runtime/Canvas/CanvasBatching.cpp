@@ -526,7 +526,7 @@ bool IsUIVertexLayout(const ChannelIterator& positions, const ChannelIterator& n
 }
 
 // WriteRecordVertices for a stream laid out as UIVertex, with the same sums, tints and box. A
-// vertex is read as four 16-byte words and written as four and the colour: the position's store
+// vertex is written as four 16-byte words and the colour: the position's store
 // runs into the normal's place and the normal's into the colour's, each overwritten after, so every
 // store stays inside its own vertex.
 void WriteRecordVerticesAsUIVertex(const CanvasRendererRecord& r, float a8, bool linear, uint8_t* out, MinMaxAABB& box)
@@ -541,7 +541,8 @@ void WriteRecordVerticesAsUIVertex(const CanvasRendererRecord& r, float a8, bool
     const float column = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
     const float scale = column > 0.000001f ? 1.0f / column : 1.0f;
     const bool white = tr == 1.0f && tg == 1.0f && tb == 1.0f && ta == 1.0f && !linear;
-    const auto tint = [&](ColorRGBA32 c) {
+    // Kept out of the loop's body: a record's vertices mostly share one colour.
+    const auto tint = [&](ColorRGBA32 c) __attribute__((noinline)) {
         return ColorRGBA32(ToByte(toFloat[c.r] * tr), ToByte(toFloat[c.g] * tg), ToByte(toFloat[c.b] * tb),
                            ToByte(bytes.gamma[c.a] * ta));
     };
@@ -558,12 +559,32 @@ void WriteRecordVerticesAsUIVertex(const CanvasRendererRecord& r, float a8, bool
     const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     __m128 lo = _mm_setr_ps(box.m_Min.x, box.m_Min.y, box.m_Min.z, 0.0f);
     __m128 hi = _mm_setr_ps(box.m_Max.x, box.m_Max.y, box.m_Max.z, 0.0f);
+    // A record's vertices mostly share their normal and tangent: the last ones turned are kept
+    // for the same bits (the first vertex's are turned before the loop).
+    const auto turnNormal = [&](const UIVertex& in) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, _mm_set1_ps(in.normal.x)), _mm_mul_ps(n1, _mm_set1_ps(in.normal.y))),
+                          _mm_mul_ps(n2, _mm_set1_ps(in.normal.z)));
+    };
+    const auto turnTangent = [&](__m128 t4) {
+        const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, _mm_shuffle_ps(t4, t4, 0x00)),
+                                               _mm_mul_ps(n1, _mm_shuffle_ps(t4, t4, 0x55))),
+                                    _mm_mul_ps(n2, _mm_shuffle_ps(t4, t4, 0xAA)));
+        return _mm_or_ps(_mm_and_ps(t, xyz), _mm_andnot_ps(xyz, t4));
+    };
+    const auto normalWord = [](const UIVertex& in) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&in.normal)); // nx ny nz colour
+    };
+    const auto tangentWord = [](const UIVertex& in) { return _mm_loadu_ps(&in.tangent.x); };
+    __m128i lastNormal = count > 0 ? normalWord(vertices[0]) : _mm_setzero_si128();
+    __m128 lastTangent = count > 0 ? tangentWord(vertices[0]) : _mm_setzero_ps();
+    __m128 nn = count > 0 ? turnNormal(vertices[0]) : _mm_setzero_ps();
+    __m128 t = count > 0 ? turnTangent(lastTangent) : _mm_setzero_ps();
     for (int32_t v = 0; v < count; ++v, out += sizeof(UIVertex))
     {
         const UIVertex& in = vertices[v];
-        const float* f = &in.position.x;
-        // px py pz nx | ny nz colour u0x | u0x u0y u1x u1y (at uv0) | tx ty tz tw.
-        const __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), t4 = _mm_loadu_ps(&in.tangent.x);
+        // px py pz nx | nx ny nz colour | u0x u0y u1x u1y | tx ty tz tw.
+        const __m128 a = _mm_loadu_ps(&in.position.x), t4 = tangentWord(in);
+        const __m128i n4 = normalWord(in);
         const __m128i uvs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&in.uv0));
         const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(a, a, 0x00)),
                                                           _mm_mul_ps(c1, _mm_shuffle_ps(a, a, 0x55))),
@@ -571,17 +592,20 @@ void WriteRecordVerticesAsUIVertex(const CanvasRendererRecord& r, float a8, bool
                                     c3);
         lo = _mm_min_ps(p, lo);
         hi = _mm_max_ps(p, hi);
-        const __m128 nn = _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, _mm_shuffle_ps(a, a, 0xFF)),
-                                                _mm_mul_ps(n1, _mm_shuffle_ps(b, b, 0x00))),
-                                     _mm_mul_ps(n2, _mm_shuffle_ps(b, b, 0x55)));
-        const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, _mm_shuffle_ps(t4, t4, 0x00)),
-                                               _mm_mul_ps(n1, _mm_shuffle_ps(t4, t4, 0x55))),
-                                    _mm_mul_ps(n2, _mm_shuffle_ps(t4, t4, 0xAA)));
+        if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(n4, lastNormal))) & 7) != 7)
+        {
+            lastNormal = n4;
+            nn = turnNormal(in);
+        }
+        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(t4), _mm_castps_si128(lastTangent)))) != 15)
+        {
+            lastTangent = t4;
+            t = turnTangent(t4);
+        }
         _mm_storeu_ps(reinterpret_cast<float*>(out + offsetof(UIVertex, position)), p);
         _mm_storeu_ps(reinterpret_cast<float*>(out + offsetof(UIVertex, normal)), nn);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + offsetof(UIVertex, uv0)), uvs);
-        _mm_storeu_ps(reinterpret_cast<float*>(out + offsetof(UIVertex, tangent)),
-                      _mm_or_ps(_mm_and_ps(t, xyz), _mm_andnot_ps(xyz, t4)));
+        _mm_storeu_ps(reinterpret_cast<float*>(out + offsetof(UIVertex, tangent)), t);
         uint32_t color = Bits(in.color);
         if (!white)
         {

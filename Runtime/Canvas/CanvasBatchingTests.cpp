@@ -362,8 +362,9 @@ TEST_F(CanvasBatchingTest, VerticesMatchThePlainTransformAndTint)
     {
         UIVertex& in = q.vertices[v];
         in.position.z = float(v) * 0.75f - 2.0f;
-        in.normal = Vector3f(0.1f * float(v), -1.0f, 0.5f);
-        in.tangent = Vector4f(1.0f, 0.2f * float(v), -0.3f, v % 2 ? 1.0f : -1.0f);
+        // Runs of one normal and of one tangent, and changes, the tangent's w alone among them.
+        in.normal = Vector3f(0.1f * float(v / 2), -1.0f, 0.5f);
+        in.tangent = Vector4f(1.0f, 0.2f * float(v / 3), -0.3f, (v / 5) % 2 ? 1.0f : -1.0f);
         in.uv0 = Vector2f(float(v), 0.5f);
         in.uv1 = Vector2f(-1.0f, float(v) * 0.25f);
         in.color = shades[(v * 7 / 3) % 3]; // runs of one colour and changes
