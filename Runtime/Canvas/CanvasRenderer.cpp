@@ -386,8 +386,10 @@ inline bool CanvasRenderer::FlushColorOnly()
         return false;
     if (size_t(m_DrawSlot.recordIndex) < data->records.size())
     {
-        data->records.data()[size_t(m_DrawSlot.recordIndex)].color = m_Color;
-        data->batchesDirty = true;
+        CanvasRendererRecord& r = data->records.data()[size_t(m_DrawSlot.recordIndex)];
+        r.color = m_Color;
+        if (IsCanvasRecordDrawn(r))
+            data->batchesDirty = true;
     }
     m_DirtyBits = 0;
     return true;

@@ -104,6 +104,10 @@ TEST_F(CanvasComponentTest, OnlyARecordDrawnBeforeOrAfterItsFlushRebuildsTheBatc
     hidden.SetColor(ColorRGBA(1, 0, 0, 1));
     GetCanvasManager().FlushDirtyRenderers(&canvas);
     EXPECT_FALSE(canvas.GetCanvasData().batchesDirty);
+    // A colour change alone takes the flush's short path, which leaves them clean too.
+    hidden.SetColor(ColorRGBA(0, 1, 0, 1));
+    GetCanvasManager().FlushDirtyRenderers(&canvas);
+    EXPECT_FALSE(canvas.GetCanvasData().batchesDirty);
 
     // Drawn once it has a material, and gone again once cleared: both rebuild.
     hidden.SetMaterial(material, nullptr);
