@@ -35,6 +35,31 @@ uint64_t NextPowerOfTwo(uint64_t n)
     return n + 1;
 }
 
+// The words and edge masks of the columns [x, x + width) in an occupancy row.
+struct ColumnBand
+{
+    int32_t first, last;
+    uint64_t firstMask, lastMask;
+
+    ColumnBand(int32_t x, int32_t width)
+        : first(x >> 6), last((x + width - 1) >> 6), firstMask(~uint64_t(0) << (x & 63)),
+          lastMask(~uint64_t(0) >> (63 - ((x + width - 1) & 63)))
+    {
+    }
+
+    bool Hits(const uint64_t* words) const
+    {
+        if (first == last)
+            return (words[first] & firstMask & lastMask) != 0;
+        if ((words[first] & firstMask) || (words[last] & lastMask))
+            return true;
+        for (int32_t word = first + 1; word < last; ++word)
+            if (words[word])
+                return true;
+        return false;
+    }
+};
+
 uint32_t GrownPageSize(uint32_t pageSize, uint32_t textureWidth, uint64_t wanted)
 {
     return uint32_t(std::min<uint64_t>(textureWidth, std::max<uint64_t>(pageSize, NextPowerOfTwo(wanted))));
@@ -551,12 +576,19 @@ bool Font::FindPlace(int32_t width, int32_t height, int32_t& x, int32_t& y)
                 int32_t stop = 1;
                 const int32_t nearWord = (x - 1) >> 6;
                 const uint64_t nearMask = ~uint64_t(0) >> (63 - ((x - 1) & 63));
+                const size_t stride = m_OccupancyStride;
+                const uint64_t* words = m_Occupancy.data() + size_t(y) * stride;
                 // No stop lies past x: a corner beside a glyph ends on its first row.
-                for (int32_t row = y; row < y + height && stop < x; ++row)
+                for (int32_t row = 0; row < height && stop < x; ++row, words += stride)
                 {
-                    const uint64_t* words = m_Occupancy.data() + size_t(row) * m_OccupancyStride;
-                    for (int32_t word = nearWord; word >= (stop >> 6); --word)
-                        if (const uint64_t bits = word == nearWord ? words[word] & nearMask : words[word])
+                    // Mostly the glyph beside it, in the word next to the band.
+                    if (const uint64_t bits = words[nearWord] & nearMask)
+                    {
+                        stop = std::max(stop, nearWord * 64 + 64 - __builtin_clzll(bits));
+                        continue;
+                    }
+                    for (int32_t word = nearWord - 1; word >= (stop >> 6); --word)
+                        if (const uint64_t bits = words[word])
                         {
                             stop = std::max(stop, word * 64 + 64 - __builtin_clzll(bits));
                             break;
@@ -566,8 +598,11 @@ bool Font::FindPlace(int32_t width, int32_t height, int32_t& x, int32_t& y)
             }
             if (y > 1)
             {
+                const ColumnBand band(x, width);
+                const size_t stride = m_OccupancyStride;
                 int32_t row = y - 1;
-                while (row >= 1 && !AnyOccupied(x, row, width, 1))
+                for (const uint64_t* words = m_Occupancy.data() + size_t(row) * stride; row >= 1 && !band.Hits(words);
+                     words -= stride)
                     --row;
                 y = std::max(1, row + 1);
             }
@@ -647,36 +682,43 @@ bool Font::SyncOccupancy()
 
 void Font::MarkOccupied(const PackedRect& r)
 {
-    // Placed rects lie inside the page, which is the bitmap's size.
-    const int32_t first = r.x >> 6, last = (r.x + r.width - 1) >> 6;
-    const uint64_t firstMask = ~uint64_t(0) << (r.x & 63), lastMask = ~uint64_t(0) >> (63 - ((r.x + r.width - 1) & 63));
-    for (int32_t row = r.y; row < r.y + r.height; ++row)
+    // Placed rects lie inside the page, which is the bitmap's size. Most lie within one word.
+    const ColumnBand band(r.x, r.width);
+    const size_t stride = m_OccupancyStride;
+    uint64_t* words = m_Occupancy.data() + size_t(r.y) * stride;
+    if (band.first == band.last)
     {
-        uint64_t* words = m_Occupancy.data() + size_t(row) * m_OccupancyStride;
-        for (int32_t word = first; word <= last; ++word)
-            words[word] |= (word == first ? firstMask : ~uint64_t(0)) & (word == last ? lastMask : ~uint64_t(0));
+        const uint64_t mask = band.firstMask & band.lastMask;
+        for (int32_t row = 0; row < r.height; ++row, words += stride)
+            words[band.first] |= mask;
+        return;
+    }
+    for (int32_t row = 0; row < r.height; ++row, words += stride)
+    {
+        words[band.first] |= band.firstMask;
+        for (int32_t word = band.first + 1; word < band.last; ++word)
+            words[word] = ~uint64_t(0);
+        words[band.last] |= band.lastMask;
     }
 }
 
 bool Font::AnyOccupied(int32_t x, int32_t y, int32_t width, int32_t height) const
 {
-    const int32_t first = x >> 6, last = (x + width - 1) >> 6;
-    const uint64_t firstMask = ~uint64_t(0) << (x & 63), lastMask = ~uint64_t(0) >> (63 - ((x + width - 1) & 63));
-    for (int32_t row = y; row < y + height; ++row)
+    const ColumnBand band(x, width);
+    const size_t stride = m_OccupancyStride;
+    const uint64_t* words = m_Occupancy.data() + size_t(y) * stride;
+    if (band.first == band.last)
     {
-        const uint64_t* words = m_Occupancy.data() + size_t(row) * m_OccupancyStride;
-        if (first == last)
-        {
-            if (words[first] & firstMask & lastMask)
+        const uint64_t* word = words + band.first;
+        const uint64_t mask = band.firstMask & band.lastMask;
+        for (int32_t row = 0; row < height; ++row, word += stride)
+            if (*word & mask)
                 return true;
-            continue;
-        }
-        if ((words[first] & firstMask) || (words[last] & lastMask))
-            return true;
-        for (int32_t word = first + 1; word < last; ++word)
-            if (words[word])
-                return true;
+        return false;
     }
+    for (int32_t row = 0; row < height; ++row, words += stride)
+        if (band.Hits(words))
+            return true;
     return false;
 }
 
