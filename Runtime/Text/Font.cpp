@@ -405,10 +405,13 @@ void Font::StoreCharacterInfo(const CharacterInfo& info)
 {
     if (info.index >= 256 || info.size != 0 || info.style != 0)
     {
-        CharacterInfo* at = std::lower_bound(m_CharacterMap.begin(), m_CharacterMap.end(), info,
-                                             [](const CharacterInfo& c, const CharacterInfo& key) {
-                                                 return MapKeyLess(c, key.index, key.size, key.style);
-                                             });
+        // Characters are mostly cached in code order, so a new one usually goes last.
+        CharacterInfo* at = m_CharacterMap.end();
+        if (!m_CharacterMap.empty() && !MapKeyLess(m_CharacterMap.back(), info.index, info.size, info.style))
+            at = std::lower_bound(m_CharacterMap.begin(), m_CharacterMap.end(), info,
+                                  [](const CharacterInfo& c, const CharacterInfo& key) {
+                                      return MapKeyLess(c, key.index, key.size, key.style);
+                                  });
         if (at != m_CharacterMap.end() && at->index == info.index && at->size == info.size && at->style == info.style)
             return;
         m_CharacterMap.insert(at, info);
