@@ -462,14 +462,31 @@ KeptGlyph Font::KeepGlyphRender(uint16_t unit, int size, int style, GlyphRenders
         renders.bytes.resize_uninitialized(need);
         uint8_t* out = renders.bytes.data() + offset;
         if (flipped)
-            for (uint32_t y = 0; y < h; ++y)
+        {
+            // Texel (x, y) goes to row w - 1 - x, column h - 1 - y. Four source rows at a time
+            // fill four neighbouring bytes of each destination row.
+            uint32_t y = 0;
+            for (; y + 4 <= h; y += 4)
             {
-                // Texel (x, y) goes to row w - 1 - x, column h - 1 - y.
+                const uint8_t* in = bitmap + size_t(y) * glyph.pitch;
+                const uint8_t *in1 = in + glyph.pitch, *in2 = in1 + glyph.pitch, *in3 = in2 + glyph.pitch;
+                size_t at = size_t(w - 1) * h + (h - 4 - y);
+                for (uint32_t x = 0; x < w; ++x, at -= h)
+                {
+                    out[at] = in3[x];
+                    out[at + 1] = in2[x];
+                    out[at + 2] = in1[x];
+                    out[at + 3] = in[x];
+                }
+            }
+            for (; y < h; ++y)
+            {
                 const uint8_t* in = bitmap + size_t(y) * glyph.pitch;
                 size_t at = size_t(w - 1) * h + (h - 1 - y);
                 for (uint32_t x = 0; x < w; ++x, at -= h)
                     out[at] = in[x];
             }
+        }
         else if (glyph.pitch > w)
             for (uint32_t y = 0; y < h; ++y)
                 memcpy(out + size_t(y) * w, bitmap + size_t(y) * glyph.pitch, w);
