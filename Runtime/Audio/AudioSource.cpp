@@ -508,6 +508,7 @@ void AudioSource::Play(double delay)
     if (clip)
     {
         m_Channel = clip->CreateChannel(true, 0);
+        NoteChannelsChanged();
         SoundChannelInstance* instance = m_Channel.GetInstance();
         if (instance == nullptr)
             return;
@@ -567,6 +568,7 @@ bool AudioSource::PlayFilterDSP()
         "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL)");
     Log(fmodChannel->setFrequency(float(samplerate)), __LINE__, "fmodChannel->setFrequency(samplerate)");
     m_Channel = SoundChannel::Create(SoundHandle(), true);
+    NoteChannelsChanged();
     m_Channel->SetFMODChannel(fmodChannel);
     m_Channel->m_AudioSource = this;
     return true;
@@ -610,6 +612,7 @@ void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
         instance->set3DAttributes(&position, nullptr);
     }
     m_OneShots.PushBack(*shot);
+    NoteChannelsChanged();
     ApplyParameters();
     manager->AddSource(m_SourceLink);
     m_UserPaused = false;
@@ -619,6 +622,7 @@ void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale)
 void AudioSource::Stop(bool stopOneShots)
 {
     m_HasScheduledStartDelay = false;
+    NoteChannelsChanged();
     if (m_Channel.GetSharedData())
     {
         if (SoundChannelInstance* instance = m_Channel.GetInstance())
@@ -749,6 +753,7 @@ void AudioSource::SetAudioClip(AudioClip* clip)
 
 void AudioSource::OnChannelDestroyed(SoundChannel::SharedData* channel)
 {
+    NoteChannelsChanged();
     if (channel == m_Channel.GetSharedData())
     {
         m_Channel.Release();
@@ -920,6 +925,14 @@ void AudioSource::UpdateAllChannels()
 {
     if (!IsAddedToManager())
         return;
+    // Start loading every channel's state now: working out the values below hides the misses.
+    const std::vector<SpatialChannel>& channels = SpatialChannels();
+    for (const SpatialChannel& channel : channels)
+    {
+        __builtin_prefetch(&channel.instance->m_FMODChannel);
+        __builtin_prefetch(&channel.instance->m_ParameterBuffer.held);
+        __builtin_prefetch(channel.kitChannel);
+    }
     // Every channel gets the same values: the velocity is the move since the last update, so
     // the last position moves on only once all channels have theirs.
     SpatialValues values;
@@ -931,17 +944,24 @@ void AudioSource::UpdateAllChannels()
     AudioKit::System* system = GetAudioManager().GetFMODSystem();
     AudioKit::CallBatch batch(system);
     SpatialUpdateBatch update(system, values);
-    for (ListElement* e = m_OneShots.First(); e != m_OneShots.End();)
-    {
-        ListElement* next = e->GetNext();
-        if (SoundChannelInstance* shot = static_cast<OneShot*>(e)->channel.GetInstance())
-            update.Apply(*shot);
-        e = next;
-    }
-    if (SoundChannelInstance* main = m_Channel.GetInstance())
-        update.Apply(*main);
+    for (const SpatialChannel& channel : channels)
+        update.Apply(*channel.instance);
     if (update.Send())
         m_LastPosition = position;
+}
+
+const std::vector<AudioSource::SpatialChannel>& AudioSource::SpatialChannels()
+{
+    if (!m_SpatialChannelsStale)
+        return m_SpatialChannels;
+    m_SpatialChannels.clear();
+    for (ListElement* e = m_OneShots.First(); e != m_OneShots.End(); e = e->GetNext())
+        if (SoundChannelInstance* shot = static_cast<OneShot*>(e)->channel.GetInstance())
+            m_SpatialChannels.push_back({shot, shot->GetFMODChannel()});
+    if (SoundChannelInstance* main = m_Channel.GetInstance())
+        m_SpatialChannels.push_back({main, main->GetFMODChannel()});
+    m_SpatialChannelsStale = false;
+    return m_SpatialChannels;
 }
 
 int AudioSource::ReverbRoomFromMix(float mix)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -96,6 +97,7 @@ public:
     void ApplyParameters();
     void UpdatePauseState();
     void OnChannelDestroyed(SoundChannel::SharedData* channel);
+    void NoteChannelsChanged() { m_SpatialChannelsStale = true; }
     void Cleanup();
     void CreateGroups();
     void SetupGroups();
@@ -157,6 +159,15 @@ private:
     template<class TransferFunction>
     void TransferVersionOne(TransferFunction& transfer);
     void ScaleCurveTimes(float factor);
+    // The live channels a spatial update walks, in its order (one-shots, then the main channel),
+    // kept flat so a frame does not go through each one-shot node and handle. The next update
+    // rebuilds it from the handles after a channel started, ended or took a new kit channel.
+    struct SpatialChannel
+    {
+        SoundChannelInstance* instance;
+        AudioKit::Channel* kitChannel; // only a hint of what to load early
+    };
+    const std::vector<SpatialChannel>& SpatialChannels();
 
     float m_ConeInsideAngle;
     float m_ConeOutsideAngle;
@@ -177,6 +188,8 @@ private:
     bool m_NeedsLegacy3DUpgrade;
     AudioListEntry m_SourceLink;
     AudioListEntry m_ScheduledLink;
+    std::vector<SpatialChannel> m_SpatialChannels;
+    bool m_SpatialChannelsStale = true;
 
 public:
     // The source in the audio manager's list of every source.

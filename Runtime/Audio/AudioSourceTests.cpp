@@ -334,6 +334,39 @@ TEST_F(AudioSourceTest, EveryChannelOfAMovingSourceGetsTheSameVelocity)
     DeleteObject(time);
 }
 
+// The spatial update walks a flat copy of the source's channels: one that ended must leave it
+// and one that started must join it before the next update.
+TEST_F(AudioSourceTest, ChannelsThatStartOrEndBetweenUpdatesGetTheNextPosition)
+{
+    AudioSource& source = MakeSource();
+    source.SetLoop(true);
+    source.Play();
+    source.PlayOneShot(m_Clip, 0.5f);
+    source.PlayOneShot(m_Clip, 0.5f);
+    m_Manager->Update();
+    ASSERT_EQ(AudioKit::kOK, static_cast<AudioSource::OneShot*>(source.GetOneShots().First())->channel->GetFMODChannel()->stop());
+    m_Manager->Update();
+    source.Play(); // restarts the main channel on a new instance
+    m_Manager->Update();
+    source.PlayOneShot(m_Clip, 0.5f);
+    Transform& transform = source.GetGameObject().GetTransform();
+    for (float x : {0.25f, 0.5f})
+    {
+        transform.SetPosition(Vector3f(x, 0, 0));
+        m_Manager->Update();
+        std::vector<AudioKit::Channel*> channels = {source.GetMainChannel()->GetFMODChannel()};
+        for (ListElement* e = source.GetOneShots().First(); e != source.GetOneShots().End(); e = e->GetNext())
+            channels.push_back(static_cast<AudioSource::OneShot*>(e)->channel->GetFMODChannel());
+        ASSERT_EQ(3u, channels.size());
+        for (AudioKit::Channel* channel : channels)
+        {
+            AudioKit::Vector position = {};
+            ASSERT_EQ(AudioKit::kOK, channel->get3DAttributes(&position, nullptr));
+            EXPECT_EQ(x, position.x);
+        }
+    }
+}
+
 // The loading thread makes sources and clips while the main thread makes and destroys others:
 // both join the global lists the audio system walks when it closes and reloads.
 TEST_F(AudioSourceTest, SourcesAndClipsMadeOnALoadingThreadWhileOthersComeAndGo)

@@ -589,6 +589,8 @@ void SoundChannelInstance::SetFMODChannel(AudioKit::Channel* channel)
     AssertAudioMainThread("void SoundChannelInstance::SetFMODChannel(FMOD::Channel *)");
     m_FMODChannel = channel;
     m_ParameterBuffer.held = 0;
+    if (m_AudioSource)
+        m_AudioSource->NoteChannelsChanged();
     if (channel == nullptr)
         return;
     Log(channel->setUserData(&m_UserData), __LINE__, "fmodchannel->setUserData(&m_UserData)");
