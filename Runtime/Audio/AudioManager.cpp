@@ -38,13 +38,20 @@ namespace
 {
 const char* const kSourceFile = "Runtime/Audio/AudioManager";
 
-// Every listed element in order; the walk survives an element leaving its own list.
+// Every listed element in order; the walk survives an element leaving its own list. The entries
+// live inside their owners, spread over memory: the one after next and the next owner start
+// loading while this one runs.
 template<class Function>
 void ForEachEntry(ListHead& list, Function function)
 {
     for (ListElement* element = list.First(); element != list.End();)
     {
         ListElement* next = element->GetNext();
+        if (next != list.End())
+        {
+            __builtin_prefetch(next->GetNext());
+            __builtin_prefetch(static_cast<AudioListEntry*>(next)->GetOwner());
+        }
         function(*static_cast<AudioListEntry*>(element));
         element = next;
     }
