@@ -19,6 +19,16 @@ bool s_DisplayFailed = false;
 std::mutex s_DisplayLock;
 thread_local EAGLContext* t_Current = nullptr;
 
+// Mesa's software rasteriser, on worker threads of its own, can report a fence signalled while the
+// worker that signals it still holds the fence's lock; the fence is then freed under that worker,
+// whose unlock writes into freed heap memory (rare heap damage under load). Drawing on the calling
+// thread leaves no other thread to touch a fence. A value already set is kept, and other drivers
+// ignore the variable. It must be set before the driver loads.
+void KeepSoftwareRasteriserOnCallingThread()
+{
+    setenv("LP_NUM_THREADS", "0", 0);
+}
+
 EGLConfig ChooseConfig(int api)
 {
     const EGLint renderable = api >= 3 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_ES2_BIT;
@@ -79,6 +89,7 @@ bool InitializeEGLDisplay()
         return true;
     if (s_DisplayFailed)
         return false;
+    KeepSoftwareRasteriserOnCallingThread();
     // Mesa's surfaceless platform needs no display server; the device platform is the fall-back.
     auto getPlatformDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
     if (getPlatformDisplay)
@@ -133,6 +144,7 @@ EAGLDrawable::~EAGLDrawable()
 
 EAGLDrawable* EAGLDrawable::CreateWindowed(const char* title, int width, int height)
 {
+    KeepSoftwareRasteriserOnCallingThread();
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
     SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "Runtime/GfxDeviceGLES/DisplaySurfaceGLES.h"
 #include "Runtime/GfxDeviceGLES/GLESTestQuad.h"
@@ -21,6 +25,26 @@ void RenderOneFrame(GfxDeviceGLES& device, VeltoDisplaySurfaceGLES& display)
 }
 
 const uint8_t* Pixel(const EAGLDrawable& d, int x, int y) { return &d.LastFrame()[((size_t)y * d.Width() + x) * 4]; }
+
+// Threads of this process whose name starts with the prefix.
+int ThreadsNamed(const std::string& prefix)
+{
+    int count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return -1;
+    while (dirent* entry = readdir(tasks))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name.compare(0, prefix.size(), prefix) == 0)
+            ++count;
+    }
+    closedir(tasks);
+    return count;
+}
 } // namespace
 
 TEST(DisplaySurfaceGLESTest, RebuildDecisions)
@@ -90,6 +114,19 @@ TEST_F(HeadlessDisplayTest, SystemSizeRendersStraightIntoTheSystemSurface)
     ASSERT_EQ(drawable.LastFrame().size(), 40u * 30u * 4u);
     EXPECT_EQ(Pixel(drawable, 39, 29)[2], 255);
     EXPECT_EQ(gles->GetCurrentTargetWidth(), 40);
+}
+
+// The software rasteriser's workers could free a fence under one another at present (heap damage
+// in about one run in three hundred): frames are drawn and presented with no worker of its own.
+TEST_F(HeadlessDisplayTest, PresentedFramesAreDrawnWithoutRasteriserWorkerThreads)
+{
+    ASSERT_TRUE(RecreateSurfaceGLES(gles.Device(), display, RenderingSurfaceParams()));
+    SetMainDisplaySurfaceGLES(&display);
+    for (int frame = 0; frame < 3; ++frame)
+        RenderOneFrame(gles.Device(), display);
+    EXPECT_EQ(drawable.PresentedFrames(), 3);
+    EXPECT_EQ(Pixel(drawable, 20, 15)[2], 255);
+    EXPECT_EQ(ThreadsNamed("llvmpipe"), 0);
 }
 
 TEST_F(HeadlessDisplayTest, SmallerRenderingSizeIsCopiedIntoTheSystemSurface)
