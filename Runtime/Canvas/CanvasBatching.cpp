@@ -404,6 +404,32 @@ uint32_t Bits(ColorRGBA32 c)
     return c.GetUInt32();
 }
 
+// A record's tint and its normals' scale, as both vertex writers take them.
+struct RecordShade
+{
+    RecordShade(const CanvasRendererRecord& r, float a8, bool linear)
+        : bytes(ByteTable()), toFloat(linear ? bytes.linear : bytes.gamma),
+          tr(linear ? GammaToLinear(r.color.r) : r.color.r), tg(linear ? GammaToLinear(r.color.g) : r.color.g),
+          tb(linear ? GammaToLinear(r.color.b) : r.color.b), ta(r.color.a * a8 * r.groupAlpha)
+    {
+        const Matrix4x4f& m = r.transform;
+        const float column = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
+        scale = column > 0.000001f ? 1.0f / column : 1.0f;
+        white = tr == 1.0f && tg == 1.0f && tb == 1.0f && ta == 1.0f && !linear;
+    }
+    ColorRGBA32 Tint(ColorRGBA32 c) const
+    {
+        return ColorRGBA32(ToByte(toFloat[c.r] * tr), ToByte(toFloat[c.g] * tg), ToByte(toFloat[c.b] * tb),
+                           ToByte(bytes.gamma[c.a] * ta));
+    }
+
+    const ByteToFloat& bytes;
+    const float* toFloat;
+    float tr, tg, tb, ta;
+    float scale = 1.0f;
+    bool white = false;
+};
+
 // Writes one record's vertices, transformed and tinted, from the vertex out on.
 template<bool kOneStride>
 void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, const ChannelIterator& positions,
@@ -413,21 +439,12 @@ void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, c
     Cursor pc{&positions.At<uint8_t>(out), positions.stride}, nc{&normals.At<uint8_t>(out), normals.stride},
         tc{&tangents.At<uint8_t>(out), tangents.stride}, u0c{&uv0.At<uint8_t>(out), uv0.stride},
         u1c{&uv1.At<uint8_t>(out), uv1.stride}, cc{&colors.At<uint8_t>(out), colors.stride};
-    const ByteToFloat& bytes = ByteTable();
-    const float* toFloat = linear ? bytes.linear : bytes.gamma;
-    const float tr = linear ? GammaToLinear(r.color.r) : r.color.r;
-    const float tg = linear ? GammaToLinear(r.color.g) : r.color.g;
-    const float tb = linear ? GammaToLinear(r.color.b) : r.color.b;
-    const float ta = r.color.a * a8 * r.groupAlpha;
+    const RecordShade shade(r, a8, linear);
     const Matrix4x4f& m = r.transform;
-    const float column = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
-    const float scale = column > 0.000001f ? 1.0f / column : 1.0f;
-    const bool white = tr == 1.0f && tg == 1.0f && tb == 1.0f && ta == 1.0f && !linear;
+    const float scale = shade.scale;
+    const bool white = shade.white;
     // A record's vertices mostly share one colour: the tint of the last one is kept for the next.
-    const auto tint = [&](ColorRGBA32 c) {
-        return ColorRGBA32(ToByte(toFloat[c.r] * tr), ToByte(toFloat[c.g] * tg), ToByte(toFloat[c.b] * tb),
-                           ToByte(bytes.gamma[c.a] * ta));
-    };
+    const auto tint = [&](ColorRGBA32 c) { return shade.Tint(c); };
     // As their four bytes in one word, which stays in a register.
     ColorRGBA32 first = r.vertexCount > 0 ? r.vertices[0].color : ColorRGBA32();
     uint32_t lastIn = Bits(first);
@@ -531,21 +548,12 @@ bool IsUIVertexLayout(const ChannelIterator& positions, const ChannelIterator& n
 // store stays inside its own vertex.
 void WriteRecordVerticesAsUIVertex(const CanvasRendererRecord& r, float a8, bool linear, uint8_t* out, MinMaxAABB& box)
 {
-    const ByteToFloat& bytes = ByteTable();
-    const float* toFloat = linear ? bytes.linear : bytes.gamma;
-    const float tr = linear ? GammaToLinear(r.color.r) : r.color.r;
-    const float tg = linear ? GammaToLinear(r.color.g) : r.color.g;
-    const float tb = linear ? GammaToLinear(r.color.b) : r.color.b;
-    const float ta = r.color.a * a8 * r.groupAlpha;
+    const RecordShade shade(r, a8, linear);
     const Matrix4x4f& m = r.transform;
-    const float column = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
-    const float scale = column > 0.000001f ? 1.0f / column : 1.0f;
-    const bool white = tr == 1.0f && tg == 1.0f && tb == 1.0f && ta == 1.0f && !linear;
+    const float scale = shade.scale;
+    const bool white = shade.white;
     // Kept out of the loop's body: a record's vertices mostly share one colour.
-    const auto tint = [&](ColorRGBA32 c) __attribute__((noinline)) {
-        return ColorRGBA32(ToByte(toFloat[c.r] * tr), ToByte(toFloat[c.g] * tg), ToByte(toFloat[c.b] * tb),
-                           ToByte(bytes.gamma[c.a] * ta));
-    };
+    const auto tint = [&](ColorRGBA32 c) __attribute__((noinline)) { return shade.Tint(c); };
     const UIVertex* const vertices = r.vertices;
     const int32_t count = r.vertexCount;
     ColorRGBA32 first = count > 0 ? vertices[0].color : ColorRGBA32();

@@ -39,6 +39,24 @@ bool CanAppend(uint32_t vertexCount, uint32_t indexCount)
            s_Batch.indicesWritten + indexCount <= s_Batch.indexCapacity;
 }
 
+// Copies count indices shifted by offset to out and answers the end: four at a time (a sprite's six
+// are one group and two left over), the sums wrapping to 16 bits as the cast does.
+inline uint16_t* CopyShiftedIndices(uint16_t* out, const uint16_t* indices, uint32_t count, int offset)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i shift = _mm_set1_epi16(int16_t(uint16_t(offset)));
+    for (; i + 4 <= count; i += 4, out += 4)
+    {
+        const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_add_epi16(four, shift));
+    }
+#endif
+    for (; i < count; ++i)
+        *out++ = (uint16_t)(indices[i] + offset);
+    return out;
+}
+
 // Copies indices shifted by offset; strips are stitched to what the batch already holds.
 __attribute__((noinline)) void AppendIndicesStitched(const uint16_t* indices, uint32_t count, int offset)
 {
@@ -50,19 +68,7 @@ __attribute__((noinline)) void AppendIndicesStitched(const uint16_t* indices, ui
         *out++ = (uint16_t)(indices[0] + offset);
         s_Batch.indicesWritten += 2;
     }
-    uint32_t i = 0;
-#if defined(__SSE2__)
-    // Four at a time (a sprite's six are one group and two left over): the sums wrap to 16 bits
-    // as the cast does.
-    const __m128i shift = _mm_set1_epi16(int16_t(uint16_t(offset)));
-    for (; i + 4 <= count; i += 4, out += 4)
-    {
-        const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + i));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_add_epi16(four, shift));
-    }
-#endif
-    for (; i < count; ++i)
-        *out++ = (uint16_t)(indices[i] + offset);
+    out = CopyShiftedIndices(out, indices, count, offset);
     s_Batch.indicesWritten += count;
     if (s_Batch.topology == kPrimitiveTriangleStrip && (count & 1))
     {
@@ -81,20 +87,8 @@ inline void AppendIndices(const uint16_t* indices, uint32_t count, int offset)
         AppendIndicesStitched(indices, count, offset);
         return;
     }
-    uint16_t* out = s_Batch.indexWrite;
-    uint32_t i = 0;
-#if defined(__SSE2__)
-    const __m128i shift = _mm_set1_epi16(int16_t(uint16_t(offset)));
-    for (; i + 4 <= count; i += 4, out += 4)
-    {
-        const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + i));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_add_epi16(four, shift));
-    }
-#endif
-    for (; i < count; ++i)
-        *out++ = (uint16_t)(indices[i] + offset);
+    s_Batch.indexWrite = CopyShiftedIndices(s_Batch.indexWrite, indices, count, offset);
     s_Batch.indicesWritten += count;
-    s_Batch.indexWrite = out;
 }
 } // namespace
 
