@@ -430,6 +430,21 @@ struct RecordShade
     bool white = false;
 };
 
+#if defined(__SSE2__)
+// A record's matrix columns, and the normals' columns scaled, as both vertex writers hold them.
+struct RecordColumns
+{
+    RecordColumns(const Matrix4x4f& m, float scale)
+    {
+        const float* md = m.GetPtr();
+        c0 = _mm_loadu_ps(md), c1 = _mm_loadu_ps(md + 4), c2 = _mm_loadu_ps(md + 8), c3 = _mm_loadu_ps(md + 12);
+        const __m128 s = _mm_set1_ps(scale);
+        n0 = _mm_mul_ps(c0, s), n1 = _mm_mul_ps(c1, s), n2 = _mm_mul_ps(c2, s);
+    }
+    __m128 c0, c1, c2, c3, n0, n1, n2;
+};
+#endif
+
 // Writes one record's vertices, transformed and tinted, from the vertex out on.
 template<bool kOneStride>
 void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, const ChannelIterator& positions,
@@ -453,11 +468,9 @@ void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, c
     // The matrix columns in registers: each lane sums its products in the order the scalar
     // product does, and min/max pick as the comparisons do (a NaN keeps the box), so the bytes
     // are the same; the scalar form spilled its 21 factors to the stack.
-    const float* md = m.GetPtr();
-    const __m128 c0 = _mm_loadu_ps(md), c1 = _mm_loadu_ps(md + 4), c2 = _mm_loadu_ps(md + 8),
-                 c3 = _mm_loadu_ps(md + 12);
-    const __m128 s = _mm_set1_ps(scale);
-    const __m128 n0 = _mm_mul_ps(c0, s), n1 = _mm_mul_ps(c1, s), n2 = _mm_mul_ps(c2, s);
+    const RecordColumns columns(m, scale);
+    const __m128 c0 = columns.c0, c1 = columns.c1, c2 = columns.c2, c3 = columns.c3;
+    const __m128 n0 = columns.n0, n1 = columns.n1, n2 = columns.n2;
     const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     __m128 lo = _mm_setr_ps(box.m_Min.x, box.m_Min.y, box.m_Min.z, 0.0f);
     __m128 hi = _mm_setr_ps(box.m_Max.x, box.m_Max.y, box.m_Max.z, 0.0f);
@@ -559,11 +572,9 @@ void WriteRecordVerticesAsUIVertex(const CanvasRendererRecord& r, float a8, bool
     ColorRGBA32 first = count > 0 ? vertices[0].color : ColorRGBA32();
     uint32_t lastIn = Bits(first);
     uint32_t lastOut = Bits(white ? first : tint(first));
-    const float* md = m.GetPtr();
-    const __m128 c0 = _mm_loadu_ps(md), c1 = _mm_loadu_ps(md + 4), c2 = _mm_loadu_ps(md + 8),
-                 c3 = _mm_loadu_ps(md + 12);
-    const __m128 s = _mm_set1_ps(scale);
-    const __m128 n0 = _mm_mul_ps(c0, s), n1 = _mm_mul_ps(c1, s), n2 = _mm_mul_ps(c2, s);
+    const RecordColumns columns(m, scale);
+    const __m128 c0 = columns.c0, c1 = columns.c1, c2 = columns.c2, c3 = columns.c3;
+    const __m128 n0 = columns.n0, n1 = columns.n1, n2 = columns.n2;
     const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     __m128 lo = _mm_setr_ps(box.m_Min.x, box.m_Min.y, box.m_Min.z, 0.0f);
     __m128 hi = _mm_setr_ps(box.m_Max.x, box.m_Max.y, box.m_Max.z, 0.0f);
