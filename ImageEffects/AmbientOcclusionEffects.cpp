@@ -219,7 +219,7 @@ ManagedClassRegistration<ScreenSpaceAmbientOcclusion, VE::MonoBehaviour> s_SSAO(
     kImageEffectsImageName, kImageEffectsNamespace, "ScreenSpaceAmbientOcclusion",
     [](ManagedClassBuilder<ScreenSpaceAmbientOcclusion>& c) {
         typedef ScreenSpaceAmbientOcclusion S;
-        EffectClass(c, "Image Effects/Shading/Ambient Occlusion", true);
+        EffectClass(c, "Image Effects/Rendering/Screen Space Ambient Occlusion", true);
         c.Field("radius", &S::radius)
             .Field("samples", &S::samples)
             .Field("occlusionStrength", &S::occlusionStrength)
@@ -245,7 +245,7 @@ ManagedClassRegistration<ScreenSpaceAmbientObscurance, PostEffectsBase> s_SSAObs
     kImageEffectsImageName, kImageEffectsNamespace, "ScreenSpaceAmbientObscurance",
     [](ManagedClassBuilder<ScreenSpaceAmbientObscurance>& c) {
         typedef ScreenSpaceAmbientObscurance S;
-        EffectClass(c, "Image Effects/Shading/Ambient Obscurance", true);
+        EffectClass(c, "Image Effects/Rendering/Screen Space Ambient Obscurance", true);
         c.Field("intensity", &S::intensity)
             .Field("radius", &S::radius)
             .Field("blurPasses", &S::blurPasses)
@@ -263,7 +263,7 @@ ManagedClassRegistration<ScreenSpaceAmbientObscurance, PostEffectsBase> s_SSAObs
 ManagedClassRegistration<CreaseShading, PostEffectsBase> s_CreaseShading(
     kImageEffectsImageName, kImageEffectsNamespace, "CreaseShading", [](ManagedClassBuilder<CreaseShading>& c) {
         typedef CreaseShading S;
-        EffectClass(c, "Image Effects/Shading/Crease Shading", true);
+        EffectClass(c, "Image Effects/Edge Detection/Crease Shading", true);
         c.Field("intensity", &S::intensity)
             .Field("blurSteps", &S::blurSteps)
             .Field("spreadWidth", &S::spreadWidth)

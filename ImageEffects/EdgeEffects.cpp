@@ -134,7 +134,7 @@ namespace
 ManagedClassRegistration<EdgeDetection, PostEffectsBase> s_EdgeDetection(
     kImageEffectsImageName, kImageEffectsNamespace, "EdgeDetection", [](ManagedClassBuilder<EdgeDetection>& c) {
         typedef EdgeDetection E;
-        EffectClass(c, "Image Effects/Edges/Edge Detection", true);
+        EffectClass(c, "Image Effects/Edge Detection/Edge Detection", true);
         c.Field("detectMode", &E::detectMode)
             .Field("depthSensitivity", &E::depthSensitivity)
             .Field("normalSensitivity", &E::normalSensitivity)
@@ -157,7 +157,7 @@ ManagedClassRegistration<EdgeDetection, PostEffectsBase> s_EdgeDetection(
 ManagedClassRegistration<Antialiasing, PostEffectsBase> s_Antialiasing(
     kImageEffectsImageName, kImageEffectsNamespace, "Antialiasing", [](ManagedClassBuilder<Antialiasing>& c) {
         typedef Antialiasing A;
-        EffectClass(c, "Image Effects/Edges/Antialiasing", true);
+        EffectClass(c, "Image Effects/Other/Antialiasing", true);
         c.Field("aaMode", &A::aaMode)
             .Field("alternatePass", &A::alternatePass)
             .Field("sampleOffset", &A::sampleOffset)

@@ -8,6 +8,9 @@
 #include "ImageEffects/ContrastEffects.h"
 #include "ImageEffects/DepthOfFieldEffects.h"
 #include "ImageEffects/ImageEffectHelpers.h"
+#include "ImageEffects/ImageEffectsLibrary.h"
+#include "Platform/Managed/ManagedMetadata.h"
+#include "Platform/Managed/ManagedReflection.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 
 namespace ImageEffectsTesting
@@ -191,6 +194,73 @@ TEST(ImageEffectHelpers, ThePlainBlitsAreMarkedObsoleteWithTheCallToUseInstead)
         auto* attribute = static_cast<System::ObsoleteAttribute*>(ManagedGCHandleGetTarget(method->m_Attributes[0].m_Instance));
         ASSERT_NE(attribute, nullptr);
         EXPECT_STREQ(ManagedStringToCpp(attribute->get_Message().Get()).c_str(), message);
+    }
+}
+
+// Each effect's component-menu path, whether it needs a camera beside it and whether it runs in
+// edit mode, as every effect class declares them.
+TEST(ImageEffectClasses, EveryEffectDeclaresItsMenuPathCameraAndEditMode)
+{
+    struct Row
+    {
+        const char* name;
+        const char* menu;
+        bool camera, editMode;
+    };
+    const Row rows[] = {
+        {"Antialiasing", "Image Effects/Other/Antialiasing", true, true},
+        {"Bloom", "Image Effects/Bloom and Glow/Bloom", true, true},
+        {"BloomAndFlares", "Image Effects/Bloom and Glow/BloomAndFlares (3.5, Deprecated)", true, true},
+        {"BloomOptimized", "Image Effects/Bloom and Glow/Bloom (Optimized)", true, true},
+        {"Blur", "Image Effects/Blur/Blur", false, true},
+        {"BlurOptimized", "Image Effects/Blur/Blur (Optimized)", true, true},
+        {"CameraMotionBlur", "Image Effects/Camera/Camera Motion Blur", true, true},
+        {"ColorCorrectionCurves", "Image Effects/Color Adjustments/Color Correction (Curves, Saturation)", false, true},
+        {"ColorCorrectionLookup", "Image Effects/Color Adjustments/Color Correction (3D Lookup Texture)", false, true},
+        {"ColorCorrectionRamp", "Image Effects/Color Adjustments/Color Correction (Ramp)", false, true},
+        {"ContrastEnhance", "Image Effects/Color Adjustments/Contrast Enhance (Unsharp Mask)", true, true},
+        {"ContrastStretch", "Image Effects/Color Adjustments/Contrast Stretch", false, true},
+        {"CreaseShading", "Image Effects/Edge Detection/Crease Shading", true, true},
+        {"DepthOfField", "Image Effects/Camera/Depth of Field (Lens Blur, Scatter, DX11)", true, true},
+        {"DepthOfFieldDeprecated", "Image Effects/Camera/Depth of Field (deprecated)", true, true},
+        {"EdgeDetection", "Image Effects/Edge Detection/Edge Detection", true, true},
+        {"Fisheye", "Image Effects/Displacement/Fisheye", true, true},
+        {"GlobalFog", "Image Effects/Rendering/Global Fog", true, true},
+        {"Grayscale", "Image Effects/Color Adjustments/Grayscale", false, true},
+        {"MotionBlur", "Image Effects/Blur/Motion Blur (Color Accumulation)", true, true},
+        {"NoiseAndGrain", "Image Effects/Noise/Noise And Grain (Filmic)", true, true},
+        {"NoiseAndScratches", "Image Effects/Noise/Noise and Scratches", true, true},
+        {"ScreenOverlay", "Image Effects/Other/Screen Overlay", true, true},
+        {"ScreenSpaceAmbientObscurance", "Image Effects/Rendering/Screen Space Ambient Obscurance", true, true},
+        {"ScreenSpaceAmbientOcclusion", "Image Effects/Rendering/Screen Space Ambient Occlusion", true, true},
+        {"SepiaTone", "Image Effects/Color Adjustments/Sepia Tone", false, true},
+        {"SunShafts", "Image Effects/Rendering/Sun Shafts", true, true},
+        {"TiltShift", "Image Effects/Camera/Tilt Shift (Lens Blur)", true, false},
+        {"Tonemapping", "Image Effects/Color Adjustments/Tonemapping", true, true},
+        {"Twirl", "Image Effects/Displacement/Twirl", false, true},
+        {"VignetteAndChromaticAberration", "Image Effects/Camera/Vignette and Chromatic Aberration", true, true},
+        {"Vortex", "Image Effects/Displacement/Vortex", false, true},
+    };
+    for (const Row& row : rows)
+    {
+        const std::string full = std::string(kImageEffectsNamespace) + "." + row.name;
+        ManagedClass* klass = ManagedFindClassByTypeName(full.c_str());
+        ASSERT_NE(klass, nullptr) << row.name;
+        dynamic_array<ManagedObject*> found;
+        ManagedClassGetCustomAttributes(klass, ManagedClassOf<VE::AddComponentMenu>(), false, found);
+        ASSERT_EQ(found.size(), 1u) << row.name;
+        EXPECT_EQ(IE::TextOf(static_cast<VE::AddComponentMenu*>(found[0])->m_AddComponentMenu), row.menu) << row.name;
+        found.clear();
+        ManagedClassGetCustomAttributes(klass, ManagedClassOf<VE::RequireComponent>(), false, found);
+        ASSERT_EQ(found.size(), row.camera ? 1u : 0u) << row.name;
+        if (row.camera)
+        {
+            EXPECT_EQ(static_cast<VE::RequireComponent*>(found[0])->m_Type0->m_NativeClass, ManagedClassOf<VE::Camera>())
+                << row.name;
+        }
+        found.clear();
+        ManagedClassGetCustomAttributes(klass, ManagedClassOf<VE::ExecuteInEditMode>(), false, found);
+        EXPECT_EQ(found.size(), row.editMode ? 1u : 0u) << row.name;
     }
 }
 

@@ -280,7 +280,7 @@ ManagedClassRegistration<DepthOfFieldDeprecated, PostEffectsBase> s_DepthOfField
     kImageEffectsImageName, kImageEffectsNamespace, "DepthOfFieldDeprecated",
     [](ManagedClassBuilder<DepthOfFieldDeprecated>& c) {
         typedef DepthOfFieldDeprecated D;
-        EffectClass(c, "Image Effects/Camera/Legacy Depth of Field", true);
+        EffectClass(c, "Image Effects/Camera/Depth of Field (deprecated)", true);
         const uint32_t runtime = kManagedFieldPrivate | kManagedFieldNotSerialized;
         c.StaticField("downsamplePass", &D::downsamplePass)
             .StaticField("bokehBlurBoost", &D::bokehBlurBoost)

@@ -105,7 +105,7 @@ void DistortionFields(ManagedClassBuilder<T>& c)
 
 ManagedClassRegistration<Fisheye, PostEffectsBase> s_Fisheye(
     kImageEffectsImageName, kImageEffectsNamespace, "Fisheye", [](ManagedClassBuilder<Fisheye>& c) {
-        EffectClass(c, "Image Effects/Lens/Fisheye", true);
+        EffectClass(c, "Image Effects/Displacement/Fisheye", true);
         c.Field("warpX", &Fisheye::warpX)
             .Field("warpY", &Fisheye::warpY)
             .Field("warpShader", &Fisheye::warpShader)
@@ -116,13 +116,13 @@ ManagedClassRegistration<Fisheye, PostEffectsBase> s_Fisheye(
 
 ManagedClassRegistration<Twirl, ImageEffectBase> s_Twirl(
     kImageEffectsImageName, kImageEffectsNamespace, "Twirl", [](ManagedClassBuilder<Twirl>& c) {
-        EffectClass(c, "Image Effects/Lens/Twirl", false);
+        EffectClass(c, "Image Effects/Displacement/Twirl", false);
         DistortionFields(c);
     });
 
 ManagedClassRegistration<Vortex, ImageEffectBase> s_Vortex(
     kImageEffectsImageName, kImageEffectsNamespace, "Vortex", [](ManagedClassBuilder<Vortex>& c) {
-        EffectClass(c, "Image Effects/Lens/Vortex", false);
+        EffectClass(c, "Image Effects/Displacement/Vortex", false);
         DistortionFields(c);
     });
 
@@ -130,7 +130,7 @@ ManagedClassRegistration<VignetteAndChromaticAberration, PostEffectsBase> s_Vign
     kImageEffectsImageName, kImageEffectsNamespace, "VignetteAndChromaticAberration",
     [](ManagedClassBuilder<VignetteAndChromaticAberration>& c) {
         typedef VignetteAndChromaticAberration V;
-        EffectClass(c, "Image Effects/Lens/Vignette and Colour Fringes", true);
+        EffectClass(c, "Image Effects/Camera/Vignette and Chromatic Aberration", true);
         c.Field("aberrationMode", &V::aberrationMode)
             .Field("vignetteStrength", &V::vignetteStrength)
             .Field("lateralAberration", &V::lateralAberration)

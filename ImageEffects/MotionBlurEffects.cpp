@@ -299,7 +299,7 @@ namespace
 ManagedClassRegistration<CameraMotionBlur, PostEffectsBase> s_CameraMotionBlur(
     kImageEffectsImageName, kImageEffectsNamespace, "CameraMotionBlur", [](ManagedClassBuilder<CameraMotionBlur>& c) {
         typedef CameraMotionBlur C;
-        EffectClass(c, "Image Effects/Camera/Motion Blur", true);
+        EffectClass(c, "Image Effects/Camera/Camera Motion Blur", true);
         const uint32_t runtime = kManagedFieldPrivate | kManagedFieldNotSerialized;
         c.StaticField("tileSizeLimit", &C::tileSizeLimit, kManagedFieldPrivate)
             .Field("blurFilter", &C::blurFilter)
@@ -345,7 +345,7 @@ ManagedClassRegistration<CameraMotionBlur, PostEffectsBase> s_CameraMotionBlur(
 
 ManagedClassRegistration<MotionBlur, ImageEffectBase> s_MotionBlur(
     kImageEffectsImageName, kImageEffectsNamespace, "MotionBlur", [](ManagedClassBuilder<MotionBlur>& c) {
-        EffectClass(c, "Image Effects/Blur/Accumulation Motion Blur", false);
+        EffectClass(c, "Image Effects/Blur/Motion Blur (Color Accumulation)", false);
         RequireCamera(c);
         c.Field("trailStrength", &MotionBlur::trailStrength)
             .Field("smearAccumulation", &MotionBlur::smearAccumulation)

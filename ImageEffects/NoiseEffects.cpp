@@ -47,14 +47,12 @@ void NoiseAndGrain::DrawNoiseQuadGrid(Ref<VE::RenderTexture> source, Ref<VE::Ren
     const float texTile = 1.0f / n;
     material->SetPass(pass);
     VE::GL::Begin(VE::GL::QUADS);
-    drawnColumns = drawnRows = 0;
     int32_t cells = 0;
     if (stepX > 0.0f && stepY > 0.0f && std::isfinite(stepX) && std::isfinite(stepY))
         for (float x1 = 0.0f; x1 < 1.0f && cells < kMaxGridCells; x1 += stepX)
         {
             const float x2 = x1 + stepX;
-            int32_t rows = 0;
-            for (float y1 = 0.0f; y1 < 1.0f && cells < kMaxGridCells; y1 += stepY, ++rows, ++cells)
+            for (float y1 = 0.0f; y1 < 1.0f && cells < kMaxGridCells; y1 += stepY, ++cells)
             {
                 const float y2 = y1 + stepY;
                 const float u = std::floor(n * VE::Random::Range(0.0f, 1.0f)) / n;
@@ -72,8 +70,6 @@ void NoiseAndGrain::DrawNoiseQuadGrid(Ref<VE::RenderTexture> source, Ref<VE::Ren
                 VE::GL::MultiTexCoord2(1, 0, 1);
                 VE::GL::Vertex3(x1, y2, 0.1f);
             }
-            drawnRows = std::max(drawnRows, rows);
-            ++drawnColumns;
         }
     VE::GL::End();
     VE::GL::PopMatrix();
@@ -234,10 +230,8 @@ namespace
 ManagedClassRegistration<NoiseAndGrain, PostEffectsBase> s_NoiseAndGrain(
     kImageEffectsImageName, kImageEffectsNamespace, "NoiseAndGrain", [](ManagedClassBuilder<NoiseAndGrain>& c) {
         typedef NoiseAndGrain N;
-        EffectClass(c, "Image Effects/Noise/Noise And Grain", true);
+        EffectClass(c, "Image Effects/Noise/Noise And Grain (Filmic)", true);
         c.StaticField("tileAmount", &N::tileAmount, kManagedFieldPrivate)
-            .StaticField("drawnColumns", &N::drawnColumns, kManagedFieldPrivate)
-            .StaticField("drawnRows", &N::drawnRows, kManagedFieldPrivate)
             .Field("intensityMultiplier", &N::intensityMultiplier)
             .Field("generalIntensity", &N::generalIntensity)
             .Field("blackIntensity", &N::blackIntensity)

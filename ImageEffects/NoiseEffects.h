@@ -12,9 +12,6 @@ namespace ImageEffects
 struct NoiseAndGrain : PostEffectsBase
 {
     static inline float tileAmount = 64.0f;
-    // The grid the last DrawNoiseQuadGrid drew, in tiles.
-    static inline int32_t drawnColumns = 0;
-    static inline int32_t drawnRows = 0;
 
     float intensityMultiplier = 0.25f;
     float generalIntensity = 0.5f;

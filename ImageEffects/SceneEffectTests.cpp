@@ -507,9 +507,15 @@ TEST_F(SceneEffectTest, NoiseAndGrainCountsItsGridInSinglePrecisionAndSoftensInt
 
     grain.noiseTexture = NoiseTexture(64);
     Ref<VE::RenderTexture> wide = Frame([](int, int) { return Rgba{0.5f, 0.5f, 0.5f, 1}; }, 640, 480);
-    grain.OnRenderImage(wide, Target(640, 480));
-    EXPECT_EQ(IE::NoiseAndGrain::drawnColumns, 10) << "in doubles the tenth step would stop short of 1";
-    EXPECT_EQ(IE::NoiseAndGrain::drawnRows, 8) << "the last row reaches past the top";
+    Ref<VE::RenderTexture> wideTarget = Target(640, 480);
+    // The grid is the only drawing of an unsoftened frame: the device counts its quads.
+    GfxDeviceStats& stats = m_GLES->GetFrameStats();
+    stats.ResetFrame();
+    grain.OnRenderImage(wide, wideTarget);
+    // 10 columns (in doubles the tenth step would stop short of 1 and an eleventh would follow)
+    // by 8 rows, the last reaching past the top.
+    EXPECT_EQ(stats.vertices, 10 * 8 * 4);
+    EXPECT_EQ(stats.triangles, 10 * 8 * 2);
     grain.softness = 1.0f;
     grain.OnRenderImage(wide, Target(640, 480));
     EXPECT_FLOAT_EQ(grain.softness, 0.99f);
