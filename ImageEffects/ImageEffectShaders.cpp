@@ -9,15 +9,19 @@
 
 namespace
 {
-std::string StageText(bool es3, const char* vertex, const std::string& fragment)
+// level 1 OpenGL ES 2.0, 2 OpenGL ES 3.0, 3 OpenGL ES 3.1 (the compute-class programs).
+std::string StageText(int level, const char* vertex, const std::string& fragment)
 {
-    std::string t = es3 ? "!!GLES3\n#version 300 es\n#define IN in\n#define OUT out\n#define VARY in\n"
-                          "#define TEX2D texture\n#define VELTO_ES3 1\n"
-                        : "!!GLES\n#define IN attribute\n#define OUT varying\n#define VARY varying\n"
-                          "#define TEX2D texture2D\n";
+    const bool es3 = level >= 2;
+    std::string t = level >= 3 ? "!!GLES31\n#version 310 es\n" : es3 ? "!!GLES3\n#version 300 es\n" : "!!GLES\n";
+    t += es3 ? "#define IN in\n#define OUT out\n#define VARY in\n#define TEX2D texture\n#define VELTO_ES3 1\n"
+             : "#define IN attribute\n#define OUT varying\n#define VARY varying\n#define TEX2D texture2D\n";
     t += "#ifdef VERTEX\n";
     t += vertex;
     t += "\n#endif\n#ifdef FRAGMENT\nprecision highp float;\n";
+    // Gathers of velocities and texel fetches of noise keep their full precision.
+    if (level >= 3)
+        t += "precision highp sampler2D;\n";
     t += es3 ? "out highp vec4 velto_FragColor;\n#define FRAGCOLOR velto_FragColor\n" : "#define FRAGCOLOR gl_FragColor\n";
     t += fragment;
     t += "\n#endif\n";
@@ -26,9 +30,17 @@ std::string StageText(bool es3, const char* vertex, const std::string& fragment)
 
 std::string Programs(const char* vertex, const std::string& fragment)
 {
-    return std::string("Program \"vp\" { SubProgram \"gles3 \" { \"") + StageText(true, vertex, fragment) +
-           "\" } SubProgram \"gles \" { \"" + StageText(false, vertex, fragment) +
+    return std::string("Program \"vp\" { SubProgram \"gles3 \" { \"") + StageText(2, vertex, fragment) +
+           "\" } SubProgram \"gles \" { \"" + StageText(1, vertex, fragment) +
            "\" } }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
+}
+
+// A compute-class pass has its OpenGL ES 3.1 program only: below that level the shader is
+// unsupported, and the effects that use it take their fallbacks.
+std::string ComputeClassPrograms(const char* vertex, const std::string& fragment)
+{
+    return std::string("Program \"vp\" { SubProgram \"gles3 \" { \"") + StageText(3, vertex, fragment) +
+           "\" } }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES31\" } }\n";
 }
 
 const char* const kBlitVS = R"(IN highp vec4 _glesVertex;
@@ -87,7 +99,8 @@ struct PassRecipe
     const char* vertex = nullptr;  // a vertex stage of its own instead of the blit's
 };
 
-std::string Compose(const char* name, const char* properties, const std::vector<PassRecipe>& passes)
+std::string Compose(const char* name, const char* properties, const std::vector<PassRecipe>& passes,
+                    bool computeClass = false)
 {
     std::string t = std::string("Shader \"") + name + "\" {\n";
     t += std::string("Properties {\n_MainTex (\"Base\", 2D) = \"white\" { }\n") + properties + "}\n";
@@ -95,7 +108,9 @@ std::string Compose(const char* name, const char* properties, const std::vector<
     for (const PassRecipe& p : passes)
     {
         const std::string fragment = std::string(kCommon) + kGauss + p.body;
-        t += "Pass {\n" + std::string(kOverlay) + p.state + Programs(p.vertex ? p.vertex : p.taps ? kTapVS : kBlitVS, fragment) + "}\n";
+        const char* vertex = p.vertex ? p.vertex : p.taps ? kTapVS : kBlitVS;
+        t += "Pass {\n" + std::string(kOverlay) + p.state +
+             (computeClass ? ComputeClassPrograms(vertex, fragment) : Programs(vertex, fragment)) + "}\n";
     }
     t += "}\nFallback Off\n}\n";
     return t;
@@ -109,6 +124,11 @@ PassRecipe WithVertex(const char* vertex, const char* body, const char* state = 
 ImageEffectShaderText Make(const char* name, const char* properties, std::vector<PassRecipe> passes)
 {
     return {name, int(passes.size()), Compose(name, properties, passes)};
+}
+
+ImageEffectShaderText MakeComputeClass(const char* name, const char* properties, std::vector<PassRecipe> passes)
+{
+    return {name, int(passes.size()), Compose(name, properties, passes, true), true};
 }
 
 // Bloom's blending and downsampling: 0 screen blend and 1 additive blend of the bloom over the
@@ -1121,6 +1141,107 @@ void main()
                 {Body(velocity), Body(show), Body(tileMax), Body(neighbourMax), Body(reconstruct), Body(local), Body(camera), Body(disc)});
 }
 
+// The compute reconstruction of camera motion blur, for OpenGL ES 3.1 devices: 0 the largest
+// velocity of each tile of _MaxRadius texels, gathered two by two (the tile is as large as the
+// stored limit: it is not held to the tiles of the other filters); 1 the largest around each
+// tile; 2 the reconstruction: samples along the neighbourhood's velocity, each weighted by which
+// of the two points lies in front (soft depth) and whose motion reaches the other.
+ImageEffectShaderText CameraMotionBlurCompute()
+{
+    const char* tileMax = R"(uniform highp float _MaxRadius;
+void main()
+{
+    highp int k = max(int(_MaxRadius), 1);
+    highp ivec2 origin = ivec2(gl_FragCoord.xy) * k;
+    highp vec2 texel = 1.0 / vec2(textureSize(_MainTex, 0));
+    // A gather's texels in its component order, from the one at the sample point's lower left.
+    const ivec2 kCorner[4] = ivec2[4](ivec2(0, 1), ivec2(1, 1), ivec2(1, 0), ivec2(0, 0));
+    highp vec2 best = vec2(0.0);
+    for (int y = 0; y < k; y += 2)
+        for (int x = 0; x < k; x += 2)
+        {
+            highp vec2 p = (vec2(origin + ivec2(x, y)) + 1.0) * texel;
+            highp vec4 r = textureGather(_MainTex, p, 0), g = textureGather(_MainTex, p, 1);
+            for (int i = 0; i < 4; ++i)
+            {
+                if (x + kCorner[i].x >= k || y + kCorner[i].y >= k)
+                    continue;
+                highp vec2 v = vec2(r[i], g[i]);
+                if (dot(v, v) > dot(best, best))
+                    best = v;
+            }
+        }
+    FRAGCOLOR = vec4(best, 0.0, 1.0);
+})";
+    const char* neighbourMax = R"(void main()
+{
+    highp ivec2 last = textureSize(_MainTex, 0) - 1;
+    highp ivec2 at = ivec2(gl_FragCoord.xy);
+    highp vec2 best = vec2(0.0);
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+        {
+            highp vec2 v = texelFetch(_MainTex, clamp(at + ivec2(x, y), ivec2(0), last), 0).rg;
+            if (dot(v, v) > dot(best, best))
+                best = v;
+        }
+    FRAGCOLOR = vec4(best, 0.0, 1.0);
+})";
+    const char* reconstruct = R"(uniform highp sampler2D _CameraDepthTexture;
+uniform highp vec4 _ZBufferParams;
+uniform sampler2D _VelocityTex;
+uniform sampler2D _NeighbourMaxTex;
+uniform sampler2D _NoiseTex;
+uniform highp float _MaxRadius;
+uniform highp float _MinVelocity;
+uniform highp float _VelocityScale;
+uniform highp float _Jitter;
+uniform highp float _SoftDepth;
+const int kSamples = 16;
+highp float Depth(highp vec2 p) { return 1.0 / (_ZBufferParams.x * TEX2D(_CameraDepthTexture, p).r + _ZBufferParams.y); }
+// 1 while a lies no further than b, falling to 0 over the soft depth behind it.
+highp float NotBehind(highp float a, highp float b) { return clamp(1.0 - (a - b) / _SoftDepth, 0.0, 1.0); }
+highp float Cone(highp float distance, highp float reach) { return clamp(1.0 - distance / reach, 0.0, 1.0); }
+highp float Cylinder(highp float distance, highp float reach) { return 1.0 - smoothstep(0.95 * reach, 1.05 * reach, distance); }
+void main()
+{
+    highp vec2 pixels = vec2(textureSize(_MainTex, 0));
+    highp vec4 centre = TEX2D(_MainTex, uv);
+    // Velocities are in texture units: in pixels of the picture here.
+    highp vec2 neighbourhood = TEX2D(_NeighbourMaxTex, uv).rg * pixels;
+    highp float reach = length(neighbourhood);
+    if (reach < max(_MinVelocity, 0.5))
+    {
+        FRAGCOLOR = centre;
+        return;
+    }
+    highp float own = max(length(TEX2D(_VelocityTex, uv).rg * pixels), 0.5);
+    highp float depth = Depth(uv);
+    highp ivec2 noiseSize = max(textureSize(_NoiseTex, 0), ivec2(1));
+    highp float jitter = (texelFetch(_NoiseTex, ivec2(gl_FragCoord.xy) % noiseSize, 0).r - 0.5) * _Jitter;
+    highp float total = 1.0 / own;
+    highp vec4 sum = centre * total;
+    for (int i = 0; i < kSamples; ++i)
+    {
+        highp float t = mix(-1.0, 1.0, (float(i) + 0.5 + jitter) / float(kSamples));
+        highp vec2 offset = neighbourhood * t;
+        highp vec2 p = uv + offset / pixels;
+        highp float distance = length(offset);
+        highp float other = max(length(TEX2D(_VelocityTex, p).rg * pixels), 0.5);
+        highp float otherDepth = Depth(p);
+        highp float w = NotBehind(otherDepth, depth) * Cone(distance, other) + NotBehind(depth, otherDepth) * Cone(distance, own) +
+                        Cylinder(distance, other) * Cylinder(distance, own) * 2.0;
+        sum += TEX2D(_MainTex, p) * w;
+        total += w;
+    }
+    FRAGCOLOR = sum / total;
+})";
+    return MakeComputeClass("Hidden/CameraMotionBlur/Compute",
+                            "_VelocityTex (\"Velocity\", 2D) = \"black\" { }\n_NeighbourMaxTex (\"Neighbour max\", 2D) = \"black\" { }\n"
+                            "_NoiseTex (\"Noise\", 2D) = \"grey\" { }\n",
+                            {Body(tileMax), Body(neighbourMax), Body(reconstruct)});
+}
+
 // What the velocity camera draws over the cleared layers: no motion.
 ImageEffectShaderText VelocityClear()
 {
@@ -1190,6 +1311,42 @@ ImageEffectShaderText NoiseAndGrain()
     static const std::string only = common + kGrainTiles + R"(void main() { FRAGCOLOR = vec4(TiledNoise(), 1.0); })";
     return Make("Hidden/NoiseAndGrain", "_NoiseTex (\"Noise\", 2D) = \"grey\" { }\n",
                 {WithVertex(kGrainVS, direct.c_str()), Body(soft), WithVertex(kGrainVS, only.c_str())});
+}
+
+// The compute grain, for OpenGL ES 3.1 devices: each pixel reads its own texel of the noise,
+// moved every frame by a hash of _DynamicFrame (bit reversal spreads neighbouring frames apart)
+// and by its tile's random place, instead of tiling the texture over the quad. 0 colour and 1 grey
+// grain over the picture; 2 colour and 3 grey grain only (the softened target); 4 the softened
+// grain over the picture.
+const char* const kPixelNoise = R"(uniform highp float _DynamicFrame;
+VARY highp vec2 screen;
+VARY highp vec2 tile;
+highp ivec2 Wrapped(highp ivec2 p, highp ivec2 size) { return ((p % size) + size) % size; }
+highp vec3 PixelNoise(bool grey)
+{
+    highp ivec2 size = max(textureSize(_NoiseTex, 0), ivec2(1));
+    highp uint h = bitfieldReverse(uint(_DynamicFrame) * 2654435761u);
+    highp ivec2 p = ivec2(gl_FragCoord.xy) + ivec2(uv * vec2(size)) + ivec2(int(h & 0xFFFFu), int(h >> 16u));
+    highp float r = texelFetch(_NoiseTex, Wrapped(p, size), 0).r;
+    if (grey)
+        return vec3(r);
+    return vec3(r, texelFetch(_NoiseTex, Wrapped(p + ivec2(17, 31), size), 0).g,
+                texelFetch(_NoiseTex, Wrapped(p + ivec2(41, 7), size), 0).b);
+}
+)";
+
+ImageEffectShaderText NoiseAndGrainCompute()
+{
+    const std::string common = std::string(kGrainCommon) + kPixelNoise;
+    static const std::string colour = common + R"(void main() { highp vec4 c = TEX2D(_MainTex, screen); FRAGCOLOR = vec4(Grained(c.rgb, PixelNoise(false)), c.a); })";
+    static const std::string grey = common + R"(void main() { highp vec4 c = TEX2D(_MainTex, screen); FRAGCOLOR = vec4(Grained(c.rgb, PixelNoise(true)), c.a); })";
+    static const std::string colourOnly = common + R"(void main() { FRAGCOLOR = vec4(PixelNoise(false), 1.0); })";
+    static const std::string greyOnly = common + R"(void main() { FRAGCOLOR = vec4(PixelNoise(true), 1.0); })";
+    static const std::string soft = std::string(kGrainCommon) +
+                                    R"(void main() { highp vec4 c = TEX2D(_MainTex, uv); FRAGCOLOR = vec4(Grained(c.rgb, TEX2D(_NoiseTex, uv).rgb), c.a); })";
+    return MakeComputeClass("Hidden/NoiseAndGrain/Compute", "_NoiseTex (\"Noise\", 2D) = \"grey\" { }\n",
+                            {WithVertex(kGrainVS, colour.c_str()), WithVertex(kGrainVS, grey.c_str()),
+                             WithVertex(kGrainVS, colourOnly.c_str()), WithVertex(kGrainVS, greyOnly.c_str()), Body(soft)});
 }
 
 // Grain and scratches from two tiled textures at offsets: the RGB one grey, the YUV one coloured
@@ -1607,8 +1764,8 @@ std::vector<ImageEffectShaderText> MakeAll()
             StretchReduction(), StretchAdaptation(), StretchApply(), Tonemapper(), DepthOfField(), TiltShift(),
             LegacyDofMain(), LegacyDofBlur(), LegacyDofBokeh(),
             AmbientOcclusion(), AmbientObscurance(), CreaseDepthFetch(), CreaseBlur(), CreaseApply(),
-            CameraMotionBlur(), VelocityClear(), AccumulationBlur(),
-            NoiseAndGrain(), NoiseRgb(), NoiseYuv(), BlendModesOverlay(),
+            CameraMotionBlur(), CameraMotionBlurCompute(), VelocityClear(), AccumulationBlur(),
+            NoiseAndGrain(), NoiseAndGrainCompute(), NoiseRgb(), NoiseYuv(), BlendModesOverlay(),
             GlobalFog(), SunShafts(), SimpleClear(),
             EdgeDetect(),
             AaFilter("Hidden/Antialiasing/LumaEdge", "void main() { FRAGCOLOR = EdgeBlend(0.0312, 0.125, 2.0, 1.0); }"),

@@ -10,6 +10,8 @@ struct ImageEffectShaderText
     std::string name;     // the name the text declares, "Hidden/FastBlur"
     int passCount;
     std::string text;
+    // Its programs need OpenGL ES 3.1 (the devices that report compute shaders).
+    bool computeClass = false;
 };
 
 // Every effect shader, in a fixed order.

@@ -73,6 +73,9 @@ protected:
     static constexpr int kWidth = 64;
     static constexpr int kHeight = 32;
 
+    // level 0: the player's OpenGL ES 3.0 device; 3: the compute-class OpenGL ES 3.1 one.
+    explicit ImageEffectTest(int level = 0) : m_GLES(kWidth, kHeight, 3, true, level) {}
+
     void SetUp() override
     {
         ScriptApiTest::SetUp();
@@ -234,7 +237,7 @@ protected:
         return ok;
     }
 
-    GLESTestDevice m_GLES{kWidth, kHeight};
+    GLESTestDevice m_GLES;
     GfxCaps m_Caps{};
     std::map<std::string, ::Shader*> m_Shaders;
     ScriptMapper* m_Mapper = nullptr;

@@ -34,20 +34,45 @@ TEST(ImageEffectShaders, EveryEffectShaderHasItsPassesAndCompilesOnTheDevice)
 
 class ImageEffectBasesTest : public ImageEffectTest
 {
+protected:
+    explicit ImageEffectBasesTest(int level = 0) : ImageEffectTest(level) {}
+    // Every shader the device can run has its passes; the compute-class ones run only where
+    // the device reports compute shaders.
+    void ExpectShadersSupported(bool compute)
+    {
+        EXPECT_EQ(VE::SystemInfo::get_supportsComputeShaders(), compute);
+        for (const ImageEffectShaderText& t : GetImageEffectShaderTexts())
+        {
+            Ref<VE::Shader> shader = EffectShader(t.name.c_str());
+            ASSERT_TRUE(shader.Get()) << t.name;
+            const bool runs = compute || !t.computeClass;
+            EXPECT_EQ(shader->get_isSupported(), runs) << t.name;
+            if (!runs)
+                continue;
+            Ref<VE::Material> m = ManagedNew<VE::Material>(shader);
+            EXPECT_EQ(m->get_passCount(), t.passCount) << t.name;
+            VE::Object::DestroyImmediate(m);
+        }
+    }
+};
+
+class ComputeClassBasesTest : public ImageEffectBasesTest
+{
+protected:
+    ComputeClassBasesTest() : ImageEffectBasesTest(3) {}
 };
 
 TEST_F(ImageEffectBasesTest, ShadersAreSupportedOnTheHeadlessDevice)
 {
     VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
-    for (const ImageEffectShaderText& t : GetImageEffectShaderTexts())
-    {
-        Ref<VE::Shader> shader = EffectShader(t.name.c_str());
-        ASSERT_TRUE(shader.Get()) << t.name;
-        EXPECT_TRUE(shader->get_isSupported()) << t.name;
-        Ref<VE::Material> m = ManagedNew<VE::Material>(shader);
-        EXPECT_EQ(m->get_passCount(), t.passCount) << t.name;
-        VE::Object::DestroyImmediate(m);
-    }
+    ExpectShadersSupported(false);
+}
+
+TEST_F(ComputeClassBasesTest, EveryShaderRunsOnTheComputeClassDevice)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no OpenGL ES 3.1 context");
+    EXPECT_EQ(VE::SystemInfo::get_graphicsShaderLevel(), 50);
+    ExpectShadersSupported(true);
 }
 
 TEST_F(ImageEffectBasesTest, WithoutRenderTexturesEveryEffectSwitchesItselfOffAndCopiesTheFrame)

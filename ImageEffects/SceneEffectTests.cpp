@@ -49,6 +49,7 @@ Rgba Stripes(int x, int) { const float v = (x / 2) % 2 ? 0.9f : 0.1f; return Rgb
 class SceneEffectTest : public ImageEffectTest
 {
 protected:
+    explicit SceneEffectTest(int level = 0) : ImageEffectTest(level) {}
     void TearDown() override
     {
         if (m_Settings)
@@ -394,6 +395,7 @@ TEST_F(SceneEffectTest, CameraMotionBlurClampsItsLimitAndPicksItsFilterPasses)
     SetDepth([](int, int) { return 0.5f; });
     IE::CameraMotionBlur& blur = AddEffect<IE::CameraMotionBlur>();
     blur.motionShader = PassCounter(8);
+    blur.computeMotionShader = EffectShader("Hidden/CameraMotionBlur/Compute");
     blur.OnEnable();
     EXPECT_EQ(int(CameraComponent()->get_depthTextureMode()) & 1, 1) << "asks for depth";
     blur.Start();
@@ -541,6 +543,9 @@ TEST_F(SceneEffectTest, GrainAndScratchesChangePixelsWithinTheirIntensity)
     grain.grainShader = EffectShader("Hidden/NoiseAndGrain");
     grain.noiseTexture = NoiseTexture(16);
     grain.monochrome = true;
+    // Without compute the plain grain draws, whatever is asked.
+    grain.computeGrain = true;
+    grain.computeGrainShader = EffectShader("Hidden/NoiseAndGrain/Compute");
     // A grey of 0.5 lies 3/8 of the way from the general intensity (0.5 x 0.25) to the bright one
     // (1 x 0.25), over a noise of -0.5..0.5.
     const float amount = 0.125f + 0.375f * 0.125f;
@@ -552,6 +557,7 @@ TEST_F(SceneEffectTest, GrainAndScratchesChangePixelsWithinTheirIntensity)
         EXPECT_TRUE(SavePicture(out, "noiseandgrain-" + std::to_string(int(softness * 10))));
         check(out, 0.5f * amount, "grain, softness " + std::to_string(softness));
     }
+    EXPECT_FALSE(grain.computeGrainMaterial.Get());
 
     // The grain tiles over the screen's size.
     TestScreen screen;
@@ -589,6 +595,139 @@ TEST_F(SceneEffectTest, GrainAndScratchesChangePixelsWithinTheirIntensity)
     missing.rgbShader = EffectShader("Hidden/NoiseAndScratches/RGB");
     missing.Start();
     EXPECT_FALSE(missing.get_enabled());
+}
+
+// The compute paths on the compute-class device.
+class ComputeEffectTest : public SceneEffectTest
+{
+protected:
+    ComputeEffectTest() : SceneEffectTest(3) {}
+    float Float(Ref<VE::Material> m, const char* name)
+    {
+        Velto::Material* native = ScriptingObjectToNativeOrNull<Velto::Material>(m.Get());
+        return native ? native->GetFloat(FastPropertyName(name)) : -1.0f;
+    }
+    Ref<VE::RenderTexture> TextureOf(Ref<VE::Material> m, const char* name)
+    {
+        Ref<VE::Texture> t = m->GetTexture(IE::Str(name));
+        return Ref<VE::RenderTexture>(static_cast<VE::RenderTexture*>(t.Get()));
+    }
+};
+
+TEST_F(ComputeEffectTest, CameraMotionBlurFilterThreeKeepsItsLimitAndReconstructsThroughTheComputeMaterial)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no OpenGL ES 3.1 context");
+    ASSERT_TRUE(VE::SystemInfo::get_supportsComputeShaders());
+    SetDepth([](int, int) { return 0.5f; });
+    IE::CameraMotionBlur& blur = AddEffect<IE::CameraMotionBlur>();
+    blur.motionShader = PassCounter(8);
+    blur.computeMotionShader = PassCounter(3);
+    blur.Start();
+    blur.blurFilter = 3;
+    blur.velocityLimit = 30;
+    Ref<VE::RenderTexture> out = Target();
+    blur.OnRenderImage(Flat(0.0f), out);
+    EXPECT_TRUE(blur.computeSupported);
+    ASSERT_TRUE(IE::Alive(blur.computeMotionMaterial));
+    EXPECT_FLOAT_EQ(blur.velocityLimit, 30.0f) << "the tile filters' limit of 10 does not hold here";
+    EXPECT_EQ(std::lround(Pixel(out, 10, 10).r * 32), 3) << "the compute material's last pass draws the frame";
+    blur.set_enabled(false);
+
+    // The reconstruction smears along a camera turn and leaves a still frame.
+    Ref<VE::RenderTexture> source = Frame(Stripes);
+    IE::CameraMotionBlur& real = AddEffect<IE::CameraMotionBlur>();
+    real.motionShader = EffectShader("Hidden/CameraMotionBlur");
+    real.computeMotionShader = EffectShader("Hidden/CameraMotionBlur/Compute");
+    real.blurFilter = 3;
+    real.velocityLimit = 30;
+    real.velocityGain = 1.0f;
+    Ref<VE::Transform> transform = m_Camera->get_transform();
+    transform->set_rotation(VE::Quaternion::get_identity());
+    real.Start();
+    Ref<VE::RenderTexture> still = Target();
+    real.OnRenderImage(source, still);
+    for (int x : {3, 20, 41, 60})
+        ExpectUnchanged(source, still, x, 16, 2.0f / 255, "a still camera");
+    real.StorePreviousPose();
+    transform->set_rotation(VE::Quaternion::Euler(0, 3, 0));
+    Ref<VE::RenderTexture> moved = Target();
+    real.OnRenderImage(source, moved);
+    EXPECT_TRUE(SavePicture(moved, "cameramotionblur-3"));
+    ASSERT_TRUE(IE::Alive(real.computeMotionMaterial));
+    EXPECT_FLOAT_EQ(real.velocityLimit, 30.0f);
+    // 64 texels in tiles of 30: 3 tiles, each 21 texels of velocity.
+    Ref<VE::RenderTexture> tiles = TextureOf(real.motionMaterial, "_TileMaxTex");
+    ASSERT_TRUE(tiles.Get());
+    EXPECT_EQ(tiles->get_width(), 3);
+    EXPECT_FLOAT_EQ(Float(real.computeMotionMaterial, "_MaxRadius"), 21.0f);
+    EXPECT_FLOAT_EQ(Float(real.computeMotionMaterial, "_SoftDepth"), 0.005f);
+    EXPECT_LT(EdgeContrast(moved, 16, 10, 50), EdgeContrast(source, 16, 10, 50) * 0.6f) << "smeared";
+    transform->set_rotation(VE::Quaternion::get_identity());
+}
+
+TEST_F(ComputeEffectTest, ComputeGrainRunsItsOwnPassesAndGrainsEachPixel)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no OpenGL ES 3.1 context");
+    IE::NoiseAndGrain& counted = AddEffect<IE::NoiseAndGrain>();
+    counted.grainShader = PassCounter(3);
+    // The last pass reads the softened grain, so its count shows which pass drew that.
+    counted.computeGrainShader = PassCounter(5, 4, "_NoiseTex");
+    counted.computeGrain = true;
+    counted.noiseTexture = NoiseTexture(16);
+    struct Case
+    {
+        bool monochrome;
+        float softness;
+        int finalPass, softenedPass;
+    };
+    for (const Case& c : {Case{false, 0, 0, -1}, Case{true, 0, 1, -1}, Case{false, 0.5f, 4, 2}, Case{true, 0.5f, 4, 3}})
+    {
+        counted.monochrome = c.monochrome;
+        counted.softness = c.softness;
+        Ref<VE::RenderTexture> out = Target();
+        counted.OnRenderImage(Flat(0.0f), out);
+        const std::string what = std::string(c.monochrome ? "grey" : "colour") + " softness " + std::to_string(c.softness);
+        ASSERT_TRUE(IE::Alive(counted.computeGrainMaterial)) << what;
+        const int softened = c.softenedPass >= 0 ? c.softenedPass + 1 : 0;
+        EXPECT_EQ(std::lround(Pixel(out, 10, 10).r * 32), c.finalPass + 1 + softened) << what;
+    }
+    EXPECT_FLOAT_EQ(Float(counted.computeGrainMaterial, "_DynamicFrame"), float(VE::Time::get_frameCount()));
+    counted.set_enabled(false);
+
+    // The grain shader: within the intensity, grey grain the same in every channel, coloured
+    // grain different between them.
+    IE::NoiseAndGrain& grain = AddEffect<IE::NoiseAndGrain>();
+    grain.grainShader = EffectShader("Hidden/NoiseAndGrain");
+    grain.computeGrainShader = EffectShader("Hidden/NoiseAndGrain/Compute");
+    grain.computeGrain = true;
+    grain.noiseTexture = NoiseTexture(16, false);
+    const float amount = 0.125f + 0.375f * 0.125f;
+    Ref<VE::RenderTexture> source = Flat(0.5f);
+    for (bool monochrome : {true, false})
+        for (float softness : {0.0f, 0.5f})
+        {
+            grain.monochrome = monochrome;
+            grain.softness = softness;
+            Ref<VE::RenderTexture> out = Target();
+            grain.OnRenderImage(source, out);
+            const std::string what = std::string(monochrome ? "grey" : "colour") + " softness " + std::to_string(softness);
+            EXPECT_TRUE(SavePicture(out, "noiseandgrain-compute-" + std::string(monochrome ? "grey-" : "colour-") +
+                                             std::to_string(int(softness * 10))));
+            float largest = 0.0f, spread = 0.0f;
+            for (int y = 0; y < kHeight; y += 3)
+                for (int x = 0; x < kWidth; x += 3)
+                {
+                    const Rgba p = Pixel(out, x, y);
+                    largest = std::max({largest, std::fabs(p.r - 0.5f), std::fabs(p.g - 0.5f), std::fabs(p.b - 0.5f)});
+                    spread = std::max({spread, std::fabs(p.r - p.g), std::fabs(p.g - p.b)});
+                }
+            EXPECT_GT(largest, 0.02f) << what;
+            EXPECT_LE(largest, 0.5f * amount + 2.0f / 255) << what;
+            if (monochrome)
+                EXPECT_LE(spread, 1.5f / 255) << what;
+            else
+                EXPECT_GT(spread, 0.02f) << what;
+        }
 }
 
 TEST_F(SceneEffectTest, ScreenOverlayBlendsByTheChosenPass)

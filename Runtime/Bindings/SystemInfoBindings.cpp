@@ -46,8 +46,7 @@ ScriptingBool GetSupportsImageEffects()
     return GetGfxCaps().hasRenderToTexture && GetRenderTextureCaps().npotRenderTextures > 0;
 }
 ScriptingBool GetSupports3DTextures() { return GetGfxCaps().texture3DSupported; }
-// The device offers no compute shaders to the engine.
-ScriptingBool GetSupportsComputeShaders() { return false; }
+ScriptingBool GetSupportsComputeShaders() { return GetGfxCaps().hasComputeShaders; }
 
 ScriptingBool SupportsRenderTextureFormat(int32_t format)
 {

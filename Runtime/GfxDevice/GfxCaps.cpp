@@ -50,6 +50,7 @@ void GfxCaps::ResetToDefaults()
     hasInstancing = hasIndirectDraw = false;
     canRunES2Programs = canRunES3Programs = canRunES31Programs = false;
     hasGPUSkinning = false;
+    hasComputeShaders = false;
 }
 
 GfxCaps& GetGfxCaps()

@@ -64,6 +64,8 @@ struct GfxCaps
     bool canRunES31Programs;
     // The device skins on the GPU (SkinOnGPU with a pose buffer).
     bool hasGPUSkinning;
+    // The device runs compute programs (OpenGL ES 3.1 and up).
+    bool hasComputeShaders;
 };
 
 GfxCaps& GetGfxCaps();

@@ -18,8 +18,10 @@
 class GLESTestDevice
 {
 public:
-    // api 2 or 3; the pbuffer is framebuffer 0 and the back buffer of the device.
-    explicit GLESTestDevice(int width = 64, int height = 64, int api = 3, bool makeGlobal = true)
+    // api 2 or 3; the pbuffer is framebuffer 0 and the back buffer of the device. level 0 takes the
+    // api's level (1 or 2); 3 asks an api-3 context for OpenGL ES 3.1 (compute), which the player
+    // never selects.
+    explicit GLESTestDevice(int width = 64, int height = 64, int api = 3, bool makeGlobal = true, int level = 0)
         : m_Previous(GetUncheckedRealGfxDevice()), m_MadeGlobal(makeGlobal)
     {
         // Shaders loaded on this device get GLSL programs, as in the player; without the factory
@@ -28,7 +30,7 @@ public:
         m_Context = EAGLContext::Create(api, nullptr, width, height);
         if (!m_Context || !EAGLContext::SetCurrentContext(m_Context))
             return;
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(api == 2 ? 1 : 2));
+        m_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(level > 0 ? level : api == 2 ? 1 : 2));
         if (m_Device && makeGlobal)
         {
             SetRealGfxDevice(m_Device);

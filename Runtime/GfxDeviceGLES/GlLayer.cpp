@@ -548,6 +548,7 @@ void FillEngineCaps(const GlLayerGLES& layer, const GlesCaps& c, const GlesLevel
     g.hasGPUSkinning = c.hasTransformFeedback && functions.glTransformFeedbackVaryings != nullptr;
     g.hasInstancing = c.hasInstancing;
     g.hasIndirectDraw = es31;
+    g.hasComputeShaders = c.hasComputeShaders;
     for (int i = 0; i < kRenderTextureFormatCount; ++i)
         g.supportsRenderTextureFormat[i] = c.supportsRenderTextureFormat[i];
 }

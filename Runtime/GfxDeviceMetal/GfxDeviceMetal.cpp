@@ -144,6 +144,8 @@ void InitMetalCaps(const mtl::Ref<mtl::Device>& device)
     caps.hasInstancing = false;
     caps.useDynamicVBOForImmediate = true;
     caps.canRunES2Programs = caps.canRunES3Programs = caps.canRunES31Programs = false;
+    // No compute programs on this device.
+    caps.hasComputeShaders = false;
     caps.glesLevel = 0;
     for (int f = 0; f < kRenderTextureFormatCount; ++f)
         caps.supportsRenderTextureFormat[f] = (f <= 6) || f == 8 || (f >= 11 && f <= 19);
