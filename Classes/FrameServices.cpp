@@ -264,7 +264,7 @@ void ReportEmptyPlayerSlots()
         VELTO_SERVICE(guiRepaint), VELTO_SERVICE(networkUpdate), VELTO_SERVICE(networkScriptUpdate),
         VELTO_SERVICE(flushRendererUpdates), VELTO_SERVICE(updateSkinnedMeshes), VELTO_SERVICE(renderOffscreenCameras),
         VELTO_SERVICE(renderCameras), VELTO_SERVICE(clearIntermediateRenderers),
-        VELTO_SERVICE(processGameCenterCallbacks),
+        VELTO_SERVICE(updateQueuedShaders), VELTO_SERVICE(processGameCenterCallbacks),
     };
 #undef VELTO_SERVICE
     // A step added to the table must be added here too.

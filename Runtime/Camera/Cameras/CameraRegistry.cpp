@@ -24,6 +24,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -278,6 +279,9 @@ void RenderCamerasStep()
 }
 
 // End of frame: the scene-wide one-frame renderers go, visibility ages by a frame.
+// Shaders whose programs failed at draw time go over to the default once the frame is drawn.
+void UpdateQueuedShadersStep() { Shader::ApplyScheduledChanges(); }
+
 void EndOfFrameStep()
 {
     RendererScene& scene = GetRendererScene();
@@ -423,6 +427,7 @@ void InstallCameraPlayerLoopServices()
     INSTALL_PLAYER_LOOP_SERVICE(renderOffscreenCameras, &RenderOffscreenStep);
     INSTALL_PLAYER_LOOP_SERVICE(renderCameras, &RenderCamerasStep);
     INSTALL_PLAYER_LOOP_SERVICE(clearIntermediateRenderers, &EndOfFrameStep);
+    INSTALL_PLAYER_LOOP_SERVICE(updateQueuedShaders, &UpdateQueuedShadersStep);
     INSTALL_PLAYER_LOOP_SERVICE(processProceduralTextures, &ProcessProceduralTexturesStep);
     SetSubstanceTimeSource(&ProceduralAnimationTime);
     ProceduralLoadHooks& procedural = GetProceduralLoadHooks();

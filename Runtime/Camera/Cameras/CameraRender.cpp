@@ -56,6 +56,16 @@
 
 namespace
 {
+// Cameras inside Camera::Render, counting a render nested in another's (a probe or a helper
+// camera drawn from an image filter).
+int g_CamerasRendering = 0;
+
+struct CameraRenderingScope
+{
+    CameraRenderingScope() { ++g_CamerasRendering; }
+    ~CameraRenderingScope() { --g_CamerasRendering; }
+};
+
 Prismor::PropertySheet* GlobalSheet()
 {
     return GetGlobalShaderState().globalProperties;
@@ -354,6 +364,11 @@ void Camera::Render(CameraCullingResults& results, Prismor::PropertySheet* sheet
     }
     if (sheet == nullptr)
         sheet = GlobalSheet();
+    // Shaders scheduled for the default switch change before a camera draws; not under another
+    // camera's drawing, which may still hold their passes.
+    if (g_CamerasRendering == 0)
+        Shader::ApplyScheduledChanges();
+    CameraRenderingScope rendering;
     GfxDevice* device = GetUncheckedGfxDevice();
     if (device != nullptr && !device->IsInsideFrame())
         device->BeginFrame();

@@ -430,6 +430,36 @@ TEST_F(CameraTest, PlayerLoopStepsRenderTheCamerasAndAgeVisibility)
     SetRenderTextureCameraHooks(nullptr);
 }
 
+#include "Runtime/Shaders/Shader.h"
+
+// A shader whose programs failed at draw time is switched to the default by the frame's shader
+// step, and by the next camera that renders.
+TEST_F(CameraTest, AScheduledShaderSwitchIsAppliedByTheNextFrameAndBeforeACameraRenders)
+{
+    PlayerLoopServices saved = GetPlayerLoopServices();
+    InstallCameraPlayerLoopServices();
+    const char* kText = "Shader \"Test/Switched\" { SubShader { Pass { } } }";
+    Shader* byFrame = Shader::CreateFromText(kText);
+    Shader* byCamera = Shader::CreateFromText(kText);
+    ASSERT_TRUE(byFrame && byCamera);
+    ASSERT_TRUE(byFrame->IsSupported() && byCamera->IsSupported());
+
+    Shader::ScheduleDefaultSwitch(byFrame);
+    EXPECT_TRUE(byFrame->IsSupported()) << "nothing changes until the frame's step";
+    PlayerLoop();
+    EXPECT_FALSE(byFrame->IsSupported());
+
+    NewCamera(Vector3f(0, 0, -10));
+    Shader::ScheduleDefaultSwitch(byCamera);
+    GetPlayerLoopServices().renderCameras();
+    EXPECT_FALSE(byCamera->IsSupported());
+
+    DeleteObject(byFrame);
+    DeleteObject(byCamera);
+    GetPlayerLoopServices() = saved;
+    SetRenderTextureCameraHooks(nullptr);
+}
+
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Serialize/fuzz/ObjectReadFuzz.h"
 

@@ -444,6 +444,7 @@ void EndOfFrameHouseKeeping(bool resetAxesBefore)
         input->NewInputFrame();
     // The frame's GUI events are dropped whether or not a GUI read them.
     GetGUIEventManager().Clear();
+    Run(g_Services.updateQueuedShaders);
     if (g_ResetInputAxesAtEndOfFrame && !resetAxesBefore && input != nullptr)
         input->ResetInputAxes();
     GetMemoryManager().FrameUpkeep(false);

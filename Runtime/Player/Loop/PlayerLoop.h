@@ -77,6 +77,8 @@ struct PlayerLoopServices
     void (*renderOffscreenCameras)();
     void (*renderCameras)();
     void (*clearIntermediateRenderers)();
+    // The frame's shader step: switches scheduled for shaders whose programs failed at draw time.
+    void (*updateQueuedShaders)();
     void (*processGameCenterCallbacks)();
 };
 

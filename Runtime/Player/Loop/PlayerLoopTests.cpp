@@ -184,6 +184,7 @@ LOOP_RECORDER(updateSkinnedMeshes)
 LOOP_RECORDER(renderOffscreenCameras)
 LOOP_RECORDER(renderCameras)
 LOOP_RECORDER(clearIntermediateRenderers)
+LOOP_RECORDER(updateQueuedShaders)
 LOOP_RECORDER(processGameCenterCallbacks)
 #undef LOOP_RECORDER
 
@@ -274,6 +275,7 @@ void InstallRecorders()
     SERVICE(renderOffscreenCameras)
     SERVICE(renderCameras)
     SERVICE(clearIntermediateRenderers)
+    SERVICE(updateQueuedShaders)
     SERVICE(processGameCenterCallbacks)
 #undef SERVICE
     s.getVSyncCount = &VSyncCount;
@@ -402,7 +404,7 @@ Names ExpectedFrame(int fixedSteps)
                         "CanvasUpdateCameraSpace", "renderOffscreenCameras", "renderCameras", "BeginFrame",
                         "CanvasRenderOverlays", "guiRepaint", "FinishAllAsyncVertexWrites", "DelayedCalls(32)",
                         "EndFrame", "Present", "clearIntermediateRenderers", "applyResolutionRequest",
-                        "processGameCenterCallbacks",
+                        "updateQueuedShaders", "processGameCenterCallbacks",
                         "ResetFrameStats"};
     frame.insert(frame.end(), rest.begin(), rest.end());
     return frame;
@@ -601,7 +603,7 @@ TEST_F(PlayerLoopTest, ALostDeviceSkipsTheFrameOrOnlyItsRendering)
     ASSERT_NE(at, calls.end());
     EXPECT_EQ(Names(at + 1, calls.end()),
               (Names{"HandleInvalidState", "EndFrame", "Present", "clearIntermediateRenderers",
-                     "applyResolutionRequest", "processGameCenterCallbacks",
+                     "applyResolutionRequest", "updateQueuedShaders", "processGameCenterCallbacks",
                      "ResetFrameStats"}));
     EXPECT_EQ(console.CountContaining("Skipped rendering frame because GfxDevice is in invalid state (device lost)"), 1);
     // Skinning and the late physics step wait for a valid device.
