@@ -51,6 +51,7 @@ void GfxCaps::ResetToDefaults()
     canRunES2Programs = canRunES3Programs = canRunES31Programs = false;
     hasGPUSkinning = false;
     hasComputeShaders = false;
+    clearBeforeRenderingWorkaround = clearBeforeRenderingTiledWorkaround = false;
 }
 
 GfxCaps& GetGfxCaps()

@@ -66,6 +66,10 @@ struct GfxCaps
     bool hasGPUSkinning;
     // The device runs compute programs (OpenGL ES 3.1 and up).
     bool hasComputeShaders;
+    // Driver workarounds: a render target must be cleared before anything is drawn into it
+    // (either flag asks). No device of this engine sets them; tests do.
+    bool clearBeforeRenderingWorkaround;
+    bool clearBeforeRenderingTiledWorkaround;
 };
 
 GfxCaps& GetGfxCaps();

@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
@@ -61,6 +62,12 @@ void DrawCubemapFace(GfxDevice& device, Velto::Material& material, RenderTexture
                      float depth)
 {
     RenderTexture::SetActive(&destination, mip, face);
+    const GfxCaps& caps = GetGfxCaps();
+    if (caps.clearBeforeRenderingWorkaround || caps.clearBeforeRenderingTiledWorkaround)
+    {
+        const float red[4] = {1, 0, 0, 0};
+        device.Clear(kGfxClearColor, red, 1.0f, 0);
+    }
     LoadFullScreenOrthoMatrix(false, device, -1.0f, 100.0f);
     const ShaderChannelBindings* channels = material.SetPass(0, GetGlobalShaderState());
     static const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};

@@ -2767,6 +2767,54 @@ TEST_F(RenderLoopTest, APlanarProbeSeesTheWallBehindItInItsFlatTexture)
     SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
 }
 
+// On a device whose caps ask for a clear before drawing into a target, every cube face the
+// filters draw is cleared to (1, 0, 0, 0) first; without them what the face held stays under a
+// pass that writes nothing.
+TEST_F(RenderLoopTest, CubeFiltersClearEachFaceFirstWhenTheDeviceAsksForIt)
+{
+    ScriptMapper* mapper = Object::Produce<ScriptMapper>();
+    m_Assets.push_back(mapper);
+    SetManagerPtrByIndex(kScriptMapperSlot, mapper);
+    std::string keeps = FindBuiltinShaderText("Internal-CubeBlend.shader");
+    keeps.insert(keeps.find("Pass {\n") + 7, "ColorMask 0\n");
+    mapper->AddShader(&MakeShader(keeps), "Hidden/CubeBlend");
+    DestroyReflectionProbeCamera();
+    RenderTexture* cube = Object::Produce<RenderTexture>(MemoryLabel::Texture);
+    m_Assets.push_back(cube);
+    cube->SetDimension(kTexDimCUBE);
+    cube->SetWidth(8);
+    cube->SetHeight(8);
+    ASSERT_TRUE(cube->Create());
+    GfxCaps& caps = GetGfxCaps();
+    const GfxCaps saved = caps;
+    struct Case
+    {
+        bool workaround, tiled;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{false, false, 0x00FF00FFu}, Case{true, false, 0xFF000000u}, Case{false, true, 0xFF000000u}})
+    {
+        const float green[4] = {0, 1, 0, 1};
+        for (int face = 0; face < 6; ++face)
+        {
+            RenderTexture::SetActive(cube, 0, face);
+            m_GLES->Device().Clear(kGfxClearColor, green, 1.0f, 0);
+        }
+        caps.clearBeforeRenderingWorkaround = c.workaround;
+        caps.clearBeforeRenderingTiledWorkaround = c.tiled;
+        ASSERT_TRUE(BlendCubemaps(cube, cube, cube, 1.0f));
+        caps = saved;
+        for (int face = 0; face < 6; ++face)
+        {
+            RenderTexture::SetActive(cube, 0, face);
+            EXPECT_EQ(Pixel(4, 4), c.expected) << std::hex << "face " << face << " flags " << c.workaround << c.tiled;
+        }
+    }
+    RenderTexture::SetActive(nullptr);
+    DestroyReflectionProbeCamera();
+    SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
+}
+
 // What a deferred path drew forward reaches its depth-normals texture through the replacement
 // pass, and only when the camera asks for that texture and the path produced one.
 TEST_F(RenderLoopTest, ForwardDrawnObjectsJoinTheDeferredDepthNormalsTexture)
