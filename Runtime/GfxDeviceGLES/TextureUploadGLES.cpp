@@ -7,7 +7,9 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/MathUtility.h"
 #include "Runtime/GfxDeviceGLES/GlLayer.h"
+#include "Runtime/GfxDevice/TextureBlockDecoding.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
 
 namespace
 {
@@ -225,10 +227,11 @@ size_t UploadTexture(GlLayerGLES& gl, uint32_t texture, int dim, int format, con
     gl.BindTextureOnUnit(0, texture, dim);
     const int upload = GetUploadFormat(gl.caps, format);
     const bool decompress = NeedsDecompression(gl.caps, format);
-    if (decompress)
+    if (decompress && !CanDecompressTextureFormat(format))
     {
-        // The decompressors live with the texture code; without them nothing can be uploaded.
-        ErrorString("OpenGL ES device: compressed texture format not supported by this device");
+        ErrorString(FormatString("OpenGL ES device: compressed texture format %d is not supported by this device and "
+                                 "has no decoder here; the texture stays empty",
+                                 format));
         return 0;
     }
     const uint32_t internalFormat = GetTextureInternalFormat(gl.caps, upload, sRGB);
@@ -259,7 +262,22 @@ size_t UploadTexture(GlLayerGLES& gl, uint32_t texture, int dim, int format, con
                 if (offset + sourceBytes > dataSize)
                     break; // truncated data: stop before reading past it
                 levelData = data + offset;
-                if (upload != format)
+                if (decompress)
+                {
+                    // Each slice decoded at the level's size (its blocks clipped to it) into RGBA32.
+                    const size_t sliceBytes = TextureLevelSizeGLES(format, w, h);
+                    const size_t slicePixels = size_t(w) * size_t(h) * 4;
+                    scratch.assign(slicePixels * size_t(d), 0);
+                    bool decoded = true;
+                    for (int z = 0; z < d && decoded; ++z)
+                        decoded = DecompressNativeTextureFormat(format, w, h, levelData + size_t(z) * sliceBytes, w, h,
+                                                                scratch.data() + size_t(z) * slicePixels,
+                                                                int64_t(sliceBytes));
+                    if (!decoded)
+                        break;
+                    levelData = scratch.data();
+                }
+                else if (upload != format)
                 {
                     scratch.resize(TextureLevelSizeGLES(upload, w, h) * (size_t)d);
                     if (!ConvertPixels(format, upload, w, h, d, levelData, scratch.data()))
@@ -282,12 +300,18 @@ bool UploadTextureRegion(GlLayerGLES& gl, uint32_t texture, int format, const ui
         return false;
     gl.BindTextureOnUnit(0, texture, 2);
     const int upload = GetUploadFormat(gl.caps, format);
-    if (IsBlockCompressedTextureFormat(format) && upload != format)
-        return false;
     const uint32_t internalFormat = GetTextureInternalFormat(gl.caps, upload, sRGB);
     std::vector<uint8_t> scratch;
     const uint8_t* pixels = data;
-    if (upload != format)
+    if (IsBlockCompressedTextureFormat(format) && upload != format)
+    {
+        // A format the device lacks: the region is decoded as an image of its own size.
+        scratch.assign(size_t(width) * size_t(height) * 4, 0);
+        if (!DecompressNativeTextureFormat(format, width, height, data, width, height, scratch.data(), int64_t(dataSize)))
+            return false;
+        pixels = scratch.data();
+    }
+    else if (upload != format)
     {
         scratch.resize(TextureLevelSizeGLES(upload, width, height));
         if (!ConvertPixels(format, upload, width, height, 1, data, scratch.data()))

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDeviceGLES/GLESTestQuad.h"
 #include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/GfxDeviceGLES/TextureUploadGLES.h"
+#include "Runtime/GfxDevice/TextureBlockDecoding.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
@@ -58,6 +59,97 @@ TEST_F(TextureGLESTest, UnsupportedCompressedFormatWarnsOnce)
     EXPECT_TRUE(NeedsDecompression(gles.GL().caps, 32));
     EXPECT_TRUE(console.Contains("WARNING: PVRTC texture format is not supported, decompressing texture\n"));
     EXPECT_FALSE(NeedsDecompression(gles.GL().caps, 4));
+}
+
+// A compressed format the device reports uploads compressed (the OpenGL ES 3 device has ETC1
+// through ETC2); one it lacks is decoded to RGBA32 with its warning (EAC and ETC2 silently). Either
+// way the texture draws the texels the block decoder gives.
+TEST_F(TextureGLESTest, CompressedFormatsUploadCompressedWhereReportedAndDecodedWhereNot)
+{
+    GlesCaps& caps = gles.GL().caps;
+    const GlesCaps saved = caps;
+    struct Case
+    {
+        int format;
+        bool reported;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {kTexFormatETC_RGB4, true, nullptr},
+        {kTexFormatETC2_RGBA8, true, nullptr},
+        {kTexFormatETC_RGB4, false, "WARNING: ETC texture format is not supported, decompressing texture\n"},
+        {kTexFormatETC2_RGBA8, false, nullptr},
+        {kTexFormatPVRTC_RGB4, false, "WARNING: PVRTC texture format is not supported, decompressing texture\n"},
+    };
+    GLTextureSettings point;
+    point.filterMode = 0;
+    point.wrapMode = 1;
+    uint32_t state = 2463534242u;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << (c.reported ? " reported" : " lacking"));
+        if (c.reported)
+            ASSERT_TRUE(saved.supportsTextureFormat[c.format]) << "the OpenGL ES 3 device reports it";
+        else if (saved.supportsTextureFormat[c.format] && c.format == kTexFormatPVRTC_RGB4)
+            continue;  // a driver with PVRTC has nothing to decode
+        caps.supportsTextureFormat[c.format] = c.reported;
+        // An 8 x 8 image of arbitrary blocks, and the texels the decoder makes of it.
+        std::vector<uint8_t> blocks(size_t(CalculateImageSize(8, 8, c.format)));
+        for (uint8_t& b : blocks)
+        {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            b = uint8_t(state >> 24);
+        }
+        std::vector<uint8_t> expected(8 * 8 * 4);
+        ASSERT_TRUE(DecompressNativeTextureFormat(c.format, 8, 8, blocks.data(), 8, 8, expected.data()));
+
+        TexturedQuad quad(gles.Device());
+        TestConsoleCapture console;
+        std::vector<const char*> calls;
+        gles.GL().callLog = &calls;
+        gles->UploadTexture2D(quad.texture, kTexDim2D, blocks.data(), int(blocks.size()), 8, 8, c.format, 1, 0, 0, 0);
+        gles.GL().callLog = nullptr;
+        caps = saved;
+        EXPECT_EQ(GLES_CALL(gles.GL(), glGetError), (GLenum)GL_NO_ERROR);
+        const int compressedCalls = CountCalls(calls, "glCompressedTexImage2D") + CountCalls(calls, "glCompressedTexSubImage2D");
+        EXPECT_EQ(compressedCalls > 0, c.reported);
+        EXPECT_EQ(console.Contains("decompressing texture"), c.warning != nullptr) << console.Text();
+        if (c.warning)
+            EXPECT_TRUE(console.Contains(c.warning)) << console.Text();
+
+        gles->SetTextureParams(quad.texture, kTexDim2D, point, 0);
+        const auto expectDrawn = [&](const std::vector<uint8_t>& texels) {
+            gles->BeginFrame();
+            gles->SetViewport({0, 0, 32, 32});
+            quad.Draw();
+            int wrong = 0;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                {
+                    const uint8_t* e = &texels[size_t(y * 8 + x) * 4];
+                    const uint32_t want = uint32_t(e[0]) << 24 | uint32_t(e[1]) << 16 | uint32_t(e[2]) << 8 | e[3];
+                    const uint32_t got = gles.ReadPixel(x * 4 + 2, y * 4 + 2);
+                    if (got != want && ++wrong <= 3)
+                        ADD_FAILURE() << "texel " << x << "," << y << std::hex << " drew " << got << ", decoded " << want;
+                }
+            EXPECT_EQ(wrong, 0);
+            gles->EndFrame();
+        };
+        expectDrawn(expected);
+        if (c.reported)
+            continue;
+        // A region of blocks the device lacks is decoded the same way.
+        for (uint8_t& b : blocks)
+            b = uint8_t(~b);
+        ASSERT_TRUE(DecompressNativeTextureFormat(c.format, 8, 8, blocks.data(), 8, 8, expected.data()));
+        caps.supportsTextureFormat[c.format] = false;
+        gles->UploadTextureSubData2D(quad.texture, blocks.data(), int(blocks.size()), 0, 0, 0, 8, 8, c.format, 0);
+        caps = saved;
+        EXPECT_EQ(GLES_CALL(gles.GL(), glGetError), (GLenum)GL_NO_ERROR);
+        expectDrawn(expected);
+    }
 }
 
 TEST_F(TextureGLESTest, ARGB32TextureDrawsWithItsColours)
