@@ -801,3 +801,56 @@ TEST_F(MetalDrawTest, BeforeVersion81AnInvertedProjectionSwapsTheStencilFaces)
     }
     mtl::GetStandInSystem().osMajor = 9;
 }
+
+#include <memory>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/BuiltinShaders.h"
+#include "Runtime/Shaders/PrismorParse.h"
+#include "Runtime/Shaders/ShaderErrors.h"
+
+// Every keyword variant of the built-in lit shaders gets a Metal program on the stand-in: the
+// device makes each Metal sub-program of every pass as the shader system does for a chosen variant.
+TEST_F(MetalDeviceTest, EveryKeywordVariantOfTheBuiltinLitShadersGetsAProgram)
+{
+    GfxDevice* previous = GetUncheckedRealGfxDevice();
+    SetRealGfxDevice(device);
+    RegisterMetalDevice();
+    int keyworded = 0;
+    for (const char* name : {"Normal-Diffuse.shader", "Normal-VertexLit.shader", "Internal-PrePassLighting.shader",
+                             "Internal-DeferredShading.shader"})
+    {
+        const std::string text = FindBuiltinShaderText(name);
+        ShaderErrors errors;
+        std::unique_ptr<Prismor::ParserShader> parsed(
+            Prismor::ParseShaderText(text.c_str(), text.size(), kGfxRendererMetal, errors));
+        ASSERT_NE(parsed, nullptr) << name;
+        for (const auto& sub : parsed->subShaders)
+            for (const auto& base : sub->passes)
+            {
+                const auto& pass = static_cast<const Prismor::ParserPass&>(*base);
+                for (int slot : {1, 2})
+                {
+                    int made = 0;
+                    for (const auto& program : pass.programs[slot]->subPrograms)
+                    {
+                        if (program->source.rfind("metal_", 0) != 0)
+                            continue;
+                        GpuProgramCreationOutput output;
+                        std::unique_ptr<GpuProgram> gpu(device->CreateGpuProgram(program->source.c_str(), output));
+                        ASSERT_NE(gpu, nullptr) << name;
+                        EXPECT_TRUE(gpu->IsSupported()) << name << "\n" << program->source;
+                        EXPECT_EQ(static_cast<GpuProgramMetal&>(*gpu).GetStage(),
+                                  int(slot == 1 ? GpuProgramMetal::kStageVertex : GpuProgramMetal::kStageFragment))
+                            << name;
+                        ++made;
+                        keyworded += (program->keywords[0] | program->keywords[1]) != 0 && slot == 1;
+                    }
+                    EXPECT_GT(made, 0) << name << " slot " << slot;
+                }
+            }
+    }
+    EXPECT_GT(keyworded, 30);
+    EXPECT_EQ(CapturedConsole().find("Metal:"), std::string::npos) << CapturedConsole();
+    SetRealGfxDevice(previous);
+}

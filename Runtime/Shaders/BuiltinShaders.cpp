@@ -34,7 +34,8 @@ std::string StageText(bool es3, const char* vertex, const char* fragment)
 // The Metal programs of the same stages, taken from the GLSL subset the stages are written in:
 // the declarations give the vertex inputs, the constant-buffer layout and the textures; the body
 // keeps its expressions with the types, the built-ins and the names of the stage's structures
-// renamed. Stages of this helper use no preprocessor lines, so the layout is fixed.
+// renamed. A keyword variant's conditional lines are resolved first (ResolveConditionals), so the
+// translation sees the declarations and statements of that variant alone.
 struct GlslDeclaration
 {
     std::string type, name;
@@ -51,7 +52,7 @@ bool StartsWith(const std::string& s, const char* prefix)
     return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-GlslStage ParseGlslStage(const char* text)
+GlslStage ParseGlslStage(const std::string& text)
 {
     GlslStage stage;
     std::string line;
@@ -127,11 +128,269 @@ bool Declares(const std::vector<GlslDeclaration>& list, const std::string& name)
     return false;
 }
 
+// A condition of #if or #elif over the variant's defined names: defined(NAME), defined NAME, a
+// name, a number, !, && and || with parentheses; a defined name counts as 1.
+class VariantCondition
+{
+public:
+    VariantCondition(const std::string& text, const std::vector<std::string>& defined) : m_Text(text), m_Defined(defined) {}
+    bool Evaluate() { return Or(); }
+
+private:
+    void Skip()
+    {
+        while (m_At < m_Text.size() && (m_Text[m_At] == ' ' || m_Text[m_At] == '\t'))
+            ++m_At;
+    }
+    bool Accept(const char* token)
+    {
+        Skip();
+        const size_t n = std::strlen(token);
+        if (m_Text.compare(m_At, n, token) != 0)
+            return false;
+        m_At += n;
+        return true;
+    }
+    std::string Word()
+    {
+        Skip();
+        const size_t start = m_At;
+        while (m_At < m_Text.size() && IsIdentifierChar(m_Text[m_At]))
+            ++m_At;
+        return m_Text.substr(start, m_At - start);
+    }
+    bool Defined(const std::string& name) const
+    {
+        return std::find(m_Defined.begin(), m_Defined.end(), name) != m_Defined.end();
+    }
+    // Both sides are read whatever the first gives, so the reading position stays right.
+    bool Or()
+    {
+        bool v = And();
+        while (Accept("||"))
+            v = And() || v;
+        return v;
+    }
+    bool And()
+    {
+        bool v = Not();
+        while (Accept("&&"))
+            v = Not() && v;
+        return v;
+    }
+    bool Not() { return Accept("!") ? !Not() : Primary(); }
+    bool Primary()
+    {
+        if (Accept("("))
+        {
+            const bool v = Or();
+            Accept(")");
+            return v;
+        }
+        const std::string word = Word();
+        if (word == "defined")
+        {
+            const bool parenthesised = Accept("(");
+            const std::string name = Word();
+            if (parenthesised)
+                Accept(")");
+            return Defined(name);
+        }
+        if (!word.empty() && word[0] >= '0' && word[0] <= '9')
+            return word != "0";
+        return Defined(word);
+    }
+
+    const std::string& m_Text;
+    const std::vector<std::string>& m_Defined;
+    size_t m_At = 0;
+};
+
+// The lines of a stage that a variant with these names defined compiles; #define lines add to
+// the names and are dropped, every other conditional line is resolved.
+std::string ResolveConditionals(const std::string& text, std::vector<std::string> defined)
+{
+    struct Level
+    {
+        bool outerActive, taken;
+    };
+    std::vector<Level> levels;
+    bool active = true;
+    std::string out;
+    size_t at = 0;
+    while (at < text.size())
+    {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t hash = line.find_first_not_of(" \t");
+        if (hash == std::string::npos || line[hash] != '#')
+        {
+            if (active)
+                out += line + "\n";
+            continue;
+        }
+        size_t word = hash + 1;
+        while (word < line.size() && IsIdentifierChar(line[word]))
+            ++word;
+        const std::string directive = line.substr(hash + 1, word - hash - 1);
+        const std::string rest = line.substr(word);
+        if (directive == "ifdef" || directive == "ifndef" || directive == "if")
+        {
+            bool condition = VariantCondition(rest, defined).Evaluate();
+            if (directive == "ifdef")
+                condition = VariantCondition("defined(" + rest + ")", defined).Evaluate();
+            else if (directive == "ifndef")
+                condition = !VariantCondition("defined(" + rest + ")", defined).Evaluate();
+            levels.push_back({active, condition});
+            active = active && condition;
+        }
+        else if (directive == "elif" && !levels.empty())
+        {
+            Level& level = levels.back();
+            const bool condition = !level.taken && VariantCondition(rest, defined).Evaluate();
+            level.taken = level.taken || condition;
+            active = level.outerActive && condition;
+        }
+        else if (directive == "else" && !levels.empty())
+        {
+            Level& level = levels.back();
+            active = level.outerActive && !level.taken;
+            level.taken = true;
+        }
+        else if (directive == "endif" && !levels.empty())
+        {
+            active = levels.back().outerActive;
+            levels.pop_back();
+        }
+        else if (directive == "define")
+        {
+            if (active)
+            {
+                const size_t n = rest.find_first_not_of(" \t");
+                size_t e = n;
+                while (e < rest.size() && IsIdentifierChar(rest[e]))
+                    ++e;
+                if (n != std::string::npos)
+                    defined.push_back(rest.substr(n, e - n));
+            }
+        }
+        else if (active)
+            out += line + "\n";
+    }
+    return out;
+}
+
+// The names a variant defines: its keywords and the #define lines of its extra text.
+std::vector<std::string> VariantNames(const std::vector<const char*>& keywords, const char* extra)
+{
+    std::vector<std::string> names(keywords.begin(), keywords.end());
+    const std::string text = extra ? extra : "";
+    for (size_t at = text.find("#define "); at != std::string::npos; at = text.find("#define ", at + 8))
+    {
+        size_t e = at + 8;
+        while (e < text.size() && IsIdentifierChar(text[e]))
+            ++e;
+        names.push_back(text.substr(at + 8, e - at - 8));
+    }
+    return names;
+}
+
+// Functions before main whose bodies read the stage's uniforms, inputs or textures: in Metal those
+// live in the entry point's parameters, so the functions take them as parameters too.
+std::vector<std::string> FunctionsNeedingContext(const GlslStage& stage)
+{
+    std::vector<std::string> names;
+    const std::string& body = stage.body;
+    const size_t main = body.find("void main()");
+    size_t at = 0;
+    while (at < main && at < body.size())
+    {
+        size_t end = body.find('\n', at);
+        if (end == std::string::npos)
+            end = body.size();
+        // A definition starts a line: [precision] type name(
+        std::vector<std::string> words;
+        size_t i = at;
+        while (i < end && words.size() < 3 && IsIdentifierChar(body[i]))
+        {
+            size_t e = i;
+            while (e < end && IsIdentifierChar(body[e]))
+                ++e;
+            words.push_back(body.substr(i, e - i));
+            i = e;
+            if (i < end && body[i] == ' ')
+                ++i;
+            else
+                break;
+        }
+        const bool precision = !words.empty() && (words[0] == "lowp" || words[0] == "mediump" || words[0] == "highp");
+        const size_t nameIndex = precision ? 2 : 1;
+        if (words.size() == nameIndex + 1 && i < end && body[i] == '(')
+        {
+            // The body runs to the brace that closes its first one.
+            const size_t open = body.find('{', i);
+            size_t close = open, depth = 0;
+            for (; close != std::string::npos && close < body.size(); ++close)
+                if (body[close] == '{')
+                    ++depth;
+                else if (body[close] == '}' && --depth == 0)
+                    break;
+            bool reads = false;
+            for (size_t w = open; open != std::string::npos && w < close && w < body.size() && !reads;)
+            {
+                if (!IsIdentifierChar(body[w]))
+                {
+                    ++w;
+                    continue;
+                }
+                size_t e = w;
+                while (e < body.size() && IsIdentifierChar(body[e]))
+                    ++e;
+                const std::string word = body.substr(w, e - w);
+                reads = Declares(stage.uniforms, word) || Declares(stage.inputs, word) || Declares(stage.outputs, word) ||
+                        Declares(stage.textures, word);
+                w = e;
+            }
+            if (reads)
+                names.push_back(words[nameIndex]);
+        }
+        at = end + 1;
+    }
+    return names;
+}
+
+const char* MetalTextureType(const std::string& sampler)
+{
+    return sampler == "samplerCube" ? "texturecube<float>" : sampler == "sampler2DShadow" ? "depth2d<float>" : "texture2d<float>";
+}
+
+// What a function that needs the stage's context takes (definition) or is given (call).
+std::string ContextParameters(const GlslStage& stage, bool vertex, bool definition)
+{
+    std::vector<std::string> items;
+    if (vertex || !stage.outputs.empty())
+        items.push_back(definition ? "xlatMtlShaderInput _mtl_i" : "_mtl_i");
+    if (!stage.uniforms.empty())
+        items.push_back(definition ? "constant xlatMtlShaderUniform& _mtl_u" : "_mtl_u");
+    if (!vertex)
+        for (const GlslDeclaration& t : stage.textures)
+            items.push_back(definition ? std::string(MetalTextureType(t.type)) + " " + t.name + ", sampler _mtlsmp_" + t.name
+                                       : t.name + ", _mtlsmp_" + t.name);
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i ? ", " : "") + items[i];
+    return out;
+}
+
 // Renames the body's words: members of the input, output and constant structures get their
 // structure's name in front (members after a dot are left alone).
 std::string MetalBody(const GlslStage& stage, bool vertex)
 {
     const std::string& in = stage.body;
+    const std::vector<std::string> contextual = FunctionsNeedingContext(stage);
     std::string out;
     for (size_t i = 0; i < in.size();)
     {
@@ -164,6 +423,25 @@ std::string MetalBody(const GlslStage& stage, bool vertex)
             out += "_mtl_o.gl_Position";
         else if (word == "FRAGCOLOR")
             out += "_mtl_o._glesFragData_0";
+        else if (word.size() == 8 && word.compare(0, 7, "GBUFFER") == 0 && word[7] >= '0' && word[7] <= '3')
+            out += std::string("_mtl_o._glesFragData_") + word[7];
+        else if (word == "texture")
+            out += "SHADOW2D";  // the stages' only use of it: a depth-compare lookup
+        else if (i < in.size() && in[i] == '(' &&
+                 std::find(contextual.begin(), contextual.end(), word) != contextual.end())
+        {
+            // A definition stands after its return type alone on the line.
+            const size_t lineStart = out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
+            const std::string before = out.substr(lineStart);
+            const bool definition = !before.empty() && before.back() == ' ' &&
+                                    before.find_first_of(" ") == before.size() - 1;
+            const std::string context = ContextParameters(stage, vertex, definition);
+            out += word + "(" + context;
+            ++i;
+            const size_t next = in.find_first_not_of(" ", i);
+            if (!context.empty() && next != std::string::npos && in[next] != ')')
+                out += ", ";
+        }
         else if (word == "inversesqrt")
             out += "rsqrt";
         else if (word == "discard")
@@ -248,7 +526,7 @@ const char* const kMetalPrelude = "#include <metal_stdlib>\nusing namespace meta
                                   "#define TEXCUBE(t, uv) t.sample(_mtlsmp_##t, (float3)(uv))\n"
                                   "#define TEXCUBELOD(t, uv, l) t.sample(_mtlsmp_##t, (float3)(uv), level(l))\n";
 
-std::string MetalVertexProgram(const char* vertex)
+std::string MetalVertexProgram(const std::string& vertex)
 {
     const GlslStage stage = ParseGlslStage(vertex);
     std::string binds, inputs;
@@ -282,7 +560,7 @@ std::string MetalVertexProgram(const char* vertex)
     return binds + constants + "\"" + source + "\"";
 }
 
-std::string MetalFragmentProgram(const char* fragment)
+std::string MetalFragmentProgram(const std::string& fragment)
 {
     const GlslStage stage = ParseGlslStage(fragment);
     std::string members;
@@ -299,7 +577,18 @@ std::string MetalFragmentProgram(const char* fragment)
         signature += "xlatMtlShaderInput _mtl_i [[stage_in]]";
         separator = ", ";
     }
-    source += "struct xlatMtlShaderOutput {\n  float4 _glesFragData_0 [[color(0)]];\n};\n";
+    // A G-buffer stage writes four targets.
+    const int targets = stage.body.find("GBUFFER3") != std::string::npos ? 4 : 1;
+    source += "struct xlatMtlShaderOutput {\n";
+    for (int i = 0; i < targets; ++i)
+        source += "  float4 _glesFragData_" + std::to_string(i) + " [[color(" + std::to_string(i) + ")]];\n";
+    source += "};\n";
+    bool shadow = false;
+    for (const GlslDeclaration& t : stage.textures)
+        shadow = shadow || t.type == "sampler2DShadow";
+    if (shadow)
+        source += "constexpr sampler _mtl_xl_shadow_sampler(address::clamp_to_edge, filter::linear, compare_func::less_equal);\n"
+                  "#define SHADOW2D(t, p) t.sample_compare(_mtl_xl_shadow_sampler, ((float3)(p)).xy, ((float3)(p)).z)\n";
     if (!members.empty())
     {
         source += "struct xlatMtlShaderUniform {\n" + members + "};\n";
@@ -312,7 +601,7 @@ std::string MetalFragmentProgram(const char* fragment)
         const bool cube = t.type == "samplerCube";
         const std::string index = std::to_string(i);
         header += "SetTexture " + index + " [" + t.name + "] " + (cube ? "Cube " : "2D ") + index + " ";
-        signature += separator + std::string(cube ? "texturecube<float> " : "texture2d<float> ") + t.name +
+        signature += separator + std::string(MetalTextureType(t.type)) + " " + t.name +
                      " [[texture(" + index + ")]], sampler _mtlsmp_" + t.name + " [[sampler(" + index + ")]]";
         separator = ", ";
     }
@@ -350,6 +639,33 @@ std::string VariantStage(bool es3, const Variant& v, const char* vertex, const c
     return t.insert(line + 1, defines);
 }
 
+// The Keywords line of a variant's sub-program (nothing for the variant without keywords).
+std::string KeywordsLine(const Variant& v)
+{
+    if (v.keywords.empty())
+        return "";
+    std::string t = " Keywords {";
+    for (const char* k : v.keywords)
+        t += std::string(" \"") + k + "\"";
+    return t + " }";
+}
+
+// Each variant's Metal program of one slot (the vertex or the fragment stage), translated from
+// the stage as that variant compiles it. Metal has depth-compare samplers, so OpenGL ES 3-only
+// variants are made here too.
+std::string MetalVariantSubPrograms(const std::vector<Variant>& variants, const char* stage, const char* extra,
+                                    bool vertex)
+{
+    std::string t;
+    for (const Variant& v : variants)
+    {
+        const std::string resolved = ResolveConditionals(stage, VariantNames(v.keywords, extra));
+        t += " SubProgram \"metal \" {" + KeywordsLine(v) + " " +
+             (vertex ? MetalVertexProgram(resolved) : MetalFragmentProgram(resolved)) + " }";
+    }
+    return t;
+}
+
 // extra: defines of every variant that are not keywords (which pass it is).
 std::string VariantPrograms(const std::vector<Variant>& variants, const char* vertex, const char* fragment,
                             const char* extra = nullptr)
@@ -360,17 +676,12 @@ std::string VariantPrograms(const std::vector<Variant>& variants, const char* ve
         {
             if (v.es3Only && !es3)
                 continue;
-            t += std::string(" SubProgram \"") + (es3 ? "gles3 " : "gles ") + "\" {";
-            if (!v.keywords.empty())
-            {
-                t += " Keywords {";
-                for (const char* k : v.keywords)
-                    t += std::string(" \"") + k + "\"";
-                t += " }";
-            }
-            t += " \"" + VariantStage(es3, v, vertex, fragment, extra) + "\" }";
+            t += std::string(" SubProgram \"") + (es3 ? "gles3 " : "gles ") + "\" {" + KeywordsLine(v) + " \"" +
+                 VariantStage(es3, v, vertex, fragment, extra) + "\" }";
         }
-    return t + " }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
+    return t + MetalVariantSubPrograms(variants, vertex, extra, true) +
+           " }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" }" +
+           MetalVariantSubPrograms(variants, fragment, extra, false) + " }\n";
 }
 
 // The G-buffer pass writes four targets: OpenGL ES 3 through four outputs; OpenGL ES 2 has no
@@ -393,17 +704,12 @@ std::string GBufferPrograms(const std::vector<Variant>& variants, const char* ve
             else
                 stage.insert(stage.find("precision mediump float;\n") + 25,
                              "#define GBUFFER0 gl_FragColor\nmediump vec4 GBUFFER1, GBUFFER2, GBUFFER3;\n");
-            t += std::string(" SubProgram \"") + (es3 ? "gles3 " : "gles ") + "\" {";
-            if (!v.keywords.empty())
-            {
-                t += " Keywords {";
-                for (const char* k : v.keywords)
-                    t += std::string(" \"") + k + "\"";
-                t += " }";
-            }
-            t += " \"" + stage + "\" }";
+            t += std::string(" SubProgram \"") + (es3 ? "gles3 " : "gles ") + "\" {" + KeywordsLine(v) + " \"" + stage + "\" }";
         }
-    return t + " }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" } }\n";
+    // Metal writes the four targets through its colour attachments.
+    return t + MetalVariantSubPrograms(variants, vertex, nullptr, true) +
+           " }\nProgram \"fp\" { SubProgram \"gles3 \" { \"!!GLES3\" } SubProgram \"gles \" { \"!!GLES\" }" +
+           MetalVariantSubPrograms(variants, fragment, nullptr, false) + " }\n";
 }
 
 const char* const kPositionOnlyVS = R"(IN highp vec4 _glesVertex;

@@ -54,20 +54,26 @@ namespace
 using namespace Prismor;
 
 // The Metal device keeps every sub-program and picks its own by the tag.
-const ParserSubProgram* MetalSubProgram(const ParserPass& pass, int slot)
+std::vector<const ParserSubProgram*> SubProgramsTagged(const ParserPass& pass, int slot, const char* tag)
 {
-    const ParserProgram* p = pass.programs[slot].get();
-    const ParserSubProgram* found = nullptr;
-    if (!p)
-        return nullptr;
-    for (const auto& sub : p->subPrograms)
-        if (sub->source.rfind("metal_", 0) == 0)
-        {
-            EXPECT_EQ(found, nullptr) << "one Metal program per slot";
-            found = sub.get();
-        }
+    std::vector<const ParserSubProgram*> found;
+    if (const ParserProgram* p = pass.programs[slot].get())
+        for (const auto& sub : p->subPrograms)
+            if (sub->source.rfind(tag, 0) == 0)
+                found.push_back(sub.get());
     return found;
 }
+
+const ParserSubProgram* MetalSubProgram(const ParserPass& pass, int slot)
+{
+    const std::vector<const ParserSubProgram*> found = SubProgramsTagged(pass, slot, "metal_");
+    EXPECT_EQ(found.size(), 1u) << "one Metal program per slot";
+    return found.empty() ? nullptr : found[0];
+}
+
+using KeywordSet = std::pair<uint64_t, uint64_t>;
+KeywordSet KeywordsOf(const ParserSubProgram& sub) { return {sub.keywords[0], sub.keywords[1]}; }
+
 // The sprite shader's Metal layout: attributes in the engine's input order, the matrix before
 // the scale-offset vector in the vertex constants, the tint and the texture in the fragment's.
 void ExpectSpriteLayout(const ParserSubProgram& vp, const ParserSubProgram& fp)
@@ -107,37 +113,45 @@ void ExpectSpriteLayout(const ParserSubProgram& vp, const ParserSubProgram& fp)
 
 using namespace Prismor;
 
-// Read for the Metal device, every pass of the built-in shaders has a Metal vertex and fragment
-// program with the entry point, except the keyword-variant passes of the lit shaders and of the
-// deferred light pass (none yet).
-TEST_F(BuiltinShadersTest, EveryPassButTheLitVariantsHasMetalPrograms)
+// Read for the Metal device, every pass of the built-in shaders has, for each keyword variant of
+// its OpenGL ES 3 programs, one Metal vertex and one Metal fragment program with the entry point,
+// translated from the stages as that variant compiles them.
+TEST_F(BuiltinShadersTest, EveryPassAndKeywordVariantHasMetalPrograms)
 {
+    int variants = 0;
     for (const BuiltinShaderText& t : GetBuiltinShaderTexts())
     {
         ShaderErrors errors;
         std::unique_ptr<ParserShader> parsed(ParseShaderText(t.text.c_str(), t.text.size(), kGfxRendererMetal, errors));
         ASSERT_NE(parsed, nullptr) << t.resourceName;
         EXPECT_FALSE(errors.HasErrors()) << t.resourceName;
-        const bool lit = t.resourceName == "Normal-Diffuse.shader" || t.resourceName == "Normal-VertexLit.shader" ||
-                         t.resourceName == "Internal-PrePassLighting.shader" ||
-                         t.resourceName == "Internal-DeferredShading.shader";
         for (const auto& sub : parsed->subShaders)
             for (const auto& base : sub->passes)
             {
                 ASSERT_EQ(base->kind, kPassNormal) << t.resourceName;
                 const ParserPass& pass = static_cast<const ParserPass&>(*base);
-                const ParserSubProgram* vp = MetalSubProgram(pass, 1);
-                const ParserSubProgram* fp = MetalSubProgram(pass, 2);
-                if (lit && !vp)
-                    continue;
-                ASSERT_TRUE(vp && fp) << t.resourceName;
-                EXPECT_EQ(vp->source.rfind("metal_vs\n", 0), 0u) << t.resourceName;
-                EXPECT_EQ(fp->source.rfind("metal_fs\n", 0), 0u) << t.resourceName;
-                EXPECT_NE(vp->source.find("xlatMtlMain("), std::string::npos) << t.resourceName;
-                EXPECT_NE(fp->source.find("xlatMtlMain("), std::string::npos) << t.resourceName;
-                EXPECT_EQ(fp->source.find("FRAGCOLOR"), std::string::npos) << t.resourceName;
+                std::vector<KeywordSet> gles;
+                for (const ParserSubProgram* g : SubProgramsTagged(pass, 1, "!!GLES3"))
+                    gles.push_back(KeywordsOf(*g));
+                for (int slot : {1, 2})
+                {
+                    const std::vector<const ParserSubProgram*> metal = SubProgramsTagged(pass, slot, "metal_");
+                    std::vector<KeywordSet> keywords;
+                    for (const ParserSubProgram* m : metal)
+                    {
+                        keywords.push_back(KeywordsOf(*m));
+                        const std::string& source = m->source;
+                        EXPECT_EQ(source.rfind(slot == 1 ? "metal_vs\n" : "metal_fs\n", 0), 0u) << t.resourceName;
+                        EXPECT_NE(source.find("xlatMtlMain("), std::string::npos) << t.resourceName;
+                        for (const char* glsl : {"FRAGCOLOR", "GBUFFER", "#if", "#else", "#endif", "vec4(", "sampler2D", "inversesqrt"})
+                            EXPECT_EQ(source.find(glsl), std::string::npos) << t.resourceName << ": " << glsl << "\n" << source;
+                    }
+                    EXPECT_EQ(keywords, gles) << t.resourceName << " slot " << slot;
+                    variants += slot == 1 ? int(metal.size()) : 0;
+                }
                 if (t.resourceName == "Sprites-Default.shader")
-                    ExpectSpriteLayout(*vp, *fp);
+                    ExpectSpriteLayout(*MetalSubProgram(pass, 1), *MetalSubProgram(pass, 2));
             }
     }
+    EXPECT_GT(variants, 40);
 }
