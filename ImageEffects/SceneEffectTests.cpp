@@ -171,6 +171,26 @@ protected:
         return *m_Settings;
     }
     VE::Color Vector(Ref<VE::Material> m, const char* name) { return m->GetColor(IE::Str(name)); }
+    // Starts the blur on a still camera, whose frame must come through unchanged, then answers
+    // the frame after a turn about the vertical axis since the stored pose (saved for a look).
+    Ref<VE::RenderTexture> StillThenTurned(IE::CameraMotionBlur& blur, Ref<VE::RenderTexture> source,
+                                           const std::string& picture)
+    {
+        Ref<VE::Transform> transform = m_Camera->get_transform();
+        transform->set_rotation(VE::Quaternion::get_identity());
+        blur.Start();
+        Ref<VE::RenderTexture> still = Target();
+        blur.OnRenderImage(source, still);
+        for (int x : {3, 20, 41, 60})
+            ExpectUnchanged(source, still, x, 16, 2.0f / 255, "a still camera");
+        blur.StorePreviousPose();
+        transform->set_rotation(VE::Quaternion::Euler(0, 3, 0));
+        Ref<VE::RenderTexture> moved = Target();
+        blur.OnRenderImage(source, moved);
+        EXPECT_TRUE(SavePicture(moved, picture));
+        transform->set_rotation(VE::Quaternion::get_identity());
+        return moved;
+    }
     std::vector<Ref<VE::Texture2D>> m_Textures;
     RenderSettings* m_Settings = nullptr;
 };
@@ -444,22 +464,9 @@ TEST_F(SceneEffectTest, CameraMotionBlurSmearsAlongACameraTurnAndLeavesAStillFra
         blur.motionShader = EffectShader("Hidden/CameraMotionBlur");
         blur.blurFilter = filter;
         blur.velocityGain = 1.0f;
-        Ref<VE::Transform> transform = m_Camera->get_transform();
-        transform->set_rotation(VE::Quaternion::get_identity());
-        blur.Start();
-        Ref<VE::RenderTexture> still = Target();
-        blur.OnRenderImage(source, still);
-        for (int x : {3, 20, 41, 60})
-            ExpectUnchanged(source, still, x, 16, 2.0f / 255, "a still camera");
-        // Turn about the vertical axis since the pose was stored.
-        blur.StorePreviousPose();
-        transform->set_rotation(VE::Quaternion::Euler(0, 3, 0));
-        Ref<VE::RenderTexture> moved = Target();
-        blur.OnRenderImage(source, moved);
-        EXPECT_TRUE(SavePicture(moved, "cameramotionblur-" + std::to_string(filter)));
+        Ref<VE::RenderTexture> moved = StillThenTurned(blur, source, "cameramotionblur-" + std::to_string(filter));
         EXPECT_LT(EdgeContrast(moved, 16, 10, 50), EdgeContrast(source, 16, 10, 50) * 0.6f) << "smeared, filter " << filter;
         blur.set_enabled(false);
-        transform->set_rotation(VE::Quaternion::get_identity());
     }
 }
 
@@ -641,18 +648,7 @@ TEST_F(ComputeEffectTest, CameraMotionBlurFilterThreeKeepsItsLimitAndReconstruct
     real.blurFilter = 3;
     real.velocityLimit = 30;
     real.velocityGain = 1.0f;
-    Ref<VE::Transform> transform = m_Camera->get_transform();
-    transform->set_rotation(VE::Quaternion::get_identity());
-    real.Start();
-    Ref<VE::RenderTexture> still = Target();
-    real.OnRenderImage(source, still);
-    for (int x : {3, 20, 41, 60})
-        ExpectUnchanged(source, still, x, 16, 2.0f / 255, "a still camera");
-    real.StorePreviousPose();
-    transform->set_rotation(VE::Quaternion::Euler(0, 3, 0));
-    Ref<VE::RenderTexture> moved = Target();
-    real.OnRenderImage(source, moved);
-    EXPECT_TRUE(SavePicture(moved, "cameramotionblur-3"));
+    Ref<VE::RenderTexture> moved = StillThenTurned(real, source, "cameramotionblur-3");
     ASSERT_TRUE(IE::Alive(real.computeMotionMaterial));
     EXPECT_FLOAT_EQ(real.velocityLimit, 30.0f);
     // 64 texels in tiles of 30: 3 tiles, each 21 texels of velocity.
@@ -662,7 +658,6 @@ TEST_F(ComputeEffectTest, CameraMotionBlurFilterThreeKeepsItsLimitAndReconstruct
     EXPECT_FLOAT_EQ(Float(real.computeMotionMaterial, "_MaxRadius"), 21.0f);
     EXPECT_FLOAT_EQ(Float(real.computeMotionMaterial, "_SoftDepth"), 0.005f);
     EXPECT_LT(EdgeContrast(moved, 16, 10, 50), EdgeContrast(source, 16, 10, 50) * 0.6f) << "smeared";
-    transform->set_rotation(VE::Quaternion::get_identity());
 }
 
 TEST_F(ComputeEffectTest, ComputeGrainRunsItsOwnPassesAndGrainsEachPixel)
