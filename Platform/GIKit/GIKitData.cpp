@@ -148,14 +148,47 @@ bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, int index, Inp
     return true;
 }
 
-bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, int index, const float irradiance[3],
-                                    InputWorkspaceDebugPoint* point, float litColor[3])
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, int index, const float* lighting,
+                                    int lightingPoints, InputWorkspaceDebugPoint* point, float litColor[3])
 {
-    if (!GetInputWorkspaceDebugPoint(workspace, index, point))
+    if (!lighting || index >= lightingPoints || !GetInputWorkspaceDebugPoint(workspace, index, point))
         return false;
     for (int c = 0; c < 3; ++c)
-        litColor[c] = irradiance[c];
+        litColor[c] = lighting[size_t(index) * 3 + size_t(c)];
     return true;
+}
+
+int GetNumberOfSystemTexels(const RadSystemCore* core)
+{
+    if (!core)
+        return 0;
+    int32_t width = 0, height = 0;
+    GetCoreOutputSize(core, &width, &height);
+    const int32_t count = CountedRecords(core->blocks[0], sizeof(SurfacePoint));
+    return width > 0 && height > 0 && int64_t(count) == int64_t(width) * int64_t(height) ? count : 0;
+}
+
+bool GetSystemTexel(const RadSystemCore* core, int index, SurfacePoint* texel)
+{
+    if (index < 0 || index >= GetNumberOfSystemTexels(core))
+        return false;
+    std::memcpy(texel, static_cast<const uint8_t*>(core->blocks[0].data) + 4 + size_t(index) * sizeof(*texel),
+                sizeof(*texel));
+    return true;
+}
+
+size_t WriteSurfacePointBlock(const SurfacePoint* points, int32_t count, uint8_t* out)
+{
+    const size_t records = count > 0 ? size_t(count) : 0;
+    const size_t size = 4 + records * sizeof(SurfacePoint);
+    if (out)
+    {
+        const int32_t stored = int32_t(records);
+        std::memcpy(out, &stored, 4);
+        if (records)
+            std::memcpy(out + 4, points, records * sizeof(SurfacePoint));
+    }
+    return size;
 }
 
 size_t CalcMaterialGuidsLookupWorkspaceSize(const TextureAlbedoWorkspaceMaterialData* albedo)

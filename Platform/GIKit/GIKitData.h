@@ -68,18 +68,32 @@ DataObject* ReadDataObject(IGeoStream& stream, DataKind kind, uint32_t sectionMa
 // and -1, when there is no core or the sizes are not positive.
 bool GetTextureAlbedoSize(const RadSystemCore* core, int32_t* width, int32_t* height);
 
-// Input workspace points, from its first block: int32 count, then per point the position and
-// the normal (three floats each). A block too short for its count holds no points.
-struct InputWorkspaceDebugPoint
+// A point of a surface: where it is and which way it faces.
+struct SurfacePoint
 {
     float position[3];
     float normal[3];
 };
+
+// Input workspace points, from its first block: int32 count, then per point the position and
+// the normal (three floats each). A block too short for its count holds no points.
+using InputWorkspaceDebugPoint = SurfacePoint;
 int GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace);
 bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, int index, InputWorkspaceDebugPoint* point);
-// The point lit by a system's irradiance (the solver lights a system evenly).
-bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, int index, const float irradiance[3],
-                                    InputWorkspaceDebugPoint* point, float litColor[3]);
+// The point with its input lighting: the copied lighting holds three floats per point, in point
+// order; a point past what it holds is refused.
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, int index, const float* lighting,
+                                    int lightingPoints, InputWorkspaceDebugPoint* point, float litColor[3]);
+
+// Output texels of a system, from its core's first block in the same counted form: per texel of
+// the output, row by row, where it lies and its normal. A texel with a zero normal lies on no
+// surface. A count other than the output's texel count holds none.
+int GetNumberOfSystemTexels(const RadSystemCore* core);
+bool GetSystemTexel(const RadSystemCore* core, int index, SurfacePoint* texel);
+
+// A counted block of points as the two readers above take it: answers the byte count, writes
+// only when out is given.
+size_t WriteSurfacePointBlock(const SurfacePoint* points, int32_t count, uint8_t* out);
 
 // Albedo materials, from the albedo workspace: its first block holds int32 count and that many
 // material GUIDs; its second the material index of each albedo texel (uint32, row by row).

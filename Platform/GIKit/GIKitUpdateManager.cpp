@@ -39,10 +39,13 @@ void EncodeRGBM(const float rgb[3], uint8_t out[4])
     out[3] = ToByte(m);
 }
 
-void WriteSystemOutputs(BaseSystem& system, const float irradiance[3])
+// Each texel its own solve; a system without texels its mean everywhere.
+void WriteSystemOutputs(BaseSystem& system, const SolvedOutput& solved)
 {
-    uint8_t rgbm[4];
-    EncodeRGBM(irradiance, rgbm);
+    const size_t texels = size_t(system.outputWidth) * size_t(system.outputHeight);
+    const bool perTexel = solved.texels.size() == texels * 3;
+    uint8_t even[4];
+    EncodeRGBM(solved.irradiance, even);
     for (int i = 0; i < kMaxSystemOutputs; ++i)
     {
         uint8_t* out = static_cast<uint8_t*>(system.GetOutput(i));
@@ -51,10 +54,30 @@ void WriteSystemOutputs(BaseSystem& system, const float irradiance[3])
             continue;
         for (int y = 0; y < system.outputHeight; ++y)
             for (int x = 0; x < system.outputWidth; ++x)
-                memcpy(out + size_t(y) * size_t(pitch) + size_t(x) * 4, rgbm, 4);
+            {
+                uint8_t* texel = out + size_t(y) * size_t(pitch) + size_t(x) * 4;
+                if (perTexel)
+                    EncodeRGBM(&solved.texels[(size_t(y) * size_t(system.outputWidth) + size_t(x)) * 3], texel);
+                else
+                    memcpy(texel, even, 4);
+            }
         system.SetOutputUpdated(i, true);
     }
     system.CommitOutputs();
+}
+
+// The mean of an environment's texels; black when there is none.
+void EnvironmentMean(const std::vector<float>* texels, float out[3])
+{
+    out[0] = out[1] = out[2] = 0;
+    if (!texels || texels->size() < 4)
+        return;
+    const size_t count = texels->size() / 4;
+    for (size_t i = 0; i < count; ++i)
+        for (int c = 0; c < 3; ++c)
+            out[c] += (*texels)[i * 4 + c];
+    for (int c = 0; c < 3; ++c)
+        out[c] /= float(count);
 }
 }  // namespace
 
@@ -137,7 +160,7 @@ void MultithreadCpuUpdateManager::Update()
                 held.committed.updated = true;
                 auto system = m_Systems.find(entry.first);
                 if (system != m_Systems.end())
-                    WriteSystemOutputs(*system->second, held.committed.irradiance);
+                    WriteSystemOutputs(*system->second, held.committed);
             }
         }
         for (auto& entry : m_CubeMapsWritten)
@@ -211,6 +234,8 @@ BaseSystem* MultithreadCpuUpdateManager::AllocateSystem(const GeoGuid& guid, Rad
     GetCoreOutputSize(core, &system->outputWidth, &system->outputHeight);
     if (system->outputWidth < 0 || system->outputHeight < 0)
         system->outputWidth = system->outputHeight = 0;
+    system->geometry.Read(core, workspace, system->outputWidth, system->outputHeight);
+    system->inputLighting.assign(system->geometry.inputPoints.size() * 3, 0.0f);  // dark until solved
     for (int i = 0; i < kAllocatedSystemOutputs; ++i)
         system->AllocateOutput(i);
     return system;
@@ -375,6 +400,7 @@ bool MultithreadCpuUpdateManager::SetWorkerProperties(const UpdateManagerWorkerP
             return false;
     ++m_WorkerPropertiesSends;
     m_WorkerProperties = properties;
+    Enqueue([this, properties] { m_SolverProperties = properties; });
     return true;
 }
 
@@ -384,10 +410,11 @@ void MultithreadCpuUpdateManager::CopyInputLighting(const CopyInputLightingBuffe
         return;
     Enqueue([this, info] {
         InputLightingBuffer& buffer = *info.destination;
-        auto held = m_Outputs.find(info.system);
-        buffer.copied = held != m_Outputs.end() && m_Systems.count(info.system) != 0;
-        for (int c = 0; c < 3; ++c)
-            buffer.irradiance[c] = buffer.copied ? held->second.solved.irradiance[c] : 0.0f;
+        auto system = m_Systems.find(info.system);
+        buffer.copied = system != m_Systems.end();
+        buffer.points.clear();
+        if (buffer.copied)
+            buffer.points = system->second->inputLighting;
     });
 }
 
@@ -422,66 +449,8 @@ bool MultithreadCpuUpdateManager::TakeProbeSetOutputChanged(const GeoGuid& guid)
     return changed;
 }
 
-// Runs with the state held; the workers touch only what their task names.
-void MultithreadCpuUpdateManager::Solve()
+void MultithreadCpuUpdateManager::RunStage(std::vector<std::function<void()>>& tasks, const char* name)
 {
-    if (m_UpdateCounter == 0)
-        return;
-    if (m_UpdateCounter > 0)
-        --m_UpdateCounter;
-    ++m_SolveGeneration;
-    float direct[3] = { 0, 0, 0 };
-    for (const auto& entry : m_Lights)
-        for (int c = 0; c < 3; ++c)
-            direct[c] += entry.second.color[c] * entry.second.intensity;
-    auto environmentAverage = [this](const GeoGuid& guid, float out[3]) {
-        out[0] = out[1] = out[2] = 0;
-        auto it = m_Environments.find(guid);
-        if (it == m_Environments.end() || it->second.size() < 4)
-            return;
-        const size_t texels = it->second.size() / 4;
-        for (size_t i = 0; i < texels; ++i)
-            for (int c = 0; c < 3; ++c)
-                out[c] += it->second[i * 4 + c];
-        for (int c = 0; c < 3; ++c)
-            out[c] /= float(texels);
-    };
-
-    std::vector<std::function<void()>> tasks;
-    for (auto& entry : m_Systems)
-    {
-        BaseSystem* system = entry.second.get();
-        Held* held = &m_Outputs[entry.first];
-        tasks.push_back([system, held, direct, environmentAverage] {
-            float environment[3];
-            environmentAverage(system->environment, environment);
-            for (int c = 0; c < 3; ++c)
-                held->solved.irradiance[c] = environment[c] * system->albedo[c] + direct[c];
-            ++held->solved.solveCount;
-        });
-    }
-    for (auto& entry : m_ProbeSets)
-    {
-        BaseProbeSet* probeSet = entry.second.get();
-        Held* held = &m_Outputs[entry.first];
-        tasks.push_back([probeSet, held, direct, environmentAverage] {
-            float environment[3];
-            environmentAverage(probeSet->environment, environment);
-            for (int c = 0; c < 3; ++c)
-                held->solved.irradiance[c] = environment[c] + direct[c];
-            ++held->solved.solveCount;
-        });
-    }
-    for (auto& entry : m_CubeMaps)
-    {
-        CubeMap* cube = entry.second.get();
-        bool* written = &m_CubeMapsWritten[entry.first];
-        tasks.push_back([cube, written, direct] {
-            const uint8_t rgba[4] = { ToByte(direct[0]), ToByte(direct[1]), ToByte(direct[2]), 255 };
-            cube->WriteFaces(rgba);
-            *written = true;
-        });
-    }
     SolveStage stage(tasks);
     IThreadGroup* group = m_Properties.threadGroup;
     if (group && group->GetNumThreads() > 0 && m_UpdateThread)
@@ -489,7 +458,7 @@ void MultithreadCpuUpdateManager::Solve()
         std::vector<TaskProcessor> processors(static_cast<size_t>(group->GetNumThreads()));
         for (size_t i = 0; i < processors.size(); ++i)
             processors[i] = { &stage, nullptr, int(i) };
-        group->ExecuteStage(processors.data(), "Solvers");
+        group->ExecuteStage(processors.data(), name);
     }
     else
     {
@@ -497,5 +466,143 @@ void MultithreadCpuUpdateManager::Solve()
         {
         }
     }
+}
+
+// Runs with the state held; the workers touch only what their task names. The input points of
+// every system are lit first, since every texel gathers from all of them.
+void MultithreadCpuUpdateManager::Solve()
+{
+    if (m_UpdateCounter == 0)
+        return;
+    if (m_UpdateCounter > 0)
+        --m_UpdateCounter;
+    ++m_SolveGeneration;
+    std::vector<InputLight> lights;
+    lights.reserve(m_Lights.size());
+    float lightSum[3] = { 0, 0, 0 };
+    for (const auto& entry : m_Lights)
+    {
+        lights.push_back(entry.second);
+        if (entry.second.enabled && entry.second.type >= 0)
+            for (int c = 0; c < 3; ++c)
+                lightSum[c] += entry.second.color[c] * entry.second.intensity;
+    }
+    std::map<GeoGuid, EnvironmentIrradiance> environments;
+    auto environmentOf = [this, &environments](const GeoGuid& guid) -> const EnvironmentIrradiance& {
+        auto known = environments.find(guid);
+        if (known != environments.end())
+            return known->second;
+        auto it = m_Environments.find(guid);
+        const size_t texels = it == m_Environments.end() ? 0 : it->second.size() / 4;
+        const int resolution = int(std::lround(std::sqrt(double(texels) / 6.0)));
+        EnvironmentIrradiance made;
+        if (resolution > 0 && size_t(resolution) * size_t(resolution) * 6 == texels)
+            made = EnvironmentIrradiance(it->second.data(), resolution);
+        return environments.emplace(guid, made).first->second;
+    };
+    const float bounce = m_SolverProperties.bounceScale;
+    const float indirect = m_SolverProperties.indirectOutputScale;
+
+    std::vector<std::function<void()>> tasks;
+    for (auto& entry : m_Systems)
+    {
+        BaseSystem* system = entry.second.get();
+        const EnvironmentIrradiance* environment = &environmentOf(system->environment);
+        tasks.push_back([system, environment, &lights] {
+            const SystemGeometry& geometry = system->geometry;
+            system->inputLighting.assign(geometry.inputPoints.size() * 3, 0.0f);
+            for (size_t p = 0; p < geometry.inputPoints.size(); ++p)
+            {
+                const SurfacePoint& point = geometry.inputPoints[p];
+                float* lit = &system->inputLighting[p * 3];
+                environment->Evaluate(point.normal, lit);
+                AddDirectIrradiance(lights.data(), lights.size(), point.position, point.normal, lit);
+            }
+        });
+    }
+    RunStage(tasks, "Input Lighting");
+
+    std::vector<BounceSender> senders;
+    for (auto& entry : m_Systems)
+    {
+        const BaseSystem& system = *entry.second;
+        if (!(system.geometry.inputPointArea > 0.0f))
+            continue;
+        for (size_t p = 0; p < system.geometry.inputPoints.size(); ++p)
+        {
+            BounceSender sender;
+            sender.point = system.geometry.inputPoints[p];
+            sender.area = system.geometry.inputPointArea;
+            for (int c = 0; c < 3; ++c)
+                sender.radiosity[c] = system.inputLighting[p * 3 + size_t(c)] * system.albedo[c] * bounce;
+            senders.push_back(sender);
+        }
+    }
+
+    tasks.clear();
+    for (auto& entry : m_Systems)
+    {
+        BaseSystem* system = entry.second.get();
+        Held* held = &m_Outputs[entry.first];
+        const EnvironmentIrradiance* environment = &environmentOf(system->environment);
+        tasks.push_back([system, held, environment, &lights, &senders, indirect] {
+            const SystemGeometry& geometry = system->geometry;
+            SolvedOutput& solved = held->solved;
+            solved.texels.assign(geometry.texels.size() * 3, 0.0f);
+            double sum[3] = { 0, 0, 0 };
+            size_t onSurface = 0;
+            for (size_t t = 0; t < geometry.texels.size(); ++t)
+            {
+                const SurfacePoint& texel = geometry.texels[t];
+                if (!SystemGeometry::IsOnSurface(texel))
+                    continue;
+                float* out = &solved.texels[t * 3];
+                float bounced[3] = { 0, 0, 0 };
+                AddBounceIrradiance(senders.data(), senders.size(), texel, bounced);
+                environment->Evaluate(texel.normal, out);
+                AddDirectIrradiance(lights.data(), lights.size(), texel.position, texel.normal, out);
+                for (int c = 0; c < 3; ++c)
+                {
+                    out[c] += bounced[c] * indirect;
+                    sum[c] += double(out[c]);
+                }
+                ++onSurface;
+            }
+            FillTexelsOffSurface(geometry.texels, geometry.width, geometry.height, solved.texels);
+            const float zero[3] = { 0, 0, 0 };
+            if (onSurface)
+                for (int c = 0; c < 3; ++c)
+                    solved.irradiance[c] = float(sum[c] / double(onSurface));
+            else
+                environment->Evaluate(zero, solved.irradiance);  // no surface known: the sky alone
+            ++solved.solveCount;
+        });
+    }
+    for (auto& entry : m_ProbeSets)
+    {
+        BaseProbeSet* probeSet = entry.second.get();
+        Held* held = &m_Outputs[entry.first];
+        const std::vector<float>* environment = nullptr;
+        if (auto it = m_Environments.find(probeSet->environment); it != m_Environments.end())
+            environment = &it->second;
+        tasks.push_back([held, environment, lightSum] {
+            float mean[3];
+            EnvironmentMean(environment, mean);
+            for (int c = 0; c < 3; ++c)
+                held->solved.irradiance[c] = mean[c] + lightSum[c];
+            ++held->solved.solveCount;
+        });
+    }
+    for (auto& entry : m_CubeMaps)
+    {
+        CubeMap* cube = entry.second.get();
+        bool* written = &m_CubeMapsWritten[entry.first];
+        tasks.push_back([cube, written, lightSum] {
+            const uint8_t rgba[4] = { ToByte(lightSum[0]), ToByte(lightSum[1]), ToByte(lightSum[2]), 255 };
+            cube->WriteFaces(rgba);
+            *written = true;
+        });
+    }
+    RunStage(tasks, "Solvers");
 }
 }  // namespace GIKit

@@ -2,9 +2,10 @@
 // them and each solve, handing its stages to the host's thread group. Before the update thread
 // starts (and after it stops) commands run at once on the caller.
 //
-// The solver is a small one of our own: each solve gives every system and probe set the
-// environment's average times the system's albedo plus the sum of the lights' colour times
-// intensity, and fills every cube map with that colour.
+// The solver is a small one of our own (GIKitSolver.h): each solve lights every output texel of a
+// system with the lights' direct irradiance, the environment's and one bounce of every system's
+// albedo. Probe sets, which carry no positions here, and cube maps take the environment's mean
+// plus the lights' colours.
 #pragma once
 
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include "Platform/GIKit/GIKit.h"
 #include "Platform/GIKit/GIKitCubeMap.h"
 #include "Platform/GIKit/GIKitData.h"
+#include "Platform/GIKit/GIKitSolver.h"
 
 class Thread;
 
@@ -78,13 +80,16 @@ struct InputLight
 // What the solver wrote last for a system or probe set, as committed by Update.
 struct SolvedOutput
 {
+    // A system's mean over its texels on a surface; a probe set's only value.
     float irradiance[3] = { 0, 0, 0 };
+    // Three floats per output texel, row by row; none for a system whose core carries no texels.
+    std::vector<float> texels;
     bool updated = false;   // raised by each commit that brought a new result
     uint32_t solveCount = 0;
 };
 
-// The outputs a system may have; our solver lights evenly and writes irradiance only, so the kit
-// allocates output 0 alone.
+// The outputs a system may have; our solver writes irradiance only, so the kit allocates output 0
+// alone.
 constexpr int kMaxSystemOutputs = 5;
 constexpr int kAllocatedSystemOutputs = 1;
 
@@ -112,6 +117,10 @@ struct BaseSystem
     const void* visibility = nullptr;
     float albedo[3] = { 1, 1, 1 };
     GeoGuid environment;
+    // Read from the core and workspace at allocation; the solver's only view of the surface.
+    SystemGeometry geometry;
+    // Three floats per input point, as the last solve lit them.
+    std::vector<float> inputLighting;
 };
 struct BaseProbeSet
 {
@@ -120,12 +129,12 @@ struct BaseProbeSet
     GeoGuid environment;
 };
 
-// A system's input lighting as the update thread last solved it: one colour, since the solver
-// lights a system evenly (what GetInputWorkspaceLitDebugPoint takes). The caller owns it and
-// reads it after the Flush that follows the copy.
+// A system's input lighting as the update thread last solved it: three floats per input point
+// (what GetInputWorkspaceLitDebugPoint takes). The caller owns it and reads it after the Flush
+// that follows the copy.
 struct InputLightingBuffer
 {
-    float irradiance[3] = { 0, 0, 0 };
+    std::vector<float> points;
     bool copied = false;  // false when the system was not held
 };
 struct CopyInputLightingBufferInfo
@@ -214,6 +223,7 @@ private:
     void RunUpdateThread();
     static void* UpdateThreadEntry(void* manager);
     void Solve();
+    void RunStage(std::vector<std::function<void()>>& tasks, const char* name);
 
     UpdateManagerProperties m_Properties;
     // Guards every held object, the lights, the environment and the outputs.
@@ -230,6 +240,8 @@ private:
     uint64_t m_SolveGeneration = 0;
     uint64_t m_CommittedGeneration = 0;
     UpdateManagerWorkerProperties m_WorkerProperties;
+    // The update thread's copy, taken through the queue.
+    UpdateManagerWorkerProperties m_SolverProperties;
     int m_WorkerPropertiesSends = 0;
     int m_UpdateCounterCommands = 0;
     int m_MarkAllCommands = 0;

@@ -906,7 +906,7 @@ bool GIRuntimeManager::SendSystemAlbedo(const GIKit::GeoGuid& guid)
     int32_t width = 0, height = 0;
     if (!albedo || !m_DataStore.GetAlbedoImageSize(*data, &width, &height))
         return false;
-    // Our kit lights a system evenly, so it takes the image's mean colour.
+    // Our kit bounces a system's light with one albedo: the image's mean colour.
     double sum[3] = { 0, 0, 0 };
     const size_t texels = size_t(width) * size_t(height);
     for (size_t i = 0; i < texels; ++i)
@@ -1134,7 +1134,8 @@ bool GIRuntimeManager::CopyInputLighting(const GIKit::GeoGuid& guid, std::vector
     {
         InputLightingSample sample;
         float lit[3] = { 0, 0, 0 };
-        if (!GIKit::GetInputWorkspaceLitDebugPoint(data->inputWorkspace, i, buffer.irradiance, &sample.point, lit))
+        if (!GIKit::GetInputWorkspaceLitDebugPoint(data->inputWorkspace, i, buffer.points.data(),
+                                                   int(buffer.points.size() / 3), &sample.point, lit))
             continue;
         sample.color = ColorRGBA(lit[0], lit[1], lit[2], 1.0f);
         samples.push_back(sample);

@@ -143,7 +143,7 @@ public:
     void RemoveAllProbeSets();
 
     // Albedo requests: the meta pass renders a system's images; the kit is sent their mean colour
-    // (our kit lights a system evenly).
+    // (our kit bounces a system's light with one albedo).
     bool RequestAlbedoUpdateForAllSystems();
     bool UpdateSystemAlbedo(const GIKit::GeoGuid& guid);
     bool RenderSystemAlbedoAndEmission(const GIKit::GeoGuid& guid, bool withEmission, bool withBakedEmission);

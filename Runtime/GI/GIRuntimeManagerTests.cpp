@@ -14,6 +14,9 @@
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
 #include "Runtime/GI/GILightConversion.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
 
 using namespace gitest;
 
@@ -595,4 +598,115 @@ TEST_F(GIRuntimeManagerTest, AlbedoOfASystemWithoutRenderersIsBlackAndNeedsADevi
         ASSERT_EQ(0, data->emissionImage[i]) << i;
     }
     EXPECT_EQ(1u, m_Manager->GetAlbedoReady().Items().size());
+}
+
+namespace
+{
+// A level lit by one light of the scene: one system of a row of texels in an 8 x 8 atlas, every
+// texel facing the light down -z, and the light at the origin pointing along +z.
+class GILitLevelTest : public GIRuntimeManagerTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Light)
+            DestroyGameObjectHierarchy(m_Light->GetGameObject());
+        GIRuntimeManagerTest::TearDown();
+    }
+    void LoadRow(const std::vector<GIKit::SurfacePoint>& texels)
+    {
+        m_Scene.AddSystem(kSystemA, kGuidA, 0, 0);
+        m_Scene.AddAtlas(8, kAtlas, 0);
+        m_Folder.PutSystem(kSystemA, kGuidA);
+        m_Folder.Put(kSystemA, "rsc", CoreWithTexels(kGuidA, int32_t(texels.size()), 1, texels));
+        m_Manager->LoadScene(m_Folder.ScenePath());
+        ASSERT_EQ(1u, m_Manager->GetCurrentSystems().Size());
+    }
+    void AddLight(int type, float range, float spotAngle)
+    {
+        GameObject& go = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
+        m_Light = go.QueryComponent<Light>();
+        m_Light->m_Type = type;
+        m_Light->m_Range = range;
+        m_Light->m_SpotAngle = spotAngle;
+        m_Light->TransformChanged();
+        m_Light->Precalc();
+        GILightChanges changes;
+        changes.added.push_back(GILightEntry{ Hash128(9, 9), m_Light->GetInstanceID() });
+        m_Manager->ApplyLightChanges(changes);
+    }
+    // Solves, commits into the atlas and answers the kit's texels and the atlas row's decoded ones.
+    void Solve(std::vector<float>& solved, std::vector<float>& decoded, size_t count)
+    {
+        m_Manager->Update();
+        m_Manager->PeekUpdateManager()->Flush();
+        m_Manager->Update();
+        GIKit::SolvedOutput output;
+        ASSERT_TRUE(m_Manager->PeekUpdateManager()->GetSystemOutput(kGuidA, output));
+        ASSERT_EQ(count * 3, output.texels.size());
+        Texture2D* atlas = m_Manager->GetSystemTexture(kSystemA, 0);
+        ASSERT_NE(nullptr, atlas);
+        const uint8_t* rgbm = atlas->GetTextureData()->GetImageData(0);
+        for (size_t i = 0; i < count; ++i)
+        {
+            solved.push_back(output.texels[i * 3]);
+            decoded.push_back(float(rgbm[i * 4]) / 255.0f * float(rgbm[i * 4 + 3]) / 255.0f * 8.0f);
+        }
+    }
+    static GIKit::SurfacePoint FacingTheLight(float x, float z) { return { { x, 0, z }, { 0, 0, -1 } }; }
+
+    Light* m_Light = nullptr;
+};
+}  // namespace
+
+TEST_F(GILitLevelTest, APointLightsTexelsFallOffByItsTable)
+{
+    // With a range of sqrt(28), distances 1 and 2 read the table's entries 10 and 5 exactly; a
+    // texel past the range gets nothing.
+    LoadRow({ FacingTheLight(0, 1), FacingTheLight(0, 2), FacingTheLight(0, 6), FacingTheLight(0, 1.5f) });
+    AddLight(Light::kPoint, std::sqrt(28.0f), 30);
+    std::vector<float> solved, decoded;
+    Solve(solved, decoded, 4);
+    const float* table = GetGIFalloffTable();
+    EXPECT_NEAR(table[10], solved[0], 1e-4f);
+    EXPECT_NEAR(table[5], solved[1], 1e-4f);
+    EXPECT_NEAR(table[10] / table[5], solved[0] / solved[1], 1e-3f);
+    EXPECT_EQ(0.0f, solved[2]);
+    EXPECT_GT(solved[3], solved[1]);
+    EXPECT_LT(solved[3], solved[0]);
+    // The atlas holds the same light within its bytes' precision.
+    EXPECT_NEAR(table[10] / table[5], decoded[0] / decoded[1], 0.03f);
+    EXPECT_EQ(0.0f, decoded[2]);
+}
+
+TEST_F(GILitLevelTest, ASpotLightsOnlyItsCone)
+{
+    // A 60-degree spot two units from a row of texels: 30 degrees either side of its axis reach
+    // 1.15 units across the row.
+    LoadRow({ FacingTheLight(-2, 2), FacingTheLight(-1.6f, 2), FacingTheLight(-0.5f, 2), FacingTheLight(0, 2),
+              FacingTheLight(0.5f, 2), FacingTheLight(1.6f, 2), FacingTheLight(2, 2) });
+    AddLight(Light::kSpot, 10, 60);
+    std::vector<float> solved, decoded;
+    Solve(solved, decoded, 7);
+    for (size_t i : { 0u, 1u, 5u, 6u })
+    {
+        EXPECT_EQ(0.0f, solved[i]) << "texel " << i << " lies outside the cone";
+        EXPECT_EQ(0.0f, decoded[i]) << i;
+    }
+    for (size_t i : { 2u, 3u, 4u })
+        EXPECT_GT(decoded[i], 0.2f) << "texel " << i << " lies inside it";
+    EXPECT_GT(solved[3], solved[2]);
+    EXPECT_NEAR(solved[2], solved[4], 1e-5f);
+
+    // The same light as a point lights the whole row.
+    DestroyGameObjectHierarchy(m_Light->GetGameObject());
+    GILightChanges removal;
+    removal.removed.push_back(GILightEntry{ Hash128(9, 9), 0 });
+    m_Manager->ApplyLightChanges(removal);
+    AddLight(Light::kPoint, 10, 60);
+    solved.clear();
+    decoded.clear();
+    Solve(solved, decoded, 7);
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_GT(solved[i], 0.0f) << i;
 }

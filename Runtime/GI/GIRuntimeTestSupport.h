@@ -58,6 +58,25 @@ inline std::vector<uint8_t> Container(GIKit::DataKind kind, const Hash128& guid 
     return BlocksOfFourBytes(object);
 }
 
+// A system's core whose first block places its output texels, and a workspace holding the input
+// points (the other blocks as above).
+inline std::vector<uint8_t> CoreWithTexels(const Hash128& guid, int32_t width, int32_t height,
+                                           const std::vector<GIKit::SurfacePoint>& texels)
+{
+    GIKit::DataObject object{};
+    object.kind = GIKit::kRadSystemCoreKind;
+    const int32_t albedo[2] = { 4, 2 };
+    memcpy(object.header, albedo, 8);
+    GIKit::SetCoreInfo(object, guid, 8, width, height);
+    std::vector<uint8_t> block(GIKit::WriteSurfacePointBlock(texels.data(), int32_t(texels.size()), nullptr));
+    GIKit::WriteSurfacePointBlock(texels.data(), int32_t(texels.size()), block.data());
+    std::vector<uint8_t> bytes = BlocksOfFourBytes(object);
+    object.blocks[0] = { block.data(), int32_t(block.size()), 0, 5 };
+    bytes.resize(GIKit::WriteDataObject(object, nullptr));
+    GIKit::WriteDataObject(object, bytes.data());
+    return bytes;
+}
+
 struct GIFolder
 {
     TemporaryDirectory dir;

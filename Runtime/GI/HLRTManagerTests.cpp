@@ -49,6 +49,8 @@ TEST(HLRTManagerTest, SolvesReachOutputsAndCubeMapsAfterAFlush)
     manager->SetSystemAlbedo(system, albedo);
     manager->SetEnvironmentOf(system, sky);
     GIKit::InputLight light;
+    light.type = 2;
+    light.direction[2] = 1;
     light.color[0] = 0.25f;
     light.color[1] = light.color[2] = 0;
     light.intensity = 2;
@@ -61,8 +63,10 @@ TEST(HLRTManagerTest, SolvesReachOutputsAndCubeMapsAfterAFlush)
     GIKit::SolvedOutput output;
     ASSERT_TRUE(manager->GetSystemOutput(system, output));
     EXPECT_TRUE(output.updated);
-    EXPECT_FLOAT_EQ(0.5f * 0.5f + 0.5f, output.irradiance[0]);
-    EXPECT_FLOAT_EQ(0.25f, output.irradiance[1]);
+    // A system whose core carries no texels knows no surface to light: the sky alone.
+    EXPECT_NEAR(0.5f, output.irradiance[0], 1e-5f);
+    EXPECT_NEAR(0.25f, output.irradiance[1], 1e-5f);
+    EXPECT_TRUE(output.texels.empty());
     ASSERT_TRUE(manager->GetProbeSetOutput(probes, output));
     EXPECT_FLOAT_EQ(0.5f, output.irradiance[0]);  // the light only: no environment given to it
     EXPECT_FLOAT_EQ(0, output.irradiance[1]);
@@ -108,11 +112,19 @@ TEST(HLRTManagerTest, CommandsRunAtOnceWithoutTheUpdateThread)
 TEST(HLRTManagerTest, CopyInputLightingTakesTheLatestSolveOfAHeldSystem)
 {
     const Hash128 system(1, 1), sun(7, 7);
+    // Two input points: one facing the light head-on, one turned away from it.
+    const GIKit::SurfacePoint points[2] = { { { 0, 0, 0 }, { 0, 0, -1 } }, { { 1, 0, 0 }, { 0, 0, 1 } } };
+    std::vector<uint8_t> block(GIKit::WriteSurfacePointBlock(points, 2, nullptr));
+    GIKit::WriteSurfacePointBlock(points, 2, block.data());
+    GIKit::InputWorkspace workspace{};
+    workspace.blocks[0] = { block.data(), int32_t(block.size()), 0, 5 };
     for (bool threaded : { false, true })
     {
         HLRTManager* manager = CreateHLRTManager(nullptr, 1);
-        manager->AddSystem(manager->AllocateSystem(system, nullptr, nullptr, nullptr));
+        manager->AddSystem(manager->AllocateSystem(system, nullptr, &workspace, nullptr));
         GIKit::InputLight light;
+        light.type = 2;
+        light.direction[2] = 1;
         light.color[1] = 0.5f;
         light.intensity = 2;
         manager->SetLight(sun, light);
@@ -128,8 +140,11 @@ TEST(HLRTManagerTest, CopyInputLightingTakesTheLatestSolveOfAHeldSystem)
         manager->Flush();
         EXPECT_EQ(threaded, manager->IsUpdateThreadRunning());
         EXPECT_TRUE(lit.copied);
-        // Without the thread nothing was solved yet; the solve gives the light's colour x intensity.
-        EXPECT_FLOAT_EQ(threaded ? 1.0f : 0.0f, lit.irradiance[1]) << threaded;
+        // Without the thread nothing was solved yet (both points dark); the solve gives the
+        // facing point the light's colour x intensity and the other nothing.
+        ASSERT_EQ(6u, lit.points.size());
+        EXPECT_FLOAT_EQ(threaded ? 1.0f : 0.0f, lit.points[1]);
+        EXPECT_FLOAT_EQ(0.0f, lit.points[4]);
         EXPECT_FALSE(missing.copied);
         manager->StopUpdateThread();
         manager->Release();
