@@ -173,7 +173,15 @@ void MultithreadCpuUpdateManager::Update()
             entry.second = false;
         }
     }
+    // Started by the first update that has something to solve, so a scene without GI objects
+    // starts no thread (commands run at once until then).
+    bool holdsObjects = false;
     if (!m_UpdateThread)
+    {
+        std::lock_guard<std::mutex> state(m_StateMutex);
+        holdsObjects = !m_Systems.empty() || !m_ProbeSets.empty() || !m_CubeMaps.empty();
+    }
+    if (!m_UpdateThread && holdsObjects)
     {
         {
             std::lock_guard<std::mutex> lock(m_QueueMutex);

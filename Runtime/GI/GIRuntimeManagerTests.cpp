@@ -215,6 +215,28 @@ TEST_F(GIRuntimeManagerTest, SolvedOutputsReachTheAtlasTextureAndRaiseTheOutputV
     EXPECT_EQ(0, m_Manager->GetAtlasTextureMap().begin()->second->dirty[0]);
 }
 
+TEST_F(GIRuntimeManagerTest, WorkersStartWithTheFirstSceneThatHasSomethingToSolve)
+{
+    // Realtime GI on but no GI data: updates run, and no thread starts or prints.
+    m_Scene->m_GISettings.m_EnableRealtimeLightmaps = true;
+    {
+        TestConsoleCapture console;
+        m_Manager->LoadScene(m_Folder.ScenePath());
+        for (int frame = 0; frame < 3; ++frame)
+            m_Manager->Update();
+        ASSERT_NE(nullptr, m_Manager->PeekUpdateManager());
+        EXPECT_FALSE(m_Manager->PeekUpdateManager()->IsUpdateThreadRunning());
+        EXPECT_FALSE(console.Contains("worker threads")) << console.Text();
+    }
+    TwoSystemsInOneAtlas();
+    TestConsoleCapture console;
+    m_Manager->LoadScene(m_Folder.ScenePath());
+    m_Manager->Update();
+    m_Manager->PeekUpdateManager()->Flush();
+    EXPECT_TRUE(m_Manager->PeekUpdateManager()->IsUpdateThreadRunning());
+    EXPECT_TRUE(console.Contains("Setting up 1 worker threads for GI.")) << console.Text();
+}
+
 TEST_F(GIRuntimeManagerTest, AtlasGoesAtTheEndOfTheUpdateAfterItsLastSystem)
 {
     TwoSystemsInOneAtlas();
