@@ -158,7 +158,9 @@ TEST(LitScenesPlayerTest, TheRealtimeLitBoxesTakeTheColourOfTheLightTheGISolveWa
         SCOPED_TRACE(box.x);
         const FirstScene::Colour8 w = PixelAtWorld(white, LitScene::kOrthographicSize, box.x, box.y);
         const FirstScene::Colour8 r = PixelAtWorld(red, LitScene::kOrthographicSize, box.x, box.y);
-        EXPECT_GT(w.r, 30) << "lit by the white light's solve";
+        // The light meets the faces head-on with intensity 1: the full white, where sampling the
+        // atlas's empty half once gave a quarter of it.
+        EXPECT_GE(w.r, 250) << "lit by the white light's solve";
         EXPECT_NEAR(w.g, w.r, 3);
         EXPECT_NEAR(w.b, w.r, 3);
         EXPECT_NEAR(r.r, w.r, 3) << "the red channel is the same light";
@@ -166,6 +168,33 @@ TEST(LitScenesPlayerTest, TheRealtimeLitBoxesTakeTheColourOfTheLightTheGISolveWa
     }
     // Beside the boxes: black background either way.
     EXPECT_LT(Grey(white, {0.0f, -2.0f}), 3);
+}
+
+TEST(LitScenesPlayerTest, TheRealtimeLitBoxesShowAPointLightsFalloffAndASpotsCone)
+{
+    using namespace LitScene;
+    Picture point, spot;
+    std::string output;
+    ASSERT_TRUE(RenderWrittenLevel({"--scene", "realtime-gi", "--light", "point"}, point, output, 60)) << output;
+    ASSERT_TRUE(RenderWrittenLevel({"--scene", "realtime-gi", "--light", "spot"}, spot, output, 60)) << output;
+    const WallPoint near = kRealtimeGIBoxes[0], far = kRealtimeGIBoxes[1];
+    const auto grey = [](const Picture& picture, float x, float y) {
+        return int(PixelAtWorld(picture, kOrthographicSize, x, y).g);
+    };
+    // The point light stands one unit before the first box's middle: the light falls off towards
+    // its corners, and further on the second box, brighter on its side nearer the light.
+    const int middle = grey(point, near.x, near.y), corner = grey(point, near.x + 0.4f, near.y + 0.4f);
+    EXPECT_GT(middle, 200);
+    EXPECT_LT(corner, middle - 30);
+    EXPECT_GT(corner, 100);
+    const int farNear = grey(point, far.x - 0.4f, far.y), farAway = grey(point, far.x + 0.4f, far.y);
+    EXPECT_LT(farNear, corner);
+    EXPECT_GT(farNear, farAway);
+    // The spot's cone reaches 0.44 from the first box's middle: its middle is lit, its corners
+    // and the second box are not.
+    EXPECT_GT(grey(spot, near.x, near.y), 200);
+    EXPECT_LT(grey(spot, near.x + 0.45f, near.y + 0.45f), 10);
+    EXPECT_LT(grey(spot, far.x, far.y), 3);
 }
 
 TEST(LitScenesPlayerTest, TheWriterRefusesAnUnknownSceneOrLight)

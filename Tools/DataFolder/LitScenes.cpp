@@ -161,17 +161,18 @@ std::string ProbeLitShaderText()
                                  "#define OUT varying\n#define VARY varying\n");
 }
 
-// The realtime lightmap's texel at the renderer's place in its atlas, decoded from our kit's RGBM
-// (range 8), times the material's colour; the kit lights a system evenly, so one texel tells it.
+// The realtime lightmap at the mesh's second coordinates placed by the renderer's tiling and
+// offset, decoded from our kit's RGBM (range 8), times the material's colour.
 const char* const kRealtimeLitStage = R"(#ifdef VERTEX
 IN highp vec4 _glesVertex;
+IN highp vec4 _glesMultiTexCoord1;
 uniform highp mat4 glstate_matrix_mvp;
 uniform highp vec4 velto_DynamicLightmapST;
 OUT highp vec2 v_Lightmap;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
-    v_Lightmap = velto_DynamicLightmapST.zw + 0.5 * velto_DynamicLightmapST.xy;
+    v_Lightmap = velto_DynamicLightmapST.zw + _glesMultiTexCoord1.xy * velto_DynamicLightmapST.xy;
 }
 #endif
 #ifdef FRAGMENT
@@ -676,8 +677,35 @@ bool BuildReflectionBoxScene(const std::vector<Object*>& managers, LevelContent&
                 level.realtimeReflectionProbes = true;
     return true;
 }
-// A kit container of the kind; a core carries the system's GUID, environment resolution and size.
-std::vector<uint8_t> GIContainer(GIKit::DataKind kind, const Hash128& guid)
+// Points on the front face (z -1.5) of the box standing there: count x count at the middles
+// of equal squares, facing the camera, row by row from the bottom left.
+std::vector<GIKit::SurfacePoint> FrontFacePoints(const WallPoint& box, int count)
+{
+    std::vector<GIKit::SurfacePoint> points;
+    for (int y = 0; y < count; ++y)
+        for (int x = 0; x < count; ++x)
+            points.push_back({{box.x - 0.5f + (float(x) + 0.5f) / float(count),
+                               box.y - 0.5f + (float(y) + 0.5f) / float(count), -1.5f},
+                              {0, 0, -1}});
+    return points;
+}
+
+// A system's texels: its box's front face inside a ring of texels on no surface.
+std::vector<GIKit::SurfacePoint> SystemTexels(const WallPoint& box)
+{
+    const int ring = (kRealtimeGISystemSize - kRealtimeGIFaceTexels) / 2;
+    const std::vector<GIKit::SurfacePoint> face = FrontFacePoints(box, kRealtimeGIFaceTexels);
+    std::vector<GIKit::SurfacePoint> texels(size_t(kRealtimeGISystemSize) * kRealtimeGISystemSize, GIKit::SurfacePoint{});
+    for (int y = 0; y < kRealtimeGIFaceTexels; ++y)
+        for (int x = 0; x < kRealtimeGIFaceTexels; ++x)
+            texels[size_t(y + ring) * kRealtimeGISystemSize + size_t(x + ring)] =
+                face[size_t(y) * kRealtimeGIFaceTexels + size_t(x)];
+    return texels;
+}
+
+// A kit container of the kind; a core carries the system's GUID, environment resolution, size and
+// texels, an input workspace the points of its box's face.
+std::vector<uint8_t> GIContainer(GIKit::DataKind kind, const Hash128& guid, const WallPoint& box)
 {
     GIKit::DataObject object{};
     object.kind = kind;
@@ -688,9 +716,30 @@ std::vector<uint8_t> GIContainer(GIKit::DataKind kind, const Hash128& guid)
     static uint8_t block[4] = {1, 2, 3, 4};
     for (GIKit::DataBlock& b : object.blocks)
         b = {block, 4, 0, 5};
+    std::vector<GIKit::SurfacePoint> points;
+    if (kind == GIKit::kRadSystemCoreKind)
+        points = SystemTexels(box);
+    else if (kind == GIKit::kInputWorkspaceKind)
+        points = FrontFacePoints(box, 3);
+    std::vector<uint8_t> pointBlock(GIKit::WriteSurfacePointBlock(points.data(), int32_t(points.size()), nullptr));
+    GIKit::WriteSurfacePointBlock(points.data(), int32_t(points.size()), pointBlock.data());
+    if (!points.empty())
+        object.blocks[0] = {pointBlock.data(), int32_t(pointBlock.size()), 0, 5};
     std::vector<uint8_t> bytes(GIKit::WriteDataObject(object, nullptr));
     GIKit::WriteDataObject(object, bytes.data());
     return bytes;
+}
+
+// The box with lightmap coordinates 0 to 1 across every face, the front face's along +x and +y.
+Mesh& MakeLightmappedBoxMesh(LevelContent& made)
+{
+    Mesh& box = MakeBoxMesh(made);
+    std::vector<float> uvs;
+    for (int face = 0; face < 6; ++face)
+        for (float uv : {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f})
+            uvs.push_back(uv);
+    box.SetUv(1, uvs.data(), 2, uint32_t(uvs.size() / 2));
+    return box;
 }
 
 std::vector<uint8_t> GIWords(std::initializer_list<int32_t> words)
@@ -711,10 +760,10 @@ void AddRealtimeGIData(DataFolderOptions& options)
             options.dataFiles.emplace_back("GI/mainData/" + GetGIDataFilePath(hash, GetGIDataFileExtension(kind).c_str()),
                                            std::move(bytes));
         };
-        put("iws", GIContainer(GIKit::kInputWorkspaceKind, guid));
+        put("iws", GIContainer(GIKit::kInputWorkspaceKind, guid, kRealtimeGIBoxes[i]));
         put("vis", GIWords({4, 7}));
-        put("rsc", GIContainer(GIKit::kRadSystemCoreKind, guid));
-        put("taw", GIContainer(GIKit::kTextureAlbedoWorkspaceKind, guid));
+        put("rsc", GIContainer(GIKit::kRadSystemCoreKind, guid, kRealtimeGIBoxes[i]));
+        put("taw", GIContainer(GIKit::kTextureAlbedoWorkspaceKind, guid, kRealtimeGIBoxes[i]));
         put("rnt", GIWords({1, 1, 9}));
         put("ecm", GIWords({1, 1, 0}));
     }
@@ -734,11 +783,25 @@ bool BuildRealtimeGIScene(const LitSceneOptions& options, const std::vector<Obje
     AdjustQuality(managers, true);
     MakeRenderSettings(made);
     MakeCamera(1, made);
-    Light& light = MakeLight("Directional Light", Light::kDirectional, Vector3f(0, 0, -5),
-                             AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.0f), made);
-    light.m_Color = options.light == "red" ? ColorRGBA(1, 0, 0, 1) : ColorRGBA(1, 1, 1, 1);
-    light.m_Intensity = kRealtimeGILightIntensity;
-    light.m_Shadows.m_Type = 0;
+    // Every light points along +z, at the boxes' front faces.
+    Light* light = nullptr;
+    if (options.light == "point" || options.light == "spot")
+    {
+        const bool spot = options.light == "spot";
+        const float* at = spot ? kRealtimeGISpotLight : kRealtimeGIPointLight;
+        light = &MakeLight(spot ? "Spot Light" : "Point Light", spot ? Light::kSpot : Light::kPoint,
+                           Vector3f(at[0], at[1], at[2]), Quaternionf::identity(), made);
+        light->m_Range = spot ? 10.0f : kRealtimeGIPointRange;
+        light->m_SpotAngle = kRealtimeGISpotAngle;
+        light->m_Intensity = kRealtimeGIShapedLightIntensity;
+    }
+    else
+    {
+        light = &MakeLight("Directional Light", Light::kDirectional, Vector3f(0, 0, -5), Quaternionf::identity(), made);
+        light->m_Color = options.light == "red" ? ColorRGBA(1, 0, 0, 1) : ColorRGBA(1, 1, 1, 1);
+        light->m_Intensity = kRealtimeGILightIntensity;
+    }
+    light->m_Shadows.m_Type = 0;
 
     LightmapSettings* lightmaps = Object::Produce<LightmapSettings>();
     lightmaps->Reset();
@@ -752,17 +815,21 @@ bool BuildRealtimeGIScene(const LitSceneOptions& options, const std::vector<Obje
     atlas.firstSystemId = 0;
     mapping.m_SystemAtlases.push_back(atlas);
 
-    Mesh& box = MakeBoxMesh(made);
+    Mesh& box = MakeLightmappedBoxMesh(made);
     Velto::Material* white = MakeMaterial(realtimeLit, "Realtime Lit", ColorRGBA(1, 1, 1, 1), made);
     for (int i = 0; i < kRealtimeGISystemCount; ++i)
     {
         const WallPoint at = kRealtimeGIBoxes[i];
         MeshRenderer& renderer = MakeMeshObject("Realtime Lit Box", box, white, Vector3f(at.x, at.y, -1),
                                                 Vector3f(1, 1, 1), made);
-        // Each box is one system, a column of texels of the atlas.
-        const float width = float(kRealtimeGISystemSize) / float(kRealtimeGIAtlasSize);
+        // Each box is one system, a block of the atlas's first row of blocks; its face reaches the
+        // block's inner texels, so that the filtering at its edges stays inside the block.
+        const float atlas = float(kRealtimeGIAtlasSize);
+        const float ring = float(kRealtimeGISystemSize - kRealtimeGIFaceTexels) / 2.0f;
+        const float face = float(kRealtimeGIFaceTexels) / atlas;
         renderer.m_LightmapIndexDynamic = 0;
-        renderer.m_LightmapTilingOffsetDynamic = Vector4f(width, 1.0f, width * float(i), 0.0f);
+        renderer.m_LightmapTilingOffsetDynamic =
+            Vector4f(face, face, (float(kRealtimeGISystemSize * i) + ring) / atlas, ring / atlas);
         RealtimeGIRendererInformation record;
         record.renderer = PPtr<Object>(renderer.GetInstanceID());
         record.dynamicLightmapSTInSystem = Vector4f(1, 1, 0, 0);

@@ -44,16 +44,26 @@ constexpr float kProbeCorner = 3.0f;
 constexpr WallPoint kRedSideSphere = {-1.0f, 0.0f};
 constexpr WallPoint kBlueSideSphere = {1.0f, 0.0f};
 
-// The realtime GI scene: boxes at kRealtimeGIBoxes in front of the wall, each one GI system of an
-// atlas whose columns they share, drawn with their realtime lightmap alone; the directional
-// light's colour ("white" or "red" through --light) is all the kit's solve has to light them
-// (black ambient). Its GI data is in "Data/GI/mainData". "realtime-gi-damaged" is the same level
-// whose mapping also names a system without data files and systems, atlases and renderers out of
-// range (a fuzz seed).
+// The realtime GI scene: unit boxes at kRealtimeGIBoxes (z -1) in front of the camera, each one GI
+// system of an atlas whose columns they share, drawn with their realtime lightmap alone (black
+// ambient). A system's texels lie on its box's front face, kRealtimeGIFaceTexels across with a
+// ring of texels off the face around them; the face's lightmap coordinates reach the inner ones.
+// The light is all the kit's solve has to light them: a directional light, white or red through
+// --light ("white", "red"; any other name but these two is white), or with --light point a point
+// light kRealtimeGIPointLight in front of the first box, or with --light spot a narrow spot at
+// kRealtimeGISpotLight aimed at the first box's middle. Its GI data is in "Data/GI/mainData".
+// "realtime-gi-damaged" is the same level whose mapping also names a system without data files and
+// systems, atlases and renderers out of range (a fuzz seed).
 constexpr int kRealtimeGISystemCount = 2;
-constexpr int kRealtimeGISystemSize = 4;
-constexpr int kRealtimeGIAtlasSize = 8;
+constexpr int kRealtimeGISystemSize = 8;
+constexpr int kRealtimeGIFaceTexels = 6;
+constexpr int kRealtimeGIAtlasSize = 16;
 constexpr float kRealtimeGILightIntensity = 1.0f;
+constexpr float kRealtimeGIPointLight[3] = {-1.0f, 0.0f, -2.5f};
+constexpr float kRealtimeGIPointRange = 4.0f;
+constexpr float kRealtimeGISpotLight[3] = {-1.0f, 0.0f, -4.0f};
+constexpr float kRealtimeGISpotAngle = 20.0f;
+constexpr float kRealtimeGIShapedLightIntensity = 1.5f;
 constexpr WallPoint kRealtimeGIBoxes[kRealtimeGISystemCount] = {{-1.0f, 0.0f}, {1.0f, 0.5f}};
 
 // The flares-and-halos scene, over black and without a wall: an orange point light at kHaloLight

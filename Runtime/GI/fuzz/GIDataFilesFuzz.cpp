@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Platform/GIKit/GIKitData.h"
+#include "Platform/GIKit/GIKitSolver.h"
+#include "Platform/GIKit/GIKitUpdateManager.h"
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/MemoryFileSystem.h"
@@ -72,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     const int points = GIKit::GetNumberOfPointsInInputWorkspace(workspace);
                     for (int i = -1; i <= points && i < 64; ++i)
                         GIKit::GetInputWorkspaceDebugPoint(workspace, i, &point);
+                    GIKit::SystemGeometry geometry;
+                    geometry.Read(nullptr, workspace, 0, 0);
+                    Check(geometry.inputPoints.size() == size_t(points), "every input point read");
                 }
                 else if (kind == GIKit::kTextureAlbedoWorkspaceKind)
                 {
@@ -86,8 +92,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
                 else if (kind == GIKit::kRadSystemCoreKind)
                 {
+                    auto* core = static_cast<GIKit::RadSystemCore*>(object);
                     int32_t w = 0, h = 0;
-                    GIKit::GetTextureAlbedoSize(static_cast<GIKit::RadSystemCore*>(object), &w, &h);
+                    GIKit::GetTextureAlbedoSize(core, &w, &h);
+                    // The system lit as the solver lights it: its texels, their areas, the light
+                    // and the off-surface fill.
+                    GIKit::GetCoreOutputSize(core, &w, &h);
+                    GIKit::SystemGeometry geometry;
+                    geometry.Read(core, nullptr, w, h);
+                    const size_t texels = geometry.texels.size();
+                    Check(texels == 0 || texels == size_t(w) * size_t(h), "texels fill the output");
+                    Check(texels * sizeof(GIKit::SurfacePoint) <= size, "texels larger than their file");
+                    GIKit::InputLight light;
+                    light.type = 1;
+                    light.range = 4;
+                    std::vector<float> lit(texels * 3, 0.0f);
+                    for (size_t t = 0; t < texels; ++t)
+                        GIKit::AddDirectIrradiance(&light, 1, geometry.texels[t].position, geometry.texels[t].normal,
+                                                   &lit[t * 3]);
+                    GIKit::FillTexelsOffSurface(geometry.texels, w, h, lit);
                 }
             }
             GIKit::DeleteDataObject(object);
