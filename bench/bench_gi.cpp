@@ -4,7 +4,9 @@
 // beside fread through a 4 KB buffer; a worker-stage hand-off beside bare semaphore pairs per worker;
 // the meta pass's dilation of a 1,024 x 1,024 image within its charts beside a bare scalar loop;
 // the runtime manager's update of 5,000 unchanged systems (no solve) beside a bare loop making the
-// same change-hash comparisons over the same records.
+// same change-hash comparisons over the same records (argument 0), and beside that loop also
+// chaining the combined hashes of the current and the wanted set of 5,000 keys, which every
+// update computes afresh (argument 1).
 #include <benchmark/benchmark.h>
 
 #include "BenchPaired.h"
@@ -415,6 +417,7 @@ void BM_GIUpdate5000(benchmark::State& state)
         current[size_t(i)] = seen[size_t(i)] = Hash128(0x1000 + uint64_t(i), 7);
     const Hash128 sets[3] = { Hash128(1, 2), Hash128(3, 4), Hash128(5, 6) };
     Hash128 setsSeen[3] = { sets[0], sets[1], sets[2] };
+    const bool hashSets = state.range(0) != 0;
     RunPaired(state, "engine/peer", [&] {
         manager->Update();
     }, [&] {
@@ -423,10 +426,18 @@ void BM_GIUpdate5000(benchmark::State& state)
             changed += !(sets[s] == setsSeen[s]);
         for (int i = 0; i < kSystems; ++i)
             changed += !(current[size_t(i)] == seen[size_t(i)]);
+        if (hashSets)
+            for (const std::vector<Hash128>* keys : { &current, &seen })
+            {
+                uint64_t h1 = 0, h2 = 0;
+                for (const Hash128& key : *keys)
+                    SpookyHash128(key.Bytes(), 16, &h1, &h2);
+                changed += Hash128(h1, h2) == Hash128();
+            }
         benchmark::DoNotOptimize(changed);
     });
 }
-BENCHMARK(BM_GIUpdate5000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GIUpdate5000)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // A 1,024² RGBM atlas texture as CreateGISystemTexture makes it, holding a pattern where the
 // kit's commit would have written irradiance; the bare peers get the same bytes.
 struct GIAtlasUploadSetup

@@ -539,8 +539,7 @@ size_t ComputeCubeMapChanges(SortedHash128Set<GICubeMapEntry>& current, SortedHa
 
 void GIRuntimeManager::RepairSystems()
 {
-    // The store's own set, whose combined hash is kept between frames: an unchanged scene costs
-    // one comparison.
+    // An unchanged scene costs one hashing pass over each set and one comparison.
     SortedHash128Set<Hash128> nothing(MemoryLabel::TempAlloc);
     SortedHash128Set<Hash128>& wanted = RealtimeLightmapsOn() ? m_DataStore.LoadedSystems() : nothing;
     GISystemChanges changes;

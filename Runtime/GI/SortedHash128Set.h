@@ -1,5 +1,6 @@
 // Sets of Hash128-keyed elements: appended in any order, sorted and de-duplicated when next read,
-// and summarised by one combined hash so two sets compare in a single step.
+// and summarised by one combined hash, so two sets compare in one pass over each with no
+// member-by-member comparison.
 #pragma once
 
 #include <algorithm>
@@ -86,8 +87,7 @@ public:
         for (const T& item : items)
             SpookyHash128(Hash128KeyOf(item).Bytes(), 16, &h1, &h2);
         m_Hash = Hash128(h1, h2);
-        // Kept until the next change, so an unchanged set compares in one step.
-        m_HashChanged = false;
+        // The flag stays set: every later request hashes the contents as they are then.
         return m_Hash;
     }
 

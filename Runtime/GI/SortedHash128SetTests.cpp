@@ -52,11 +52,19 @@ TEST(SortedHash128SetTest, CombinedHashIgnoresOrderDuplicatesAndValues)
     b.Add(H(5, 6));
     EXPECT_FALSE(a.Equals(b));
 
-    // Read once, the combined hash is kept until the set changes.
-    EXPECT_FALSE(a.HashChanged());
-    EXPECT_FALSE(b.HashChanged());
-    b.Add(H(7, 8));
-    EXPECT_TRUE(b.HashChanged());
+    // Once changed, a set hashes its contents as they are at every request, also after an
+    // assignment that marked nothing.
+    EXPECT_TRUE(a.HashChanged());
+    const Hash128 before = b.GetHash();
+    const Hash128 replaced[2] = { H(1, 2), H(3, 4) };
+    b.Assign(replaced, replaced + 2);
+    EXPECT_NE(before, b.GetHash());
+    EXPECT_TRUE(b.Equals(a));
+
+    // A set never changed keeps its stored value.
+    SortedHash128Set<Hash128> untouched;
+    untouched.Assign(replaced, replaced + 2);
+    EXPECT_EQ(Hash128(), untouched.GetHash());
 }
 
 TEST(SortedHash128SetTest, NewAndEmptiedSetsHashToZero)
