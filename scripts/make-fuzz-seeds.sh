@@ -53,7 +53,13 @@ sox -n -r 11025 -c 1 -e floating-point -b 32 $a/float32.wav synth 0.01 sine 200
 sox -n -r 8000 -c 3 -b 24 $a/three24.wav synth 0.01 sine 100
 sox -n -r 8000 -c 2 -b 16 "$a/.stereo.wav" synth 0.1 sine 300
 oggenc -Q -q 0 -o $a/stereo.ogg "$a/.stereo.wav"
-rm -f "$a/.stereo.wav"
+# A chain of a stereo, a mono and a stereo link.
+sox -n -r 8000 -c 1 -b 16 "$a/.mono.wav" synth 0.05 sine 500
+oggenc -Q -q 0 -s 1 -o "$a/.link1.ogg" "$a/.stereo.wav"
+oggenc -Q -q 0 -s 2 -o "$a/.link2.ogg" "$a/.mono.wav"
+oggenc -Q -q 0 -s 3 -o "$a/.link3.ogg" "$a/.stereo.wav"
+cat "$a/.link1.ogg" "$a/.link2.ogg" "$a/.link3.ogg" > $a/chained.ogg
+rm -f "$a/.stereo.wav" "$a/.mono.wav" "$a"/.link?.ogg
 seed $a/raw-bytes '\x85\x10\x20\x30\x40\x50\x60\x70\x80\x90\xa0\xb0'
 seed $a/riff-truncated 'RIFF\x24\x00\x00\x00WAVEfmt \x10\x00'
 

@@ -344,6 +344,8 @@ long OggTell(void* data)
     return long(static_cast<ByteSource*>(data)->Tell());
 }
 
+// A chained file plays the links of its first link's shape (channels and rate) one after the
+// other and skips the others; frames count along those links only.
 class OggDecoder : public Decoder
 {
 public:
@@ -361,17 +363,35 @@ public:
         if (ov_open_callbacks(source, &m_File, nullptr, 0, callbacks) != 0)
             return kErrFormat;
         m_Open = true;
-        vorbis_info* info = ov_info(&m_File, -1);
+        vorbis_info* info = ov_info(&m_File, 0);
         if (info == nullptr || info->rate > kMaxSoundRate || !ValidShape(info->channels, int(info->rate)))
             return kErrFormat;
-        // Chained streams of another shape are not supported: only the first shape is read.
         m_Format.type = kSoundTypeOggVorbis;
         m_Format.format = kFormatPCM16;
         m_Format.channels = info->channels;
         m_Format.rate = int(info->rate);
-        const ogg_int64_t total = ov_pcm_total(&m_File, -1);
-        m_Format.frames = total > 0 ? uint64_t(total) : 0;
+        const long links = ov_streams(&m_File);
+        uint64_t played = 0;
+        ogg_int64_t start = 0;
+        for (long i = 0; i < links; ++i)
+        {
+            const ogg_int64_t frames = ov_pcm_total(&m_File, int(i));
+            if (frames < 0)
+                break;
+            const vorbis_info* link = ov_info(&m_File, int(i));
+            if (link && link->channels == info->channels && link->rate == info->rate && frames > 0)
+            {
+                m_Links.push_back(Link{int(i), start, played, uint64_t(frames)});
+                played += uint64_t(frames);
+            }
+            start += frames;
+        }
+        m_Format.frames = played;
         m_Format.dataBytes = source->Size();
+        // Opening a seekable chain leaves the decoder at its last link.
+        if (ov_pcm_seek(&m_File, 0) != 0)
+            return kErrFormat;
+        m_Frame = 0;
         return kOK;
     }
 
@@ -379,37 +399,78 @@ public:
     {
         *framesRead = 0;
         const int channels = m_Format.channels;
-        int holes = 0;
-        while (*framesRead < frames)
+        int holes = 0, jumps = 0;
+        while (*framesRead < frames && m_Frame < m_Format.frames)
         {
+            const Link* link = LinkAt(m_Frame);
+            if (link == nullptr)
+                break;
+            const uint64_t left = link->played + link->frames - m_Frame;
+            uint32_t want = frames - *framesRead;
+            if (want > left)
+                want = uint32_t(left);
             float** pcm = nullptr;
             int section = 0;
-            const uint32_t want = frames - *framesRead;
             long got = ov_read_float(&m_File, &pcm, want > 4096 ? 4096 : int(want), &section);
             if (got == OV_HOLE && ++holes < 16)
                 continue;
             if (got <= 0)
                 break;
-            vorbis_info* info = ov_info(&m_File, section);
-            if (info == nullptr || info->channels != channels)
-                break;
+            if (section != link->index)
+            {
+                // A link of another shape (or the decoder ahead of where it should be): go on at
+                // the current frame of the link it belongs to.
+                if (++jumps > 2 || ov_pcm_seek(&m_File, link->start + ogg_int64_t(m_Frame - link->played)) != 0)
+                    break;
+                continue;
+            }
+            if (uint64_t(got) > left)
+                got = long(left);
             float* out = destination + size_t(*framesRead) * size_t(channels);
             for (long f = 0; f < got; ++f)
                 for (int c = 0; c < channels; ++c)
                     *out++ = pcm[c][f];
             *framesRead += uint32_t(got);
+            m_Frame += uint64_t(got);
+            jumps = 0;
         }
         return kOK;
     }
 
     Result SeekFrame(uint64_t frame) override
     {
-        return ov_pcm_seek(&m_File, ogg_int64_t(frame)) == 0 ? kOK : kErrFileCouldNotSeek;
+        if (frame >= m_Format.frames)
+        {
+            m_Frame = m_Format.frames;
+            return kOK;
+        }
+        const Link* link = LinkAt(frame);
+        if (link == nullptr || ov_pcm_seek(&m_File, link->start + ogg_int64_t(frame - link->played)) != 0)
+            return kErrFileCouldNotSeek;
+        m_Frame = frame;
+        return kOK;
     }
 
 private:
+    struct Link
+    {
+        int index;
+        ogg_int64_t start;  // its first frame in the whole chain
+        uint64_t played;    // its first frame among the links played
+        uint64_t frames;
+    };
+    const Link* LinkAt(uint64_t frame) const
+    {
+        for (const Link& link : m_Links)
+            if (frame < link.played + link.frames)
+                return &link;
+        return nullptr;
+    }
+
     OggVorbis_File m_File = {};
     bool m_Open = false;
+    KitVector<Link, kMemoryStreamDecode> m_Links;
+    uint64_t m_Frame = 0;  // among the links played
 };
 
 // Samples from the user's read callback, in the format the user gave.
