@@ -132,6 +132,15 @@ int32_t CountedRecords(const DataBlock& block, size_t recordSize)
         return 0;
     return count;
 }
+
+// Record index of a counted block that holds count of them.
+bool CopyCountedRecord(const DataBlock& block, int index, int count, void* record, size_t recordSize)
+{
+    if (index < 0 || index >= count)
+        return false;
+    std::memcpy(record, static_cast<const uint8_t*>(block.data) + 4 + size_t(index) * recordSize, recordSize);
+    return true;
+}
 }  // namespace
 
 int GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace)
@@ -141,11 +150,8 @@ int GetNumberOfPointsInInputWorkspace(const InputWorkspace* workspace)
 
 bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, int index, InputWorkspaceDebugPoint* point)
 {
-    if (index < 0 || index >= GetNumberOfPointsInInputWorkspace(workspace))
-        return false;
-    std::memcpy(point, static_cast<const uint8_t*>(workspace->blocks[0].data) + 4 + size_t(index) * sizeof(*point),
-                sizeof(*point));
-    return true;
+    const int count = GetNumberOfPointsInInputWorkspace(workspace);
+    return count > 0 && CopyCountedRecord(workspace->blocks[0], index, count, point, sizeof(*point));
 }
 
 bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, int index, const float* lighting,
@@ -170,11 +176,8 @@ int GetNumberOfSystemTexels(const RadSystemCore* core)
 
 bool GetSystemTexel(const RadSystemCore* core, int index, SurfacePoint* texel)
 {
-    if (index < 0 || index >= GetNumberOfSystemTexels(core))
-        return false;
-    std::memcpy(texel, static_cast<const uint8_t*>(core->blocks[0].data) + 4 + size_t(index) * sizeof(*texel),
-                sizeof(*texel));
-    return true;
+    const int count = GetNumberOfSystemTexels(core);
+    return count > 0 && CopyCountedRecord(core->blocks[0], index, count, texel, sizeof(*texel));
 }
 
 size_t WriteSurfacePointBlock(const SurfacePoint* points, int32_t count, uint8_t* out)
