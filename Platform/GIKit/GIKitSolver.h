@@ -1,4 +1,4 @@
-// GI kit: the solver's pieces. A system is a grid of output texels and a set of input points,
+// GI kit: the solver's steps. A system is a grid of output texels and a set of input points,
 // each a point of its surface. Lighting a system takes two stages: the input points gather the
 // lights' direct irradiance and the environment's, and send back their share of it (times the
 // system's albedo); then every output texel gathers the direct light, the environment and what
