@@ -176,3 +176,20 @@ TEST_F(SaveRunTest, ACoinCellThatDoesNotReadIsTakenAsItsDefaultAndTheRoundPlays)
     EXPECT_NE(UserTable().find("coins\tCoins\t6\n"), std::string::npos) << UserTable();
     EXPECT_EQ(ReadText(file + ".damaged"), damaged);
 }
+
+// Twenty players launched at once on one save: the title scene of each counts its launch, and the
+// preferences file ends with every one of them counted.
+TEST_F(SaveRunTest, TwentyPlayersLaunchedAtOnceEachCountALaunch)
+{
+    FirstPlay();
+    const std::string player = VELTO_PLAYER_PROGRAM;
+    const ProcessRun run = RunShell("cd '" + m_Work + "' && for i in $(seq 20); do env XDG_DATA_HOME='" + m_Work +
+                                    "/data' XDG_CONFIG_HOME='" + m_Work + "/config' HOME='" + m_Work + "' '" + player +
+                                    "' -bundlePath '" + m_Work + "/bundle' -headless -nographics -frames 3 > run$i.log "
+                                    "2>&1 || echo \"launch $i failed\" & done; wait");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;
+    const std::string prefs = ReadText(PrefsPath());
+    EXPECT_NE(prefs.find("q\tLaunchCount\t20\n"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("q\tFirstPlay\t1\n"), std::string::npos) << prefs;
+}
