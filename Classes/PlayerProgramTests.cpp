@@ -409,6 +409,31 @@ TEST(PlayerProgramTest, AnUnwritableFrameFolderExitsWith1NamingThePathAndTheReas
     }
 }
 
+// A frame folder on a full file system: the run ends with exit code 1 naming the system's cause,
+// and the frame written before stays whole, with nothing else left beside it.
+TEST(PlayerProgramTest, AFullDiskNamesTheCauseAndLeavesNoCutFrame)
+{
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    const std::string frames = bundle.Path() + "/full";
+    std::filesystem::create_directories(frames);
+    // A file system of one page, in a mount namespace of the run's own.
+    const std::string mount = "mount -t tmpfs -o size=4k tmpfs '" + frames + "'";
+    if (RunProcess("unshare", {"-m", "sh", "-c", mount}).exitCode != 0)
+        GTEST_SKIP() << "no right to mount a small file system here";
+    std::string command = mount + " && printf old > '" + frames + "/frame.png' && '" + VELTO_PLAYER_PROGRAM + "'";
+    for (const std::string& argument : PlayerArguments(bundle, {"-writeFrames", frames, "-frames", "3"}))
+        command += " '" + argument + "'";
+    command += "; code=$?; echo; echo \"left: $(ls -A '" + frames + "') $(cat '" + frames + "/frame.png')\"; exit $code";
+    const ProcessResult result = RunProcess("unshare", {"-m", "sh", "-c", command});
+    EXPECT_EQ(1, result.exitCode) << result.output;
+    const std::string logged = "The frame could not be written to " + frames + "/frame.png: No space left on device";
+    const size_t at = result.output.find(logged);
+    EXPECT_NE(std::string::npos, at) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("could not be written", at + logged.size())) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("left: frame.png old")) << result.output;
+}
+
 // A stop signal ends a run without a frame limit through the normal termination: the last frame is
 // written, the preferences saved, and the exit code is 128 + the signal.
 TEST(PlayerProgramTest, AStopSignalEndsTheRunCleanlyWith128PlusTheSignal)
