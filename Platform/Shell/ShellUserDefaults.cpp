@@ -169,6 +169,7 @@ bool WriteWhole(int file, const std::string& text)
     }
     return true;
 }
+
 // The whole file; false with the reason when it exists but cannot be read. A missing file reads
 // as empty.
 bool ReadPreferencesFile(const std::string& path, std::string& bytes, std::string& error)
