@@ -6,41 +6,23 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/fuzz/FuzzInput.h"
 
 namespace filecomparison
 {
-struct Script
-{
-    const uint8_t* data;
-    size_t size;
-    uint8_t Byte() { return size ? (--size, *data++) : 0; }
-    // Little-endian, read in order whatever the compiler's evaluation order.
-    uint32_t Number()
-    {
-        uint32_t low = Byte();
-        uint32_t middle = Byte();
-        return low | (middle << 8) | (uint32_t(Byte()) << 16);
-    }
-};
-
+// Read past the engine, so that only bytes that reached the disk count.
 inline std::string WholeLocalFile(const std::string& path)
 {
-    std::string bytes;
-    if (FILE* file = fopen(path.c_str(), "rb"))
-    {
-        char piece[4096];
-        size_t got;
-        while ((got = fread(piece, 1, sizeof(piece), file)) > 0)
-            bytes.append(piece, got);
-        fclose(file);
-    }
-    return bytes;
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 inline std::string WholeEngineFile(const std::string& path)
@@ -65,7 +47,7 @@ inline std::string CompareFileScript(const uint8_t* data, size_t size, const std
     // Deleting the last memory file unmounts the memory handler.
     if (!GetFileSystem().MountMemoryFileSystem())
         return "no memory file system";
-    Script script{data, size};
+    FuzzInput script{data, size};
     File memory;
     File local;
     FileOpenMode mode = FileOpenMode::Read;
@@ -107,11 +89,12 @@ inline std::string CompareFileScript(const uint8_t* data, size_t size, const std
                 written[i] = uint8_t(step * 31 + i);
             // On disk an appending stream writes at the end whatever the position; a memory file
             // writes where it is told.
-            bool positioned = op % 6 == 3 && mode != FileOpenMode::Append;
-            bool inMemory = positioned ? memory.WriteAt(position, written.data(), count)
-                                       : memory.Write(written.data(), count);
-            bool onDisk = positioned ? local.WriteAt(position, written.data(), count)
-                                     : local.Write(written.data(), count);
+            const bool positioned = op % 6 == 3 && mode != FileOpenMode::Append;
+            auto write = [&](File& file) {
+                return positioned ? file.WriteAt(position, written.data(), count) : file.Write(written.data(), count);
+            };
+            const bool inMemory = write(memory);
+            const bool onDisk = write(local);
             if (inMemory != onDisk)
                 differ(step, positioned ? "WriteAt" : "Write", inMemory, onDisk);
             break;
@@ -120,11 +103,12 @@ inline std::string CompareFileScript(const uint8_t* data, size_t size, const std
         case 5: {
             uint64_t position = script.Number() % 20000;
             uint64_t count = script.Number() % memoryBytes.size();
-            bool positioned = op % 6 == 5;
-            uint64_t inMemory = positioned ? memory.ReadAt(position, memoryBytes.data(), count)
-                                           : memory.Read(memoryBytes.data(), count);
-            uint64_t onDisk = positioned ? local.ReadAt(position, localBytes.data(), count)
-                                         : local.Read(localBytes.data(), count);
+            const bool positioned = op % 6 == 5;
+            auto read = [&](File& file, std::vector<uint8_t>& bytes) {
+                return positioned ? file.ReadAt(position, bytes.data(), count) : file.Read(bytes.data(), count);
+            };
+            const uint64_t inMemory = read(memory, memoryBytes);
+            const uint64_t onDisk = read(local, localBytes);
             if (inMemory != onDisk)
                 differ(step, positioned ? "ReadAt count" : "Read count", inMemory, onDisk);
             else
