@@ -32,6 +32,7 @@
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/LocalFolders.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GI/GIRuntimeManager.h"
@@ -217,6 +218,17 @@ void EngineInitWithoutGraphics(const char* bundlePath)
     hooks.releaseGraphicsResources = &ReleaseGraphicsResources;
     InstallModuleAndMomentHooks(hooks);
     g_ManagedFolder = managedFolder;
+    // A path with no bundle at all is a wrong path or a bundle never written: say which, and how
+    // to write one, before the start fails.
+    if (!IsDirectoryCreated(dataFolder.c_str()))
+    {
+        PrintConsole("No game bundle is at '%s' (it has no \"Data\" folder): 'velto_write_game_data FOLDER' writes "
+                     "the golf game's bundle and 'velto_write_data_folder FOLDER' a minimal one (./run.sh does the "
+                     "first); -bundlePath names the bundle folder\n",
+                     bundle.c_str());
+        FailStartup("TAMRIX intialization failed");
+        return;
+    }
     if (!ManagedImageIsPresent(kManagedCorlibImageName) ||
         !InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), GetCommandLineArgc(),
                                     GetCommandLineArgv()))
@@ -272,6 +284,9 @@ void EngineInitGraphics()
     }
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
+    // Without its shaders and materials the content cannot be drawn as made; the reason is logged.
+    if (!WasBuiltinResourceFileRead())
+        EngineExit(1);
     // The managers, the script manager among them, are loaded from "mainData" by now.
     if (!LoadedManagedImagesArePresent())
         EngineExit(1);
@@ -308,6 +323,10 @@ void EngineShutdown()
     FinishPlayerFrameOutput();
     ReleasePlayerFrameGraphics();
     PlayerCleanup(true);
+    // What the content meant to keep in its data folder is lost: the run failed, as when the
+    // preferences cannot be written.
+    if (WasPersistentDataFolderMissing())
+        SetPlayerRunFailed(1);
     ShutdownTouchAndScreen();
     RuntimeCleanup();
     if (g_FixedStepClock)

@@ -1,5 +1,6 @@
 #include "Classes/FrameServices.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,6 +87,36 @@ std::string FrameFolderProblem(const std::string& folder)
     return std::string();
 }
 
+// The bytes go to a temporary file beside the path, renamed over it only once they are all
+// written, so a full disk or a stopped run never leaves a cut frame behind. Empty on success,
+// else the system's reason.
+std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int file = mkstemp(temporary.data());
+    if (file < 0)
+        return std::strerror(errno);
+    int error = 0;
+    for (size_t done = 0; done < bytes.size() && error == 0;)
+    {
+        const ssize_t wrote = write(file, bytes.data() + done, bytes.size() - done);
+        if (wrote > 0)
+            done += size_t(wrote);
+        else if (wrote < 0 && errno != EINTR)
+            error = errno;
+    }
+    // mkstemp makes the file for its owner alone; a frame is an ordinary file.
+    if (error == 0 && fchmod(file, 0644) != 0)
+        error = errno;
+    if (close(file) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        unlink(temporary.c_str());
+    return error == 0 ? std::string() : std::strerror(error);
+}
+
 bool WritePicture(const std::string& path)
 {
     if (g_Output.failed)
@@ -96,19 +127,18 @@ bool WritePicture(const std::string& path)
         FailFrameOutput(path, problem);
         return false;
     }
-    // Opened first so the reason of a failure is known.
-    if (FILE* probe = std::fopen(path.c_str(), "wb"))
-        std::fclose(probe);
-    else
-    {
-        FailFrameOutput(path, std::strerror(errno));
-        return false;
-    }
     ImageReference image(g_Output.width, g_Output.height, g_Output.width * 4, kTexFormatRGBA32,
                          g_Output.pixels.data());
-    if (!WriteImageToPNGFile(image, path.c_str()))
+    std::vector<uint8_t> bytes;
+    if (!EncodeImageToPNG(image, bytes))
     {
         FailFrameOutput(path, "the PNG encoder failed");
+        return false;
+    }
+    const std::string reason = WriteWholeFile(path, bytes);
+    if (!reason.empty())
+    {
+        FailFrameOutput(path, reason);
         return false;
     }
     return true;

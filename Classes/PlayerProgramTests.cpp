@@ -155,6 +155,44 @@ TEST(PlayerProgramTest, ABundleWithoutMainDataEndsTheLaunchWithExitCode1)
     EXPECT_EQ(std::string::npos, result.output.find("applicationDidBecomeActive")) << result.output;
 }
 
+// No bundle at the path: the log says so first, with the commands that write one, then the start
+// fails as a missing managed image does.
+TEST(PlayerProgramTest, AMissingBundleIsNamedWithTheCommandThatWritesOne)
+{
+    const std::string nowhere = "/tmp/velto-no-bundle-here";
+    const ProcessResult result =
+        RunProcess(VELTO_PLAYER_PROGRAM, {"-bundlePath", nowhere, "-headless", "-frames", "3"});
+    EXPECT_EQ(1, result.exitCode) << result.output;
+    const size_t named = result.output.find("No game bundle is at '" + nowhere + "' (it has no \"Data\" folder): "
+                                            "'velto_write_game_data FOLDER' writes the golf game's bundle");
+    const size_t failed = result.output.find("   TAMRIX intialization failed\n");
+    ASSERT_NE(std::string::npos, named) << result.output;
+    ASSERT_NE(std::string::npos, failed) << result.output;
+    EXPECT_LT(named, failed);
+    EXPECT_EQ(std::string::npos, result.output.find("managed image")) << result.output;
+}
+
+// Asked for a window where there is no display: one line says so, and the run goes on headless
+// without the display libraries' own complaints.
+TEST(PlayerProgramTest, WithoutADisplayTheRunSaysItIsHeadless)
+{
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    std::vector<std::string> arguments = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+                                          VELTO_PLAYER_PROGRAM};
+    for (const std::string& argument : PlayerArguments(bundle, {"-frames", "3"}))
+        if (argument != "-headless")
+            arguments.push_back(argument);
+    const ProcessResult result = RunProcess("env", arguments);
+    EXPECT_EQ(0, result.exitCode) << result.output;
+    const std::string said =
+        "No display was found (neither DISPLAY nor WAYLAND_DISPLAY is set): the player runs headless\n";
+    const size_t at = result.output.find(said);
+    EXPECT_NE(std::string::npos, at) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("No display", at + 1)) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("XDG_RUNTIME_DIR")) << result.output;
+}
+
 TEST(PlayerProgramTest, TheMinimalDataFolderRunsTheRequestedFramesHeadlessAndExitsWithCode0)
 {
     TemporaryBundle bundle;
@@ -211,25 +249,27 @@ TEST(PlayerProgramTest, AMalformedEventScriptIsRefused)
     EXPECT_EQ(1, result.exitCode) << result.output;
     EXPECT_NE(std::string::npos, result.output.find("Malformed -shellEvents script: resign@soon")) << result.output;
 }
-// A missing, empty, cut or damaged built-in resource file leaves the frame without its shaders and
-// materials: the player goes on and exits with 0, and the log names the file once.
-TEST(PlayerProgramTest, AnUnreadableBuiltinResourceFileIsNamedInTheLog)
+// A missing, empty, cut or damaged built-in resource file leaves the content without its shaders
+// and materials: the start ends with exit code 1, and the log names the file and the reason once.
+TEST(PlayerProgramTest, AnUnreadableBuiltinResourceFileEndsTheStartWithExitCode1)
 {
     struct Damage
     {
         const char* what;
         void (*apply)(const std::string& path);
+        const char* reason;
     };
     const Damage damages[] = {
-        {"missing", [](const std::string& path) { std::filesystem::remove(path); }},
-        {"empty", [](const std::string& path) { std::filesystem::resize_file(path, 0); }},
-        {"truncated", [](const std::string& path) { std::filesystem::resize_file(path, 100); }},
+        {"missing", [](const std::string& path) { std::filesystem::remove(path); }, "the file is missing"},
+        {"empty", [](const std::string& path) { std::filesystem::resize_file(path, 0); }, "the file is empty"},
+        {"truncated", [](const std::string& path) { std::filesystem::resize_file(path, 100); }, "it is cut short"},
         {"damaged header",
          [](const std::string& path) {
              std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
              file.seekp(8);
              file.put(char(0x7f));
-         }},
+         },
+         "its format version"},
     };
     for (const Damage& damage : damages)
     {
@@ -239,8 +279,8 @@ TEST(PlayerProgramTest, AnUnreadableBuiltinResourceFileIsNamedInTheLog)
         damage.apply(file);
         const ProcessResult result =
             RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, {"-nographics", "-frames", "2"}));
-        EXPECT_EQ(0, result.exitCode) << damage.what << "\n" << result.output;
-        const std::string logged = "The built-in resource file '" + file + "' could not be read";
+        EXPECT_EQ(1, result.exitCode) << damage.what << "\n" << result.output;
+        const std::string logged = "The built-in resource file '" + file + "' could not be read (" + damage.reason;
         const size_t at = result.output.find(logged);
         EXPECT_NE(std::string::npos, at) << damage.what << "\n" << result.output;
         EXPECT_EQ(std::string::npos, result.output.find(logged, at + 1)) << "logged once: " << damage.what;
@@ -409,6 +449,31 @@ TEST(PlayerProgramTest, AnUnwritableFrameFolderExitsWith1NamingThePathAndTheReas
     }
 }
 
+// A frame folder on a full file system: the run ends with exit code 1 naming the system's cause,
+// and the frame written before stays whole, with nothing else left beside it.
+TEST(PlayerProgramTest, AFullDiskNamesTheCauseAndLeavesNoCutFrame)
+{
+    TemporaryBundle bundle;
+    ASSERT_TRUE(bundle.Written());
+    const std::string frames = bundle.Path() + "/full";
+    std::filesystem::create_directories(frames);
+    // A file system of one page, in a mount namespace of the run's own.
+    const std::string mount = "mount -t tmpfs -o size=4k tmpfs '" + frames + "'";
+    if (RunProcess("unshare", {"-m", "sh", "-c", mount}).exitCode != 0)
+        GTEST_SKIP() << "no right to mount a small file system here";
+    std::string command = mount + " && printf old > '" + frames + "/frame.png' && '" + VELTO_PLAYER_PROGRAM + "'";
+    for (const std::string& argument : PlayerArguments(bundle, {"-writeFrames", frames, "-frames", "3"}))
+        command += " '" + argument + "'";
+    command += "; code=$?; echo; echo \"left: $(ls -A '" + frames + "') $(cat '" + frames + "/frame.png')\"; exit $code";
+    const ProcessResult result = RunProcess("unshare", {"-m", "sh", "-c", command});
+    EXPECT_EQ(1, result.exitCode) << result.output;
+    const std::string logged = "The frame could not be written to " + frames + "/frame.png: No space left on device";
+    const size_t at = result.output.find(logged);
+    EXPECT_NE(std::string::npos, at) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("could not be written", at + logged.size())) << result.output;
+    EXPECT_NE(std::string::npos, result.output.find("left: frame.png old")) << result.output;
+}
+
 // A stop signal ends a run without a frame limit through the normal termination: the last frame is
 // written, the preferences saved, and the exit code is 128 + the signal.
 TEST(PlayerProgramTest, AStopSignalEndsTheRunCleanlyWith128PlusTheSignal)
@@ -477,7 +542,7 @@ TEST(PlayerProgramTest, AMissingManagedImageOrARefusedInputScriptFailsTheStart)
     } cases[] = {
         {"VeltoEngine.dll", {}, "The managed image '" + managed + "VeltoEngine.dll' could not be loaded, quitting player!"},
         {"mscorlib.dll", {}, "The managed image '" + managed + "mscorlib.dll' is missing, quitting player!"},
-        {nullptr, {"-inputScript", bundle.Path() + "/bad.txt"}, "Input script: line 2: bad touch"},
+        {nullptr, {"-inputScript", bundle.Path() + "/bad.txt"}, "Input script: line 2: touch finger \"12\" is not a whole number from 0 to 9"},
         {nullptr, {"-inputScript", bundle.Path()}, "Input script: '" + bundle.Path() + "' is a folder, not a script"},
         {nullptr, {"-inputScript", "/nonexistent/x.txt"}, "Input script: cannot open '/nonexistent/x.txt': No such file"},
     };

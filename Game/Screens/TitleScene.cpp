@@ -90,7 +90,12 @@ const char* TitleSceneManager::NextScene(bool played)
 
 ManagedCoroutine TitleSceneManager::Start()
 {
-    PlayerPrefs::SetInt(S(kPrefLaunchCount), ReadLaunchCount() + 1);
+    // An addition, so that players launched at once on one save each count; a damaged count
+    // starts again at 1.
+    if (ReadLaunchCount() == PlayerPrefs::GetInt(S(kPrefLaunchCount), 0))
+        PlayerPrefs::AddInt(S(kPrefLaunchCount), 1);
+    else
+        PlayerPrefs::SetInt(S(kPrefLaunchCount), 1);
     KUtility::LocalNotification::CancelAll();
     PlayerPrefs::SetInt(S(kPrefLaunchStart), 0);
     const System::DateTime now = GameClock::Now();

@@ -378,11 +378,9 @@ bool WBManager::WriteFile(const std::string& tableName, std::vector<uint8_t> byt
 bool WBManager::WriteAllBytes(const std::vector<uint8_t>& bytes, const std::string& fileName)
 {
     const fs::path path = GetSavePath(fileName);
+    // No persistent data folder: the engine has named it and the reason once already.
     if (path.empty())
-    {
-        ErrorString("Could not create the save folder: there is no persistent data folder to hold it");
         return false;
-    }
     // Where the saves live is worth one line of a player's log; each write only to a developer.
     static bool s_FolderNamed = false;
     if (DeveloperLogWanted())

@@ -215,7 +215,8 @@ TEST_F(WBManagerTest, AWriteThatCannotCreateTheFolderFailsAndKeepsTheTables)
     ShellSetDocumentsPath((m_Folder + "/blocked").c_str());
     { std::ofstream(m_Folder + "/blocked") << "x"; }
     EXPECT_FALSE(WBManager::SaveUserData());
-    EXPECT_TRUE(console.Contains("Could not create the save folder"));
+    EXPECT_TRUE(console.Contains(("The persistent data folder '" + m_Folder + "/blocked' cannot be made").c_str()))
+        << console.Text();
     EXPECT_EQ(WBManager::userTable.size(), 7u);
 }
 

@@ -56,6 +56,12 @@ bool ParseNumber(const std::string& s, double& out)
     return true;
 }
 
+// "touch x "abc" is not a number ...": the field, the value as written and what is accepted.
+std::string Refused(const char* event, const char* field, const std::string& value, const char* accepted)
+{
+    return std::string(event) + (event[0] ? " " : "") + field + " \"" + value.substr(0, 32) + "\" is not " + accepted;
+}
+
 int PhaseFromName(const std::string& s)
 {
     static const char* const kNames[] = {"began", "moved", "stationary", "ended", "cancelled"};
@@ -193,7 +199,7 @@ bool ParseLine(const std::vector<std::string>& w, const std::string& line, Input
     }
     if (!ParseInt(w[0], 0, InputScript::kMaxFrame, e.frame))
     {
-        why = "bad frame number";
+        why = Refused("", "frame", w[0], ("a whole number from 0 to " + std::to_string(InputScript::kMaxFrame)).c_str());
         return false;
     }
     const std::string& kind = w[1];
@@ -214,18 +220,23 @@ bool ParseLine(const std::vector<std::string>& w, const std::string& line, Input
     {
         if (w.size() != 6 && w.size() != 7)
         {
-            why = "touch takes finger, phase, x, y and optionally taps";
+            why = "touch takes finger, phase, x, y and optionally taps, not " + std::to_string(w.size() - 2) +
+                  (w.size() == 3 ? " value" : " values");
             return false;
         }
         e.kind = InputScriptEvent::kTouch;
         e.phase = PhaseFromName(w[3]);
-        if (!ParseInt(w[2], 0, 9, e.finger) || e.phase < 0 || !ParseNumber(w[4], e.values[0]) ||
-            !ParseNumber(w[5], e.values[1]) || (w.size() == 7 && !ParseInt(w[6], 0, 1000, e.taps)))
-        {
-            why = "bad touch";
-            return false;
-        }
-        return true;
+        if (!ParseInt(w[2], 0, 9, e.finger))
+            why = Refused("touch", "finger", w[2], "a whole number from 0 to 9");
+        else if (e.phase < 0)
+            why = Refused("touch", "phase", w[3], "began, moved, stationary, ended or cancelled");
+        else if (!ParseNumber(w[4], e.values[0]))
+            why = Refused("touch", "x", w[4], "a number from -1e9 to 1e9");
+        else if (!ParseNumber(w[5], e.values[1]))
+            why = Refused("touch", "y", w[5], "a number from -1e9 to 1e9");
+        else if (w.size() == 7 && !ParseInt(w[6], 0, 1000, e.taps))
+            why = Refused("touch", "taps", w[6], "a whole number from 0 to 1000");
+        return why.empty();
     }
     if (kind == "key")
     {
@@ -260,6 +271,13 @@ bool ParseLine(const std::vector<std::string>& w, const std::string& line, Input
             if (!numbers(2, v.count))
             {
                 why = std::string(v.name) + " takes " + std::to_string(v.count) + " numbers";
+                // A value that does not read is named too.
+                for (size_t i = 2; i < w.size() && i < 2 + v.count; ++i)
+                    if (double ignored; !ParseNumber(w[i], ignored))
+                    {
+                        why += ": \"" + w[i].substr(0, 32) + "\" is not a number from -1e9 to 1e9";
+                        break;
+                    }
                 return false;
             }
             return true;

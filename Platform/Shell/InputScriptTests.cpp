@@ -60,18 +60,25 @@ TEST(InputScript, RefusesBadLinesWithTheirNumber)
         const char* error;
     };
     const Case cases[] = {
-        {"0 touch 0 began 1\n", "line 1: touch takes finger, phase, x, y and optionally taps"},
-        {"0 touch 0 began 1 2\n0 touch 10 moved 1 2\n", "line 2: bad touch"},
-        {"0 touch 0 flying 1 2\n", "line 1: bad touch"},
-        {"-1 tilt 0 0 0\n", "line 1: bad frame number"},
-        {"x tilt 0 0 0\n", "line 1: bad frame number"},
+        {"0 touch 0 began 1\n", "line 1: touch takes finger, phase, x, y and optionally taps, not 3 values"},
+        {"0 touch x\n", "line 1: touch takes finger, phase, x, y and optionally taps, not 1 value"},
+        {"0 touch 0 began 1 2\n0 touch 12 moved 1 2\n",
+         "line 2: touch finger \"12\" is not a whole number from 0 to 9"},
+        {"0 touch x began 1 2\n", "line 1: touch finger \"x\" is not a whole number from 0 to 9"},
+        {"0 touch 0 flying 1 2\n",
+         "line 1: touch phase \"flying\" is not began, moved, stationary, ended or cancelled"},
+        {"0 touch 0 began abc 2\n", "line 1: touch x \"abc\" is not a number from -1e9 to 1e9"},
+        {"0 touch 0 began 1 2e10\n", "line 1: touch y \"2e10\" is not a number from -1e9 to 1e9"},
+        {"0 touch 0 ended 1 2 -1\n", "line 1: touch taps \"-1\" is not a whole number from 0 to 1000"},
+        {"-1 tilt 0 0 0\n", "line 1: frame \"-1\" is not a whole number from 0 to 100000000"},
+        {"x tilt 0 0 0\n", "line 1: frame \"x\" is not a whole number from 0 to 100000000"},
         {"0 tilt 0 0\n", "line 1: tilt takes 3 numbers"},
-        {"0 tilt 0 0 nan\n", "line 1: tilt takes 3 numbers"},
-        {"0 tilt 0 0 1e300\n", "line 1: tilt takes 3 numbers"},
+        {"0 tilt 0 0 nan\n", "line 1: tilt takes 3 numbers: \"nan\" is not a number from -1e9 to 1e9"},
+        {"0 tilt 0 0 1e300\n", "line 1: tilt takes 3 numbers: \"1e300\" is not a number from -1e9 to 1e9"},
         {"0 key space sideways\n", "line 1: key takes a name and down or up"},
         {"0 jump\n", "line 1: unknown event 'jump'"},
         {"0\n", "line 1: expected a frame and an event"},
-        {"99999999999 tilt 0 0 0\n", "line 1: bad frame number"},
+        {"99999999999 tilt 0 0 0\n", "line 1: frame \"99999999999\" is not a whole number from 0 to 100000000"},
     };
     for (const Case& c : cases)
     {

@@ -28,6 +28,11 @@ bool PlayerPrefsSetString(const char* key, const std::string& value)
     return ShellUserDefaults::Standard().SetString(PlayerPrefsKey(key), value);
 }
 
+int32_t PlayerPrefsAddInt(const char* key, int32_t delta)
+{
+    return int32_t(uint32_t(uint64_t(ShellUserDefaults::Standard().AddInteger(PlayerPrefsKey(key), delta))));
+}
+
 int32_t PlayerPrefsGetInt(const char* key, int32_t defaultValue)
 {
     const ShellDefaultsValue* value = ShellUserDefaults::Standard().ValueForKey(PlayerPrefsKey(key));

@@ -13,6 +13,9 @@ std::string PlayerPrefsKey(const char* key);
 bool PlayerPrefsSetInt(const char* key, int32_t value);
 bool PlayerPrefsSetFloat(const char* key, float value);
 bool PlayerPrefsSetString(const char* key, const std::string& value);
+// Adds to the stored integer (0 when missing or of another type) and answers the sum's low 32 bits;
+// a save adds it to what the file holds by then, so counters raised by players at once add up.
+int32_t PlayerPrefsAddInt(const char* key, int32_t delta);
 int32_t PlayerPrefsGetInt(const char* key, int32_t defaultValue);
 float PlayerPrefsGetFloat(const char* key, float defaultValue);
 std::string PlayerPrefsGetString(const char* key, const std::string& defaultValue = std::string());

@@ -7,6 +7,7 @@
 
 #include "Platform/Shell/ShellListeners.h"
 #include "Platform/Shell/ShellViews.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 
 namespace
 {
@@ -250,7 +251,12 @@ int ShellApplicationMain(int argc, char** argv, ShellApplicationDelegate& delega
         }
     std::unique_ptr<ShellBackend> backend;
     if (!FindSwitch(argc, argv, "headless", false) && !FindSwitch(argc, argv, "batchmode", false))
-        backend = CreateSDLBackend();
+    {
+        std::string whyNot;
+        backend = CreateSDLBackend(&whyNot);
+        if (!backend)
+            PrintConsole("No display was found (%s): the player runs headless\n", whyNot.c_str());
+    }
     if (!backend)
         backend = CreateHeadlessBackend();
     ShellApplication application(*backend, delegate);

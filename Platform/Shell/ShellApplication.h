@@ -89,8 +89,9 @@ public:
 
 // Fixed-step clock, no window of its own, no events but the scripted ones.
 std::unique_ptr<ShellBackend> CreateHeadlessBackend();
-// A real window through SDL2; null when SDL cannot reach a display.
-std::unique_ptr<ShellBackend> CreateSDLBackend();
+// A real window through SDL2; null when SDL cannot reach a display, with the reason in whyNot
+// when given.
+std::unique_ptr<ShellBackend> CreateSDLBackend(std::string* whyNot = nullptr);
 
 class ShellApplication
 {

@@ -105,16 +105,38 @@ private:
 };
 } // namespace
 
-std::unique_ptr<ShellBackend> CreateSDLBackend()
+std::unique_ptr<ShellBackend> CreateSDLBackend(std::string* whyNot)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    auto fail = [whyNot](const std::string& reason) {
+        if (whyNot)
+            *whyNot = reason;
         return nullptr;
+    };
+    // Without either variable there is no display to reach, and probing for one only makes the
+    // display libraries print their own complaints; a driver asked for by name is still tried.
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((x11 == nullptr || x11[0] == '\0') && (wayland == nullptr || wayland[0] == '\0') &&
+        (asked == nullptr || asked[0] == '\0'))
+        return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    // Only the kind of display that is named is tried.
+    const bool x11Named = x11 && x11[0], waylandNamed = wayland && wayland[0];
+    if ((asked == nullptr || asked[0] == '\0') && x11Named != waylandNamed)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11Named ? "x11" : "wayland");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        if (x11Named == waylandNamed)
+            return fail(SDL_GetError());
+        return fail(std::string(x11Named ? "DISPLAY " : "WAYLAND_DISPLAY ") + (x11Named ? x11 : wayland) + ": " +
+                    SDL_GetError());
+    }
     // SDL falls back to drivers that draw nowhere; those are no display.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
+        return fail(std::string("SDL found only its \"") + (driver ? driver : "none") + "\" video driver");
     }
     ShellSDLInitInput();
     return std::make_unique<SDLBackend>();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/Shell/PlatformServices.h"
 #include "Platform/Shell/PlayerPrefs.h"
@@ -223,12 +225,12 @@ TEST_F(PreferencesTest, AStringWithAZeroByteIsRefusedAndTheStoredValueKept)
 }
 
 // Each saves through a temporary file of its own: neither ever fails, and the file is whole.
-TEST_F(PreferencesTest, TwoStoresSavingOneFileAtOnceNeverFail)
+TEST_F(PreferencesTest, TwoStoresSavingOneFileAtOnceKeepEachOthersKeys)
 {
     ShellUserDefaults first, second;
     first.SetPath(m_Path);
     second.SetPath(m_Path);
-    // Both read the file before either writes: each then holds only its own key.
+    // Both read the file before either writes: each holds only its own key until it saves.
     EXPECT_EQ(nullptr, first.ValueForKey("second"));
     EXPECT_EQ(nullptr, second.ValueForKey("first"));
     std::atomic<int> failures{0};
@@ -248,8 +250,93 @@ TEST_F(PreferencesTest, TwoStoresSavingOneFileAtOnceNeverFail)
     std::map<std::string, ShellDefaultsValue> values;
     const std::string text = ReadFile(m_Path);
     EXPECT_EQ(0, ShellUserDefaults::ParseText(text.data(), text.size(), values)) << text;
-    EXPECT_EQ(1u, values.size()) << text;
-    EXPECT_EQ(199, values.begin()->second.integer);
+    ASSERT_EQ(2u, values.size()) << text;
+    EXPECT_EQ(199, values["first"].integer);
+    EXPECT_EQ(199, values["second"].integer);
+    // A save brings in what the other wrote.
+    first.SetInteger("first", 200);
+    ASSERT_TRUE(first.Synchronize());
+    ASSERT_NE(nullptr, first.ValueForKey("second"));
+    EXPECT_EQ(199, first.ValueForKey("second")->integer);
+}
+
+// Twenty players launched at once on one file: each raises the launch counter, sets a key of its
+// own and removes a key they all read; none of their changes is lost.
+TEST_F(PreferencesTest, TwentyConcurrentPlayersEachCountAndKeepTheirKeys)
+{
+    {
+        ShellUserDefaults seed;
+        seed.SetPath(m_Path);
+        seed.SetInteger("shared", 7);
+        seed.SetString("untouched", "as it was");
+        ASSERT_TRUE(seed.Synchronize());
+    }
+    constexpr int kPlayers = 20;
+    int start[2];
+    ASSERT_EQ(0, pipe(start));
+    std::vector<pid_t> players;
+    for (int i = 0; i < kPlayers; ++i)
+    {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            close(start[1]);
+            ShellUserDefaults defaults;
+            defaults.SetPath(m_Path);
+            // Every player reads the file before any writes.
+            bool ok = defaults.ValueForKey("shared") != nullptr;
+            char byte;
+            ok = read(start[0], &byte, 1) == 0 && ok;
+            defaults.AddInteger("LaunchCount", 1);
+            defaults.SetInteger("player" + std::to_string(i), i);
+            defaults.RemoveObject("shared");
+            ok = defaults.Synchronize() && ok;
+            _exit(ok ? 0 : 1);
+        }
+        players.push_back(pid);
+    }
+    // Closing the pipe lets them all go at once.
+    close(start[0]);
+    close(start[1]);
+    for (pid_t pid : players)
+    {
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::map<std::string, ShellDefaultsValue> values;
+    const std::string text = ReadFile(m_Path);
+    EXPECT_EQ(0, ShellUserDefaults::ParseText(text.data(), text.size(), values)) << text;
+    EXPECT_EQ(20, values["LaunchCount"].integer) << text;
+    for (int i = 0; i < kPlayers; ++i)
+        EXPECT_EQ(i, values["player" + std::to_string(i)].integer) << i;
+    EXPECT_EQ(0u, values.count("shared"));
+    EXPECT_EQ("as it was", values["untouched"].text);
+}
+
+TEST_F(PreferencesTest, AnAdditionIsMergedAsOneAndASetAfterItWins)
+{
+    ShellUserDefaults first, second;
+    first.SetPath(m_Path);
+    second.SetPath(m_Path);
+    EXPECT_EQ(1, first.AddInteger("count", 1));
+    EXPECT_EQ(2, first.AddInteger("count", 1));
+    EXPECT_EQ(5, second.AddInteger("count", 5));
+    second.SetInteger("absolute", 1);
+    ASSERT_TRUE(second.Synchronize());
+    first.SetInteger("absolute", 3);
+    ASSERT_TRUE(first.Synchronize());
+    EXPECT_EQ(7, first.ValueForKey("count")->integer);
+    EXPECT_EQ(3, first.ValueForKey("absolute")->integer);
+    // A set after an addition is a set; a string in the way counts as 0.
+    second.SetString("count", "text");
+    ASSERT_TRUE(second.Synchronize());
+    EXPECT_EQ(1, first.AddInteger("count", 1) - 7);
+    first.SetInteger("count", 40);
+    first.AddInteger("count", 2);
+    ASSERT_TRUE(first.Synchronize());
+    EXPECT_EQ(42, first.ValueForKey("count")->integer);
 }
 
 TEST_F(PreferencesTest, AnUnwritableOrUnreadableFileReportsFailureAndKeepsTheValues)

@@ -1,6 +1,7 @@
 #include "Platform/Shell/ShellUserDefaults.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +169,66 @@ bool WriteWhole(int file, const std::string& text)
     }
     return true;
 }
+
+// The whole file; false with the reason when it exists but cannot be read. A missing file reads
+// as empty.
+bool ReadPreferencesFile(const std::string& path, std::string& bytes, std::string& error)
+{
+    bytes.clear();
+    error.clear();
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+    {
+        if (errno != ENOENT)
+            error = std::strerror(errno);
+        return error.empty();
+    }
+    struct stat status;
+    if (fstat(file, &status) == 0 && S_ISDIR(status.st_mode))
+        error = "it is a folder";
+    else
+    {
+        char buffer[4096];
+        for (;;)
+        {
+            const ssize_t got = read(file, buffer, sizeof(buffer));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                error = std::strerror(errno);
+            if (got <= 0)
+                break;
+            bytes.append(buffer, size_t(got));
+        }
+    }
+    close(file);
+    return error.empty();
+}
+
+// An exclusive flock of the folder, held while the file is read again, merged and replaced. The
+// file itself cannot carry the lock: the rename puts a new file in its place.
+class FolderLock
+{
+public:
+    explicit FolderLock(const std::string& folder)
+        : m_Descriptor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        while (m_Descriptor >= 0 && flock(m_Descriptor, LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
+    }
+    ~FolderLock()
+    {
+        // Closing the descriptor releases the lock.
+        if (m_Descriptor >= 0)
+            close(m_Descriptor);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_Descriptor;
+};
 } // namespace
 
 bool SameDefaultsValue(const ShellDefaultsValue& a, const ShellDefaultsValue& b)
@@ -225,6 +286,7 @@ void ShellUserDefaults::SetPath(const std::string& path)
     m_ReadError.clear();
     m_Values.clear();
     m_Kept.clear();
+    m_Changes.clear();
 }
 
 void ShellUserDefaults::EnsureLoaded()
@@ -235,44 +297,17 @@ void ShellUserDefaults::EnsureLoaded()
     m_Values.clear();
     m_Kept.clear();
     m_ReadError.clear();
+    m_Changes.clear();
     const std::string path = GetPath();
     if (path.empty())
         return;
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
+    std::string bytes;
+    if (ReadPreferencesFile(path, bytes, m_ReadError))
     {
-        if (errno != ENOENT)
-            m_ReadError = std::strerror(errno);
-    }
-    else
-    {
-        struct stat status;
-        std::string bytes;
-        if (fstat(file, &status) == 0 && S_ISDIR(status.st_mode))
-            m_ReadError = "it is a folder";
-        else
-        {
-            char buffer[4096];
-            for (;;)
-            {
-                const ssize_t got = read(file, buffer, sizeof(buffer));
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got < 0)
-                    m_ReadError = std::strerror(errno);
-                if (got <= 0)
-                    break;
-                bytes.append(buffer, size_t(got));
-            }
-        }
-        close(file);
-        if (m_ReadError.empty())
-        {
-            const int kept = ParseText(bytes.data(), bytes.size(), m_Values, &m_Kept);
-            if (kept > 0)
-                WarningString(FormatString("Preferences file '%s': %d line%s could not be read; kept in the file as %s",
-                                           path.c_str(), kept, kept == 1 ? "" : "s", kept == 1 ? "it is" : "they are"));
-        }
+        const int kept = ParseText(bytes.data(), bytes.size(), m_Values, &m_Kept);
+        if (kept > 0)
+            WarningString(FormatString("Preferences file '%s': %d line%s could not be read; kept in the file as %s",
+                                       path.c_str(), kept, kept == 1 ? "" : "s", kept == 1 ? "it is" : "they are"));
     }
     if (!m_ReadError.empty())
     {
@@ -290,14 +325,49 @@ const ShellDefaultsValue* ShellUserDefaults::ValueForKey(const std::string& key)
     return found == m_Values.end() ? nullptr : &found->second;
 }
 
+ShellUserDefaults::Change& ShellUserDefaults::Touch(const std::string& key)
+{
+    auto noted = m_Changes.find(key);
+    if (noted != m_Changes.end())
+        return noted->second;
+    Change& change = m_Changes[key];
+    auto found = m_Values.find(key);
+    change.hadBase = found != m_Values.end();
+    if (change.hadBase)
+        change.base = found->second;
+    // Nothing done yet: the first addition makes it one.
+    change.added = true;
+    return change;
+}
+
 void ShellUserDefaults::Store(const std::string& key, const ShellDefaultsValue& value)
 {
     EnsureLoaded();
     auto found = m_Values.find(key);
     if (found != m_Values.end() && SameDefaultsValue(found->second, value))
         return;
+    Touch(key).added = false;
     m_Values[key] = value;
     m_Changed = true;
+}
+
+int64_t ShellUserDefaults::AddInteger(const std::string& key, int64_t delta)
+{
+    EnsureLoaded();
+    ShellDefaultsValue value;
+    value.type = 'q';
+    auto found = m_Values.find(key);
+    const int64_t from = found != m_Values.end() && found->second.type == 'q' ? found->second.integer : 0;
+    // Wrapping, as the 64-bit value the file holds would.
+    value.integer = int64_t(uint64_t(from) + uint64_t(delta));
+    if (HoldsZeroByte(key))
+        return value.integer;
+    Change& change = Touch(key);
+    if (change.added)
+        change.delta = int64_t(uint64_t(change.delta) + uint64_t(delta));
+    m_Values[key] = value;
+    m_Changed = true;
+    return value.integer;
 }
 
 void ShellUserDefaults::SetInteger(const std::string& key, int64_t value)
@@ -345,8 +415,11 @@ bool ShellUserDefaults::SetString(const std::string& key, const std::string& val
 void ShellUserDefaults::RemoveObject(const std::string& key)
 {
     EnsureLoaded();
-    if (m_Values.erase(key) > 0)
-        m_Changed = true;
+    if (m_Values.count(key) == 0)
+        return;
+    Touch(key).added = false;
+    m_Values.erase(key);
+    m_Changed = true;
 }
 
 bool ShellUserDefaults::Synchronize()
@@ -374,6 +447,52 @@ bool ShellUserDefaults::Synchronize()
                                  path.c_str(), std::strerror(errno)));
         return false;
     }
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    FolderLock lock(folder);
+    std::string bytes;
+    std::string readError;
+    if (!ReadPreferencesFile(path, bytes, readError))
+    {
+        ErrorString(FormatString("Preferences could not be written to '%s': the file could not be read (%s), so it "
+                                 "is left as it is",
+                                 path.c_str(), readError.c_str()));
+        return false;
+    }
+    // What the file holds now, other players' saves included, with this run's changes on top.
+    std::map<std::string, ShellDefaultsValue> merged;
+    std::vector<std::string> kept;
+    ParseText(bytes.data(), bytes.size(), merged, &kept);
+    for (const auto& [key, change] : m_Changes)
+    {
+        auto ours = m_Values.find(key);
+        if (change.added)
+        {
+            auto theirs = merged.find(key);
+            ShellDefaultsValue sum;
+            sum.type = 'q';
+            const int64_t from = theirs != merged.end() && theirs->second.type == 'q' ? theirs->second.integer : 0;
+            sum.integer = int64_t(uint64_t(from) + uint64_t(change.delta));
+            merged[key] = sum;
+        }
+        else if (ours == m_Values.end())
+        {
+            if (change.hadBase)
+                merged.erase(key);
+        }
+        else if (!change.hadBase || !SameDefaultsValue(ours->second, change.base))
+            merged[key] = ours->second;
+    }
+    const std::string text = WriteText(merged, kept);
+    if (text == bytes && (!text.empty() || access(path.c_str(), F_OK) == 0))
+    {
+        // The file already holds all of it.
+        m_Values.swap(merged);
+        m_Kept.swap(kept);
+        m_Changes.clear();
+        m_Changed = false;
+        return true;
+    }
     // A name of its own, so two players saving at once never write into one temporary file.
     std::string temporary = path + ".XXXXXX";
     const int file = mkstemp(temporary.data());
@@ -384,7 +503,7 @@ bool ShellUserDefaults::Synchronize()
     }
     struct stat status;
     const mode_t mode = stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0600;
-    bool done = WriteWhole(file, WriteText(m_Values, m_Kept)) && fchmod(file, mode) == 0 && fsync(file) == 0;
+    bool done = WriteWhole(file, text) && fchmod(file, mode) == 0 && fsync(file) == 0;
     int error = done ? 0 : errno;
     if (close(file) != 0 && done)
     {
@@ -403,6 +522,9 @@ bool ShellUserDefaults::Synchronize()
         ErrorString(FormatString("Preferences could not be written to '%s': %s", path.c_str(), std::strerror(error)));
         return false;
     }
+    m_Values.swap(merged);
+    m_Kept.swap(kept);
+    m_Changes.clear();
     m_Changed = false;
     return true;
 }

@@ -1,7 +1,8 @@
 // ShellUserDefaults: the typed key-value store behind player preferences, kept in one file under
 // the user configuration folder ("$XDG_CONFIG_HOME/velto3d/<bundle identifier>.prefs", by default
 // below "$HOME/.config"). It is read when first used and written by Synchronize only, and only
-// when a value changed. docs/Preferences.md describes the file.
+// when a value changed, merged with what other players wrote meanwhile. docs/Preferences.md
+// describes the file.
 //
 // File format, one entry per line: a type letter ('q' 64-bit integer, 'f' float, 'd' double,
 // 's' string), a tab, the key, a tab, the value. Keys and strings escape '\\', tab, newline and
@@ -42,9 +43,17 @@ public:
     // zero byte: the file's lines could not hold it.
     bool SetString(const std::string& key, const std::string& value);
     void RemoveObject(const std::string& key);
-    // Writes the file when a value changed since it was read or last written: into a temporary
-    // file of its own in the same folder, then renamed over the old one. False, with the path and
-    // the reason logged, when it cannot be written; the values stay changed for the next try.
+    // Adds to the integer under the key (0 when there is none, or the value is not an integer)
+    // and answers the sum. The change is kept as an addition: a save adds it to what the file
+    // holds by then, so a counter that several players raise at once counts every raise.
+    int64_t AddInteger(const std::string& key, int64_t delta);
+    // Writes the file when a value changed since it was read or last written. Under an exclusive
+    // lock (flock) of the file's folder it reads the file again, applies the keys this run
+    // changed (a set or a removal as it is, an addition to the value the file holds) and keeps
+    // every other key as the file has it, so two players sharing the file lose none of each
+    // other's changes; then it writes a temporary file of its own in the same folder and renames
+    // it over the old one. False, with the path and the reason logged, when it cannot be written;
+    // the values stay changed for the next try.
     bool Synchronize();
     bool HasUnsavedChanges() const { return m_Changed; }
 
@@ -61,8 +70,19 @@ public:
                                  const std::vector<std::string>& kept = {});
 
 private:
+    // What this run did to one key since the file was last read or written.
+    struct Change
+    {
+        bool hadBase = false;
+        ShellDefaultsValue base; // the value as read, when there was one
+        bool added = false;      // only additions so far, of delta in all
+        int64_t delta = 0;
+    };
+
     void EnsureLoaded();
     void Store(const std::string& key, const ShellDefaultsValue& value);
+    // Notes the key's value as read before this run's first change to it.
+    Change& Touch(const std::string& key);
     bool m_Loaded = false;
     bool m_PathSet = false;
     bool m_Changed = false;
@@ -71,6 +91,7 @@ private:
     std::string m_Path;
     std::map<std::string, ShellDefaultsValue> m_Values;
     std::vector<std::string> m_Kept;
+    std::map<std::string, Change> m_Changes;
 };
 
 // "$XDG_CONFIG_HOME/velto3d", by default "$HOME/.config/velto3d"; empty when neither is set.

@@ -156,6 +156,7 @@ inline const std::vector<std::string>& ProjectAdditions()
         "VeltoEngine.Networking.Match.NetworkMatch::Internal_GetDefaultServiceUri",
         "VeltoEngine.Analytics.Analytics::Internal_GetConfigUrl",
         "VeltoEngine.Analytics.Analytics::Internal_GetEventsUrl",
+        "VeltoEngine.PlayerPrefs::AddInt",
     };
     return additions;
 }

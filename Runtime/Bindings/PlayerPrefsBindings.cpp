@@ -12,6 +12,7 @@ ScriptingBool TrySetSetString(ManagedStringArg key, ManagedStringArg value)
     return PlayerPrefsSetString(key.AsString().c_str(), value.AsString());
 }
 
+int32_t AddInt(ManagedStringArg key, int32_t delta) { return PlayerPrefsAddInt(key.AsString().c_str(), delta); }
 int32_t GetInt(ManagedStringArg key, int32_t defaultValue) { return PlayerPrefsGetInt(key.AsString().c_str(), defaultValue); }
 float GetFloat(ManagedStringArg key, float defaultValue) { return PlayerPrefsGetFloat(key.AsString().c_str(), defaultValue); }
 ScriptingStringPtr GetString(ManagedStringArg key, ManagedStringArg defaultValue)
@@ -30,6 +31,7 @@ void RegisterBindings_PlayerPrefs()
         VELTO_INTERNAL_CALL("VeltoEngine.PlayerPrefs::TrySetInt", &TrySetInt),
         VELTO_INTERNAL_CALL("VeltoEngine.PlayerPrefs::TrySetFloat", &TrySetFloat),
         VELTO_INTERNAL_CALL("VeltoEngine.PlayerPrefs::TrySetSetString", &TrySetSetString),
+        VELTO_INTERNAL_CALL("VeltoEngine.PlayerPrefs::AddInt", &AddInt),
         VELTO_INTERNAL_CALL("VeltoEngine.PlayerPrefs::GetInt", &GetInt),
         VELTO_INTERNAL_CALL("VeltoEngine.PlayerPrefs::GetFloat", &GetFloat),
         VELTO_INTERNAL_CALL("VeltoEngine.PlayerPrefs::GetString", &GetString),

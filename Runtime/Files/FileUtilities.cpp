@@ -87,21 +87,28 @@ bool DeleteFileOrDirectory(const char* path)
     return entry.Delete(true);
 }
 
-bool CreateDirectory(const char* path)
+bool CreateDirectory(const char* path, std::string* failure)
 {
     if (IsFileCreated(path))
+    {
+        if (failure)
+            *failure = std::string("'") + path + "' is a file";
         return false;
+    }
     if (IsDirectoryCreated(path))
         return true;
     std::string absolute = PathToAbsolutePath(path);
     FileSystemEntry entry(absolute.c_str());
     if (entry.CreateAsDir())
         return true;
-    PrintConsole("CreateDirectory '%s' failed: %s\n", absolute.c_str(), GetFileSystem().GetLastErrorText().c_str());
+    if (failure)
+        *failure = "'" + absolute + "': " + GetFileSystem().GetLastErrorText();
+    else
+        PrintConsole("CreateDirectory '%s' failed: %s\n", absolute.c_str(), GetFileSystem().GetLastErrorText().c_str());
     return false;
 }
 
-bool CreateDirectoryRecursive(const char* path)
+bool CreateDirectoryRecursive(const char* path, std::string* failure)
 {
     if (!path || !*path)
         return false;
@@ -111,15 +118,11 @@ bool CreateDirectoryRecursive(const char* path)
     size_t slash = text.rfind('/');
     // A single name lies in the current directory.
     if (slash == std::string::npos)
-        return CreateDirectory(path);
+        return CreateDirectory(path, failure);
     std::string parent = slash == 0 ? std::string("/") : text.substr(0, slash);
     if (IsDirectoryCreated(parent.c_str()))
-    {
-        if (IsFileCreated(path))
-            return false;
-        return CreateDirectory(path);
-    }
-    return CreateDirectoryRecursive(parent.c_str()) && CreateDirectoryRecursive(path);
+        return CreateDirectory(path, failure);
+    return CreateDirectoryRecursive(parent.c_str(), failure) && CreateDirectoryRecursive(path, failure);
 }
 
 uint64_t GetFileLength(const char* path)

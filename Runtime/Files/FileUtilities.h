@@ -25,10 +25,11 @@ bool WriteBytesToFile(const void* data, uint64_t size, const char* path);
 // Recursive.
 bool DeleteFileOrDirectory(const char* path);
 // False for an existing file, true for an existing directory; otherwise creates the directory
-// and prints "CreateDirectory '%s' failed: %s\n" when that fails.
-bool CreateDirectory(const char* path);
+// and prints "CreateDirectory '%s' failed: %s\n" when that fails. With failure given nothing is
+// printed: it receives the path that could not be made and the reason instead.
+bool CreateDirectory(const char* path, std::string* failure = nullptr);
 // Creates the missing parents too.
-bool CreateDirectoryRecursive(const char* path);
+bool CreateDirectoryRecursive(const char* path, std::string* failure = nullptr);
 uint64_t GetFileLength(const char* path);
 bool SetFileFlags(const char* path, uint32_t mask, uint32_t flags);
 bool IsFileLocked(const char* path);

@@ -8,7 +8,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
-#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +34,16 @@ bool Failed()
     return false;
 }
 
+// A C stream open for update must not go from writing to reading, or back, without a flush or a
+// seek in between: the bytes still buffered are lost otherwise. The stream notes which way it went
+// last, and every read or write moves it through a seek when the way changes.
+enum class StreamUse : uint8_t
+{
+    None,
+    Reading,
+    Writing,
+};
+
 // A positioned read goes straight to the descriptor and only notes where the stream must stand
 // afterwards; the stream is moved there when it is next used, so that a run of positioned reads
 // costs one system call each.
@@ -42,12 +51,15 @@ struct OpenStream
 {
     FILE* stream;
     int64_t pendingPosition; // -1: the stream stands where it should
+    StreamUse lastUse;
+    bool readable;
+    bool writable;
 };
 
 OpenStream* OpenStreamOf(const FileSystemEntry& entry) { return static_cast<OpenStream*>(entry.OpenFile()); }
 
-// The stream, moved to where the last positioned read left it.
-FILE* StreamOf(const FileSystemEntry& entry)
+// The stream, moved to where the last positioned read left it, and ready for the given use.
+FILE* StreamFor(const FileSystemEntry& entry, StreamUse use)
 {
     OpenStream* open = OpenStreamOf(entry);
     if (!open)
@@ -57,16 +69,21 @@ FILE* StreamOf(const FileSystemEntry& entry)
         fseeko(open->stream, (off_t)open->pendingPosition, SEEK_SET);
         open->pendingPosition = -1;
     }
+    else if (open->lastUse != StreamUse::None && open->lastUse != use)
+        fseeko(open->stream, 0, SEEK_CUR);
+    open->lastUse = use;
     return open->stream;
 }
 
-// For calls that set the position themselves: a pending move would be wasted.
+// For calls that set the position themselves: a pending move would be wasted, and the seek they
+// make is the switch between reading and writing.
 FILE* StreamForAbsoluteSeek(const FileSystemEntry& entry)
 {
     OpenStream* open = OpenStreamOf(entry);
     if (!open)
         return nullptr;
     open->pendingPosition = -1;
+    open->lastUse = StreamUse::None;
     return open->stream;
 }
 
@@ -84,13 +101,30 @@ bool TakeStreamError(FileSystemEntry& entry, FILE* stream)
     return error == 0;
 }
 
-// A size or truncation by path must see bytes still waiting in the stream.
-void FlushPendingOutput(const FileSystemEntry& entry)
+// A read or write the open mode does not allow fails as the stream would, but without moving
+// the position, as every other handler does.
+bool RefusedByMode(FileSystemEntry& entry, bool allowed)
+{
+    if (allowed)
+        return false;
+    entry.SetLastError(1);
+    t_LastErrno = EBADF;
+    return true;
+}
+
+// Bytes still buffered for writing reach the file before anything reads it behind the stream's
+// back (a positioned read, a size or truncation by path).
+bool FlushPendingOutput(const FileSystemEntry& entry)
 {
     OpenStream* open = OpenStreamOf(entry);
-    FILE* stream = open ? open->stream : nullptr;
-    if (stream && __fpending(stream) > 0)
-        fflush(stream);
+    if (!open || open->lastUse != StreamUse::Writing)
+        return true;
+    open->lastUse = StreamUse::None;
+    if (fflush(open->stream) == 0)
+        return true;
+    t_LastErrno = errno;
+    clearerr(open->stream);
+    return false;
 }
 
 bool ShouldSkip(const DirectoryEntry& record, const char* name, uint32_t filter)
@@ -217,6 +251,9 @@ bool LocalFileSystemPosix::Open(FileSystemEntry& entry, FileOpenMode mode, int32
     OpenStream* open = VELTO_NEW(OpenStream, MemoryLabel::File);
     open->stream = stream;
     open->pendingPosition = -1;
+    open->lastUse = StreamUse::None;
+    open->readable = mode == FileOpenMode::Read || mode == FileOpenMode::ReadWrite;
+    open->writable = mode != FileOpenMode::Read;
     entry.SetOpenFile(open);
     entry.SetLastError(0);
     return true;
@@ -228,7 +265,7 @@ bool LocalFileSystemPosix::ReadAt(FileSystemEntry& entry, uint64_t position, uin
     if (bytesRead)
         *bytesRead = 0;
     OpenStream* open = OpenStreamOf(entry);
-    if (!open)
+    if (!open || RefusedByMode(entry, open->readable))
         return false;
     if (position > uint64_t(INT64_MAX))
     {
@@ -236,13 +273,14 @@ bool LocalFileSystemPosix::ReadAt(FileSystemEntry& entry, uint64_t position, uin
         errno = EINVAL;
         return Failed();
     }
-    // Bytes still in the stream's buffer must reach the file before it is read behind its back.
-    if (__fpending(open->stream) > 0)
-        fflush(open->stream);
+    if (!FlushPendingOutput(entry))
+    {
+        entry.SetLastError(1);
+        return false;
+    }
     const int descriptor = fileno(open->stream);
     uint8_t* destination = static_cast<uint8_t*>(buffer);
     uint64_t count = 0;
-    bool failed = false;
     while (count < size)
     {
         ssize_t got = pread(descriptor, destination + count, (size_t)(size - count), (off_t)(position + count));
@@ -252,20 +290,17 @@ bool LocalFileSystemPosix::ReadAt(FileSystemEntry& entry, uint64_t position, uin
             break;
         else if (errno != EINTR)
         {
-            failed = true;
-            break;
+            // The same last error a failed stream read leaves; the stream stays where it was.
+            t_LastErrno = errno;
+            entry.SetLastError(1);
+            if (bytesRead)
+                *bytesRead = count;
+            return false;
         }
     }
     open->pendingPosition = int64_t(position + count);
     if (bytesRead)
         *bytesRead = count;
-    if (failed)
-    {
-        // The same last error a failed stream read leaves.
-        t_LastErrno = errno;
-        entry.SetLastError(1);
-        return false;
-    }
     entry.SetLastError(0);
     return true;
 }
@@ -274,9 +309,10 @@ bool LocalFileSystemPosix::Read(FileSystemEntry& entry, uint64_t size, void* buf
 {
     if (bytesRead)
         *bytesRead = 0;
-    FILE* stream = StreamOf(entry);
-    if (!stream)
+    OpenStream* open = OpenStreamOf(entry);
+    if (!open || RefusedByMode(entry, open->readable))
         return false;
+    FILE* stream = StreamFor(entry, StreamUse::Reading);
     size_t count = fread(buffer, 1, (size_t)size, stream);
     if (bytesRead)
         *bytesRead = count;
@@ -289,9 +325,10 @@ bool LocalFileSystemPosix::WriteAt(FileSystemEntry& entry, uint64_t position, ui
 {
     if (bytesWritten)
         *bytesWritten = 0;
-    FILE* stream = StreamForAbsoluteSeek(entry);
-    if (!stream)
+    OpenStream* open = OpenStreamOf(entry);
+    if (!open || RefusedByMode(entry, open->writable))
         return false;
+    FILE* stream = StreamForAbsoluteSeek(entry);
     if (fseeko(stream, (off_t)position, SEEK_SET) != 0)
     {
         entry.SetLastError(errno);
@@ -304,9 +341,10 @@ bool LocalFileSystemPosix::Write(FileSystemEntry& entry, uint64_t size, const vo
 {
     if (bytesWritten)
         *bytesWritten = 0;
-    FILE* stream = StreamOf(entry);
-    if (!stream)
+    OpenStream* open = OpenStreamOf(entry);
+    if (!open || RefusedByMode(entry, open->writable))
         return false;
+    FILE* stream = StreamFor(entry, StreamUse::Writing);
     size_t count = fwrite(data, 1, (size_t)size, stream);
     if (bytesWritten)
         *bytesWritten = count;
@@ -332,11 +370,19 @@ bool LocalFileSystemPosix::Close(FileSystemEntry& entry)
 
 bool LocalFileSystemPosix::Seek(FileSystemEntry& entry, int64_t offset, FileOrigin origin)
 {
-    FILE* stream = origin == FileOrigin::Current ? StreamOf(entry) : StreamForAbsoluteSeek(entry);
-    if (!stream)
+    OpenStream* open = OpenStreamOf(entry);
+    if (!open)
         return false;
+    // From the current position: from where the last positioned read left the stream.
+    if (origin == FileOrigin::Current && open->pendingPosition >= 0)
+    {
+        offset += open->pendingPosition;
+        origin = FileOrigin::Begin;
+    }
+    open->pendingPosition = -1;
+    open->lastUse = StreamUse::None;
     int whence = origin == FileOrigin::Current ? SEEK_CUR : origin == FileOrigin::End ? SEEK_END : SEEK_SET;
-    if (fseeko(stream, (off_t)offset, whence) != 0)
+    if (fseeko(open->stream, (off_t)offset, whence) != 0)
     {
         entry.SetLastError(errno);
         return Failed();
@@ -347,20 +393,28 @@ bool LocalFileSystemPosix::Seek(FileSystemEntry& entry, int64_t offset, FileOrig
 uint64_t LocalFileSystemPosix::Position(FileSystemEntry& entry)
 {
     OpenStream* open = OpenStreamOf(entry);
-    if (open && open->pendingPosition >= 0)
-        return uint64_t(open->pendingPosition);
-    FILE* stream = StreamOf(entry);
-    if (!stream)
+    if (!open)
         return 0;
-    off_t position = ftello(stream);
+    if (open->pendingPosition >= 0)
+        return uint64_t(open->pendingPosition);
+    off_t position = ftello(open->stream);
     return position < 0 ? 0 : (uint64_t)position;
 }
 
 bool LocalFileSystemPosix::SetLength(FileSystemEntry& entry, uint64_t length)
 {
-    FlushPendingOutput(entry);
+    if (!FlushPendingOutput(entry))
+        return false;
     if (truncate(entry.Path(), (off_t)length) != 0)
         return Failed();
+    // Bytes the stream read ahead may lie past the new end: the next use seeks, which drops them.
+    OpenStream* open = OpenStreamOf(entry);
+    if (open && open->pendingPosition < 0)
+    {
+        off_t position = ftello(open->stream);
+        if (position >= 0)
+            open->pendingPosition = int64_t(position);
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 // caches folders, the user configuration folder, and the created persistent and cache folders.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Runtime/Files/FileSystem.h"
@@ -136,9 +137,39 @@ TEST_F(LocalFoldersTest, PersistentAndCacheFoldersAreCreatedWithTheirParents)
 
     ShellSetDocumentsPath("");
     EXPECT_EQ(GetPersistentDataFolder(), "");
+    EXPECT_TRUE(WasPersistentDataFolderMissing());
     ASSERT_TRUE(WriteBytesToFile("x", 1, (temporary / "file").c_str()));
-    ShellSetCachesPath((temporary / "file/below").c_str());
+    const std::string below = temporary / "file/below";
+    ShellSetCachesPath(below.c_str());
+    // Named once, with the part that cannot be made and why, however often it is asked for.
     TestConsoleCapture console;
-    EXPECT_EQ(GetTemporaryCacheFolder(), "");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(GetTemporaryCacheFolder(), "");
+    EXPECT_EQ(console.Total(), 1) << console.Text();
+    const std::string named = "The temporary cache folder '" + below + "' cannot be made ('" + temporary.Path() + "/file' is a file)";
+    EXPECT_TRUE(console.Contains(named.c_str())) << console.Text();
+}
+
+// A folder the user may not write into: one error names the folder and the system's reason.
+TEST_F(LocalFoldersTest, AnUnwritableDataFolderIsNamedOnceWithTheReason)
+{
+    const std::string parent = temporary / "read-only";
+    ASSERT_TRUE(CreateDirectory(parent.c_str()));
+    const std::string documents = parent + "/velto3d";
+    ShellSetDocumentsPath(documents.c_str());
+    chmod(parent.c_str(), 0555);
+    // Root may write anywhere: there the folder is made and there is nothing to see.
+    if (access(parent.c_str(), W_OK) == 0)
+    {
+        chmod(parent.c_str(), 0755);
+        GTEST_SKIP() << "this user may write into a read-only folder";
+    }
+    TestConsoleCapture console;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(GetPersistentDataFolder(), "");
+    chmod(parent.c_str(), 0755);
+    EXPECT_EQ(console.Total(), 1) << console.Text();
+    const std::string named = "'" + documents + "': Permission denied";
+    EXPECT_TRUE(console.Contains(named.c_str())) << console.Text();
 }
 } // namespace

@@ -136,7 +136,7 @@ uint64_t MultiBlocksMemoryFileData::CountAllocatedBlocks()
 
 SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemoryLabel label, void* data, uint64_t length,
                                                      bool takeOwnership)
-    : MemoryFileData(label), m_Bytes(nullptr), m_Length(0), m_Capacity(0), m_Owned(true)
+    : MemoryFileData(label), m_Bytes(nullptr), m_Length(0), m_Capacity(0), m_Room(0), m_Owned(true)
 {
     if (data && length)
     {
@@ -145,8 +145,8 @@ SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemoryLabel label, void* da
         m_Capacity = length;
         m_Owned = takeOwnership;
     }
-    else if (length)
-        Grow(length);
+    else
+        m_Room = length;
 }
 
 SingleBlockMemoryFileData::~SingleBlockMemoryFileData()
@@ -160,9 +160,9 @@ bool SingleBlockMemoryFileData::Grow(uint64_t capacity)
     uint8_t* fresh = static_cast<uint8_t*>(VELTO_MALLOC(m_Label, capacity));
     if (!fresh)
         return false;
+    // Bytes past the length are zeroed when a write or a new length reaches them.
     if (m_Length)
         memcpy(fresh, m_Bytes, m_Length);
-    memset(fresh + m_Length, 0, capacity - m_Length);
     if (m_Owned && m_Bytes)
         VELTO_FREE(m_Label, m_Bytes);
     m_Bytes = fresh;
@@ -204,8 +204,16 @@ uint64_t SingleBlockMemoryFileData::Write(uint64_t position, uint64_t size, cons
             return 0;
         size = std::min(size, m_Capacity - position);
     }
-    else if (position + size > m_Capacity && !Grow(std::max(2 * m_Capacity, position + size)))
-        return 0;
+    else if (position + size > m_Capacity)
+    {
+        // The room stated at creation is taken as the bytes arrive, never ahead of them: a size
+        // stated by a download is only a claim.
+        uint64_t capacity = std::max(2 * m_Capacity, position + size);
+        if (m_Room >= position + size)
+            capacity = std::min(capacity, m_Room);
+        if (!Grow(capacity))
+            return 0;
+    }
     // Bytes skipped between the old length and the position read as zeros.
     if (position > m_Length)
         memset(m_Bytes + m_Length, 0, position - m_Length);

@@ -68,7 +68,8 @@ class SingleBlockMemoryFileData : public MemoryFileData
 public:
     // With data and a length the bytes are the caller's memory itself (not copied); with
     // takeOwnership they are freed under the label with this object. With no data, an empty
-    // owned buffer with room for the length.
+    // owned buffer with room for the length, allocated as writes reach it (in steps that at most
+    // double what was written), never before.
     SingleBlockMemoryFileData(MemoryLabel label, void* data, uint64_t length, bool takeOwnership);
     ~SingleBlockMemoryFileData() override;
 
@@ -86,6 +87,7 @@ private:
     uint8_t* m_Bytes;
     uint64_t m_Length;
     uint64_t m_Capacity;
+    uint64_t m_Room;
     bool m_Owned;
 };
 

@@ -6,9 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
+#include "Runtime/Web/WWW.h"
 
 namespace
 {
@@ -354,16 +357,27 @@ bool WebStream::DecodeStep()
 
 void WebStream::Fail(const std::string& error)
 {
-    m_Error = error;
-    std::lock_guard<std::mutex> lock(m_QueueMutex);
-    m_Failed = true;
-    m_QueueChanged.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        // The first failure is the stream's error; what follows from it says nothing new.
+        if (m_Failed)
+            return;
+        m_Error = error;
+        m_Failed = true;
+        m_QueueChanged.notify_all();
+    }
+    // A download that nobody asks about still leaves its reason in the log, once.
+    ErrorString(FormatString("The web stream%s%s failed: %s", m_CacheUrl.empty() ? "" : " of ",
+                             RedactUrl(m_CacheUrl).c_str(), error.c_str()));
 }
 
 const uint8_t* WebStream::ProcessHeader(const uint8_t* data, uint64_t& size)
 {
-    if (ParseWebStreamHeader(m_Header, data, data + size) != kWebStreamHeaderParsed)
+    // Sizes that do not add up would make the raw payload's length wrap to about 4 GiB.
+    if (ParseWebStreamHeader(m_Header, data, data + size) != kWebStreamHeaderParsed ||
+        !WebStreamHeaderSizesAddUp(m_Header))
     {
+        m_Header.parsed = false;
         m_StopRequested = true;
         Fail(kHeaderError);
         return nullptr;
@@ -394,7 +408,7 @@ void WebStream::CreateReader()
             raw = std::make_unique<UncompressedFileStreamDiskCache>(m_CacheUrl, m_CacheVersion[0], m_CacheVersion[1]);
         else
             raw = std::make_unique<UncompressedFileStream>();
-        raw->SetTotalSize(uint32_t(m_Header.completeFileSize - m_Header.headerSize));
+        raw->SetTotalSize(WebStreamRawPayloadLength(m_Header));
         m_Reader = std::move(raw);
     }
     m_Reader->SetExpectedCrc(m_ExpectedCrc);

@@ -75,6 +75,16 @@ int32_t ParseWebStreamHeader(WebStreamHeader& header, const uint8_t* begin, cons
     return kWebStreamHeaderParsed;
 }
 
+bool WebStreamHeaderSizesAddUp(const WebStreamHeader& header)
+{
+    return header.streamVersion < 2 || header.completeFileSize >= header.headerSize;
+}
+
+uint32_t WebStreamRawPayloadLength(const WebStreamHeader& header)
+{
+    return uint32_t(header.completeFileSize - header.headerSize);
+}
+
 std::string NormalizeWebStreamFileName(const std::string& name)
 {
     std::string text = name;

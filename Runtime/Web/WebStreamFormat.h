@@ -32,6 +32,13 @@ enum WebStreamParseResult : int32_t
 
 // 1 asks for more bytes; only 2 is final.
 int32_t ParseWebStreamHeader(WebStreamHeader& header, const uint8_t* begin, const uint8_t* end);
+// A complete file size below the header size cannot be: the body would end before it begins.
+// Version 1 states no complete size.
+bool WebStreamHeaderSizesAddUp(const WebStreamHeader& header);
+// The payload length of a "VeltoRaw" body: the complete size less the header, in 32 bits (so a
+// version-1 header, with no complete size, promises 2^32 less its header size).
+uint32_t WebStreamRawPayloadLength(const WebStreamHeader& header);
+
 // False when fewer than 4 bytes remain.
 bool ReadBigEndianUInt32(const uint8_t*& cursor, const uint8_t* end, uint32_t& out);
 // False when no NUL comes before the end; out may be null.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Web/WebStream.h"
 #include "Tools/WriteWebStream/WebStreamWriter.h"
@@ -217,5 +218,46 @@ TEST(WebStreamTest, ReleasingAWaitingStreamReturnsItsBlocks)
     EXPECT_EQ(stream->GetBlocksInFlight(), 1);
     stream->Release();
     EXPECT_GE(WebStream::CountPooledBlocks(), 1);
+}
+
+// Two small archives whose stated sizes promise gigabytes: one whose complete size is below its
+// header size (the payload length would wrap), one that states a file of 3.5 GB outright. Each
+// fails with one logged error, whole or in pieces, and its files take memory only for the bytes
+// that came.
+TEST(WebStreamTest, StatedSizesNeverAllocateAheadOfTheBytes)
+{
+    struct Case
+    {
+        const char* file;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"total-below-header", "Invalid Velto Web File (Can't parse header)."},
+        {"stated-4GB-file", "Bad file length."},
+    };
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(MemoryLabel::File);
+    for (const Case& c : cases)
+        for (size_t arrival : {size_t(0), size_t(7)})
+        {
+            const std::string what = std::string(c.file) + (arrival ? " in pieces" : " whole");
+            std::string text;
+            ASSERT_TRUE(ReadStringFromFile(&text, (std::string(VELTO_WEBSTREAM_SEEDS_DIR) + "/" + c.file).c_str()));
+            const std::vector<uint8_t> bytes(text.begin(), text.end());
+            const uint64_t peakBefore = allocator->GetPeakAllocatedMemorySize();
+            const uint64_t before = allocator->GetAllocatedMemorySize();
+            TestConsoleCapture console;
+            {
+                StreamHandle stream;
+                FeedInArrivals(stream.stream, bytes, arrival ? arrival : bytes.size());
+                stream->WaitForThread();
+                EXPECT_TRUE(stream->IsFailed()) << what;
+                EXPECT_EQ(stream->GetError(), c.error) << what;
+            }
+            EXPECT_EQ(console.Total(), 1) << what << "\n" << console.Text();
+            EXPECT_EQ(console.CountContaining(c.error), 1) << what;
+            // A download block, the raw reader's staging buffer and bookkeeping, nothing of the
+            // size the archive states.
+            EXPECT_LE(allocator->GetPeakAllocatedMemorySize(), std::max(peakBefore, before + (4u << 20))) << what;
+        }
 }
 } // namespace

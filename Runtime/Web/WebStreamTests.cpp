@@ -151,7 +151,7 @@ std::unique_ptr<FileStream> Unpack(const WebStreamArchive& archive, std::vector<
     else
     {
         auto raw = std::make_unique<UncompressedFileStream>();
-        raw->SetTotalSize(uint32_t(header.completeFileSize - header.headerSize));
+        raw->SetTotalSize(WebStreamRawPayloadLength(header));
         reader = std::move(raw);
     }
     reader->SetExpectedCrc(crc);

@@ -15,6 +15,7 @@ ManagedInternalCall<int32_t (*)(ManagedString*, float)> s_TrySetFloat(
     "VeltoEngine.PlayerPrefs::TrySetFloat(System.String,System.Single)");
 ManagedInternalCall<int32_t (*)(ManagedString*, ManagedString*)> s_TrySetSetString(
     "VeltoEngine.PlayerPrefs::TrySetSetString(System.String,System.String)");
+ManagedInternalCall<int32_t (*)(ManagedString*, int32_t)> s_AddInt("VeltoEngine.PlayerPrefs::AddInt(System.String,System.Int32)");
 ManagedInternalCall<int32_t (*)(ManagedString*, int32_t)> s_GetInt("VeltoEngine.PlayerPrefs::GetInt(System.String,System.Int32)");
 ManagedInternalCall<float (*)(ManagedString*, float)> s_GetFloat("VeltoEngine.PlayerPrefs::GetFloat(System.String,System.Single)");
 ManagedInternalCall<ManagedString* (*)(ManagedString*, ManagedString*)> s_GetString(
@@ -35,6 +36,7 @@ void PlayerPrefs::SetString(Ref<ManagedString> key, Ref<ManagedString> value)
 {
     RaiseIfRefused(s_TrySetSetString(key.Get(), value.Get()));
 }
+int32_t PlayerPrefs::AddInt(Ref<ManagedString> key, int32_t delta) { return s_AddInt(key.Get(), delta); }
 int32_t PlayerPrefs::GetInt(Ref<ManagedString> key, int32_t defaultValue) { return s_GetInt(key.Get(), defaultValue); }
 float PlayerPrefs::GetFloat(Ref<ManagedString> key, float defaultValue) { return s_GetFloat(key.Get(), defaultValue); }
 Ref<ManagedString> PlayerPrefs::GetString(Ref<ManagedString> key, Ref<ManagedString> defaultValue)
@@ -55,6 +57,7 @@ ManagedClassRegistration<PlayerPrefs> s_PlayerPrefs(
         c.Method("SetInt", &PlayerPrefs::SetInt)
             .Method("SetFloat", &PlayerPrefs::SetFloat)
             .Method("SetString", &PlayerPrefs::SetString)
+            .Method("AddInt", &PlayerPrefs::AddInt)
             .Method("GetInt", static_cast<int32_t (*)(Ref<ManagedString>, int32_t)>(&PlayerPrefs::GetInt))
             .Method("GetInt", static_cast<int32_t (*)(Ref<ManagedString>)>(&PlayerPrefs::GetInt))
             .Method("GetFloat", static_cast<float (*)(Ref<ManagedString>, float)>(&PlayerPrefs::GetFloat))

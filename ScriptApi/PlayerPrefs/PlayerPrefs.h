@@ -17,6 +17,9 @@ struct PlayerPrefs : ManagedObject
     static void SetInt(Ref<ManagedString> key, int32_t value);
     static void SetFloat(Ref<ManagedString> key, float value);
     static void SetString(Ref<ManagedString> key, Ref<ManagedString> value);
+    // Adds to the stored integer and answers the sum; unlike a set, a save adds the change to
+    // what the file holds by then, so a counter raised by players at once counts every raise.
+    static int32_t AddInt(Ref<ManagedString> key, int32_t delta);
     static int32_t GetInt(Ref<ManagedString> key, int32_t defaultValue);
     static int32_t GetInt(Ref<ManagedString> key) { return GetInt(key, 0); }
     static float GetFloat(Ref<ManagedString> key, float defaultValue);

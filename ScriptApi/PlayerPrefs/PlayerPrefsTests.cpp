@@ -55,6 +55,12 @@ TEST_F(PlayerPrefsTest, AValueReadsBackOnlyAsItsOwnTypeAndOtherTypesGiveTheDefau
     PlayerPrefs::DeleteKey(Text("k"));
     EXPECT_FALSE(PlayerPrefs::HasKey(Text("k")));
     EXPECT_EQ(PlayerPrefs::GetInt(Text("k"), 9), 9);
+
+    // An addition starts from 0 when the key is missing or holds another type.
+    EXPECT_EQ(PlayerPrefs::AddInt(Text("k"), 2), 2);
+    EXPECT_EQ(PlayerPrefs::AddInt(Text("k"), -5), -3);
+    EXPECT_EQ(PlayerPrefs::AddInt(Text("s"), 1), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt(Text("s")), 1);
 }
 
 TEST_F(PlayerPrefsTest, ANullKeyOrValueIsTheEmptyText)

@@ -176,3 +176,57 @@ TEST_F(SaveRunTest, ACoinCellThatDoesNotReadIsTakenAsItsDefaultAndTheRoundPlays)
     EXPECT_NE(UserTable().find("coins\tCoins\t6\n"), std::string::npos) << UserTable();
     EXPECT_EQ(ReadText(file + ".damaged"), damaged);
 }
+
+// Twenty players launched at once on one save: the title scene of each counts its launch, and the
+// preferences file ends with every one of them counted.
+TEST_F(SaveRunTest, TwentyPlayersLaunchedAtOnceEachCountALaunch)
+{
+    FirstPlay();
+    const std::string player = VELTO_PLAYER_PROGRAM;
+    const ProcessRun run = RunShell("cd '" + m_Work + "' && for i in $(seq 20); do env XDG_DATA_HOME='" + m_Work +
+                                    "/data' XDG_CONFIG_HOME='" + m_Work + "/config' HOME='" + m_Work + "' '" + player +
+                                    "' -bundlePath '" + m_Work + "/bundle' -headless -nographics -frames 3 > run$i.log "
+                                    "2>&1 || echo \"launch $i failed\" & done; wait");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;
+    const std::string prefs = ReadText(PrefsPath());
+    EXPECT_NE(prefs.find("q\tLaunchCount\t20\n"), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("q\tFirstPlay\t1\n"), std::string::npos) << prefs;
+}
+
+// A data folder the player may not write into: one error names the folder and the reason, the
+// round plays on, and the run ends with exit code 1 since its saves are lost.
+TEST_F(SaveRunTest, AnUnwritableDataFolderIsNamedOnceAndFailsTheRun)
+{
+    FirstPlay();
+    // Root writes anywhere: the player runs as an unprivileged user, as a person's would.
+    std::string as;
+    if (geteuid() == 0)
+    {
+        if (RunShell("command -v setpriv").exitCode != 0)
+            GTEST_SKIP() << "no setpriv to run the player unprivileged";
+        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    const std::string data = m_Work + "/data";
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directories(m_Work + "/frames");
+    namespace fs = std::filesystem;
+    fs::permissions(m_Work, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    for (const std::string& open : {m_Work + "/config", m_Work + "/config/velto3d", m_Work + "/frames"})
+        fs::permissions(open, fs::perms::all);
+    fs::permissions(PrefsPath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                     fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    const ProcessRun run = RunShell("cd /tmp && " + as + "env XDG_DATA_HOME='" + data + "' XDG_CONFIG_HOME='" + m_Work +
+                                    "/config' HOME='" + m_Work + "' '" + VELTO_PLAYER_PROGRAM + "' -bundlePath '" +
+                                    m_Work + "/bundle' -headless -frames 300 -writeFrames '" + m_Work +
+                                    "/frames' -inputScript '" + Script("RecordedRound.input") + "'");
+    fs::permissions(data, fs::perms::owner_all);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::string named = "The persistent data folder '" + data + "/velto3d' cannot be made (Permission denied)";
+    EXPECT_EQ(Occurrences(run.output, named), 1u) << run.output;
+    EXPECT_EQ(Occurrences(run.output, "Permission denied"), 1u) << run.output;
+    EXPECT_EQ(Occurrences(run.output, "save folder"), 0u) << run.output;
+}

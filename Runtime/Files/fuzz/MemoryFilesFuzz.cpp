@@ -11,6 +11,7 @@
 #include "Runtime/Files/FileSystemEntry.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/MemoryFileSystem.h"
+#include "Runtime/Files/fuzz/FuzzInput.h"
 #include "Runtime/Files/fuzz/MemoryFileFuzzSetup.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
@@ -18,20 +19,6 @@ namespace
 {
 const char* const kPaths[] = {"mem:/a", "mem:/A/b", "mem:/a/b/c", "mem:/ab", "mem:/d/", "mem:/a/B"};
 constexpr size_t kPathCount = sizeof(kPaths) / sizeof(kPaths[0]);
-
-struct Input
-{
-    const uint8_t* data;
-    size_t size;
-    uint8_t Byte() { return size ? (--size, *data++) : 0; }
-    // Little-endian, read in order whatever the compiler's evaluation order.
-    uint32_t Number()
-    {
-        uint32_t low = Byte();
-        uint32_t middle = Byte();
-        return low | (middle << 8) | (uint32_t(Byte()) << 16);
-    }
-};
 
 #define Check(condition) CheckAt((condition), __LINE__)
 void CheckAt(bool condition, int line)
@@ -48,7 +35,7 @@ void CheckAt(bool condition, int line)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     MemoryFileSystem* memory = MountFuzzMemoryFileSystem();
-    Input in{data, size};
+    FuzzInput in{data, size};
     FileSystemEntry* files[4] = {};
     std::vector<uint8_t> buffer(1 << 16);
     int steps = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/ObjectCore/InstanceIDMap.h"
 #include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -219,24 +220,47 @@ void DestroyBuiltinResourceTable(void*)
     g_Table = nullptr;
 }
 
-void InitializeBuiltinResources()
+namespace
+{
+bool g_BuiltinResourceFileRead = true;
+}
+
+bool InitializeBuiltinResources()
 {
     BuiltinResourceTable& table = GetBuiltinResources();
     table.InitializeResources();
-    // Without its file every built-in shader and material is missing and sprites draw with the
-    // error shader: the log says so once, here, rather than leaving a magenta frame unexplained.
+    g_BuiltinResourceFileRead = true;
+    // Without its file every built-in shader and material is missing: the log says so once, here,
+    // rather than leaving a magenta frame unexplained.
     PersistentManager* persistent = GetPersistentManagerPtr();
     if (persistent == nullptr)
-        return;
+        return true;
     dynamic_array<int64_t> locals(MemoryLabel::TempAlloc);
     persistent->GetLocalIDsInFile(kBuiltinResourcePath, locals);
     if (!locals.empty())
-        return;
-    const std::string reason = persistent->GetLoadErrorMessage(kBuiltinResourcePath);
+        return true;
+    g_BuiltinResourceFileRead = false;
+    const std::string file = persistent->RealPathForPath(kBuiltinResourcePath);
+    std::string reason;
+    if (!IsFileCreated(file.c_str()))
+        reason = "the file is missing";
+    else if (GetFileLength(file.c_str()) == 0)
+        reason = "the file is empty";
+    else
+    {
+        reason = persistent->GetLoadFailureReason(kBuiltinResourcePath);
+        if (reason.empty())
+            reason = "it holds no objects";
+    }
     ErrorString(FormatString("The built-in resource file '%s' could not be read (%s): its shaders and materials are "
-                             "missing, and what uses them draws with the error shader.",
-                             persistent->RealPathForPath(kBuiltinResourcePath).c_str(),
-                             reason.empty() ? "it is missing, empty or damaged" : reason.c_str()));
+                             "missing.",
+                             file.c_str(), reason.c_str()));
+    return false;
+}
+
+bool WasBuiltinResourceFileRead()
+{
+    return g_BuiltinResourceFileRead;
 }
 
 Object* LoadBuiltinResource(const char* name, int classID)

@@ -57,8 +57,11 @@ private:
 BuiltinResourceTable& GetBuiltinResources();
 void CreateBuiltinResourceTable(void* userData = nullptr);
 void DestroyBuiltinResourceTable(void* userData = nullptr);
-// Fills the table once, from graphics start-up.
-void InitializeBuiltinResources();
+// Fills the table once, from graphics start-up. False, with the file and the reason logged, when
+// the built-in resource file could not be read (missing, empty, cut or damaged).
+bool InitializeBuiltinResources();
+// What the last InitializeBuiltinResources found: the player does not start without the file.
+bool WasBuiltinResourceFileRead();
 // GetBuiltinResources().GetResource(classID, name).
 Object* LoadBuiltinResource(const char* name, int classID);
 

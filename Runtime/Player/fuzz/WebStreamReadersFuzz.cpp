@@ -1,6 +1,7 @@
 // Whole web-stream archives from the network, fed in pieces of varying size through the reader
 // their header asks for: every file lands inside the reader's folder, no more bytes are written
-// than the payload holds, and destroying the reader leaves "mem:/" empty.
+// than the payload holds, no memory is taken ahead of the bytes, and destroying the reader leaves
+// "mem:/" empty.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,15 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size -= 2;
 
     WebStreamHeader header;
-    if (ParseWebStreamHeader(header, data, data + size) != kWebStreamHeaderParsed)
+    // The stream refuses a header whose sizes do not add up before any reader sees the body.
+    if (ParseWebStreamHeader(header, data, data + size) != kWebStreamHeaderParsed || !WebStreamHeaderSizesAddUp(header))
         return 0;
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(MemoryLabel::File);
+    const uint64_t allocatedBefore = allocator->GetAllocatedMemorySize();
     std::unique_ptr<FileStream> reader;
     if (header.compressed)
         reader = std::make_unique<CompressedFileStreamMemory>();
     else
     {
         auto raw = std::make_unique<UncompressedFileStream>();
-        raw->SetTotalSize(uint32_t(header.completeFileSize - header.headerSize));
+        raw->SetTotalSize(WebStreamRawPayloadLength(header));
         reader = std::move(raw);
     }
     if (withCrc)
@@ -65,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (reader->GetError().empty())
         reader->OnDownloadFinished();
+    // A raw body's files take memory for the bytes that came (at most twice over while they
+    // grow), whatever sizes the directory states; the staging buffer and bookkeeping come on top.
+    if (!header.compressed && allocator->GetAllocatedMemorySize() > allocatedBefore + 2 * size + (4u << 20))
+        Fail("memory taken ahead of the bytes");
 
     // Memory keys ignore letter case; the listing gives them lower-cased.
     std::string folder = reader->GetFolder();
