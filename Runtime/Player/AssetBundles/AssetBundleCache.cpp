@@ -230,7 +230,7 @@ std::string AssetBundleCache::GetFolderNameForURL(const std::string& url, const 
 void AssetBundleCache::ReadCacheIndex()
 {
     m_Thread.WaitForExit(true);
-    m_Expiry = Now() + kExpirationDelay;
+    RenewExpiry();
     std::string text;
     const std::string folder = GetFolder("", false);
     if (!folder.empty() && ReadStringFromFile(&text, JoinPath(folder, kInfoName).c_str()))
@@ -247,6 +247,11 @@ void AssetBundleCache::ReadCacheIndex()
         m_Index.clear();
     }
     m_Thread.Run(&AssetBundleCache::IndexThread, this);
+}
+
+void AssetBundleCache::RenewExpiry()
+{
+    m_Expiry = Now() + kExpirationDelay;
 }
 
 void AssetBundleCache::WaitForIndex()
@@ -466,8 +471,13 @@ void CachingManager::OpenCache(const std::string& name, int64_t maximumBytes)
     if (m_Cache)
         VELTO_DELETE(m_Cache, MemoryLabel::File);
     m_Cache = VELTO_NEW(AssetBundleCache, MemoryLabel::File)(GetCacheRoot(), name, maximumBytes);
+    // An existing cache starts a new expiry period: the constructor's placeholder written here
+    // would be read back as the expiry for ever.
     if (IsDirectoryCreated(m_Cache->GetFolder("", false).c_str()))
+    {
+        m_Cache->RenewExpiry();
         m_Cache->WriteCacheInfo();
+    }
     m_Cache->ReadCacheIndex();
 }
 

@@ -104,6 +104,8 @@ public:
     int64_t GetMaximumBytes() const { return m_MaximumBytes; }
     void SetMaximumBytes(int64_t bytes) { m_MaximumBytes = bytes; }
     int64_t GetExpiry() const { return m_Expiry; }
+    // Expiry := now + the expiration delay.
+    void RenewExpiry();
     std::vector<CacheIndexEntry> GetIndex() const;
     // The cache's "__info": expiry, 1, the oldest use in the index.
     void WriteCacheInfo();

@@ -267,6 +267,22 @@ TEST_F(AssetBundleCacheTest, ReadingTheIndexDropsExpiredFoldersAndKeepsThoseWith
     EXPECT_NE(std::string::npos, info.find("\n1\n0\n")) << info;
 }
 
+TEST_F(AssetBundleCacheTest, AReopenedCacheWritesAFreshExpiry)
+{
+    // A stale expiry and the constructor's placeholder alike give way to now + 150 days.
+    for (const char* stored : {"2147483647\n1\n0\n", "1000\n1\n0\n"})
+    {
+        WriteText(SharedFolder() + "/__info", stored);
+        GetCachingManager().Initialize();
+        Cache().WaitForIndex();
+        const int64_t now = time(nullptr);
+        const std::string info = ReadText(SharedFolder() + "/__info");
+        const int64_t written = std::stoll(info.substr(0, info.find('\n')));
+        EXPECT_NEAR(double(now + AssetBundleCache::kExpirationDelay), double(written), 5.0) << stored;
+        EXPECT_EQ(written, Cache().GetExpiry()) << stored;
+    }
+}
+
 TEST_F(AssetBundleCacheTest, EvictionSparesFoldersInUseOrLocked)
 {
     const int64_t now = time(nullptr);
