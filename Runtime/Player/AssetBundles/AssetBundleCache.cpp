@@ -363,6 +363,21 @@ bool AssetBundleCache::RemoveFolder(const std::string& folder)
     return true;
 }
 
+bool AssetBundleCache::CleanCache()
+{
+    bool all = true;
+    for (const CacheIndexEntry& entry : GetIndex())
+        all &= RemoveFolder(entry.folder);
+    return all;
+}
+
+bool AssetBundleCache::IsVersionCached(const std::string& url, const Hash128& version) const
+{
+    const std::string folder = GetFolderForURL(url, version);
+    BundleInfoFile info;
+    return !folder.empty() && ReadBundleInfo(folder, info);
+}
+
 void AssetBundleCache::AddInUse(const std::string& folder)
 {
     Mutex::AutoLock lock(m_Mutex);
