@@ -56,6 +56,12 @@ int64_t SeekBytes(void* opaque, int64_t offset, int whence)
     return at < 0 ? AVERROR(EIO) : at;
 }
 
+// A movie may name other files (data references); none is opened.
+int RefuseOtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
+}
+
 AVCodecContext* OpenDecoder(const AVStream& stream, std::string& error)
 {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
@@ -116,6 +122,7 @@ public:
         m_Format->flags |= AVFMT_FLAG_CUSTOM_IO;
         m_Format->format_whitelist = av_strdup(kContainers);
         m_Format->codec_whitelist = av_strdup(kCodecs);
+        m_Format->io_open = &RefuseOtherFiles;
         const int opened = avformat_open_input(&m_Format, nullptr, nullptr, nullptr);
         if (opened < 0)
         {
