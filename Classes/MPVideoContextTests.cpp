@@ -161,7 +161,9 @@ TEST_F(MPVideoContextTest, AnH264MoviePlaysItsFramesAndSoundToTheEnd)
     {
         Frame();
         if (MPVideoContext::Current())
+        {
             EXPECT_EQ(player.Picture().time, frames[size_t(player.FramesShown() - 1)].time);
+        }
     }
     EXPECT_EQ(MPVideoContext::Current(), nullptr) << "the movie's end finishes it";
     EXPECT_FALSE(EngineIsPaused());

@@ -67,6 +67,7 @@ protected:
         ASSERT_TRUE(WriteVideoFramesFile(m_Path, video, error)) << error;
         ResetMediaClock();
         m_Saved = GetGfxDevice();
+        m_Device.uploaded.clear();
         SetGfxDevice(&m_Device);
         m_Player.delegate = &m_Delegate;
     }
@@ -85,7 +86,14 @@ protected:
     }
 
     std::string m_Path;
-    UploadRecordingDevice m_Device;
+    // Lives to the program's end: a run-loop turn may draw the running game with it, and the
+    // game's meshes keep buffers of it until the engine shuts down.
+    static UploadRecordingDevice& SharedDevice()
+    {
+        static UploadRecordingDevice device;
+        return device;
+    }
+    UploadRecordingDevice& m_Device = SharedDevice();
     GfxDevice* m_Saved = nullptr;
     RecordingDelegate m_Delegate;
     VideoPlayer m_Player;
