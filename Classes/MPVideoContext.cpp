@@ -102,7 +102,7 @@ void MPVideoContext::ActuallyStartTheMovie(const std::string& url)
         m_Root->AddSubview(m_Holder);
     // The platform's player starts by itself once prepared.
     m_Player->Play();
-    m_Audio.Start(m_Player->media, m_Player->currentTime, false);
+    m_Audio.Start(m_Player->Audio(), m_Player->currentTime, false);
 }
 
 void MPVideoContext::Advance(double seconds)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "Classes/ControllerTestSupport.h"
@@ -133,17 +135,80 @@ TEST_F(MPVideoContextTest, TheMovieRunsOnTheDisplayLinkWithItsAudioWhileTheEngin
     EXPECT_GT(GetTimeManager().frameCount, gameFrames);
 }
 
-TEST_F(MPVideoContextTest, AFileThatIsNoMovieMakesNoPlayer)
+TEST_F(MPVideoContextTest, AnH264MoviePlaysItsFramesAndSoundToTheEnd)
 {
-    FILE* file = std::fopen(m_Movie.c_str(), "wb");
-    std::fputs("not a movie", file);
-    std::fclose(file);
-    TestConsoleCapture console;
-    MPVideoContext::InitAndPlay("file://" + m_Movie, 0, 0, false, &m_Root);
+    const std::string movie = std::string(VELTO_TEST_MOVIES) + "/clip.mp4";
+    MPVideoContext* context = MPVideoContext::InitAndPlay("file://" + movie, 0, 0, false, &m_Root);
     NextTurn();
-    EXPECT_EQ(MPVideoContext::Current(), nullptr);
+    ASSERT_NE(context->GetPlayer(), nullptr);
+    ShellMoviePlayer& player = *context->GetPlayer();
+    ASSERT_TRUE(GetAudioManagerIfExists() && GetAudioManagerIfExists()->GetFMODSystem());
+    EXPECT_TRUE(context->GetAudioTrack().IsPlaying());
+    for (int i = 0; i < 32; ++i)
+        Frame();
+    // Just past half a second: the frames of 0 to 0.5 s shown, and as much of the 16 kHz tone mixed.
+    EXPECT_EQ(player.FramesShown(), 6);
+    EXPECT_EQ(player.Picture().width, 64);
+    EXPECT_GE(context->GetAudioTrack().FramesRead(), 7800u);
+    std::string error;
+    std::unique_ptr<ShellMovieReader> reader = ShellMovieReader::Open(movie, error);
+    ASSERT_NE(reader, nullptr) << error;
+    std::vector<ShellMovieFrame> frames(10);
+    for (ShellMovieFrame& frame : frames)
+        ASSERT_TRUE(reader->ReadFrame(frame));
+    EXPECT_EQ(player.Picture().bgra, frames[5].bgra);
+    for (int i = 0; i < 40 && MPVideoContext::Current(); ++i)
+    {
+        Frame();
+        if (MPVideoContext::Current())
+        {
+            EXPECT_EQ(player.Picture().time, frames[size_t(player.FramesShown() - 1)].time);
+        }
+    }
+    EXPECT_EQ(MPVideoContext::Current(), nullptr) << "the movie's end finishes it";
     EXPECT_FALSE(EngineIsPaused());
-    EXPECT_TRUE(console.Contains("[movie]Error: not a video frame file"));
-    EXPECT_FALSE(console.Contains(m_Movie.c_str())) << "the file's name stays out of the log";
+}
+
+TEST_F(MPVideoContextTest, AMovieThatCannotPlayEndsWithOneErrorNamingTheFile)
+{
+    std::ifstream in(std::string(VELTO_TEST_MOVIES) + "/silent.mp4", std::ios::binary);
+    const std::vector<char> silent((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> damaged = silent;
+    for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 600; ++i)
+        damaged[i] ^= 0x5a;
+    std::ifstream sound(std::string(VELTO_TEST_MOVIES) + "/sound.mp4", std::ios::binary);
+    const std::string text = "not a movie";
+    struct Case
+    {
+        const char* name;
+        std::vector<char> bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"not a movie", std::vector<char>(text.begin(), text.end()), "not a movie file"},
+        {"sound only", std::vector<char>((std::istreambuf_iterator<char>(sound)), std::istreambuf_iterator<char>()),
+         "the movie has no video stream"},
+        {"cut short", std::vector<char>(silent.begin(), silent.begin() + silent.size() * 3 / 4),
+         "the file ends before its last frame"},
+        {"damaged", damaged, "the video stream is damaged"},
+    };
+    const std::string name = ShellMovieName(m_Movie);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::ofstream(m_Movie, std::ios::binary | std::ios::trunc).write(c.bytes.data(), std::streamsize(c.bytes.size()));
+        TestConsoleCapture console;
+        MPVideoContext::InitAndPlay("file://" + m_Movie, 0, 0, false, &m_Root);
+        NextTurn();
+        for (int i = 0; i < 90 && MPVideoContext::Current(); ++i)
+            Frame();
+        EXPECT_EQ(MPVideoContext::Current(), nullptr);
+        EXPECT_FALSE(EngineIsPaused());
+        EXPECT_TRUE(m_Root.GetSubviews().empty());
+        EXPECT_EQ(console.CountContaining("Error"), 1) << console.Text();
+        const std::string line = "[movie]Error: " + name + ": " + c.reason;
+        EXPECT_TRUE(console.Contains(line.c_str())) << console.Text();
+        EXPECT_FALSE(console.Contains(m_Movie.c_str())) << "the file's folders stay out of the log";
+    }
 }
 } // namespace

@@ -16,15 +16,15 @@ int MovieAudioTrack::Read(AudioKit::Sound* sound, void* data, unsigned int bytes
     std::memset(data, 0, bytes);
     if (!source)
         return AudioKit::kOK;
-    const ShellVideoFrames& media = *source->media;
-    const size_t channels = size_t(media.audioChannels);
+    const ShellMovieAudio& track = *source->track;
+    const size_t channels = size_t(track.channels);
     const uint64_t wanted = bytes / (channels * 2);
     const uint64_t at = source->position.load(std::memory_order_relaxed);
-    const uint64_t total = media.AudioFrames();
+    const uint64_t total = track.Frames();
     // Past the end the stream is silence until the movie stops it.
     const uint64_t count = at < total ? std::min<uint64_t>(wanted, total - at) : 0;
     if (count > 0)
-        std::memcpy(data, media.audio.data() + at * channels, size_t(count) * channels * 2);
+        std::memcpy(data, track.samples.data() + at * channels, size_t(count) * channels * 2);
     source->position.store(at + wanted, std::memory_order_relaxed);
     source->framesRead->fetch_add(count, std::memory_order_relaxed);
     return AudioKit::kOK;
@@ -39,24 +39,24 @@ int MovieAudioTrack::SetPosition(AudioKit::Sound* sound, int, unsigned int posit
     return AudioKit::kOK;
 }
 
-bool MovieAudioTrack::Start(const std::shared_ptr<const ShellVideoFrames>& media, double seconds, bool paused)
+bool MovieAudioTrack::Start(const std::shared_ptr<const ShellMovieAudio>& track, double seconds, bool paused)
 {
     Stop();
     AudioManager* manager = GetAudioManagerIfExists();
     AudioKit::System* system = manager ? manager->GetFMODSystem() : nullptr;
-    if (!media || media->audioChannels <= 0 || media->audioRate <= 0 || !system)
+    if (!track || track->channels <= 0 || track->rate <= 0 || !system)
         return false;
     m_Source = std::make_unique<Source>();
-    m_Source->media = media;
+    m_Source->track = track;
     m_Source->framesRead = &m_FramesRead;
-    m_Source->position = uint64_t(std::max(0.0, seconds) * media->audioRate);
+    m_Source->position = uint64_t(std::max(0.0, seconds) * track->rate);
     AudioKit::CreateSoundExInfo info;
     std::memset(&info, 0, sizeof(info));
     info.cbsize = sizeof(info);
     // Endless: seeks move the track's own position, and the movie stops it at its end.
-    info.length = 0xFFFFFFFFu - 0xFFFFFFFFu % uint32_t(media->audioChannels * 2);
-    info.numChannels = media->audioChannels;
-    info.defaultFrequency = media->audioRate;
+    info.length = 0xFFFFFFFFu - 0xFFFFFFFFu % uint32_t(track->channels * 2);
+    info.numChannels = track->channels;
+    info.defaultFrequency = track->rate;
     info.format = AudioKit::kFormatPCM16;
     info.decodeBufferSize = 1024;
     info.pcmReadCallback = &MovieAudioTrack::Read;
@@ -105,7 +105,7 @@ void MovieAudioTrack::SetPaused(bool paused)
 void MovieAudioTrack::Seek(double seconds)
 {
     if (m_Channel && m_Source)
-        m_Channel->setPosition(unsigned(std::max(0.0, seconds) * m_Source->media->audioRate), AudioKit::kTimeUnitPCM);
+        m_Channel->setPosition(unsigned(std::max(0.0, seconds) * m_Source->track->rate), AudioKit::kTimeUnitPCM);
 }
 
 void MovieAudioTrack::SetVolume(float volume)

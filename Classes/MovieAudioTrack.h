@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Platform/Shell/ShellVideoFrames.h"
+#include "Platform/Shell/ShellMovieReader.h"
 
 namespace AudioKit
 {
@@ -24,9 +24,9 @@ public:
     MovieAudioTrack& operator=(const MovieAudioTrack&) = delete;
     ~MovieAudioTrack() { Stop(); }
 
-    // Starts the track at the given time, paused or not; false (nothing plays) for media without
-    // a track or without a running audio system.
-    bool Start(const std::shared_ptr<const ShellVideoFrames>& media, double seconds, bool paused);
+    // Starts the track at the given time, paused or not; false (nothing plays) without a track
+    // or without a running audio system.
+    bool Start(const std::shared_ptr<const ShellMovieAudio>& track, double seconds, bool paused);
     void Stop();
     void SetPaused(bool paused);
     void Seek(double seconds);
@@ -39,7 +39,7 @@ public:
 private:
     struct Source
     {
-        std::shared_ptr<const ShellVideoFrames> media;
+        std::shared_ptr<const ShellMovieAudio> track;
         std::atomic<uint64_t> position{0};
         std::atomic<uint64_t>* framesRead = nullptr;
     };

@@ -588,7 +588,8 @@ TEST(PlayerProgramTest, TheLogIsStandardOutputWhateverItIs)
         const std::string output = c.toFile ? ReadWholeFile(file) : result.output;
         EXPECT_EQ(0, result.exitCode) << c.what << "\n" << output;
         for (const char* line : {"-> applicationDidFinishLaunching()", "Initialize engine version: 5.1.1p4",
-                                 "OPENGL LOG: Creating OpenGL", "Unable to find type [", "-> applicationWillTerminate()"})
+                                 "OPENGL LOG: Creating OpenGL", "(Filename: Runtime/Bindings/DebugBindings.cpp",
+                                 "-> applicationWillTerminate()"})
             EXPECT_NE(std::string::npos, output.find(line)) << c.what << ": " << line << "\n" << output;
         EXPECT_EQ(std::string::npos, output.find("registered mono modules")) << c.what;
         EXPECT_EQ(std::string::npos, output.find("0x")) << c.what << "\n" << output;

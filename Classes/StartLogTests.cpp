@@ -1,7 +1,5 @@
 // The start log of the player on the written data folder: every class and method of the
-// scripting manager's table that no script class answers is logged as missing. Each line allowed
-// here names an entry whose script class is not built yet; the change that builds it removes its
-// lines, and a line that no longer appears must leave the list too.
+// scripting manager's table has its script class, so none is logged as missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,13 +12,6 @@
 
 namespace
 {
-// Grouped by the part of the script API that builds the class; several lines for an entry that
-// is in the table more than once.
-const char* const kAllowedStartLogLines[] = {
-    // The bundle cache.
-    "Unable to find type [VeltoEngine.dll]VeltoEngine.CacheIndex",
-};
-
 std::vector<std::string> MissingEntryLines(const std::string& output)
 {
     std::vector<std::string> lines;
@@ -33,7 +24,7 @@ std::vector<std::string> MissingEntryLines(const std::string& output)
 }
 }
 
-TEST(StartLogTest, ThePlayerStartLogsOnlyTheScriptClassesNotBuiltYet)
+TEST(StartLogTest, ThePlayerStartLogsNoMissingScriptClassOrMethod)
 {
     TemporaryBundle bundle;
     ASSERT_TRUE(bundle.Written());
@@ -41,15 +32,6 @@ TEST(StartLogTest, ThePlayerStartLogsOnlyTheScriptClassesNotBuiltYet)
     const ProcessResult result =
         RunProcess(VELTO_PLAYER_PROGRAM, {"-bundlePath", bundle.Path(), "-headless", "-nographics", "-frames", "2"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
-
-    std::vector<std::string> allowed(std::begin(kAllowedStartLogLines), std::end(kAllowedStartLogLines));
-    std::sort(allowed.begin(), allowed.end());
-    const std::vector<std::string> logged = MissingEntryLines(result.output);
-    std::vector<std::string> unexpected, gone;
-    std::set_difference(logged.begin(), logged.end(), allowed.begin(), allowed.end(), std::back_inserter(unexpected));
-    std::set_difference(allowed.begin(), allowed.end(), logged.begin(), logged.end(), std::back_inserter(gone));
-    for (const std::string& line : unexpected)
-        ADD_FAILURE() << "logged at start, not in the list: " << line;
-    for (const std::string& line : gone)
-        ADD_FAILURE() << "no longer logged, remove it from the list: " << line;
+    for (const std::string& line : MissingEntryLines(result.output))
+        ADD_FAILURE() << "logged at start: " << line;
 }

@@ -57,7 +57,7 @@ void VideoPlayer::SetRate(float rate)
     m_Rate = rate;
     // A track stopped at the end starts again where the player now is (after a seek back).
     if (rate != 0.0f && !m_Audio.IsPlaying())
-        m_Audio.Start(m_Asset, m_PlayerTime, false);
+        m_Audio.Start(m_Asset ? m_Asset->Audio() : nullptr, m_PlayerTime, false);
     else
         m_Audio.SetPaused(rate == 0.0f);
 }
@@ -90,14 +90,14 @@ bool VideoPlayer::LoadVideo(const std::string& url)
 
 void VideoPlayer::PrepareAsset()
 {
-    std::shared_ptr<ShellVideoFrames> asset;
+    std::unique_ptr<ShellMovieReader> asset;
     if (m_IsFile)
     {
-        asset = std::make_shared<ShellVideoFrames>();
         std::string error;
-        if (!LoadShellVideoFrames(m_URL.substr(sizeof(kFileScheme) - 1), *asset, error))
+        asset = ShellMovieReader::Open(m_URL.substr(sizeof(kFileScheme) - 1), error);
+        if (!asset)
         {
-            ReportError(error, "prepareAsset");
+            ReportError(ShellMovieName(m_URL) + ": " + error, "prepareAsset");
             return;
         }
     }
@@ -105,9 +105,9 @@ void VideoPlayer::PrepareAsset()
     const bool firstItem = !m_HasPlayer;
     m_HasPlayer = true;
     // The item's status becomes ready; a stream has no frames to size it by.
-    m_VideoWidth = m_Asset ? m_Asset->width : 0;
-    m_VideoHeight = m_Asset ? m_Asset->height : 0;
-    m_Duration = m_Asset ? m_Asset->DurationSeconds() : 0.0;
+    m_VideoWidth = m_Asset ? m_Asset->Width() : 0;
+    m_VideoHeight = m_Asset ? m_Asset->Height() : 0;
+    m_Duration = m_Asset ? m_Asset->Duration() : 0.0;
     m_AssetReady = true;
     if (!firstItem)
         SeekToTimestamp(0.0);
@@ -152,14 +152,20 @@ bool VideoPlayer::PrepareReader()
 {
     if (!m_PlayerReady)
         return false;
-    m_ReaderNext = -1;
+    m_HasReader = false;
     m_Reading = false;
     if (!m_IsFile || !m_Asset)
     {
         ReportError("non-file url. no video to texture.", "prepareReader");
         return false;
     }
-    m_ReaderNext = 0;
+    // A new reader starts at the first frame.
+    if (!m_Asset->Rewind())
+    {
+        ReportError(ShellMovieName(m_URL) + ": " + m_Asset->Error(), "prepareReader");
+        return false;
+    }
+    m_HasReader = true;
     m_Reading = true;
     CleanupTextureCache();
     InitVideoSampling(m_Sampling);
@@ -220,7 +226,7 @@ void VideoPlayer::AdvancePlayerTime(double seconds)
 
 TextureID VideoPlayer::CurFrameTexture()
 {
-    if (m_ReaderNext < 0 || !m_Asset)
+    if (!m_HasReader || !m_Asset)
         return 0;
     TextureID result = m_Texture;
     const double now = m_HasPlayer ? m_PlayerTime : 0.0;
@@ -231,26 +237,28 @@ TextureID VideoPlayer::CurFrameTexture()
     m_CurTime = now;
     while (m_Reading && m_CurFrameTimestamp <= m_CurTime)
     {
-        if (m_ReaderNext >= m_Asset->frameCount)
+        if (!m_Asset->ReadFrame(m_Held))
         {
+            // The end of the samples; a damaged movie is told once, as it ends there.
+            if (!m_Asset->Error().empty())
+                ReportError(ShellMovieName(m_URL) + ": " + m_Asset->Error(), "curFrameTexture");
             CleanupTextureCache();
             m_Reading = false;
             return 0;
         }
-        m_HeldFrame = m_ReaderNext++;
-        m_CurFrameTimestamp = double(m_HeldFrame) / m_Asset->framesPerSecond;
+        m_CurFrameTimestamp = m_Held.time;
     }
     if (m_LastFrameTimestamp >= m_CurFrameTimestamp)
         return result;
     m_LastFrameTimestamp = m_CurFrameTimestamp;
-    // The file holds the top row first; the copy turns the rows into the texture's order.
+    // The reader gives the top row first; the copy turns the rows into the texture's order.
     ShellSampleBuffer& frame = m_Frame;
-    frame.width = m_Asset->width;
-    frame.height = m_Asset->height;
+    frame.width = m_Held.width;
+    frame.height = m_Held.height;
     frame.bottomRowFirst = true;
-    frame.bgra.resize(m_Asset->FrameBytes());
+    frame.bgra.resize(m_Held.bgra.size());
     const size_t row = size_t(frame.width) * 4;
-    const uint8_t* source = m_Asset->Frame(m_HeldFrame);
+    const uint8_t* source = m_Held.bgra.data();
     for (int y = 0; y < frame.height; ++y)
         std::memcpy(&frame.bgra[size_t(y) * row], source + size_t(frame.height - 1 - y) * row, row);
     uint64_t width = 0, height = 0;
@@ -272,7 +280,7 @@ bool VideoPlayer::SetAudioVolume(float volume)
 
 void VideoPlayer::CleanupTextureCache()
 {
-    m_HeldFrame = -1;
+    m_Held = ShellMovieFrame();
     ReleaseVideoSampling(m_Sampling);
     m_Texture = 0;
 }
@@ -281,7 +289,7 @@ void VideoPlayer::UnloadPlayer()
 {
     m_Audio.Stop();
     CleanupTextureCache();
-    m_ReaderNext = -1;
+    m_HasReader = false;
     m_Reading = false;
     m_Asset.reset();
     m_HasPlayer = false;

@@ -1,9 +1,9 @@
 // Video playback into a view or, frame by frame, into a texture the renderer samples. The
-// platform's player and asset reader are stand-ins over the synthetic frame source: a file URL
-// names a video frame file (Platform/Shell/ShellVideoFrames.h); other URLs are streams, which
-// play to a view but give no frames. The player's clock moves on the display link's frames
-// (AdvanceVideoPlayers), and a file's audio track plays through the audio module while the player
-// plays. Main thread only.
+// platform's player and asset reader are stand-ins over the shell's movie readers: a file URL
+// names a movie (an MP4, MOV or M4V file, or a video frame file; Platform/Shell/ShellMovieReader.h);
+// other URLs are streams, which play to a view but give no frames. The player's clock moves on the
+// display link's frames (AdvanceVideoPlayers), and a file's audio track plays through the audio
+// module while the player plays. Main thread only.
 #pragma once
 
 #include <memory>
@@ -11,7 +11,7 @@
 
 #include "Classes/CMVideoSampling.h"
 #include "Classes/MovieAudioTrack.h"
-#include "Platform/Shell/ShellVideoFrames.h"
+#include "Platform/Shell/ShellMovieReader.h"
 #include "Platform/Shell/ShellViews.h"
 
 class VideoPlayerDelegate
@@ -82,13 +82,13 @@ private:
 
     std::string m_URL;
     bool m_IsFile = false;
-    std::shared_ptr<ShellVideoFrames> m_Asset;
-    std::string m_AssetError;
+    std::unique_ptr<ShellMovieReader> m_Asset;
     bool m_HasPlayer = false;
-    // The reader: the next frame to take, -1 without one.
-    int m_ReaderNext = -1;
+    // The texture path's reader exists (it reads the asset's frames from the first).
+    bool m_HasReader = false;
     bool m_Reading = false;
-    int m_HeldFrame = -1;
+    // The frame taken last, shown once its time has come.
+    ShellMovieFrame m_Held;
     CMVideoSampling m_Sampling;
     // The held frame, bottom row first.
     ShellSampleBuffer m_Frame;

@@ -3,7 +3,10 @@
 // of the display link's frames, the rows' order in the texture and the audio track in the mix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "Classes/MediaClock.h"
@@ -64,6 +67,7 @@ protected:
         ASSERT_TRUE(WriteVideoFramesFile(m_Path, video, error)) << error;
         ResetMediaClock();
         m_Saved = GetGfxDevice();
+        m_Device.uploaded.clear();
         SetGfxDevice(&m_Device);
         m_Player.delegate = &m_Delegate;
     }
@@ -82,7 +86,14 @@ protected:
     }
 
     std::string m_Path;
-    UploadRecordingDevice m_Device;
+    // Lives to the program's end: a run-loop turn may draw the running game with it, and the
+    // game's meshes keep buffers of it until the engine shuts down.
+    static UploadRecordingDevice& SharedDevice()
+    {
+        static UploadRecordingDevice device;
+        return device;
+    }
+    UploadRecordingDevice& m_Device = SharedDevice();
     GfxDevice* m_Saved = nullptr;
     RecordingDelegate m_Delegate;
     VideoPlayer m_Player;
@@ -145,9 +156,71 @@ TEST_F(VideoPlayerTest, ABrokenFileIsReportedAndNeverReady)
     std::fclose(file);
     TestConsoleCapture console;
     Load("file://" + m_Path);
-    EXPECT_TRUE(console.Contains("[prepareAsset]Error: not a video frame file"));
+    const std::string line = "[prepareAsset]Error: " + ShellMovieName(m_Path) + ": not a video frame file";
+    EXPECT_TRUE(console.Contains(line.c_str())) << console.Text();
     EXPECT_FALSE(m_Player.ReadyToPlay());
     EXPECT_EQ(m_Delegate.ready, 0);
+}
+
+TEST_F(VideoPlayerTest, AnH264MoviePlaysIntoATextureWithItsSound)
+{
+    const std::string movie = std::string(VELTO_TEST_MOVIES) + "/clip.mp4";
+    Load("file://" + movie);
+    ASSERT_TRUE(m_Player.ReadyToPlay());
+    EXPECT_EQ(m_Player.VideoWidth(), 64);
+    EXPECT_NEAR(m_Player.DurationSeconds(), 1.0, 0.05);
+    ASSERT_TRUE(m_Player.PlayToTexture());
+    EXPECT_TRUE(m_Player.GetAudioTrack().IsPlaying() || !GetAudioManagerIfExists());
+    // The movie's own frames, for comparison: at 0.25 s the reader holds the frame of 0.3 s.
+    std::string error;
+    std::unique_ptr<ShellMovieReader> reader = ShellMovieReader::Open(movie, error);
+    ASSERT_NE(reader, nullptr) << error;
+    ShellMovieFrame frame;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(reader->ReadFrame(frame));
+    m_Player.AdvancePlayerTime(0.25);
+    ASSERT_NE(m_Player.CurFrameTexture(), 0);
+    EXPECT_EQ(m_Player.VideoHeight(), 48);
+    ASSERT_EQ(m_Device.uploaded.size(), frame.bgra.size());
+    const size_t row = 64 * 4;
+    for (int y = 0; y < 48; ++y)
+        ASSERT_TRUE(std::equal(frame.bgra.begin() + y * row, frame.bgra.begin() + (y + 1) * row,
+                               m_Device.uploaded.begin() + (47 - y) * row))
+            << "row " << y << ", bottom row first";
+    // Frame by frame to the end: ten frames in all, then the end of the samples.
+    for (int i = 0; i < 10; ++i)
+    {
+        m_Player.AdvancePlayerTime(0.1);
+        m_Player.CurFrameTexture();
+    }
+    EXPECT_EQ(m_Delegate.finished, 1);
+    EXPECT_EQ(m_Player.CurFrameTexture(), 0);
+}
+
+TEST_F(VideoPlayerTest, AMovieWhoseFramesFailIsToldOnceAndGivesNoTexture)
+{
+    // The frames' data of a movie without sound, damaged half-way through the file.
+    std::ifstream in(std::string(VELTO_TEST_MOVIES) + "/silent.mp4", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 600; ++i)
+        bytes[i] ^= 0x5a;
+    std::ofstream(m_Path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    Load("file://" + m_Path);
+    ASSERT_TRUE(m_Player.ReadyToPlay());
+    ASSERT_TRUE(m_Player.PlayToTexture());
+    TestConsoleCapture console;
+    bool ended = false;
+    for (int i = 0; i < 12 && !ended; ++i)
+    {
+        m_Player.AdvancePlayerTime(0.1);
+        ended = m_Player.CurFrameTexture() == 0 && m_Player.DecodedFrames() < 10;
+    }
+    EXPECT_TRUE(ended);
+    const std::string line = "[curFrameTexture]Error: " + ShellMovieName(m_Path) + ": the video stream is damaged";
+    EXPECT_EQ(console.CountContaining("Error:"), 1) << console.Text();
+    EXPECT_TRUE(console.Contains(line.c_str())) << console.Text();
+    m_Player.AdvancePlayerTime(0.1);
+    EXPECT_EQ(m_Player.CurFrameTexture(), 0);
 }
 
 TEST_F(VideoPlayerTest, AfterARouteChangeAStoppedTexturePlayerPlaysAgain)

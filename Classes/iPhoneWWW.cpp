@@ -138,6 +138,13 @@ protected:
     virtual std::string ErrorText() const = 0;
 };
 
+// The bundle of a request, whichever kind it is.
+int32_t BundleInstanceID(const WWW& www)
+{
+    AssetBundle* bundle = ExtractAssetBundleFromWWW(const_cast<WWW&>(www));
+    return bundle ? bundle->GetInstanceID() : 0;
+}
+
 class PlatformDownload final : public iPhoneWWW, public WebDownloadFace
 {
 public:
@@ -145,14 +152,12 @@ public:
 
     void Retain() override { WWW::Retain(); }
     void Release() override { WWW::Release(); }
+    int GetKind() const override { return GetType(); }
+    int GetSecurityPolicy() const override { return iPhoneWWW::GetSecurityPolicy(); }
     bool IsDone() const override { return WWW::IsDone(); }
     void Abort() override { Cancel(); }
     std::string GetResponseHeaders() const override { return iPhoneWWW::GetResponseHeaders(); }
-    int32_t GetAssetBundleInstanceID() const override
-    {
-        AssetBundle* bundle = ExtractAssetBundleFromWWW(*const_cast<PlatformDownload*>(this));
-        return bundle ? bundle->GetInstanceID() : 0;
-    }
+    int32_t GetAssetBundleInstanceID() const override { return BundleInstanceID(*this); }
 
 private:
     ~PlatformDownload() override = default;
@@ -176,14 +181,12 @@ public:
 
     void Retain() override { WWW::Retain(); }
     void Release() override { WWW::Release(); }
-    int GetKind() const override { return kCached; }
+    int GetKind() const override { return GetType(); }
+    int GetSecurityPolicy() const override { return WWWCached::GetSecurityPolicy(); }
     bool IsDone() const override { return WWW::IsDone(); }
     void Abort() override { Cancel(); }
     std::string GetResponseHeaders() const override { return std::string(); }
-    int32_t GetAssetBundleInstanceID() const override
-    {
-        return const_cast<CachedDownload*>(this)->WWWCached::GetAssetBundleInstanceID();
-    }
+    int32_t GetAssetBundleInstanceID() const override { return BundleInstanceID(*this); }
 
 private:
     ~CachedDownload() override = default;

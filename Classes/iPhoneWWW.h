@@ -25,6 +25,7 @@ public:
     // Also turns the transfers: their arrivals come on the main thread, which is blocked.
     bool PumpStream() override;
     const std::string& GetUrl() const override { return m_Url; }
+    int32_t GetType() const override { return kPlatformDownload; }
     const std::string& GetResponseHeaders() const { return m_ResponseHeader; }
     std::string GetResponseHeaderText() const override { return m_ResponseHeader; }
     bool IsDownloadingDone() const override { return m_Done; }

@@ -33,6 +33,8 @@ PACKAGES=(
     liblzma-dev
     # HTTP and HTTPS for web requests.
     libcurl4-openssl-dev
+    # Movies: FFmpeg's libraries read MP4/MOV (H.264, AAC); ffmpeg makes the test clips at build time.
+    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
     # JSON: the matchmaking replies, and the cloud service's event bodies, block headers and
     # configuration (RapidJSON, header only).
     rapidjson-dev

@@ -1,13 +1,16 @@
-// The platform's full-screen movie player, as a stand-in: no codec is used. A player is made for a
-// file URL of a video frame file (ShellVideoFrames.h; other URLs and files make none, logged); its
-// view shows nothing. Its clock moves on while it plays (Advance, from the display link's frames),
-// and at the end of the movie the end of playback is posted.
+// The platform's full-screen movie player, as a stand-in over the shell's movie readers
+// (ShellMovieReader.h: video frame files and MP4, MOV and M4V movies). A player is made for a file
+// URL of a movie it can read; other URLs make none, and a file it cannot read makes none with one
+// logged error naming the file. Its clock moves on while it plays (Advance, from the display
+// link's frames), decoding the frames up to the clock into the picture its view shows; at the end
+// of the movie, and when its frames fail (one logged error naming the file), the end of playback
+// is posted.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "Platform/Shell/ShellVideoFrames.h"
+#include "Platform/Shell/ShellMovieReader.h"
 #include "Platform/Shell/ShellViews.h"
 
 extern const char kShellMoviePlaybackDidFinishNotification[];
@@ -26,17 +29,34 @@ public:
     void Stop() { playing = false; stopped = true; }
     // Posts the playback-finished notification with the player as object.
     void FinishForTests();
-    // Moves the clock on while playing; reaching the end stops and posts the end of playback.
+    // Moves the clock on while playing and shows the newest frame due; reaching the end, or
+    // frames that fail, stops and posts the end of playback.
     void Advance(double seconds);
-    double Duration() const { return media ? media->DurationSeconds() : 0.0; }
+    double Duration() const { return reader ? reader->Duration() : 0.0; }
+    // Null without a sound track.
+    std::shared_ptr<const ShellMovieAudio> Audio() const { return reader ? reader->Audio() : nullptr; }
+    // The frame the view shows (empty before the first), and how many frames were shown.
+    const ShellMovieFrame& Picture() const { return m_Picture; }
+    int FramesShown() const { return m_FramesShown; }
 
     std::shared_ptr<ShellView> view = std::make_shared<ShellView>();
     std::string url;
-    std::shared_ptr<const ShellVideoFrames> media;
+    std::unique_ptr<ShellMovieReader> reader;
     double currentTime = 0.0;
     int controlStyle = 0;
     int scalingMode = 0;
     bool prepared = false;
     bool playing = false;
     bool stopped = false;
+
+private:
+    void End();
+    // Reads frames until the next one lies past the clock.
+    bool ShowFramesDue();
+
+    ShellMovieFrame m_Picture;
+    ShellMovieFrame m_Next;
+    bool m_HasNext = false;
+    bool m_FramesEnded = false;
+    int m_FramesShown = 0;
 };

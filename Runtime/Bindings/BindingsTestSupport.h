@@ -157,6 +157,15 @@ inline const std::vector<std::string>& ProjectAdditions()
         "VeltoEngine.Analytics.Analytics::Internal_GetConfigUrl",
         "VeltoEngine.Analytics.Analytics::Internal_GetEventsUrl",
         "VeltoEngine.PlayerPrefs::AddInt",
+        // The bundle cache, which the required class CacheIndex describes.
+        "VeltoEngine.Caching::get_index",
+        "VeltoEngine.Caching::get_ready",
+        "VeltoEngine.Caching::get_spaceOccupied",
+        "VeltoEngine.Caching::get_spaceFree",
+        "VeltoEngine.Caching::get_maximumAvailableDiskSpace",
+        "VeltoEngine.Caching::set_maximumAvailableDiskSpace",
+        "VeltoEngine.Caching::INTERNAL_CALL_IsVersionCached",
+        "VeltoEngine.Caching::CleanCache",
     };
     return additions;
 }

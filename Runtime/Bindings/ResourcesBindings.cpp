@@ -2,6 +2,8 @@
 // AsyncOperation, TextAsset, LayerMask and Hash128.
 #include "Runtime/Bindings/ResourcesBindings.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Player/AssetBundles/AssetBundle.h"
+#include "Runtime/Player/AssetBundles/AssetBundleCache.h"
 #include "Runtime/Player/Loading/ResourceManager.h"
+#include "ScriptApi/Resources/Resources.h"
 
 namespace
 {
@@ -110,6 +114,60 @@ int32_t NameToLayer(ManagedStringArg name)
 }
 
 ScriptingStringPtr Hash128ToText(const Hash128& hash) { return ScriptingStringNew(Hash16ToHexString(hash.Bytes()).c_str()); }
+
+// The bundle cache from script: the one cache ("Shared"), opened on first use.
+AssetBundleCache* ScriptCache() { return GetCachingManager().GetCurrentCache(); }
+
+int32_t ClampToInt32(int64_t value) { return int32_t(std::clamp<int64_t>(value, 0, INT32_MAX)); }
+
+ScriptingArrayPtr CachingGetIndex()
+{
+    std::vector<VeltoEngine::CacheIndex> entries;
+    if (AssetBundleCache* cache = ScriptCache())
+        entries.push_back({ScriptingStringNew(cache->GetName().c_str()), ClampToInt32(cache->GetBytesUsed()),
+                           ClampToInt32(cache->GetExpiry())});
+    return MakeScriptingValueArray(entries.data(), entries.size(), int32_t(sizeof(VeltoEngine::CacheIndex)),
+                                   ManagedClassOf<VeltoEngine::CacheIndex>());
+}
+
+ScriptingBool CachingGetReady()
+{
+    AssetBundleCache* cache = ScriptCache();
+    return GetCachingManager().IsReady() && cache && cache->IsIndexReady();
+}
+
+int64_t CachingGetSpaceOccupied() { return ScriptCache() ? ScriptCache()->GetBytesUsed() : 0; }
+
+int64_t CachingGetSpaceFree()
+{
+    AssetBundleCache* cache = ScriptCache();
+    return cache ? std::max<int64_t>(cache->GetMaximumBytes() - cache->GetBytesUsed(), 0) : 0;
+}
+
+int64_t CachingGetMaximum() { return ScriptCache() ? ScriptCache()->GetMaximumBytes() : 0; }
+
+void CachingSetMaximum(int64_t bytes)
+{
+    if (bytes < 0)
+    {
+        ErrorString("Caching.maximumAvailableDiskSpace cannot be negative");
+        return;
+    }
+    if (AssetBundleCache* cache = ScriptCache())
+        cache->SetMaximumBytes(bytes);
+}
+
+ScriptingBool CachingIsVersionCached(ManagedStringArg url, const Hash128* version)
+{
+    AssetBundleCache* cache = ScriptCache();
+    return !url.IsNull() && version && cache && cache->IsVersionCached(url.AsString(), *version);
+}
+
+ScriptingBool CachingCleanCache()
+{
+    AssetBundleCache* cache = ScriptCache();
+    return cache && cache->CleanCache();
+}
 }
 
 void RegisterBindings_Resources()
@@ -128,6 +186,14 @@ void RegisterBindings_Resources()
         VELTO_INTERNAL_CALL("VeltoEngine.LayerMask::LayerToName", &LayerToName),
         VELTO_INTERNAL_CALL("VeltoEngine.LayerMask::NameToLayer", &NameToLayer),
         VELTO_INTERNAL_CALL("VeltoEngine.Hash128::ToString", &Hash128ToText),
+        VELTO_INTERNAL_CALL("VeltoEngine.Caching::get_index", &CachingGetIndex),
+        VELTO_INTERNAL_CALL("VeltoEngine.Caching::get_ready", &CachingGetReady),
+        VELTO_INTERNAL_CALL("VeltoEngine.Caching::get_spaceOccupied", &CachingGetSpaceOccupied),
+        VELTO_INTERNAL_CALL("VeltoEngine.Caching::get_spaceFree", &CachingGetSpaceFree),
+        VELTO_INTERNAL_CALL("VeltoEngine.Caching::get_maximumAvailableDiskSpace", &CachingGetMaximum),
+        VELTO_INTERNAL_CALL("VeltoEngine.Caching::set_maximumAvailableDiskSpace", &CachingSetMaximum),
+        VELTO_INTERNAL_CALL("VeltoEngine.Caching::INTERNAL_CALL_IsVersionCached", &CachingIsVersionCached),
+        VELTO_INTERNAL_CALL("VeltoEngine.Caching::CleanCache", &CachingCleanCache),
     };
     RegisterInternalCallList(kCalls);
 }

@@ -39,6 +39,7 @@ public:
     size_t GetReceivedBytes() const override { return m_Body.size(); }
     float GetProgress() const override { return 1.0f; }
     const std::string& GetUrl() const override { return m_Url; }
+    int32_t GetType() const override { return kPlatformDownload; }
     std::string GetResponseHeaderText() const override { return m_Headers; }
 
 private:

@@ -1,6 +1,8 @@
 // GenerateTypeTree: the transfer kind that describes a layout as a type tree instead of moving data.
 #include "Runtime/Serialize/GenerateTypeTree.h"
 
+#include <cstring>
+
 #include "Runtime/ObjectCore/ClassInfo.h"
 #include "Runtime/ObjectCore/ClassRegistry.h"
 
@@ -108,6 +110,23 @@ void GenerateTypeTree::AddMetaFlag(uint32_t metaFlags)
 {
     if (m_Current >= 0)
         m_Tree.GetNode(m_Current).m_MetaFlag |= metaFlags;
+}
+
+void GenerateTypeTree::AddStringArrayMetaFlag(uint32_t metaFlags)
+{
+    if (m_Open.empty() || m_Open.back().lastChild < 0)
+        return;
+    // Nodes are stored depth first: the field's subtree follows it, and a string's "Array" follows
+    // the string. Nodes made below an "Array" keep their own flags.
+    const uint32_t field = uint32_t(m_Open.back().lastChild);
+    const uint8_t level = m_Tree.GetNode(field).m_Level;
+    for (uint32_t i = field; i + 1 < m_Tree.GetNodeCount() && (i == field || m_Tree.GetNode(i).m_Level > level); ++i)
+    {
+        TypeTreeNode& array = m_Tree.GetNode(i + 1);
+        if (strcmp(TypeTreeIterator(&m_Tree, i).Type(), "string") == 0 && array.m_IsArray &&
+            array.m_Level == m_Tree.GetNode(i).m_Level + 1)
+            array.m_MetaFlag |= metaFlags;
+    }
 }
 
 void GenerateTypeTree::TransferTypeless(uint32_t*, const char* name, uint32_t metaFlags)

@@ -69,6 +69,7 @@ public:
     void Align();
     void SetVersion(int32_t version);
     void AddMetaFlag(uint32_t metaFlags);
+    void AddStringArrayMetaFlag(uint32_t metaFlags);
     void TransferTypeless(uint32_t* byteSize, const char* name, uint32_t metaFlags = 0);
     void TransferTypelessData(uint32_t byteSize, const void* data);
 

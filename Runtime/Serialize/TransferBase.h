@@ -38,6 +38,9 @@ public:
     bool IsVersionSmallerOrEqual(int32_t) const { return false; }
     // Meta flags a value type adds to its own node, whatever its callers pass; only type trees keep them.
     void AddMetaFlag(uint32_t) {}
+    // Meta flags for the "Array" node of every string in the field just transferred, and for
+    // those nodes alone.
+    void AddStringArrayMetaFlag(uint32_t) {}
 
 protected:
     uint32_t m_Flags;

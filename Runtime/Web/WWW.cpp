@@ -50,6 +50,11 @@ void WWW::SetThreadPriority(int32_t priority)
         m_WebStream->SetThreadPriority(priority);
 }
 
+bool WWW::HasCacheKey() const
+{
+    return m_WebStream ? m_WebStream->HasCacheKey() : m_UseCache;
+}
+
 bool WWW::PumpStream()
 {
     return m_WebStream ? m_WebStream->PumpStream() : false;

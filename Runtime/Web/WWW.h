@@ -52,6 +52,17 @@ public:
     // The response's header block as the transport wrote it; empty when it keeps none.
     virtual std::string GetResponseHeaderText() const { return std::string(); }
 
+    enum Type { kPlatformDownload = 1, kCachedDownload = 2 };
+    // The kind of request: a cached one gives nothing but its bundle.
+    virtual int32_t GetType() const = 0;
+    enum { kSecurityPolicyAllowed = 1 };
+    // Whether the received data may be read (kSecurityPolicyAllowed); any other value makes the
+    // script API refuse the bytes and a texture made from them unreadable.
+    virtual int32_t GetSecurityPolicy() const { return kSecurityPolicyAllowed; }
+    // With a web stream, whether it still unpacks into the disk cache under its URL (not once the
+    // cache refused it); before one, whether the download was asked to go through the cache.
+    virtual bool HasCacheKey() const;
+
     // Null without an error. A failed web stream reports "<stream text> URL: <url>", with the
     // URL's credentials left out.
     virtual const char* GetError();
@@ -128,6 +139,8 @@ public:
     size_t GetReceivedBytes() const override { return m_Bytes.size(); }
     float GetProgress() const override { return m_Progress; }
     const std::string& GetUrl() const override { return m_Url; }
+    // Stands for the platform's download.
+    int32_t GetType() const override { return kPlatformDownload; }
     void SetProgress(float progress) { m_Progress = progress; }
 
 private:

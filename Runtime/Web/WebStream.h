@@ -66,6 +66,8 @@ public:
     const WebStreamHeader& GetHeader() const { return m_Header; }
     FileStream* GetReader() const { return m_Reader.get(); }
     const std::string& GetCacheUrl() const { return m_CacheUrl; }
+    // Unpacks into the disk cache under its URL, unless the cache refused it (it fell back to memory).
+    bool HasCacheKey() const { return !m_CacheUrl.empty() && !m_DiskCacheRefused.load(); }
     // The archive goes into the disk cache (false once the cache refused it: it went to memory).
     bool IsDiskCached() const { return m_DiskCached.load(); }
     int32_t GetBundleInstanceID() const { return m_BundleInstanceID; }
@@ -133,7 +135,7 @@ private:
     bool m_ReaderFed = false;
     // Set while the reader writes into the disk cache; the refusal is kept after a fall-back.
     std::atomic<bool> m_DiskCached{false};
-    bool m_DiskCacheRefused = false;
+    std::atomic<bool> m_DiskCacheRefused{false};
     std::deque<Block> m_BlockQueue;
     // Guards the queue; the condition wakes the thread for a new block or the end, and the main
     // thread when a block was given back or the stream failed.

@@ -1,5 +1,5 @@
-// Script API: Resources, AssetBundle and its requests, ResourceRequest, TextAsset, LayerMask and
-// Hash128.
+// Script API: Resources, AssetBundle and its requests, ResourceRequest, TextAsset, LayerMask,
+// Hash128, and the bundle cache (Caching, CacheIndex).
 #include "ScriptApi/Resources/Resources.h"
 
 #include "ScriptApi/ScriptApiUnit.h"
@@ -24,6 +24,16 @@ ManagedInternalCall<ManagedArray* (*)(TextAsset*)> s_GetBytes("VeltoEngine.TextA
 ManagedInternalCall<ManagedString* (*)(int32_t)> s_LayerToName("VeltoEngine.LayerMask::LayerToName(System.Int32)");
 ManagedInternalCall<int32_t (*)(ManagedString*)> s_NameToLayer("VeltoEngine.LayerMask::NameToLayer(System.String)");
 ManagedInternalCall<ManagedString* (*)(Hash128*)> s_HashToString("VeltoEngine.Hash128::ToString()");
+#define CACHING_CALL(type, name, signature) ManagedInternalCall<type> s_Caching_##name("VeltoEngine.Caching::" #name signature)
+CACHING_CALL(ManagedArray* (*)(), get_index, "()");
+CACHING_CALL(int32_t (*)(), get_ready, "()");
+CACHING_CALL(int64_t (*)(), get_spaceOccupied, "()");
+CACHING_CALL(int64_t (*)(), get_spaceFree, "()");
+CACHING_CALL(int64_t (*)(), get_maximumAvailableDiskSpace, "()");
+CACHING_CALL(void (*)(int64_t), set_maximumAvailableDiskSpace, "(System.Int64)");
+CACHING_CALL(int32_t (*)(ManagedString*, Hash128*), INTERNAL_CALL_IsVersionCached, "(System.String,VeltoEngine.Hash128&)");
+CACHING_CALL(int32_t (*)(), CleanCache, "()");
+#undef CACHING_CALL
 
 Ref<System::Type> EngineObjectType() { return static_cast<System::Type*>(ManagedClassGetSystemType(ManagedClassOf<Object>())); }
 }
@@ -83,6 +93,21 @@ int32_t LayerMask::GetMask(Ref<System::Array<Ref<ManagedString>>> layerNames)
 
 Ref<ManagedString> Hash128::ToString() { return s_HashToString(this); }
 
+Ref<System::Array<CacheIndex>> Caching::get_index()
+{
+    return static_cast<System::Array<CacheIndex>*>(s_Caching_get_index());
+}
+bool Caching::get_ready() { return s_Caching_get_ready() != 0; }
+int64_t Caching::get_spaceOccupied() { return s_Caching_get_spaceOccupied(); }
+int64_t Caching::get_spaceFree() { return s_Caching_get_spaceFree(); }
+int64_t Caching::get_maximumAvailableDiskSpace() { return s_Caching_get_maximumAvailableDiskSpace(); }
+void Caching::set_maximumAvailableDiskSpace(int64_t bytes) { s_Caching_set_maximumAvailableDiskSpace(bytes); }
+bool Caching::IsVersionCached(Ref<ManagedString> url, Hash128 version)
+{
+    return s_Caching_INTERNAL_CALL_IsVersionCached(url.Get(), &version) != 0;
+}
+bool Caching::CleanCache() { return s_Caching_CleanCache() != 0; }
+
 namespace
 {
 ManagedClassRegistration<Resources> s_Resources(kManagedEngineImageName, "VeltoEngine", "Resources", [](ManagedClassBuilder<Resources>& c) {
@@ -126,6 +151,23 @@ ManagedClassExtension<LayerMask> s_LayerMask([](ManagedClassBuilder<LayerMask>& 
         .Method("LayerToName", &LayerMask::LayerToName)
         .Method("NameToLayer", &LayerMask::NameToLayer)
         .Method("GetMask", &LayerMask::GetMask);
+});
+ManagedValueTypeRegistration<CacheIndex> s_CacheIndex(kManagedEngineImageName, "VeltoEngine", "CacheIndex",
+                                                      [](ManagedClassBuilder<CacheIndex>& c) {
+                                                          c.Field("name", &CacheIndex::name)
+                                                              .Field("bytesUsed", &CacheIndex::bytesUsed)
+                                                              .Field("expires", &CacheIndex::expires);
+                                                      });
+ManagedClassRegistration<Caching> s_Caching(kManagedEngineImageName, "VeltoEngine", "Caching", [](ManagedClassBuilder<Caching>& c) {
+    c.Method("get_index", &Caching::get_index)
+        .Method("get_ready", &Caching::get_ready)
+        .Method("get_spaceOccupied", &Caching::get_spaceOccupied)
+        .Method("get_spaceFree", &Caching::get_spaceFree)
+        .Method("get_maximumAvailableDiskSpace", &Caching::get_maximumAvailableDiskSpace)
+        .Method("set_maximumAvailableDiskSpace", &Caching::set_maximumAvailableDiskSpace)
+        .Method("IsVersionCached", static_cast<bool (*)(Ref<ManagedString>, Hash128)>(&Caching::IsVersionCached))
+        .Method("IsVersionCached", static_cast<bool (*)(Ref<ManagedString>, int32_t)>(&Caching::IsVersionCached))
+        .Method("CleanCache", &Caching::CleanCache);
 });
 ManagedValueTypeRegistration<Hash128> s_Hash128(kManagedEngineImageName, "VeltoEngine", "Hash128", [](ManagedClassBuilder<Hash128>& c) {
     c.Field("m_u32_0", &Hash128::m_u32_0, kManagedFieldPrivate)

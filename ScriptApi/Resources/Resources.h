@@ -65,4 +65,30 @@ struct Hash128
     // 32 lower-case hexadecimal digits, the 16 bytes in memory order.
     Ref<ManagedString> ToString();
 };
+
+// One disk cache of versioned bundle downloads: its name, the bytes its bundles take, and its
+// expiry in seconds since the epoch.
+struct CacheIndex
+{
+    Ref<ManagedString> name;
+    int32_t bytesUsed;
+    int32_t expires;
+};
+
+// The disk cache that versioned bundle downloads (WWW.CreateCached) go through.
+struct Caching : ManagedObject
+{
+    static Ref<System::Array<CacheIndex>> get_index();
+    // The cache is open and its index read.
+    static bool get_ready();
+    static int64_t get_spaceOccupied();
+    static int64_t get_spaceFree();
+    static int64_t get_maximumAvailableDiskSpace();
+    // Eviction makes room within it for later downloads; a negative size is refused.
+    static void set_maximumAvailableDiskSpace(int64_t bytes);
+    static bool IsVersionCached(Ref<ManagedString> url, Hash128 version);
+    static bool IsVersionCached(Ref<ManagedString> url, int32_t version) { return IsVersionCached(url, Hash128(0, 0, 0, uint32_t(version))); }
+    // Deletes every cached bundle not in use; false when one stays.
+    static bool CleanCache();
+};
 }

@@ -278,6 +278,68 @@ TEST_F(BundleLoadTest, UnloadingFromScriptDestroysTheBundleAndWithAllItsAssets)
     EXPECT_FALSE(GetPersistentManager().IsFileLoaded(kBundlePath));
 }
 
+TEST_F(ResourcesTest, TheBundleCacheAnswersItsIndexSpaceAndVersionsAndCleansWhatIsNotInUse)
+{
+    char pattern[] = "/tmp/velto-cachingapi-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string library = pattern;
+    SetCachingLibraryPath(library);
+    AssetBundleCache& cache = *GetCachingManager().GetCurrentCache();
+    // The script's version 7 is the hash whose last 32-bit word is 7.
+    const Hash128 version(0, uint64_t(7) << 32);
+    const std::string url = "http://host/levels/hero.velto3d";
+    for (const Hash128& held : {version, Hash128(0, uint64_t(8) << 32)})
+    {
+        const std::string folder = cache.GetFolderForURL(url, held);
+        CreateDirectoryRecursive(folder.c_str());
+        ASSERT_NE(0u, WriteBundleInfoNow(folder, {"CAB-a"}));
+        ASSERT_TRUE(WriteBytesToFile("12345678", 8, (folder + "/CAB-a").c_str()));
+    }
+    GetCachingManager().Initialize();
+    GetCachingManager().GetCurrentCache()->WaitForIndex();
+    EXPECT_TRUE(Script::Caching::get_ready());
+
+    Ref<System::Array<Script::CacheIndex>> index = Script::Caching::get_index();
+    ASSERT_TRUE(index);
+    ASSERT_EQ(index->get_Length(), 1);
+    EXPECT_EQ(Cpp((*index)[0].name), "Shared");
+    const int64_t used = Script::Caching::get_spaceOccupied();
+    EXPECT_GT(used, 16);
+    EXPECT_EQ((*index)[0].bytesUsed, used);
+    EXPECT_NEAR(double((*index)[0].expires), double(time(nullptr) + AssetBundleCache::kExpirationDelay), 5.0);
+
+    EXPECT_TRUE(Script::Caching::IsVersionCached(Text(url.c_str()), 7));
+    EXPECT_TRUE(Script::Caching::IsVersionCached(Text("https://other/hero.velto3d?x=1"), Script::Hash128(0, 0, 0, 7)));
+    EXPECT_FALSE(Script::Caching::IsVersionCached(Text(url.c_str()), 9));
+    EXPECT_FALSE(Script::Caching::IsVersionCached(nullptr, 7));
+
+    Script::Caching::set_maximumAvailableDiskSpace(used + 100);
+    EXPECT_EQ(Script::Caching::get_maximumAvailableDiskSpace(), used + 100);
+    EXPECT_EQ(Script::Caching::get_spaceFree(), 100);
+    {
+        TestConsoleCapture console;
+        Script::Caching::set_maximumAvailableDiskSpace(-1);
+        EXPECT_TRUE(console.Contains("cannot be negative"));
+        EXPECT_EQ(Script::Caching::get_maximumAvailableDiskSpace(), used + 100);
+    }
+
+    // A bundle in use stays; the other goes.
+    AssetBundleCache& opened = *GetCachingManager().GetCurrentCache();
+    const std::string inUse = opened.GetFolderForURL(url, version);
+    opened.AddInUse(inUse);
+    EXPECT_FALSE(Script::Caching::CleanCache());
+    EXPECT_TRUE(Script::Caching::IsVersionCached(Text(url.c_str()), 7));
+    EXPECT_FALSE(Script::Caching::IsVersionCached(Text(url.c_str()), 8));
+    opened.RemoveInUse(inUse);
+    EXPECT_TRUE(Script::Caching::CleanCache());
+    EXPECT_FALSE(Script::Caching::IsVersionCached(Text(url.c_str()), 7));
+    EXPECT_EQ(Script::Caching::get_spaceOccupied(), 0);
+
+    SetCachingLibraryPath("");
+    std::error_code ignored;
+    std::filesystem::remove_all(library, ignored);
+}
+
 TEST(ResourcesCallsTest, EveryCallIsRegistered)
 {
     ExpectInternalCallsOfClass("Resources", {"Load"});

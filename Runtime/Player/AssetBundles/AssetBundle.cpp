@@ -135,12 +135,15 @@ void AssetBundle::Transfer(TransferFunction& transfer)
         m_Container.clear();
     transfer.Transfer(m_PreloadTable, "m_PreloadTable");
     transfer.Transfer(m_Container, "m_Container");
+    transfer.AddStringArrayMetaFlag(1);
     transfer.Transfer(m_MainAsset, "m_MainAsset");
     // Version 2 had no stamp: it reads as 0, so the run-time check refuses it.
     if (!(transfer.IsConvertingRead() && transfer.IsVersionSmallerOrEqual(2)))
         transfer.Transfer(m_RuntimeCompatibility, "m_RuntimeCompatibility");
     transfer.Transfer(m_AssetBundleName, "m_AssetBundleName");
+    transfer.AddStringArrayMetaFlag(1);
     transfer.Transfer(m_Dependencies, "m_Dependencies");
+    transfer.AddStringArrayMetaFlag(1);
     transfer.Transfer(m_IsStreamedSceneAssetBundle, "m_IsStreamedSceneAssetBundle");
     transfer.Align();
     if (transfer.IsReading())

@@ -230,7 +230,7 @@ std::string AssetBundleCache::GetFolderNameForURL(const std::string& url, const 
 void AssetBundleCache::ReadCacheIndex()
 {
     m_Thread.WaitForExit(true);
-    m_Expiry = Now() + kExpirationDelay;
+    RenewExpiry();
     std::string text;
     const std::string folder = GetFolder("", false);
     if (!folder.empty() && ReadStringFromFile(&text, JoinPath(folder, kInfoName).c_str()))
@@ -247,6 +247,11 @@ void AssetBundleCache::ReadCacheIndex()
         m_Index.clear();
     }
     m_Thread.Run(&AssetBundleCache::IndexThread, this);
+}
+
+void AssetBundleCache::RenewExpiry()
+{
+    m_Expiry = Now() + kExpirationDelay;
 }
 
 void AssetBundleCache::WaitForIndex()
@@ -358,6 +363,21 @@ bool AssetBundleCache::RemoveFolder(const std::string& folder)
     return true;
 }
 
+bool AssetBundleCache::CleanCache()
+{
+    bool all = true;
+    for (const CacheIndexEntry& entry : GetIndex())
+        all &= RemoveFolder(entry.folder);
+    return all;
+}
+
+bool AssetBundleCache::IsVersionCached(const std::string& url, const Hash128& version) const
+{
+    const std::string folder = GetFolderForURL(url, version);
+    BundleInfoFile info;
+    return !folder.empty() && ReadBundleInfo(folder, info);
+}
+
 void AssetBundleCache::AddInUse(const std::string& folder)
 {
     Mutex::AutoLock lock(m_Mutex);
@@ -466,8 +486,13 @@ void CachingManager::OpenCache(const std::string& name, int64_t maximumBytes)
     if (m_Cache)
         VELTO_DELETE(m_Cache, MemoryLabel::File);
     m_Cache = VELTO_NEW(AssetBundleCache, MemoryLabel::File)(GetCacheRoot(), name, maximumBytes);
+    // An existing cache starts a new expiry period: the constructor's placeholder written here
+    // would be read back as the expiry for ever.
     if (IsDirectoryCreated(m_Cache->GetFolder("", false).c_str()))
+    {
+        m_Cache->RenewExpiry();
         m_Cache->WriteCacheInfo();
+    }
     m_Cache->ReadCacheIndex();
 }
 

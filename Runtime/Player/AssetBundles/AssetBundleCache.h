@@ -74,6 +74,7 @@ public:
     AssetBundleCache& operator=(const AssetBundleCache&) = delete;
 
     const std::string& GetRoot() const { return m_Root; }
+    const std::string& GetName() const { return m_Name; }
     // root/name/subPath; with create the folders are made, and an empty path answers a failure.
     std::string GetFolder(const std::string& subPath, bool create) const;
     // From the URL's last path component (before any '?') and, when not zero, the version.
@@ -96,6 +97,10 @@ public:
     bool FreeSpace(int64_t needed);
     // Deletes a cached folder with its index entry; false when it is in use or locked.
     bool RemoveFolder(const std::string& folder);
+    // Deletes every indexed folder that is neither in use nor locked; false when one stays.
+    bool CleanCache();
+    // The cache holds a readable bundle of the URL's file name at that version.
+    bool IsVersionCached(const std::string& url, const Hash128& version) const;
     void AddInUse(const std::string& folder);
     void RemoveInUse(const std::string& folder);
     bool IsInUse(const std::string& folder) const;
@@ -104,6 +109,8 @@ public:
     int64_t GetMaximumBytes() const { return m_MaximumBytes; }
     void SetMaximumBytes(int64_t bytes) { m_MaximumBytes = bytes; }
     int64_t GetExpiry() const { return m_Expiry; }
+    // Expiry := now + the expiration delay.
+    void RenewExpiry();
     std::vector<CacheIndexEntry> GetIndex() const;
     // The cache's "__info": expiry, 1, the oldest use in the index.
     void WriteCacheInfo();

@@ -267,6 +267,22 @@ TEST_F(AssetBundleCacheTest, ReadingTheIndexDropsExpiredFoldersAndKeepsThoseWith
     EXPECT_NE(std::string::npos, info.find("\n1\n0\n")) << info;
 }
 
+TEST_F(AssetBundleCacheTest, AReopenedCacheWritesAFreshExpiry)
+{
+    // A stale expiry and the constructor's placeholder alike give way to now + 150 days.
+    for (const char* stored : {"2147483647\n1\n0\n", "1000\n1\n0\n"})
+    {
+        WriteText(SharedFolder() + "/__info", stored);
+        GetCachingManager().Initialize();
+        Cache().WaitForIndex();
+        const int64_t now = time(nullptr);
+        const std::string info = ReadText(SharedFolder() + "/__info");
+        const int64_t written = std::stoll(info.substr(0, info.find('\n')));
+        EXPECT_NEAR(double(now + AssetBundleCache::kExpirationDelay), double(written), 5.0) << stored;
+        EXPECT_EQ(written, Cache().GetExpiry()) << stored;
+    }
+}
+
 TEST_F(AssetBundleCacheTest, EvictionSparesFoldersInUseOrLocked)
 {
     const int64_t now = time(nullptr);
@@ -354,6 +370,31 @@ TEST_F(AssetBundleCacheTest, ADownloadTheCacheCannotTakeUnpacksIntoMemory)
     EXPECT_FALSE(stream->IsDiskCached());
     EXPECT_FALSE(IsDirectoryCreated(Cache().GetFolderForURL(other, kVersion).c_str()));
     stream->Release();
+}
+
+TEST_F(AssetBundleCacheTest, ADownloadKeepsItsCacheKeyUnlessTheCacheRefusesIt)
+{
+    WebStreamArchive archive = WriteAssetBundleArchive({{"CAB-key", BundleFile("key")}}, true);
+    const std::string free = "http://host/free.velto3d", busy = "http://host/busy.velto3d";
+    g_Served[free] = g_Served[busy] = archive.bytes;
+    const std::string busyFolder = Cache().GetFolderForURL(busy, kVersion);
+    WriteText(busyFolder + "/__info", "-1\n1\n0\n");
+    Cache().AddInUse(busyFolder);
+    for (const auto& [url, kept] : {std::pair(free, true), std::pair(busy, false)})
+    {
+        WWW* www = WWW::Create(url.c_str(), nullptr, 0, {}, true, kVersion.u64[0], kVersion.u64[1], archive.crc);
+        EXPECT_TRUE(www->HasCacheKey()) << "asked for the cache, before any stream";
+        Pump([&] { return www->IsDone(); });
+        ASSERT_NE(nullptr, www->GetWebStream()) << url;
+        EXPECT_EQ(kept, www->HasCacheKey()) << url;
+        EXPECT_EQ(WWW::kPlatformDownload, www->GetType());
+        EXPECT_EQ(WWW::kSecurityPolicyAllowed, www->GetSecurityPolicy());
+        www->Release();
+    }
+    WWW* plain = WWW::Create(free.c_str(), nullptr, 0, {});
+    EXPECT_FALSE(plain->HasCacheKey());
+    plain->Release();
+    Cache().RemoveInUse(busyFolder);
 }
 
 TEST_F(AssetBundleCacheTest, ACachedLoadOpensTheBundleAndHoldsItsFolderUntilUnloaded)
@@ -448,7 +489,8 @@ TEST_F(AssetBundleCacheTest, AVersionedDownloadGoesThroughTheCacheAndIsLoadedFro
         AssetBundle* bundle = www->GetAssetBundle();
         ASSERT_NE(nullptr, bundle);
         EXPECT_NE(nullptr, bundle->m_CacheRecord);
-        EXPECT_EQ(bundle->GetInstanceID(), www->GetAssetBundleInstanceID());
+        EXPECT_EQ(WWW::kCachedDownload, www->GetType());
+        EXPECT_EQ(bundle, ExtractAssetBundleFromWWW(*www));
         EXPECT_EQ(nullptr, www->GetData());
         EXPECT_TRUE(console.Contains("WWWCached data can only be accessed using the assetBundle property!"));
         UnloadAssetBundle(*bundle, true);
@@ -458,7 +500,10 @@ TEST_F(AssetBundleCacheTest, AVersionedDownloadGoesThroughTheCacheAndIsLoadedFro
     WWWCached* again = new WWWCached(url, kVersion, archive.crc);
     Pump([&] { return again->IsDone(); });
     EXPECT_EQ(nullptr, again->GetError());
-    EXPECT_NE(nullptr, again->GetAssetBundle());
+    // A hit has no stream: its bundle comes through the cached path.
+    AssetBundle* hit = ExtractAssetBundleFromWWW(*again);
+    EXPECT_NE(nullptr, hit);
+    EXPECT_EQ(hit, again->GetAssetBundle());
     EXPECT_EQ(1, g_Requests);
     EXPECT_FALSE(console.Contains("starting www download"));
     again->Release();

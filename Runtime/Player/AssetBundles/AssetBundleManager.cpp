@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Utilities/StaticSetup.h"
 #include "Runtime/Player/AssetBundles/AssetBundle.h"
 #include "Runtime/Player/AssetBundles/AssetBundleCache.h"
+#include "Runtime/Player/AssetBundles/WWWCached.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Web/WWW.h"
 #include "Runtime/Web/WebStream.h"
@@ -512,6 +513,9 @@ AssetBundle* ExtractAssetBundleFromWWW(WWW& www)
 {
     if (!www.IsDone())
         return nullptr;
+    // A cached download has no stream of its own: its bundle came through the disk cache.
+    if (www.GetType() == WWW::kCachedDownload)
+        return static_cast<WWWCached&>(www).GetAssetBundle();
     WebStream* stream = www.GetWebStream();
     if (stream == nullptr)
         return nullptr;

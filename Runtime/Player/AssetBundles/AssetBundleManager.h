@@ -50,8 +50,8 @@ std::string GetArchiveRoot(const std::string& firstFileName);
 bool IsSerializedFilePath(const std::string& path);
 void UnloadStreams(const std::vector<std::string>& paths);
 
-// The bundle of a finished plain download, made on the first call and the same afterwards; null
-// while the download runs or when it holds no bundle.
+// The bundle of a finished download, made on the first call and the same afterwards; null while
+// the download runs or when it holds no bundle. A cached download answers through the cache.
 AssetBundle* ExtractAssetBundleFromWWW(WWW& www);
 // name is quoted in the messages (the URL for a download).
 AssetBundle* ExtractAssetBundle(WebStream* stream, const char* name, bool checkCompatibility);

@@ -198,6 +198,49 @@ TEST_F(AssetBundleTest, ANewBundleAnswersItsClassFlagsAndStamp)
     DeleteObject(bundle);
 }
 
+TEST_F(AssetBundleTest, TheTypeTreeHoldsEveryFieldWithItsSizesAndFlags)
+{
+    AssetBundle* bundle = Object::Produce<AssetBundle>();
+    TypeTree tree;
+    GenerateTypeTreeOfObject(*bundle, tree, 0);
+    DeleteObject(bundle);
+    // Level, name, type, byte size and meta flags of every node after m_Name. The strings'
+    // "Array" nodes align (0x4000) and carry 1; 0x8000 marks a node with an aligned field inside.
+    const char* const ppointer[] = {"m_FileID int 4 0x1", "m_PathID SInt64 8 0x1"};
+    std::vector<std::string> expected = {
+        "1 m_PreloadTable vector -1 0x0", "2 Array Array -1 0x0", "3 size int 4 0x0", "3 data PPtr<Object> 12 0x0",
+        std::string("4 ") + ppointer[0], std::string("4 ") + ppointer[1],
+        "1 m_Container map -1 0x8000", "2 Array Array -1 0x8000", "3 size int 4 0x0", "3 data pair -1 0x8000",
+        "4 first string -1 0x8000", "5 Array Array -1 0x4001", "6 size int 4 0x0", "6 data char 1 0x0",
+        "4 second AssetInfo 20 0x0", "5 preloadIndex int 4 0x0", "5 preloadSize int 4 0x0",
+        "5 asset PPtr<Object> 12 0x0", std::string("6 ") + ppointer[0], std::string("6 ") + ppointer[1],
+        "1 m_MainAsset AssetInfo 20 0x0", "2 preloadIndex int 4 0x0", "2 preloadSize int 4 0x0",
+        "2 asset PPtr<Object> 12 0x0", std::string("3 ") + ppointer[0], std::string("3 ") + ppointer[1],
+        "1 m_RuntimeCompatibility unsigned int 4 0x0",
+        "1 m_AssetBundleName string -1 0x8000", "2 Array Array -1 0x4001", "3 size int 4 0x0", "3 data char 1 0x0",
+        "1 m_Dependencies vector -1 0x8000", "2 Array Array -1 0x8000", "3 size int 4 0x0",
+        "3 data string -1 0x8000", "4 Array Array -1 0x4001", "5 size int 4 0x0", "5 data char 1 0x0",
+        "1 m_IsStreamedSceneAssetBundle bool 1 0x4000"};
+    ASSERT_STREQ("AssetBundle", tree.Root().Type());
+    EXPECT_EQ(3, tree.Root().GetNode().m_Version);
+    std::vector<std::string> nodes;
+    bool afterName = false;
+    for (uint32_t i = 1; i < tree.GetNodeCount(); ++i)
+    {
+        const TypeTreeIterator node(&tree, i);
+        const TypeTreeNode& stored = node.GetNode();
+        if (stored.m_Level == 1)
+            afterName = std::string(node.Name()) != "m_Name";
+        if (!afterName)
+            continue;
+        char flags[16];
+        snprintf(flags, sizeof(flags), "0x%x", stored.m_MetaFlag);
+        nodes.push_back(std::to_string(stored.m_Level) + " " + node.Name() + " " + node.Type() + " " +
+                        std::to_string(stored.m_ByteSize) + " " + flags);
+    }
+    EXPECT_EQ(expected, nodes);
+}
+
 TEST_F(AssetBundleTest, AWrittenBundleReadsBackWithDuplicateKeysInOrderAndItsFiles)
 {
     TextAsset* first = MakeText("First", "1");

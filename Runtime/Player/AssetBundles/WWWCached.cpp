@@ -239,12 +239,6 @@ AssetBundle* WWWCached::GetAssetBundle()
     return nullptr;
 }
 
-int32_t WWWCached::GetAssetBundleInstanceID()
-{
-    AssetBundle* bundle = GetAssetBundle();
-    return bundle ? bundle->GetInstanceID() : 0;
-}
-
 void WWWCached::Cancel()
 {
     if (m_Download)

@@ -22,6 +22,7 @@ public:
     size_t GetReceivedBytes() const override;
     float GetProgress() const override;
     const std::string& GetUrl() const override { return m_Url; }
+    int32_t GetType() const override { return kCachedDownload; }
     // Advances the request: cached load, download, cached load.
     bool IsDownloadingDone() const override;
     const char* GetError() override;
@@ -36,7 +37,6 @@ public:
 
     // The bundle once the request is done without error; null before and after a failure.
     AssetBundle* GetAssetBundle();
-    int32_t GetAssetBundleInstanceID();
 
     bool IsLoadingFromCache() const { return m_FromCache; }
     // The download in flight, if any.
