@@ -436,26 +436,6 @@ std::string GenerateFFFragmentText(const FixedFunctionKeyGLES& key, int version)
 
 namespace
 {
-typedef std::map<FixedFunctionKeyGLES, FixedFunctionProgramGLES*, FFProgramKeyLess> ProgramCache;
-typedef std::map<FixedFunctionKeyGLES, uint32_t, FFVertexKeyLess> VertexShaderCache;
-typedef std::map<FixedFunctionKeyGLES, uint32_t, FFFragmentKeyLess> FragmentShaderCache;
-
-ProgramCache& Programs()
-{
-    static ProgramCache cache;
-    return cache;
-}
-VertexShaderCache& VertexShaders()
-{
-    static VertexShaderCache cache;
-    return cache;
-}
-FragmentShaderCache& FragmentShaders()
-{
-    static FragmentShaderCache cache;
-    return cache;
-}
-
 struct AttributeLocation
 {
     const char* name;
@@ -555,57 +535,59 @@ bool FixedFunctionProgramGLES::MatrixChanged(int index, const float* values, int
     return true;
 }
 
-FixedFunctionProgramGLES* GetFixedFunctionProgram(GlLayerGLES& gl, const FixedFunctionKeyGLES& key, GfxDevice* device)
+FixedFunctionCacheGLES::~FixedFunctionCacheGLES() { Forget(); }
+
+FixedFunctionProgramGLES* FixedFunctionCacheGLES::GetProgram(GlLayerGLES& gl, const FixedFunctionKeyGLES& key,
+                                                             GfxDevice* device)
 {
-    ProgramCache& programs = Programs();
-    auto found = programs.find(key);
-    if (found != programs.end())
+    auto found = m_Programs.find(key);
+    if (found != m_Programs.end())
         return found->second;
-    uint32_t& vertex = VertexShaders()[key];
+    uint32_t& vertex = m_VertexShaders[key];
     if (vertex == 0)
         vertex = CompileStage(gl, 0, GenerateFFVertexText(key, gl.caps.glslVersion, false));
-    uint32_t& fragment = FragmentShaders()[key];
+    uint32_t& fragment = m_FragmentShaders[key];
     if (fragment == 0)
         fragment = CompileStage(gl, 4, GenerateFFFragmentText(key, gl.caps.glslVersion));
     FixedFunctionProgramGLES* program = nullptr;
     // A failed shader is cached as 0xFFFFFFFF, so a key that reuses it never compiles again.
     if (vertex != kGlNoObject && fragment != kGlNoObject)
         program = new FixedFunctionProgramGLES(gl, vertex, fragment, device);
-    programs[key] = program;
+    m_Programs[key] = program;
     return program;
 }
 
-void ClearFixedFunctionCaches(GlLayerGLES& gl)
+void FixedFunctionCacheGLES::Clear(GlLayerGLES& gl)
 {
-    for (auto& entry : Programs())
+    for (auto& entry : m_Programs)
         delete entry.second;
-    Programs().clear();
-    for (auto& entry : VertexShaders())
+    m_Programs.clear();
+    for (auto& entry : m_VertexShaders)
         if (entry.second != 0 && entry.second != kGlNoObject)
             gl.DeleteShader(entry.second);
-    VertexShaders().clear();
-    for (auto& entry : FragmentShaders())
+    m_VertexShaders.clear();
+    for (auto& entry : m_FragmentShaders)
         if (entry.second != 0 && entry.second != kGlNoObject)
             gl.DeleteShader(entry.second);
-    FragmentShaders().clear();
+    m_FragmentShaders.clear();
 }
 
-void ForgetFixedFunctionCaches()
+void FixedFunctionCacheGLES::Forget()
 {
-    for (auto& entry : Programs())
+    for (auto& entry : m_Programs)
         if (entry.second)
         {
             entry.second->Forget();
             delete entry.second;
         }
-    Programs().clear();
-    VertexShaders().clear();
-    FragmentShaders().clear();
+    m_Programs.clear();
+    m_VertexShaders.clear();
+    m_FragmentShaders.clear();
 }
 
-void GetFixedFunctionCacheSizes(size_t& programs, size_t& vertexShaders, size_t& fragmentShaders)
+void FixedFunctionCacheGLES::GetSizes(size_t& programs, size_t& vertexShaders, size_t& fragmentShaders) const
 {
-    programs = Programs().size();
-    vertexShaders = VertexShaders().size();
-    fragmentShaders = FragmentShaders().size();
+    programs = m_Programs.size();
+    vertexShaders = m_VertexShaders.size();
+    fragmentShaders = m_FragmentShaders.size();
 }

@@ -1,6 +1,6 @@
 // Fixed-function emulation for OpenGL ES: the state key of a draw without a GLSL program, the GLSL
 // texts that emulate it (lighting, colour material, texture combiners, fog, alpha test), and the
-// process-wide caches of programs and of their vertex and fragment shaders. Device thread only.
+// device's cache of programs and of their vertex and fragment shaders. Device thread only.
 #pragma once
 
 #include <cstdint>
@@ -102,12 +102,27 @@ private:
     bool m_MatrixSent[kBuiltinPerObjectMatrixCount] = {};
 };
 
-// Finds or builds the program of a key; null when its shaders did not compile (failures are
-// cached and not retried). The device passed creates the program's constant buffers.
-FixedFunctionProgramGLES* GetFixedFunctionProgram(GlLayerGLES& gl, const FixedFunctionKeyGLES& key,
-                                                  GfxDevice* device = nullptr);
-void ClearFixedFunctionCaches(GlLayerGLES& gl);
-// Empties the caches without GL calls, when the context that owned the names is no longer current.
-void ForgetFixedFunctionCaches();
-// Cache sizes: programs, vertex shaders, fragment shaders.
-void GetFixedFunctionCacheSizes(size_t& programs, size_t& vertexShaders, size_t& fragmentShaders);
+// The programs and shaders made for keys, owned by one device: they live and go with it, so a
+// device destroyed at any time (a static one at exit too) never reaches a cache already gone.
+class FixedFunctionCacheGLES
+{
+public:
+    FixedFunctionCacheGLES() = default;
+    // Whatever is left is dropped without GL calls: the owner clears it while its context is current.
+    ~FixedFunctionCacheGLES();
+    FixedFunctionCacheGLES(const FixedFunctionCacheGLES&) = delete;
+    FixedFunctionCacheGLES& operator=(const FixedFunctionCacheGLES&) = delete;
+
+    // Finds or builds the program of a key; null when its shaders did not compile (failures are
+    // cached and not retried). The device passed creates the program's constant buffers.
+    FixedFunctionProgramGLES* GetProgram(GlLayerGLES& gl, const FixedFunctionKeyGLES& key, GfxDevice* device = nullptr);
+    void Clear(GlLayerGLES& gl);
+    // Empties the cache without GL calls, when the context that owned the names is no longer current.
+    void Forget();
+    void GetSizes(size_t& programs, size_t& vertexShaders, size_t& fragmentShaders) const;
+
+private:
+    std::map<FixedFunctionKeyGLES, FixedFunctionProgramGLES*, FFProgramKeyLess> m_Programs;
+    std::map<FixedFunctionKeyGLES, uint32_t, FFVertexKeyLess> m_VertexShaders;
+    std::map<FixedFunctionKeyGLES, uint32_t, FFFragmentKeyLess> m_FragmentShaders;
+};

@@ -1,8 +1,10 @@
 // Fixed-function emulation: key building and cache sharing, the generated texts, and every
 // program of the keys the built-in materials use compiling and linking on Mesa; draws without a
-// GLSL program going through the emulation.
+// GLSL program going through the emulation; a static device with programs exiting.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -289,19 +291,19 @@ void CompileEveryKey(int api)
     const size_t materialKeys = keys.size();
     for (const FixedFunctionKeyGLES& k : CombinerCoverageKeys())
         keys.push_back(k);
-    ClearFixedFunctionCaches(gl);
+    gles->GetFixedFunctionCache().Clear(gl);
     for (size_t i = 0; i < keys.size(); ++i)
     {
-        FixedFunctionProgramGLES* program = GetFixedFunctionProgram(gl, keys[i], &gles.Device());
+        FixedFunctionProgramGLES* program = gles->GetFixedFunctionCache().GetProgram(gl, keys[i], &gles.Device());
         ASSERT_NE(program, nullptr) << "key " << i << (i < materialKeys ? " (material)" : " (coverage)") << "\n"
                                     << GenerateFFVertexText(keys[i], gl.caps.glslVersion, false) << "\n"
                                     << GenerateFFFragmentText(keys[i], gl.caps.glslVersion);
         ASSERT_NE(program->GetProgram(), 0u) << "key " << i << " failed to link";
         // The second lookup is the cached program.
-        EXPECT_EQ(GetFixedFunctionProgram(gl, keys[i], &gles.Device()), program);
+        EXPECT_EQ(gles->GetFixedFunctionCache().GetProgram(gl, keys[i], &gles.Device()), program);
     }
     size_t programs, vertex, fragment;
-    GetFixedFunctionCacheSizes(programs, vertex, fragment);
+    gles->GetFixedFunctionCache().GetSizes(programs, vertex, fragment);
     EXPECT_LE(programs, keys.size()); // equal states give one key
     EXPECT_LE(vertex, programs);
     EXPECT_LE(fragment, programs);
@@ -313,8 +315,8 @@ void CompileEveryKey(int api)
             ASSERT_TRUE(gl.CheckShader(shader));
             gl.DeleteShader(shader);
         }
-    ClearFixedFunctionCaches(gl);
-    GetFixedFunctionCacheSizes(programs, vertex, fragment);
+    gles->GetFixedFunctionCache().Clear(gl);
+    gles->GetFixedFunctionCache().GetSizes(programs, vertex, fragment);
     EXPECT_EQ(programs + vertex + fragment, 0u);
 }
 
@@ -333,18 +335,18 @@ TEST(FixedFunctionGLES, AnUnknownOperationStillCompilesAndASeenKeyCostsNoGLCall)
     GLESTestDevice gles(16, 16, 3);
     VELTO_REQUIRE_GL(gles, "no OpenGL ES context");
     GlLayerGLES& gl = gles.GL();
-    ClearFixedFunctionCaches(gl);
+    gles->GetFixedFunctionCache().Clear(gl);
     FixedFunctionStateGLES s;
     s.stageCount = 1;
     // An operation the generator does not know writes a constant and still compiles.
     s.colorCombiner[0] = s.alphaCombiner[0] = 0x01000000u | (7u << 8);
     const FixedFunctionKeyGLES key = BuildFixedFunctionKey(s, 0);
-    FixedFunctionProgramGLES* program = GetFixedFunctionProgram(gl, key);
+    FixedFunctionProgramGLES* program = gles->GetFixedFunctionCache().GetProgram(gl, key);
     ASSERT_NE(program, nullptr);
     const uint64_t calls = gl.callCount;
-    EXPECT_EQ(GetFixedFunctionProgram(gl, key), program);
+    EXPECT_EQ(gles->GetFixedFunctionCache().GetProgram(gl, key), program);
     EXPECT_EQ(gl.callCount, calls);
-    ClearFixedFunctionCaches(gl);
+    gles->GetFixedFunctionCache().Clear(gl);
 }
 } // namespace
 
@@ -355,27 +357,27 @@ TEST(FixedFunctionGLES, AFailedKeyIsCachedAsNoneAndNotRetried)
     GLESTestDevice gles(16, 16, 3);
     VELTO_REQUIRE_GL(gles, "no OpenGL ES context");
     GlLayerGLES& gl = gles.GL();
-    ClearFixedFunctionCaches(gl);
+    gles->GetFixedFunctionCache().Clear(gl);
     // A GLSL version the driver refuses makes both texts fail to compile.
     const int version = gl.caps.glslVersion;
     gl.caps.glslVersion = 999;
     FixedFunctionStateGLES s;
     s.alphaTestFunc = 2;
     const FixedFunctionKeyGLES key = BuildFixedFunctionKey(s, 0);
-    EXPECT_EQ(GetFixedFunctionProgram(gl, key), nullptr);
+    EXPECT_EQ(gles->GetFixedFunctionCache().GetProgram(gl, key), nullptr);
     const uint64_t calls = gl.callCount;
-    EXPECT_EQ(GetFixedFunctionProgram(gl, key), nullptr);
+    EXPECT_EQ(gles->GetFixedFunctionCache().GetProgram(gl, key), nullptr);
     EXPECT_EQ(gl.callCount, calls);
     // Another alpha function shares the failed vertex shader: only its fragment text is tried.
     s.alphaTestFunc = 5;
-    EXPECT_EQ(GetFixedFunctionProgram(gl, BuildFixedFunctionKey(s, 0)), nullptr);
+    EXPECT_EQ(gles->GetFixedFunctionCache().GetProgram(gl, BuildFixedFunctionKey(s, 0)), nullptr);
     size_t programs, vertex, fragment;
-    GetFixedFunctionCacheSizes(programs, vertex, fragment);
+    gles->GetFixedFunctionCache().GetSizes(programs, vertex, fragment);
     EXPECT_EQ(programs, 2u);
     EXPECT_EQ(vertex, 1u);
     EXPECT_EQ(fragment, 2u);
     gl.caps.glslVersion = version;
-    ClearFixedFunctionCaches(gl);
+    gles->GetFixedFunctionCache().Clear(gl);
 }
 } // namespace
 
@@ -391,7 +393,7 @@ protected:
     void SetUp() override
     {
         VELTO_REQUIRE_GL(gles, "no OpenGL ES context");
-        ClearFixedFunctionCaches(gles.GL());
+        gles->GetFixedFunctionCache().Clear(gles.GL());
         quad = std::make_unique<TexturedQuad>(gles.Device());
         bindings.Init();
         bindings.Bind(kShaderChannelVertex, kVertexCompVertex);
@@ -406,7 +408,7 @@ protected:
             return;
         gles->EndFrame();
         quad.reset();
-        ClearFixedFunctionCaches(gles.GL());
+        gles->GetFixedFunctionCache().Clear(gles.GL());
     }
     void Clear()
     {
@@ -443,7 +445,7 @@ TEST_F(FixedFunctionDrawTest, AColourDrawReadsBackAndFollowsTheMatricesWithOnePr
 
     // Same state, new world matrix: the cached program draws a quad of half the size.
     size_t programs, vertex, fragment;
-    GetFixedFunctionCacheSizes(programs, vertex, fragment);
+    gles->GetFixedFunctionCache().GetSizes(programs, vertex, fragment);
     const FixedFunctionProgramGLES* first = gles->GetCurrentFixedFunctionProgram();
     Clear();
     Matrix4x4f half;
@@ -454,7 +456,7 @@ TEST_F(FixedFunctionDrawTest, AColourDrawReadsBackAndFollowsTheMatricesWithOnePr
     EXPECT_EQ(gles.ReadPixel(32, 32), 0x00FF00FFu);
     EXPECT_EQ(gles->GetCurrentFixedFunctionProgram(), first);
     size_t programsAfter, vertexAfter, fragmentAfter;
-    GetFixedFunctionCacheSizes(programsAfter, vertexAfter, fragmentAfter);
+    gles->GetFixedFunctionCache().GetSizes(programsAfter, vertexAfter, fragmentAfter);
     EXPECT_EQ(programsAfter, programs);
     EXPECT_EQ(vertexAfter, vertex);
     EXPECT_EQ(fragmentAfter, fragment);
@@ -518,3 +520,47 @@ TEST_F(FixedFunctionDrawTest, InvalidatingTheStateTurnsLightingOffAndAColourSetA
     DrawWithoutProgram();
     EXPECT_EQ(gles.ReadPixel(2, 2), 0x00FF00FFu);
 }
+
+namespace
+{
+// A device held by a static made before its first fixed-function draw, as a benchmark's static
+// scene holds one, goes at exit after everything that draw made: its programs must still be its own
+// to free then. The alarm ends a destructor that would walk freed maps for ever.
+[[noreturn]] void DrawFixedFunctionOnAStaticDeviceAndExit()
+{
+    alarm(60);
+    static GLESTestDevice gles(16, 16, 3);
+    if (!gles)
+        std::exit(2);
+    {
+        TexturedQuad quad(gles.Device());
+        ShaderChannelBindings bindings;
+        bindings.Init();
+        bindings.Bind(kShaderChannelVertex, kVertexCompVertex);
+        gles->SetRasterState(gles->CreateRasterState(RasterStateDesc{kCullOff, 0, 0.0f}));
+        gles->BeginFrame();
+        gles->SetViewport({0, 0, 16, 16});
+        GpuProgram* programs[kShaderStageCount] = {};
+        const GpuProgramParameters* params[kShaderStageCount] = {};
+        const uint8_t* values[kShaderStageCount] = {};
+        gles->SetShadersThreadable(programs, params, values);
+        const float green[4] = {0, 1, 0, 1};
+        gles->SetColor(green);
+        VertexStreamSource stream = {quad.vb, sizeof(QuadVertex)};
+        DrawBuffersRange range = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 1};
+        gles->DrawBuffers(quad.ib, &stream, 1, &range, 1, quad.declaration, bindings);
+        if (gles.ReadPixel(8, 8) != 0x00FF00FFu || !gles->GetCurrentFixedFunctionProgram())
+            std::exit(3);
+        gles->EndFrame();
+    }
+    std::exit(0);
+}
+
+TEST(FixedFunctionGLESDeathTest, AStaticDeviceWithFixedFunctionProgramsExitsByItself)
+{
+    GLESTestDevice probe(16, 16, 3);
+    VELTO_REQUIRE_GL(probe, "no OpenGL ES context");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(DrawFixedFunctionOnAStaticDeviceAndExit(), testing::ExitedWithCode(0), "");
+}
+} // namespace

@@ -69,10 +69,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
         for (auto& t : m_Textures)
             if (!t.second.external)
                 m_GL.DeleteTexture(t.second.name);
-        ClearFixedFunctionCaches(m_GL);
+        m_FFCache.Clear(m_GL);
     }
     else
-        ForgetFixedFunctionCaches();
+        m_FFCache.Forget();
     m_Declarations.Clear();
     // Pooled buffers belong to this context: free them while it is current.
     if (GetCurrentGlLayer() == &m_GL)
@@ -264,12 +264,12 @@ void GfxDeviceGLES::ReleaseDeviceResources()
     BufferManagerGLES::Get().ReleaseAll();
     if (EAGLContext::CurrentContext())
     {
-        ClearFixedFunctionCaches(m_GL);
+        m_FFCache.Clear(m_GL);
         ReleaseSkinningPrograms();
     }
     else
     {
-        ForgetFixedFunctionCaches();
+        m_FFCache.Forget();
         m_SkinJobs.clear();
         m_SkinningPrograms.clear();
         m_SkinningFragmentShader = 0;

@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDeviceGLES/BufferManagerGLES.h"
+#include "Runtime/GfxDeviceGLES/FixedFunctionGLES.h"
 #include "Runtime/GfxDeviceGLES/FramebufferLayerGLES.h"
 #include "Runtime/GfxDeviceGLES/GlLayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -280,6 +281,7 @@ public:
     EAGLContext* GetMainContext() const { return m_MainContext; }
     // The fixed-function program the last draw without a GLSL program used (null when none).
     const FixedFunctionProgramGLES* GetCurrentFixedFunctionProgram() const { return m_FFProgram; }
+    FixedFunctionCacheGLES& GetFixedFunctionCache() { return m_FFCache; }
 
 private:
     struct BlendStateGLES : DeviceBlendState
@@ -307,6 +309,7 @@ private:
     void ReadPixels(int x, int y, int width, int height, uint8_t* rgba32);
 
     GlLayerGLES m_GL;
+    FixedFunctionCacheGLES m_FFCache;
     FramebufferLayerGLES m_Framebuffers;
     VertexDeclarationCacheGLES m_Declarations;
     EAGLContext* m_MainContext = nullptr;

@@ -277,7 +277,7 @@ FixedFunctionProgramGLES* GfxDeviceGLES::ApplyFixedFunctionProgram(uint32_t& upl
     state.alphaTestFunc = m_CurrentBlend ? m_CurrentBlend->sourceState.alphaTestFunc : 0;
     state.hasQcomAlphaTest = m_GL.caps.hasQcomAlphaTest;
     FixedFunctionProgramGLES* program =
-        GetFixedFunctionProgram(m_GL, BuildFixedFunctionKey(state, m_FogParams.fogMode), this);
+        m_FFCache.GetProgram(m_GL, BuildFixedFunctionKey(state, m_FogParams.fogMode), this);
     if (!program || program->GetProgram() == 0)
         return nullptr;
     // Another program than the last draw's has not seen the current matrices: offer them all
