@@ -2,7 +2,12 @@
 // grey field, read back from the destination.
 #include "ImageEffects/ImageEffectsTestSupport.h"
 
+#include <EGL/egl.h>
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "ImageEffects/BloomEffects.h"
 #include "ImageEffects/BlurEffects.h"
@@ -10,7 +15,12 @@
 #include "ImageEffects/ContrastEffects.h"
 #include "ImageEffects/DepthOfFieldEffects.h"
 #include "ImageEffects/ImageEffectHelpers.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Graphics/Sprite/Sprite.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
@@ -594,6 +604,144 @@ TEST_F(EffectPictureTest, DistortionOfAnUpsideDownSourceMirrorsTheCentreAndTurns
     }
     native->SetTexelSize(native->GetTexelSizeX(), std::fabs(native->GetTexelSizeY()));
     VE::Object::DestroyImmediate(material);
+}
+} // namespace
+} // namespace ImageEffectsTesting
+
+namespace ImageEffectsTesting
+{
+namespace
+{
+// Every GL error of the context while it lives, with the driver's words naming the call.
+class GLErrorLog
+{
+public:
+    GLErrorLog()
+    {
+        typedef void(GL_APIENTRY * Callback)(GLenum, GLenum, GLuint, GLenum, GLsizei, const GLchar*, const void*);
+        typedef void(GL_APIENTRY * SetCallback)(Callback, const void*);
+        m_Set = reinterpret_cast<void*>(eglGetProcAddress("glDebugMessageCallbackKHR"));
+        if (!m_Set)
+            return;
+        reinterpret_cast<SetCallback>(m_Set)(&Record, this);
+        glEnable(GL_DEBUG_OUTPUT_KHR);
+        glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS_KHR);
+    }
+    ~GLErrorLog()
+    {
+        if (!m_Set)
+            return;
+        glDisable(GL_DEBUG_OUTPUT_SYNCHRONOUS_KHR);
+        glDisable(GL_DEBUG_OUTPUT_KHR);
+        reinterpret_cast<void(GL_APIENTRY*)(void*, const void*)>(m_Set)(nullptr, nullptr);
+    }
+    // The errors since the last call, then glGetError's own.
+    std::string Take()
+    {
+        std::string text;
+        text.swap(m_Text);
+        for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+            text += "glGetError " + std::to_string(e) + "\n";
+        return text;
+    }
+
+private:
+    static void GL_APIENTRY Record(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void* self)
+    {
+        if (type == GL_DEBUG_TYPE_ERROR_KHR)
+            const_cast<GLErrorLog*>(static_cast<const GLErrorLog*>(self))->m_Text += std::string(message) + "\n";
+    }
+    void* m_Set = nullptr;
+    std::string m_Text;
+};
+
+// One device frame: an HDR camera with Bloom draws a sprite through half-float targets; then a
+// plain blit and the sprite again go into temporaries of the default format, which follows the
+// half-float target current at the time. Every pass draws and reads back with no GL error.
+TEST_F(EffectPictureTest, HalfFloatTargetsLeaveEveryLaterPassOfTheFrameDrawnWithoutGLError)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
+    if (!ImageFiltersAvailable() || !VE::SystemInfo::SupportsRenderTextureFormat(2))
+        GTEST_SKIP() << "no half-float render textures";
+    GLErrorLog errors;
+    ::Texture2D* white = ::Object::Produce<::Texture2D>(MemoryLabel::Texture);
+    white->Reset();
+    white->InitTexture(1, 1, kTexFormatRGBA32);
+    memset(white->GetTextureData()->GetData(), 255, 4);
+    white->Apply(false, false);
+    ::Sprite* sprite = ::Object::Produce<::Sprite>();
+    SpriteRenderData& rd = sprite->GetRenderData();
+    rd.vertices = {SpriteVertex{Vector3f(-0.5f, -0.5f, 0), Vector2f(0, 0)}, SpriteVertex{Vector3f(0.5f, -0.5f, 0), Vector2f(1, 0)},
+                   SpriteVertex{Vector3f(-0.5f, 0.5f, 0), Vector2f(0, 1)}, SpriteVertex{Vector3f(0.5f, 0.5f, 0), Vector2f(1, 1)}};
+    rd.indices = {0, 1, 2, 2, 1, 3};
+    rd.texture = white;
+    Ref<VE::Shader> spriteShader = ShaderFromText("sprite", FindBuiltinShaderText("Sprites-Default.shader"));
+    Velto::Material* material = Velto::Material::CreateMaterial(ScriptingObjectToNativeOrNull<::Shader>(spriteShader.Get()), 0);
+    ::GameObject& go = CreateGameObjectWithComponents("Sprite", "Transform", "SpriteRenderer", nullptr);
+    Track(go);
+    go.GetTransform().SetPosition(Vector3f(0, 0, 5));
+    ::SpriteRenderer& renderer = *go.QueryComponent<::SpriteRenderer>();
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material->GetInstanceID(), 0);
+    renderer.SetSprite(sprite);
+    renderer.SetColor(ColorRGBA(0, 1, 0, 1));
+    m_NativeCamera->SetOrthographic(true);
+    m_NativeCamera->SetOrthographicSize(1.0f);
+    m_NativeCamera->SetClearFlags(::Camera::kSolidColor);
+    m_NativeCamera->SetBackgroundColor(ColorRGBA(0.4f, 0.2f, 0.1f, 1));
+    auto render = [&] {
+        FlushRendererUpdates();
+        CameraCullingResults results;
+        m_NativeCamera->Cull(results);
+        m_NativeCamera->Render(results, nullptr, ::Camera::kRenderFlagSetRenderTarget);
+    };
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    ASSERT_EQ(errors.Take(), "");
+
+    IE::Bloom& bloom = AddEffect<IE::Bloom>();
+    bloom.blendShader = EffectShader("Hidden/BlendForBloom");
+    bloom.ghostShader = EffectShader("Hidden/LensFlareCreate");
+    bloom.blurFlareShader = EffectShader("Hidden/BlurAndFlares");
+    bloom.brightPassShader = EffectShader("Hidden/BrightPassFilter2");
+    bloom.threshold = 0.9f;
+    m_NativeCamera->SetHDR(true);
+    Ref<VE::RenderTexture> hdrOut = Target();
+    CameraComponent()->set_targetTexture(hdrOut);
+    render();
+    EXPECT_TRUE(bloom.hdrThisFrame);
+    EXPECT_EQ(Pixel(hdrOut, cx, cy).g, 1.0f) << "the sprite through the HDR camera";
+    EXPECT_NEAR(Pixel(hdrOut, 2, 2).r, 0.4f, 2.0f / 255) << "the background beside it";
+    EXPECT_EQ(errors.Take(), "") << "the HDR camera with Bloom";
+
+    Ref<VE::RenderTexture> half = VE::RenderTexture::GetTemporary(kWidth, kHeight, 0, IE::kFormatHalf);
+    m_Frames.push_back(half);
+    IE::ClearToBlack(half);
+    EXPECT_EQ(errors.Take(), "") << "clearing a half-float target";
+    Ref<VE::RenderTexture> source = TestFrame();
+    VE::Graphics::Blit(IE::Tex(source), half);
+    Ref<VE::RenderTexture> plain = Target();
+    EXPECT_EQ(plain->get_format(), IE::kFormatHalf) << "the default format of a half-float target";
+    VE::Graphics::Blit(IE::Tex(half), plain);
+    ExpectUnchanged(source, half, 4, 4, 1.0f / 255, "the red bar in the half-float copy");
+    ExpectUnchanged(source, plain, 4, 4, 1.0f / 255, "the red bar after the plain blit");
+    ExpectUnchanged(source, plain, 40, 28, 1.0f / 255, "the grey field after the plain blit");
+    EXPECT_EQ(errors.Take(), "") << "the plain blit";
+
+    bloom.set_enabled(false);
+    m_NativeCamera->SetHDR(false);
+    Ref<VE::RenderTexture> spriteTarget = Target();
+    EXPECT_EQ(spriteTarget->get_format(), IE::kFormatHalf);
+    CameraComponent()->set_targetTexture(spriteTarget);
+    render();
+    CameraComponent()->set_targetTexture(Ref<VE::RenderTexture>());
+    EXPECT_EQ(Pixel(spriteTarget, cx, cy).g, 1.0f) << "the sprite";
+    EXPECT_NEAR(Pixel(spriteTarget, 2, 2).r, 0.4f, 1.0f / 255) << "the background beside it";
+    EXPECT_EQ(errors.Take(), "") << "the sprite";
+
+    renderer.SetSprite(nullptr);
+    DeleteObject(sprite);
+    DeleteObject(material);
+    DeleteObject(white);
 }
 } // namespace
 } // namespace ImageEffectsTesting

@@ -307,6 +307,8 @@ private:
     TextureGLES& TextureFor(TextureID texture, int dim);
     TextureGLES& TextureForUpload(TextureID texture, int dim, int format, int width, int height, int depth, int mipCount);
     void ReadPixels(int x, int y, int width, int height, uint8_t* rgba32);
+    // RGBA bytes of a rectangle of the bound read framebuffer, whatever the format of its colour.
+    void ReadBoundColor(int x, int y, int width, int height, uint8_t* rgba32);
 
     GlLayerGLES m_GL;
     FixedFunctionCacheGLES m_FFCache;

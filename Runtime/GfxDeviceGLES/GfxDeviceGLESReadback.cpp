@@ -72,7 +72,31 @@ void GfxDeviceGLES::ReadPixels(int x, int y, int width, int height, uint8_t* rgb
 {
     m_Framebuffers.PrepareForDraw();
     m_GL.BindFramebuffer(1, m_Framebuffers.BoundFramebuffer());
-    GLES_CALL(m_GL, glReadPixels, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    ReadBoundColor(x, y, width, height, rgba32);
+}
+
+// A floating-point colour buffer cannot be read as bytes (the read fails and leaves the memory as it
+// was): it is read as floats and stored as a draw into an 8-bit target would be, clamped and rounded.
+void GfxDeviceGLES::ReadBoundColor(int x, int y, int width, int height, uint8_t* rgba32)
+{
+    const RenderSurfaceGLES* surface = static_cast<const RenderSurfaceGLES*>(m_Framebuffers.ActiveKey().color[0]);
+    uint32_t format = 0, type = 0;
+    const bool floats = surface && !surface->backBuffer &&
+                        GetPixelFormatAndType(m_GL.caps, surface->internalFormat, &format, &type) &&
+                        (type == GL_FLOAT || type == m_GL.caps.halfFloatType || type == GL_UNSIGNED_INT_10F_11F_11F_REV);
+    if (!floats)
+    {
+        GLES_CALL(m_GL, glReadPixels, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+        return;
+    }
+    const size_t count = (size_t)width * height * 4;
+    std::vector<float> values(count);
+    GLES_CALL(m_GL, glReadPixels, x, y, width, height, GL_RGBA, GL_FLOAT, values.data());
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float v = values[i];
+        rgba32[i] = v >= 1.0f ? 255 : v > 0.0f ? uint8_t(v * 255.0f + 0.5f) : 0;
+    }
 }
 
 bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
@@ -108,7 +132,7 @@ bool GfxDeviceGLES::ReadbackImage(const ImageView& image, int x, int y, int widt
     GLES_CALL(m_GL, glPixelStorei, GL_PACK_ALIGNMENT, 1);
     if (format == kTexFormatRGBA32 && image.width == width && image.rowBytes == width * 4)
     {
-        GLES_CALL(m_GL, glReadPixels, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.GetRowPtr(destY));
+        ReadBoundColor(x, y, width, height, image.GetRowPtr(destY));
         return true;
     }
     // Read in bands through a small buffer: a whole-screen scratch costs more in page faults than the copy.
@@ -117,7 +141,7 @@ bool GfxDeviceGLES::ReadbackImage(const ImageView& image, int x, int y, int widt
     for (int top = 0; top < height; top += bandRows)
     {
         const int rows = std::min(bandRows, height - top);
-        GLES_CALL(m_GL, glReadPixels, x, y + top, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+        ReadBoundColor(x, y + top, width, rows, band.data());
         for (int row = 0; row < rows; ++row)
             ConvertReadbackRow(format, band.data() + (size_t)row * width * 4,
                                image.GetRowPtr(destY + top + row) + (size_t)destX * bytesPerPixel, width);

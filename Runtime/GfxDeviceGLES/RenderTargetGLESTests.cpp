@@ -287,3 +287,26 @@ TEST_F(RenderTargetGLESTest, AutoMipmappedTargetRegeneratesItsMipsWhenLeft)
     EXPECT_EQ(GLES_CALL(gles.GL(), glGetError), (GLenum)GL_NO_ERROR);
     gles->DestroyRenderSurface(mipped);
 }
+
+// A floating-point target reads back as bytes the way a draw into an 8-bit target would store its
+// values (clamped, rounded), through both readbacks, with no GL error.
+TEST_F(RenderTargetGLESTest, FloatTargetsReadBackAsClampedBytes)
+{
+    const float values[4] = {0.25f, 0.5f, 2.0f, -1.0f};
+    for (const int format : {2, 11})
+    {
+        if (!gles.GL().caps.supportsRenderTextureFormat[format])
+            continue;
+        RenderSurfaceBase* color = gles->CreateRenderColorSurface(gles->CreateTextureID(), 8, 8, 1, 0, kTexDim2D, format, 0);
+        gles->SetRenderTargets(Target(color, nullptr));
+        gles->Clear(kGfxClearColor, values, 1.0f, 0);
+        EXPECT_EQ(gles.ReadPixel(3, 3), 0x4080FF00u) << "format " << format;
+        std::vector<uint8_t> bytes(8 * 8 * 4, 7);
+        ASSERT_TRUE(gles->ReadbackImage(ImageView{8, 8, 32, kTexFormatARGB32, bytes.data()}, 0, 0, 8, 8, 0, 0));
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 36, bytes.begin() + 40), (std::vector<uint8_t>{0, 64, 128, 255}))
+            << "format " << format;
+        EXPECT_EQ(GLES_CALL(gles.GL(), glGetError), (GLenum)GL_NO_ERROR) << "format " << format;
+        gles->SetRenderTargets(Target(nullptr, nullptr));
+        gles->DestroyRenderSurface(color);
+    }
+}
