@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +39,37 @@
 
 namespace
 {
+// Thousands of fixture files take seconds to unlink on some file systems: at exit they go in an
+// "rm" of their own, so the program ends as soon as its results are out. The engine's file system
+// may be gone by then; the path is a copy made before the handler is registered.
+void RemoveFolderAtExit(const std::string& folder)
+{
+    static std::vector<std::string> s_Folders;
+    s_Folders.push_back(folder);
+    if (s_Folders.size() > 1)
+        return;
+    atexit([] {
+        for (const std::string& f : s_Folders)
+        {
+            char* argv[] = {const_cast<char*>("rm"), const_cast<char*>("-rf"), const_cast<char*>("--"),
+                            const_cast<char*>(f.c_str()), nullptr};
+            // Not holding the program's output open: a reader sees its end when the program ends.
+            posix_spawn_file_actions_t quiet;
+            posix_spawn_file_actions_init(&quiet);
+            for (int fd : {0, 1, 2})
+                posix_spawn_file_actions_addopen(&quiet, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+            pid_t child = 0;
+            const int spawned = posix_spawnp(&child, "rm", &quiet, nullptr, argv, environ);
+            posix_spawn_file_actions_destroy(&quiet);
+            if (spawned != 0)
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all(f, ignored);
+            }
+        }
+    });
+}
+
 void SetUpEngine()
 {
     static bool ready = [] {
@@ -97,12 +130,8 @@ const PreloadWorld& Preloads()
         PersistentManager& manager = GetPersistentManager();
         char pattern[] = "/tmp/velto-bench-preload-XXXXXX";
         const std::string folder = mkdtemp(pattern) ? pattern : "";
-        static std::string kept = folder;
-        if (!kept.empty())
-            atexit([] {
-                std::error_code ignored;
-                std::filesystem::remove_all(kept, ignored);
-            });
+        if (!folder.empty())
+            RemoveFolderAtExit(folder);
         PreloadWorld made;
         std::mt19937 random(3);
         // The list: objects of 8 files in shuffled order, with duplicates.
@@ -326,13 +355,7 @@ const std::string& CacheLibrary()
             WriteBytesToFile(body.data(), 100, (folder + "/data.resource").c_str());
         }
         SetCachingLibraryPath(made);
-        // The engine's file system may be gone by then: the standard library removes the folder.
-        // The copy is made before the handler is registered, so it outlives the handler's run.
-        static std::string kept = made;
-        atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(kept, ignored);
-        });
+        RemoveFolderAtExit(made);
         return made;
     }();
     return library;
