@@ -53,6 +53,16 @@ protected:
         ramp->Apply();
         return ramp;
     }
+    // A Bloom on the camera with its four shaders.
+    IE::Bloom& AddBloom()
+    {
+        IE::Bloom& bloom = AddEffect<IE::Bloom>();
+        bloom.blendShader = EffectShader("Hidden/BlendForBloom");
+        bloom.ghostShader = EffectShader("Hidden/LensFlareCreate");
+        bloom.blurFlareShader = EffectShader("Hidden/BlurAndFlares");
+        bloom.brightPassShader = EffectShader("Hidden/BrightPassFilter2");
+        return bloom;
+    }
     void ExpectUnchanged(Ref<VE::RenderTexture> in, Ref<VE::RenderTexture> out, int x, int y, float tolerance, const char* what)
     {
         const Rgba a = Pixel(in, x, y), b = Pixel(out, x, y);
@@ -138,11 +148,7 @@ TEST_F(EffectPictureTest, BloomBrightensAroundTheBrightSpotOnly)
 {
     VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
     Ref<VE::RenderTexture> source = TestFrame();
-    IE::Bloom& bloom = AddEffect<IE::Bloom>();
-    bloom.blendShader = EffectShader("Hidden/BlendForBloom");
-    bloom.ghostShader = EffectShader("Hidden/LensFlareCreate");
-    bloom.blurFlareShader = EffectShader("Hidden/BlurAndFlares");
-    bloom.brightPassShader = EffectShader("Hidden/BrightPassFilter2");
+    IE::Bloom& bloom = AddBloom();
     bloom.threshold = 0.62f;
     bloom.intensity = 1.5f;
     struct Case
@@ -174,11 +180,7 @@ TEST_F(EffectPictureTest, BloomBrightensAroundTheBrightSpotOnly)
 TEST_F(EffectPictureTest, BloomPicksTheHalfFloatFormatAndAdditiveBlendOnAnHdrCamera)
 {
     VELTO_REQUIRE_GL(m_GLES, "no headless EGL context");
-    IE::Bloom& bloom = AddEffect<IE::Bloom>();
-    bloom.blendShader = EffectShader("Hidden/BlendForBloom");
-    bloom.ghostShader = EffectShader("Hidden/LensFlareCreate");
-    bloom.blurFlareShader = EffectShader("Hidden/BlurAndFlares");
-    bloom.brightPassShader = EffectShader("Hidden/BrightPassFilter2");
+    IE::Bloom& bloom = AddBloom();
     Ref<VE::RenderTexture> plain = TestFrame();
     bloom.OnRenderImage(plain, Target());
     EXPECT_FALSE(bloom.hdrThisFrame) << "a default-format source";
@@ -698,11 +700,7 @@ TEST_F(EffectPictureTest, HalfFloatTargetsLeaveEveryLaterPassOfTheFrameDrawnWith
     const int cx = kWidth / 2, cy = kHeight / 2;
     ASSERT_EQ(errors.Take(), "");
 
-    IE::Bloom& bloom = AddEffect<IE::Bloom>();
-    bloom.blendShader = EffectShader("Hidden/BlendForBloom");
-    bloom.ghostShader = EffectShader("Hidden/LensFlareCreate");
-    bloom.blurFlareShader = EffectShader("Hidden/BlurAndFlares");
-    bloom.brightPassShader = EffectShader("Hidden/BrightPassFilter2");
+    IE::Bloom& bloom = AddBloom();
     bloom.threshold = 0.9f;
     m_NativeCamera->SetHDR(true);
     Ref<VE::RenderTexture> hdrOut = Target();
