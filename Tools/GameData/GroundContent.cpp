@@ -16,36 +16,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Tools/GameData/GroundPlans.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
-#include "Runtime/Physics2D/EdgeCollider2D.h"
 #include "Tools/GameData/SceneBuilder.h"
-
-void AddTurfAndHole(SceneBuilder& b, GameObject& root, float holeX, float rightWidth, Sprite& grass, Sprite& cup)
-{
-    using namespace GameLiterals;
-    const float leftWidth = holeX - 0.5f + 10.0f;
-    const float leftX = -10.0f + leftWidth * 0.5f;
-    GameObject& left = b.Make("TurfLeft", leftX, -3.5f, &root);
-    left.SetTag(uint16_t(GameTagOf(kTagGround)));
-    b.Draw(left, grass, leftWidth, 2.0f, 1);
-    // The top's edge in three pieces: the tee pad the resting ball sits on is no ground, so the
-    // shot's first physics step, which still finds the ball in contact, does not stop its trail.
-    const float padLeft = kTeeX - kTeePadHalfWidth, padRight = kTeeX + kTeePadHalfWidth;
-    EdgeCollider2D& leftEdge = b.Add<EdgeCollider2D>(left);
-    const Vector2f leftTop[] = {Vector2f(-0.5f, 0.5f), Vector2f((padLeft - leftX) / leftWidth, 0.5f)};
-    leftEdge.SetPoints(leftTop, 2);
-    const Vector2f padTop[] = {Vector2f(-kTeePadHalfWidth, 0.0f), Vector2f(kTeePadHalfWidth, 0.0f)};
-    b.Add<EdgeCollider2D>(b.Make("TeePad", kTeeX, -2.5f, &root)).SetPoints(padTop, 2);
-    GameObject& fairway = b.Make("Fairway", 0.0f, -2.5f, &root);
-    fairway.SetTag(uint16_t(GameTagOf(kTagGround)));
-    const Vector2f fairwayTop[] = {Vector2f(padRight, 0.0f), Vector2f(holeX - 0.5f, 0.0f)};
-    b.Add<EdgeCollider2D>(fairway).SetPoints(fairwayTop, 2);
-    GameObject& right = b.Make("TurfRight", holeX + 0.5f + rightWidth * 0.5f, -3.5f, &root);
-    right.SetTag(uint16_t(GameTagOf(kTagGround)));
-    b.Draw(right, grass, rightWidth, 2.0f, 1);
-    b.Add<BoxCollider2D>(right).SetSize(Vector2f(1, 1));
-    b.Draw(b.Make("Cup", holeX, -3.75f, &root), cup, 1.0f, 1.5f, 0);
-    b.Area(b.Make("HoleArea", holeX, -3.9f, &root), kTagHole, 0.9f, 0.6f);
-}
 
 namespace
 {
@@ -59,7 +30,7 @@ Colour8 Mix(Colour8 a, Colour8 b, float t)
 }
 } // namespace
 
-PlayGroundLook MakePlayGroundLook(SceneBuilder& b)
+GroundLook MakeGroundLook(SceneBuilder& b)
 {
     using namespace VeltoEngine;
     const Colour8 grass = {70, 160, 60}, lightGrass = {110, 190, 80}, earth = {120, 88, 54}, darkEarth = {84, 60, 38};
@@ -91,7 +62,11 @@ PlayGroundLook MakePlayGroundLook(SceneBuilder& b)
         d->body = System::Array<Rect>::New(1);
         d->body->Elements()[0] = Rect(0, top, 64, 16);
         d->leftCap = d->rightCap = Rect(0, top, 8, 16);
-        d->innerLeftCap = d->innerRightCap = Rect(0, top, 8, 16);
+        // The kit converts the body and the outer caps from pixels once and keeps the inner caps
+        // as texture fractions: in pixels, every inner corner's cap came out 64 times its size,
+        // a block of grass over the view.
+        const float texture = float(kEdgeTextureSize);
+        d->innerLeftCap = d->innerRightCap = Rect(0, top / texture, 8 / texture, 16 / texture);
         d->yOffset = 0.25f;
         (*look->descriptors)[i] = d;
     }
@@ -104,16 +79,10 @@ PlayGroundLook MakePlayGroundLook(SceneBuilder& b)
             &b.MakeSprite("Waterfall", {150, 200, 250}, false)};
 }
 
-Ref<Golf::GroundInfo> AddPlayGround(SceneBuilder& b, GameObject& parent, int index, const groundplans::GroundPlan& plan,
-                                    const PlayGroundLook& look)
+void AddGroundTurf(SceneBuilder& b, GameObject& root, const groundplans::GroundPlan& plan, const GroundLook& look)
 {
     using namespace GameLiterals;
     using namespace groundplans;
-    using VeltoEngine::Transform;
-    GameObject& root = b.Make(("Ground" + std::to_string(index)).c_str(), 0, 0, &parent);
-    Ref<Golf::GroundInfo> info = b.Script<Golf::GroundInfo>(root);
-    info->index = index;
-
     // The turf: the outline's top with the fill down past the view's bottom; the ball's ground.
     GameObject& turf = b.Make("Turf", 0, 0, &root);
     turf.SetTag(uint16_t(GameTagOf(kTagGround)));
@@ -134,24 +103,39 @@ Ref<Golf::GroundInfo> AddPlayGround(SceneBuilder& b, GameObject& parent, int ind
 
     // The cup in the notch and the hole's area at its floor.
     const float cupFloor = plan.holeY - kCupDepth;
-    b.Draw(b.Make("Cup", plan.holeX, cupFloor + kCupDepth * 0.5f, &root), *look.cup, kCupHalfWidth * 2, kCupDepth, 0);
+    b.Draw(b.Make("Cup", plan.holeX, cupFloor + kCupDepth * 0.5f, &root), *look.cup, plan.cupHalfWidth * 2, kCupDepth, 0);
     b.Area(b.Make("HoleArea", plan.holeX, plan.holeY - kHoleAreaBelowRim, &root), kTagHole, 0.9f, 0.6f);
     // The resting ball's pad: no ground, so the shot's first step, which still finds the ball in
     // contact, does not stop its trail.
     GameObject& pad = b.Make("TeePad", kTeeX, kTeeGroundY + 0.025f, &root);
     b.Add<BoxCollider2D>(pad).SetSize(Vector2f(kTeePadHalfWidth * 2, 0.05f));
 
-    // A ball behind the tee or long past the hole is out.
-    b.Area(b.Make("OutArea", kLeftX - 1.0f, 5.0f, &root), kTagOut, 2.0f, 60.0f);
-    b.Area(b.Make("OutSecondArea", 14.0f, 0, &root), kTagOutSecond, 2.0f, 40.0f);
-
     if (plan.water.Used())
     {
         const float w = plan.water.x1 - plan.water.x0, h = plan.waterTop - plan.waterBottom;
         GameObject& water = b.Make("Water", (plan.water.x0 + plan.water.x1) * 0.5f, plan.waterBottom + h * 0.5f, &root);
-        b.Area(water, kTagWater, w, h);
         b.Draw(water, *look.water, w, h, 2).SetColor(ColorRGBA(1, 1, 1, 0.8f));
+        // Drawing scales the object to the water's size, so its area is the unit box: an area of
+        // the water's size as well was that size squared, over dry turf and the cup beside it.
+        b.Area(water, kTagWater, 1.0f, 1.0f);
     }
+}
+
+Ref<Golf::GroundInfo> AddPlayGround(SceneBuilder& b, GameObject& parent, int index, const groundplans::GroundPlan& plan,
+                                    const GroundLook& look)
+{
+    using namespace GameLiterals;
+    using namespace groundplans;
+    using VeltoEngine::Transform;
+    GameObject& root = b.Make(("Ground" + std::to_string(index)).c_str(), 0, 0, &parent);
+    Ref<Golf::GroundInfo> info = b.Script<Golf::GroundInfo>(root);
+    info->index = index;
+    AddGroundTurf(b, root, plan, look);
+
+    // A ball behind the tee or long past the hole is out.
+    b.Area(b.Make("OutArea", kLeftX - 1.0f, 5.0f, &root), kTagOut, 2.0f, 60.0f);
+    b.Area(b.Make("OutSecondArea", 14.0f, 0, &root), kTagOutSecond, 2.0f, 40.0f);
+
     const struct
     {
         Span span;
@@ -174,9 +158,10 @@ Ref<Golf::GroundInfo> AddPlayGround(SceneBuilder& b, GameObject& parent, int ind
     }
     if (plan.bonus)
     {
+        // An area of 0.8 around the item drawn 0.6 wide (its drawn size is its object's scale).
         GameObject& bonus = b.Make("Bonus", plan.bonusAt.x, plan.bonusAt.y, &root);
-        b.Area(bonus, kTagBonus, 0.8f, 0.8f);
         b.Draw(bonus, *look.bonus, 0.6f, 0.6f, 3);
+        b.Area(bonus, kTagBonus, 0.8f / 0.6f, 0.8f / 0.6f);
     }
     if (plan.waterfall)
     {

@@ -1,4 +1,5 @@
-// The turf, cup and hole of a hand-built ground, shared by the play, tutorial and map scenes.
+// The grounds of the play, tutorial and map scenes: one look (the turf's edge and fill on the
+// path-terrain kit, the cup, water, zones, bonus item and falls) and one turf maker.
 #pragma once
 
 #include "PathTerrain/Loam2DT_TerrainMaterial.h"
@@ -11,11 +12,6 @@ class Sprite;
 constexpr float kTeeX = -5.0f;
 constexpr float kTeePadHalfWidth = 0.3f;
 
-// Under root: the left slab of turf from x -10 to the gap at holeX (its top at y -2.5, an edge
-// collider along the top, tagged as ground but for the tee pad around kTeeX), the right slab of rightWidth after the gap (a box
-// collider, tagged as ground), the dark cup in the gap and the hole's trigger area below it.
-void AddTurfAndHole(SceneBuilder& b, GameObject& root, float holeX, float rightWidth, Sprite& grass, Sprite& cup);
-
 namespace groundplans
 {
 struct GroundPlan;
@@ -24,15 +20,10 @@ namespace Golf
 {
 struct GroundInfo;
 }
-class Texture2D;
-namespace Velto
-{
-class Material;
-}
 
-// What the play scene's grounds share: the terrain look (an object with the edge and fill
-// materials) and the sprites of the cup, the water, the two zones, the bonus item and the falls.
-struct PlayGroundLook
+// What the grounds share: the terrain look (an object with the edge and fill materials) and the
+// sprites of the cup, the water, the two zones, the bonus item and the falls.
+struct GroundLook
 {
     Ref<Loam2DT_TerrainMaterial> terrainLook;
     Sprite* cup;
@@ -42,11 +33,15 @@ struct PlayGroundLook
     Sprite* bonus;
     Sprite* waterfall;
 };
-PlayGroundLook MakePlayGroundLook(SceneBuilder& b);
+GroundLook MakeGroundLook(SceneBuilder& b);
 
-// Ground index of the play scene under parent, inactive: its path terrain (outline and fill down
-// below the view, colliders built when the ground first becomes active), the cup and hole, the
-// two out areas, the tee pad, its points and whatever its plan holds (water, zones, bonus item,
-// the falls of a waterfall ground).
+// Under root, from the plan: the turf on its path terrain (the outline, the fill down below the
+// view, meshes and colliders built when the ground first becomes active), tagged as ground; the
+// cup in its notch and the hole's area at its floor; the untagged pad under the tee; the pond's
+// water when the plan has one.
+void AddGroundTurf(SceneBuilder& b, GameObject& root, const groundplans::GroundPlan& plan, const GroundLook& look);
+
+// Ground index of the play scene under parent, inactive: its turf, the two out areas, its points
+// and whatever its plan holds (zones, bonus item, the falls of a waterfall ground).
 Ref<Golf::GroundInfo> AddPlayGround(SceneBuilder& b, GameObject& parent, int index, const groundplans::GroundPlan& plan,
-                                    const PlayGroundLook& look);
+                                    const GroundLook& look);

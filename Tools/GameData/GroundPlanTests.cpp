@@ -1,12 +1,16 @@
 // The play scene's grounds and the built-in difficulty rows as data: every group a row can roll
 // holds grounds to roll from, every ground's turf spans its 20 units with the cup cut in and the
-// fill below the view, the features a round can meet are on the field, and the rows' rolls give
-// the groups and wind levels in the rows' proportions.
+// fill below the view, the features a round can meet are on the field, the rows' rolls give the
+// groups and wind levels in the rows' proportions, and a plan the turf cannot be built from is
+// refused with its ground named.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/RoundRules.h"
@@ -127,5 +131,41 @@ TEST(GroundPlans, AtStageThirtyTheStageRowsRollTheirGroupsAndWindInProportion)
     {
         EXPECT_GT(wind[level - 1], 0);
         EXPECT_NEAR(levels[level] * 100.0 / kRolls, wind[level - 1], 5.0) << "wind level " << level;
+    }
+}
+
+TEST(GroundPlans, TheWriterRefusesAPlanItCannotBuildNamingItsGround)
+{
+    for (const auto* plans : {&PlayGroundPlans(), &TutorialGroundPlans(), &MapGroundPlans()})
+        EXPECT_EQ("", PlansFault(*plans));
+
+    const GroundPlan good = PlayGroundPlans()[11];
+    ASSERT_TRUE(good.water.Used()) << "ground 11 holds a pond";
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(GroundPlan&);
+        const char* fault;
+    } cases[] = {
+        {"two points", [](GroundPlan& p) { p.surface = {{kLeftX, -2.5f}, {kRightX, -2.5f}}; }, "its outline has 2 points"},
+        {"no right end", [](GroundPlan& p) { p.surface.pop_back(); }, "does not run from x -10 to 10"},
+        {"running back", [](GroundPlan& p) { std::swap(p.surface[1], p.surface[2]); }, "runs back at point 2"},
+        {"a cup of no width", [](GroundPlan& p) { p.cupHalfWidth = 0; }, "its cup has no width"},
+        {"a cup off the end", [](GroundPlan& p) { p.holeX = 9.8f; }, "its cup (x 9.3 to 10.3) lies outside the ground"},
+        {"no notch", [](GroundPlan& p) { p.holeX = 0.5f; }, "no cup cut in at x 0.5"},
+        {"water past the end", [](GroundPlan& p) { p.water = {9.5f, 11.0f}; }, "its water (x 9.5 to 11, y -4 to -2.65) lies outside the ground"},
+        {"water below the fill", [](GroundPlan& p) { p.waterBottom = -25.0f; }, "lies outside the ground"},
+        {"water in the turf", [](GroundPlan& p) { p.water = {6.0f, 8.0f}; }, "lies in the turf, not in a dip of it"},
+        {"water without a size", [](GroundPlan& p) { p.waterBottom = p.waterTop; }, "has no size"},
+        {"a water box of no width", [](GroundPlan& p) { p.water = {1.0f, 1.0f}; }, "has no size"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<GroundPlan> plans(PlayGroundPlans().begin(), PlayGroundPlans().begin() + 12);
+        c.spoil(plans[11]);
+        const std::string fault = PlansFault(plans);
+        EXPECT_EQ(0u, fault.find("Ground 11: ")) << c.what << ": " << fault;
+        EXPECT_NE(std::string::npos, fault.find(c.fault)) << c.what << ": " << fault;
+        EXPECT_EQ(std::string::npos, fault.find('\n')) << "only the spoilt ground: " << fault;
     }
 }

@@ -1,6 +1,7 @@
 #include "Tools/GameData/GroundPlans.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Game/GameLiterals.h"
 
@@ -8,6 +9,14 @@ namespace groundplans
 {
 namespace
 {
+// A plan's numbers in a fault's text: as short as they read ("-10", "2.5").
+std::string Text(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", value);
+    return text;
+}
+
 // A pond's dip in the outline: sloped banks from the rim down to its floor.
 void Pond(std::vector<Point>& keys, GroundPlan& plan, float x0, float x1, float rim, float depth)
 {
@@ -23,7 +32,7 @@ void Pond(std::vector<Point>& keys, GroundPlan& plan, float x0, float x1, float 
 // The outline with the cup's notch cut in at the hole (the keys are flat across it).
 void CutHole(GroundPlan& plan, const std::vector<Point>& keys)
 {
-    const float left = plan.holeX - kCupHalfWidth, right = plan.holeX + kCupHalfWidth;
+    const float left = plan.holeX - plan.cupHalfWidth, right = plan.holeX + plan.cupHalfWidth;
     for (const Point& p : keys)
         if (p.x < left)
             plan.surface.push_back(p);
@@ -127,12 +136,76 @@ std::vector<GroundPlan> MakePlans()
         Draft(9).At(kLeftX, t).At(-3, t).At(0, 0).At(1, 0).PondAt(3, 6, t, 1.5f).At(kRightX, t).Bonus(1.5f, 3.5f).ZoneA(6.5f, 7.2f).Hole(8.0f, t),
     };
 }
+// A flat ground at the tee's height with its hole at holeX and, when pond.Used(), a pond of that
+// depth.
+GroundPlan FlatGround(float holeX, Span pond = {}, float pondDepth = 1.5f)
+{
+    Draft draft(0);
+    draft.At(kLeftX, kTeeGroundY);
+    if (pond.Used())
+        draft.PondAt(pond.x0, pond.x1, kTeeGroundY, pondDepth);
+    return draft.At(kRightX, kTeeGroundY).Hole(holeX, kTeeGroundY);
+}
 } // namespace
 
 const std::vector<GroundPlan>& PlayGroundPlans()
 {
     static const std::vector<GroundPlan> plans = MakePlans();
     return plans;
+}
+
+const std::vector<GroundPlan>& TutorialGroundPlans()
+{
+    static const std::vector<GroundPlan> plans = {FlatGround(2.0f), FlatGround(3.0f, {-2.0f, 0.0f}, 1.0f), FlatGround(4.0f)};
+    return plans;
+}
+
+const std::vector<GroundPlan>& MapGroundPlans()
+{
+    static const std::vector<GroundPlan> plans = {FlatGround(3.0f, {5.0f, 8.0f}), FlatGround(5.0f, {7.0f, 9.5f}),
+                                                  FlatGround(1.5f, {3.5f, 6.5f})};
+    return plans;
+}
+
+std::string PlanFault(const GroundPlan& plan)
+{
+    const std::vector<Point>& s = plan.surface;
+    if (s.size() < 6)
+        return "its outline has " + std::to_string(s.size()) + " points, fewer than its two ends and the cup's four";
+    if (s.front().x != kLeftX || s.back().x != kRightX)
+        return "its outline does not run from x " + Text(kLeftX) + " to " + Text(kRightX);
+    for (size_t i = 1; i < s.size(); ++i)
+        if (!(s[i].x >= s[i - 1].x))
+            return "its outline runs back at point " + std::to_string(i);
+    if (!(plan.cupHalfWidth > 0))
+        return "its cup has no width";
+    const float left = plan.holeX - plan.cupHalfWidth, right = plan.holeX + plan.cupHalfWidth;
+    if (!(left > kLeftX && right < kRightX))
+        return "its cup (x " + Text(left) + " to " + Text(right) + ") lies outside the ground";
+    if (SurfaceY(plan, plan.holeX) != plan.holeY - kCupDepth)
+        return "its outline has no cup cut in at x " + Text(plan.holeX);
+    if (plan.water.Used() || plan.waterTop != plan.waterBottom)
+    {
+        const std::string box = "its water (x " + Text(plan.water.x0) + " to " + Text(plan.water.x1) + ", y " + Text(plan.waterBottom) +
+                                " to " + Text(plan.waterTop) + ")";
+        if (!plan.water.Used() || !(plan.waterBottom < plan.waterTop))
+            return box + " has no size";
+        if (plan.water.x0 < kLeftX || plan.water.x1 > kRightX || plan.waterBottom < kFillBottom)
+            return box + " lies outside the ground";
+        // The water fills a dip: the turf under its middle lies below its top.
+        if (!(SurfaceY(plan, (plan.water.x0 + plan.water.x1) * 0.5f) < plan.waterTop))
+            return box + " lies in the turf, not in a dip of it";
+    }
+    return "";
+}
+
+std::string PlansFault(const std::vector<GroundPlan>& plans)
+{
+    std::string faults;
+    for (size_t i = 0; i < plans.size(); ++i)
+        if (const std::string fault = PlanFault(plans[i]); !fault.empty())
+            faults += (faults.empty() ? "" : "\n") + ("Ground " + std::to_string(i) + ": " + fault);
+    return faults;
 }
 
 float SurfaceY(const GroundPlan& plan, float x)

@@ -8,6 +8,20 @@
 
 namespace groundplans
 {
+// Where every ground's turf starts and ends (grounds are 20 apart, so the turfs meet), the fill's
+// bottom, well below the lowest y the portrait camera shows (-15.8 at home), and the cup.
+constexpr float kLeftX = -10.0f;
+constexpr float kRightX = 10.0f;
+constexpr float kFillBottom = -19.0f;
+constexpr float kCupHalfWidth = 0.5f;
+constexpr float kCupDepth = 2.0f;
+// The hole's area: its top 1.1 under the rim, where a falling ball stops.
+constexpr float kHoleAreaBelowRim = 1.4f;
+// The wind point (the wind sign's and the perfect hole's zoom's spot) stands this high over the hole.
+constexpr float kWindPointOverHole = 2.5f;
+// The tee stands on the flat turf at this height on every ground.
+constexpr float kTeeGroundY = -2.5f;
+
 struct Point
 {
     float x, y;
@@ -27,6 +41,7 @@ struct GroundPlan
     // The top of the turf, local to the ground, x rising from kLeftX to kRightX.
     std::vector<Point> surface;
     float holeX = 0, holeY = 0;
+    float cupHalfWidth = kCupHalfWidth;
     // The pond: its water fills the dip of the outline between x0 and x1 up to waterTop.
     Span water;
     float waterTop = 0, waterBottom = 0;
@@ -34,20 +49,6 @@ struct GroundPlan
     bool bonus = false;
     Point bonusAt{0, 0};
 };
-
-// Where every ground's turf starts and ends (grounds are 20 apart, so the turfs meet), the fill's
-// bottom, well below the lowest y the portrait camera shows (-15.8 at home), and the cup.
-constexpr float kLeftX = -10.0f;
-constexpr float kRightX = 10.0f;
-constexpr float kFillBottom = -19.0f;
-constexpr float kCupHalfWidth = 0.5f;
-constexpr float kCupDepth = 2.0f;
-// The hole's area: its top 1.1 under the rim, where a falling ball stops.
-constexpr float kHoleAreaBelowRim = 1.4f;
-// The wind point (the wind sign's and the perfect hole's zoom's spot) stands this high over the hole.
-constexpr float kWindPointOverHole = 2.5f;
-// The tee stands on the flat turf at this height on every ground.
-constexpr float kTeeGroundY = -2.5f;
 
 // The difficulty rows (see docs/Game.md). A row's group roll picks the ground after the one that
 // becomes current at its stage, and its wind roll is that current ground's. A beginner's game opens
@@ -75,6 +76,17 @@ inline constexpr const char* kStageText =
     "100000\t7\t35\t8\t35\t9\trest\t15\t15\t10";
 // Ground k is entry k (its index and its ground-table row).
 const std::vector<GroundPlan>& PlayGroundPlans();
+// The tutorial's three grounds (flat, the second lesson's with a pond before its hole) and the map
+// scene's three (flat, a pond past each hole that ends the course of a ball overshooting it).
+const std::vector<GroundPlan>& TutorialGroundPlans();
+const std::vector<GroundPlan>& MapGroundPlans();
+// What makes a plan unbuildable, empty for none: an outline without its two ends and the cup's
+// four points (or running back), a cup without width or outside the ground, water outside the
+// ground or not in a dip of it.
+std::string PlanFault(const GroundPlan& plan);
+// Every unbuildable plan of the list, each named by its ground number ("Ground 3: ..."), one a
+// line; empty when all can be built.
+std::string PlansFault(const std::vector<GroundPlan>& plans);
 // The surface height at x (the outline's top, the notch and pond dips included).
 float SurfaceY(const GroundPlan& plan, float x);
 // The ground table: one row per ground with its group and the waterfall marker.

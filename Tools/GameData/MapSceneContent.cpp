@@ -7,6 +7,7 @@
 #include "Tools/GameData/GameScenes.h"
 
 #include <string>
+#include <vector>
 
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/CameraMovementManager.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Tools/GameData/GroundContent.h"
+#include "Tools/GameData/GroundPlans.h"
 #include "Tools/GameData/SceneBuilder.h"
 
 using namespace GameLiterals;
@@ -37,7 +39,7 @@ namespace
 constexpr int kMapDots = 25;
 } // namespace
 
-bool AddMapSceneContent(SceneBuilder& b, std::string&)
+bool AddMapSceneContent(SceneBuilder& b, std::string& error)
 {
     using namespace Golf;
     using VeltoEngine::Transform;
@@ -55,9 +57,6 @@ bool AddMapSceneContent(SceneBuilder& b, std::string&)
     camera.SetFar(100.0f);
     b.Script<CameraSize>(cameraObject);
 
-    Sprite& grass = b.MakeSprite("MapGrass", {90, 150, 70}, false);
-    Sprite& dark = b.MakeSprite("MapHole", {30, 30, 30}, false);
-    Sprite& water = b.MakeSprite("MapPond", {60, 110, 200}, false);
     Sprite& sand = b.MakeSprite("MapSand", {220, 200, 140}, false);
     Sprite& white = b.MakeSprite("MapBall", {255, 255, 255}, true);
     Sprite& dot = b.MakeSprite("MapDot", {255, 240, 120}, true);
@@ -93,17 +92,23 @@ bool AddMapSceneContent(SceneBuilder& b, std::string&)
     AttachBallTrail([&](GameObject& go, const ParticleLook& look) -> ParticleSystem& { return AddDrawnParticles(b, go, look); }, trail,
                     ballObject);
 
-    // Three grounds side by side under the field root; the set-up parks and places them.
+    // Three grounds side by side under the field root, on the play scene's turf; the set-up parks
+    // and places them. Past each hole a pond: a ball that overshoots lands in it, which ends the
+    // course.
     GameObject& fields = b.Make(kMapFieldsRoot, 0, 0);
-    auto ground = [&](int index, float holeX, bool sandZone) {
+    const GroundLook look = MakeGroundLook(b);
+    const std::vector<groundplans::GroundPlan>& plans = groundplans::MapGroundPlans();
+    if (const std::string fault = groundplans::PlansFault(plans); !fault.empty())
+    {
+        error = "The map scene's grounds cannot be built:\n" + fault;
+        return false;
+    }
+    auto ground = [&](int index, bool sandZone) {
+        const float holeX = plans[(size_t)index].holeX;
         GameObject& root = b.Make(("MapGround" + std::to_string(index)).c_str(), 20.0f * index, 0, &fields);
         Ref<GroundInfo> info = b.Script<GroundInfo>(root);
         info->index = index;
-        AddTurfAndHole(b, root, holeX, 5.0f, grass, dark);
-        // A ball that leaves the turf lands in the pond, which ends the course.
-        GameObject& pond = b.Make("Pond", 0, -8.0f, &root);
-        b.Draw(pond, water, 20.0f, 2.0f, 0);
-        b.Area(pond, kTagWater, 20.0f, 2.0f);
+        AddGroundTurf(b, root, plans[(size_t)index], look);
         if (sandZone)
         {
             GameObject& zone = b.Make("SandZone", holeX - 3.0f, -2.4f, &root);
@@ -119,9 +124,9 @@ bool AddMapSceneContent(SceneBuilder& b, std::string&)
         info->startPoint = SceneBuilder::Wrap<Transform>(*start.FindTransform());
         info->windPoint = SceneBuilder::Wrap<Transform>(*b.Make("WindPoint", 0.0f, 3.0f, &root).FindTransform());
     };
-    ground(0, 3.0f, false);
-    ground(1, 5.0f, true);
-    ground(2, 1.5f, false);
+    ground(0, false);
+    ground(1, true);
+    ground(2, false);
 
     // The wind area over the ground in play, named by its tag; off until a windy shot flies.
     GameObject& wind = b.Make(kTagWind, 0, 2);

@@ -161,8 +161,13 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     Ref<VeltoEngine::Behaviour> windBehaviour = SceneBuilder::Wrap<VeltoEngine::Behaviour>(windArea);
 
     // The grounds, each on its path terrain, parked in the storage until the stage places them.
-    const PlayGroundLook groundLook = MakePlayGroundLook(b);
+    const GroundLook groundLook = MakeGroundLook(b);
     const std::vector<groundplans::GroundPlan>& plans = groundplans::PlayGroundPlans();
+    if (const std::string fault = groundplans::PlansFault(plans); !fault.empty())
+    {
+        error = "The play scene's grounds cannot be built:\n" + fault;
+        return false;
+    }
     auto grounds = System::Array<Ref<GroundInfo>>::New((int64_t)plans.size());
     for (size_t i = 0; i < plans.size(); ++i)
         (*grounds)[(int64_t)i] = AddPlayGround(b, storage, (int)i, plans[i], groundLook);

@@ -6,6 +6,9 @@
 // prefab waits inactive, so a tutorial started without the title makes a root and starts the music.
 #include "Tools/GameData/GameScenes.h"
 
+#include <string>
+#include <vector>
+
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/CameraMovementManager.h"
 #include "Game/Gameplay/Characters.h"
@@ -39,6 +42,7 @@
 #include "Tools/GameData/CharacterRig.h"
 #include "Tools/GameData/CostumeImagesContent.h"
 #include "Tools/GameData/GroundContent.h"
+#include "Tools/GameData/GroundPlans.h"
 #include "Tools/GameData/SceneBuilder.h"
 
 using namespace GameLiterals;
@@ -47,8 +51,6 @@ namespace
 {
 constexpr int kDotsPerSet = 40;
 constexpr float kGroundSpacing = 20.0f;
-// The hole of each ground, from the ground's origin; the tee is at x -5.
-constexpr float kHoleX[3] = {2.0f, 3.0f, 4.0f};
 
 using GO = WriterCanvasMaker::GO;
 template<class T>
@@ -86,8 +88,6 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
     // Objects made first wake last: the sound manager wakes before the scripts that start the music.
     b.SetExecutionOrder<SoundManager>(-100);
 
-    Sprite& grass = b.MakeSprite("TutorialGrass", {70, 160, 60}, false);
-    Sprite& dark = b.MakeSprite("TutorialHole", {30, 30, 30}, false);
     Sprite& ballSprite = b.MakeSprite("TutorialBall", {255, 255, 255}, true);
     Sprite& dotSprite = b.MakeSprite("TutorialDot", {255, 240, 120}, true);
     Sprite& cloudSprite = b.MakeSprite("TutorialCloud", {250, 250, 255}, true);
@@ -133,26 +133,28 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
     Ref<TBallManager> ball = b.Script<TBallManager>(ballObject);
     Ref<Transform> ballTransform = Wrap<Transform>(*ballObject.FindTransform());
 
-    // The three grounds side by side on the field root, each with a gap at its hole.
+    // The three grounds side by side on the field root, on the play scene's turf: flat, the second
+    // lesson's with a pond before the hole. They are active from the start, so their turf is built
+    // as the scene loads.
     GameObject& fieldRoot = b.Make("FieldRoot", 0, 0);
     auto grounds = System::Array<Ref<GroundInfo>>::New(3);
+    const GroundLook look = MakeGroundLook(b);
+    const std::vector<groundplans::GroundPlan>& plans = groundplans::TutorialGroundPlans();
+    if (const std::string fault = groundplans::PlansFault(plans); !fault.empty())
+    {
+        error = "The tutorial's grounds cannot be built:\n" + fault;
+        return false;
+    }
     for (int index = 0; index < 3; ++index)
     {
-        const float x0 = kGroundSpacing * index;
-        const float holeX = kHoleX[index];
-        GameObject& root = b.Make(("TutorialGround" + std::to_string(index)).c_str(), x0, 0, &fieldRoot);
+        const float holeX = plans[(size_t)index].holeX;
+        GameObject& root = b.Make(("TutorialGround" + std::to_string(index)).c_str(), kGroundSpacing * index, 0, &fieldRoot);
         Ref<GroundInfo> info = b.Script<GroundInfo>(root);
         info->index = index;
-        AddTurfAndHole(b, root, holeX, 9.5f - holeX, grass, dark);
-        b.Area(b.Make("OutArea", 0, -9.0f, &root), kTagOut, 20.0f, 2.0f);
+        AddGroundTurf(b, root, plans[(size_t)index], look);
+        // The turf reaches below the view, so the out area is the play scene's wall behind the tee.
+        b.Area(b.Make("OutArea", groundplans::kLeftX - 1.0f, 5.0f, &root), kTagOut, 2.0f, 60.0f);
         b.Area(b.Make("OutSecondArea", 10.5f, 0, &root), kTagOutSecond, 1.0f, 40.0f);
-        if (index == 1)
-        {
-            // The second lesson's pond before the hole.
-            GameObject& pond = b.Make("Pond", -1.0f, -3.0f, &root);
-            b.Draw(pond, b.MakeSprite("TutorialWater", {70, 130, 220}, false), 2.0f, 0.4f, 2);
-            b.Area(pond, kTagWater, 2.0f, 0.4f);
-        }
         info->teePoint = Wrap<Transform>(*b.Make("Tee", kTeeX, -2.3f, &root).FindTransform());
         info->startPoint = Wrap<Transform>(*b.Make("Start", -5.0f, -2.3f, &root).FindTransform());
         info->windPoint = Wrap<Transform>(*b.Make("WindPoint", holeX, -1.5f, &root).FindTransform());
