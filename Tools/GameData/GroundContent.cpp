@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tools/GameData/GroundPlans.h"
+#include "Tools/GameData/ParticleLooks.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Tools/GameData/SceneBuilder.h"
 
@@ -76,7 +77,7 @@ GroundLook MakeGroundLook(SceneBuilder& b)
             &b.MakeSprite("Sand", {230, 205, 130}, false),
             &b.MakeSprite("Rough", {40, 110, 45}, false),
             &b.MakeSprite("Bonus", {255, 200, 40}, true),
-            &b.MakeSprite("Waterfall", {150, 200, 250}, false)};
+            &b.MakeSprite("Waterfall", {40, 105, 200}, false)};
 }
 
 void AddGroundTurf(SceneBuilder& b, GameObject& root, const groundplans::GroundPlan& plan, const GroundLook& look)
@@ -165,11 +166,15 @@ Ref<Golf::GroundInfo> AddPlayGround(SceneBuilder& b, GameObject& parent, int ind
     }
     if (plan.waterfall)
     {
-        // The falls behind the far turf, from above the view down to the ground.
-        const float x = 8.5f, top = 16.0f, bottom = SurfaceY(plan, x);
-        GameObject& falls = b.Make("Waterfall", x, (top + bottom) * 0.5f, &root);
-        falls.FindTransform()->SetLocalPosition(Vector3f(x, (top + bottom) * 0.5f, 2));
-        b.Draw(falls, *look.waterfall, 1.2f, top - bottom, -2);
+        // The falls behind the far turf, from above the view down to the turf: a deep blue sheet
+        // that stands out from the sky, white streaks running down it and foam where it lands.
+        const float bottom = SurfaceY(plan, kFallsX);
+        GameObject& falls = b.Make("Waterfall", kFallsX, (kFallsTop + bottom) * 0.5f, &root);
+        falls.FindTransform()->SetLocalPosition(Vector3f(kFallsX, (kFallsTop + bottom) * 0.5f, 2));
+        b.Draw(falls, *look.waterfall, kFallsHalfWidth * 2, kFallsTop - bottom, -3);
+        GameObject& streaks = b.Make("FallsStreaks", kFallsX, kFallsTop, &root);
+        AddDrawnParticles(b, streaks, FallsStreaksLook(kFallsTop - bottom));
+        AddDrawnParticles(b, b.Make("FallsFoam", kFallsX, bottom, &root), FallsFoamLook());
     }
 
     const float teeY = kTeeGroundY + 0.2f;

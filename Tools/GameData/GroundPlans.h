@@ -21,6 +21,11 @@ constexpr float kHoleAreaBelowRim = 1.4f;
 constexpr float kWindPointOverHole = 2.5f;
 // The tee stands on the flat turf at this height on every ground.
 constexpr float kTeeGroundY = -2.5f;
+// A waterfall ground's falls: at the far side, inside the portrait view (8.9 each side of its
+// middle), from above the view's top (16.8 before the first shot) down to the turf.
+constexpr float kFallsX = 7.4f;
+constexpr float kFallsHalfWidth = 0.6f;
+constexpr float kFallsTop = 17.5f;
 
 struct Point
 {

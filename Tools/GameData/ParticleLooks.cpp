@@ -214,6 +214,50 @@ ParticleLook HoleSparksLook()
     return look;
 }
 
+ParticleLook FallsStreaksLook(float height)
+{
+    constexpr float kFallSpeed = 9.0f;
+    ParticleLook look;
+    look.r = 235;
+    look.g = 245;
+    look.b = 255;
+    look.a = 230;
+    look.size = 0.14f;
+    look.lifetime = height / kFallSpeed;
+    look.rate = 30.0f;
+    look.playOnAwake = true;
+    look.shape = ParticleLook::Shape::Box;
+    look.boxX = 1.0f;
+    look.boxY = 0.2f;
+    look.driftY = -kFallSpeed;
+    look.jitterY = 1.5f;
+    look.stretch = true;
+    // Over the falls' sheet (-3), under the turf (-1) that hides where the streaks end.
+    look.order = -2;
+    look.maxParticles = 150;
+    return look;
+}
+
+ParticleLook FallsFoamLook()
+{
+    ParticleLook look;
+    look.r = 235;
+    look.g = 245;
+    look.b = 255;
+    look.size = 0.3f;
+    look.lifetime = 0.6f;
+    look.speed = 0.8f;
+    look.rate = 25.0f;
+    look.playOnAwake = true;
+    look.shape = ParticleLook::Shape::Circle;
+    look.radius = 0.3f;
+    // Up from the turf: the drift outruns the circle's downward throw.
+    look.driftY = 1.0f;
+    look.order = 0;
+    look.maxParticles = 40;
+    return look;
+}
+
 namespace
 {
 // A burst thrown out from a circle, played when its object is activated.

@@ -87,6 +87,10 @@ void AttachHoleSparks(const ParticleMaker& make, const std::function<GameObject&
 ParticleLook BallTrailLook();
 // The gold sparks of a hole-in, thrown up from where the hole effect stands.
 ParticleLook HoleSparksLook();
+// A waterfall's white streaks, running down its sheet from the top of their object to the turf
+// height below it, and the foam thrown up where it lands; both play once their ground is placed.
+ParticleLook FallsStreaksLook(float height);
+ParticleLook FallsFoamLook();
 
 // The one-shot effect objects: each plays its burst when its object is activated (the scripts
 // show them by activating or restarting the object). The fifth background effect keeps sparkling

@@ -356,6 +356,8 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
                                     [&](GameObject& go, uint8_t r, uint8_t g, uint8_t bl, bool disc, float w, float h, int order) {
                                         b.Draw(go, b.MakeSprite(go.GetName(), {r, g, bl}, disc), w, h, order);
                                     },
+                                    [&](GameObject& go, int size, const std::function<void(int, int, uint8_t*)>& pixel, float w, float h,
+                                        int order) { b.Draw(go, b.MakePictureSprite(go.GetName(), size, pixel), w, h, order); },
                                     [&](GameObject& go, const ParticleLook& look) -> ParticleSystem& { return AddDrawnParticles(b, go, look); },
                                     &cameraObject, [&](Object& asset) { b.AddAsset(asset); }};
     AddWeatherContent(weather, {clouds, stage, particles, splatter, trail, ball, holeEffect, perfectEffect, coinSet});

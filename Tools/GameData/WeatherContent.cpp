@@ -44,6 +44,11 @@ constexpr float kFieldBand = -0.5f;
 // The view's places of the result's score and the life icons.
 constexpr float kBestHeight = 9.0f;
 constexpr float kLifeIcon2X = -5.9f, kLifeIcon3X = -4.0f, kLifeIconY = 13.5f;
+// The wind sign's arrow: its picture's side, its width (its height is half that) and where its
+// head starts, as a fraction of the width.
+constexpr int kWindArrowPixels = 64;
+constexpr float kWindArrowWidth = 1.8f;
+constexpr float kWindArrowHeadStart = 0.6f;
 
 // A stopped particle system of the look on its own object at (x, y) under parent, hidden unless it
 // is to run from the start.
@@ -188,6 +193,16 @@ Ref<System::Array<Ref<VeltoEngine::Transform>>> Clouds(const WeatherContentKit& 
     }
     return array;
 }
+// The wind sign's arrow, pointing to +x: a shaft over the left three fifths, the head's triangle
+// over the rest, its base the picture's full height.
+void WindArrowPixel(int x, int y, uint8_t* rgba)
+{
+    const float u = (x + 0.5f) / kWindArrowPixels, v = std::fabs((y + 0.5f) / kWindArrowPixels - 0.5f);
+    const bool head = u >= kWindArrowHeadStart && v <= 0.5f * (1.0f - u) / (1.0f - kWindArrowHeadStart);
+    const bool shaft = u < kWindArrowHeadStart && v <= 0.17f;
+    rgba[0] = 235, rgba[1] = 90, rgba[2] = 60;
+    rgba[3] = head || shaft ? 255 : 0;
+}
 } // namespace
 
 void AddWeatherContent(const WeatherContentKit& kit, const WeatherScripts& s)
@@ -197,8 +212,10 @@ void AddWeatherContent(const WeatherContentKit& kit, const WeatherScripts& s)
     s.clouds->lowCloudsB = Clouds(kit, "LowCloudB", 2, 0.8f);
     s.clouds->highCloudsA = Clouds(kit, "HighCloudA", 3, 1.2f);
     s.clouds->highCloudsB = Clouds(kit, "HighCloudB", 2, 0.9f);
+    // The sign is an arrow pointing to +x, drawn on a child: the clouds give the sign itself its
+    // facing as its scale (-1 for a leftward wind), which the child's drawn size would replace.
     GameObject& sign = kit.make("WindSign", 0, 0, nullptr);
-    kit.draw(sign, 235, 90, 60, false, 0.8f, 0.3f, 6);
+    kit.drawPicture(kit.make("WindArrow", 0, 0, &sign), kWindArrowPixels, WindArrowPixel, kWindArrowWidth, kWindArrowWidth * 0.5f, 6);
     // The sign sways in the wind, quicker and wider for each level: the clips the clouds play by
     // the level's name. They turn the sign only (its facing is its scale, its place its position).
     Animation& signAnimation = Add<Animation>(sign);

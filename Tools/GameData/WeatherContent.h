@@ -23,6 +23,11 @@ struct WeatherContentKit
     std::function<GameObject&(const char* name, float x, float y, GameObject* parent)> make;
     // Draws a square or a disc of one colour on the object, width by height units.
     std::function<void(GameObject& go, uint8_t r, uint8_t g, uint8_t b, bool disc, float width, float height, int order)> draw;
+    // Draws a picture of size pixels a side on the object, width by height units, each pixel's
+    // RGBA written by pixel (rows from the bottom).
+    std::function<void(GameObject& go, int size, const std::function<void(int x, int y, uint8_t* rgba)>& pixel, float width,
+                       float height, int order)>
+        drawPicture;
     // Adds a drawn particle system of the look to the object.
     std::function<ParticleSystem&(GameObject& go, const ParticleLook& look)> particles;
     // The object the weather follows, so it stays in view: the main camera.
