@@ -1,9 +1,10 @@
 // A first launch played by the player as a process on the golf bundle (TutorialFirstShot.input):
-// the title scene hands over to the tutorial, the start button starts it, the first lesson's shot
-// sinks the ball, and a written frame shows the second lesson's hint over ground 1.
+// the title scene hands over to the tutorial, whose first frame shows its ground's turf down to
+// the bottom edge; the start button starts it, the first lesson's shot sinks the ball, and a
+// written frame shows the second lesson's hint over ground 1.
 #include <gtest/gtest.h>
 
-#include "Tools/GameData/PlayerRunSupport.h"
+#include "Tools/GameData/TurfCoverage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +26,33 @@ int CountPixels(const std::string& path, int x0, int y0, int x1, int y1, Rgb col
     return picture.Find(colour, tolerance, x0, y0, std::min(x1, picture.width), std::min(y1, picture.height)).count;
 }
 } // namespace
+
+// The title hands over at about frame 240; the tutorial's first frame is the first with its sky.
+TEST(TutorialRunTest, TheTutorialsFirstFrameShowsItsGroundFromTheTurfToTheBottomEdge)
+{
+    char pattern[] = "/tmp/velto-tutorial-ground-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string work = pattern;
+    ProcessRun run = RunShell(std::string("'") + VELTO_WRITE_GAME_DATA + "' '" + work + "/bundle'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    run = PlayHeadless(work, VELTO_PLAYER_PROGRAM, 280, 1, "");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    int first = -1;
+    Picture frame;
+    for (int f = 200; f <= 280 && first < 0; ++f)
+        if (frame.Read(FramePath(work + "/frames", f)) && frame.Count(0, 0, frame.width, frame.height, colours::kSky, 6) > frame.width * frame.height / 10)
+            first = f;
+    ASSERT_GT(first, 200) << "the tutorial's sky after the title";
+    // The tutorial's camera stands at (0, 0); the dwarfs stand from x 5.3 to 7.5 on the turf at
+    // -2.5, and the title card's START button lies over the turf from x -5 to 5, y -4.2 to -6.9.
+    const turfcoverage::View view{0.0f, 0.0f, 0, {{5.1f, 7.7f, -2.6f, -1.4f}, {-5.1f, 5.1f, -7.0f, -4.1f}}};
+    const turfcoverage::Explanation e = turfcoverage::Explain(frame, view, groundplans::TutorialGroundPlans());
+    EXPECT_TRUE(e.AtRest() && e.middle == 0) << "frame " << first << ": ground " << e.middle << " at " << e.offset;
+    EXPECT_GT(e.tally.checked, 300) << first;
+    EXPECT_LE(e.tally.WrongShare(), 0.02) << "frame " << first << ": " << e.tally.wrong << " of " << e.tally.checked;
+    if (!testing::Test::HasFailure())
+        std::filesystem::remove_all(work);
+}
 
 TEST(TutorialRunTest, AFirstLaunchPlaysTheFirstLessonAndShowsTheNextLessonsHint)
 {
