@@ -227,6 +227,8 @@ void WriteSeeds(const char* folder)
             description->direction = directions[d];
             description->body->Elements()[0] = VE::Rect(0, 0, 64, 16);
             description->leftCap = description->rightCap = VE::Rect(0, 0, 8, 16);
+            // The inner caps stay texture fractions (of the writer's 64-pixel edge texture).
+            description->innerLeftCap = description->innerRightCap = VE::Rect(0, 0, 8 / 64.0f, 16 / 64.0f);
             description->yOffset = 0.25f;
             (*g.material->descriptors)[d] = description;
         }
