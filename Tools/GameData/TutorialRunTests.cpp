@@ -27,20 +27,21 @@ int CountPixels(const std::string& path, int x0, int y0, int x1, int y1, Rgb col
 }
 } // namespace
 
-// The title hands over at about frame 240; the tutorial's first frame is the first with its sky.
-TEST(TutorialRunTest, TheTutorialsFirstFrameShowsItsGroundFromTheTurfToTheBottomEdge)
+class TutorialGroundRunTest : public BundleRunTest
 {
-    char pattern[] = "/tmp/velto-tutorial-ground-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string work = pattern;
-    ProcessRun run = RunShell(std::string("'") + VELTO_WRITE_GAME_DATA + "' '" + work + "/bundle'");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    run = PlayHeadless(work, VELTO_PLAYER_PROGRAM, 280, 1, "");
+protected:
+    TutorialGroundRunTest() : BundleRunTest("tutorial-ground") {}
+};
+
+// The title hands over at about frame 240; the tutorial's first frame is the first with its sky.
+TEST_F(TutorialGroundRunTest, TheTutorialsFirstFrameShowsItsGroundFromTheTurfToTheBottomEdge)
+{
+    const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 280, 1, "");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     int first = -1;
     Picture frame;
     for (int f = 200; f <= 280 && first < 0; ++f)
-        if (frame.Read(FramePath(work + "/frames", f)) && frame.Count(0, 0, frame.width, frame.height, colours::kSky, 6) > frame.width * frame.height / 10)
+        if (frame.Read(FramePath(m_Work + "/frames", f)) && frame.Count(0, 0, frame.width, frame.height, colours::kSky, 6) > frame.width * frame.height / 10)
             first = f;
     ASSERT_GT(first, 200) << "the tutorial's sky after the title";
     // The tutorial's camera stands at (0, 0); the dwarfs stand from x 5.3 to 7.5 on the turf at
@@ -50,8 +51,6 @@ TEST(TutorialRunTest, TheTutorialsFirstFrameShowsItsGroundFromTheTurfToTheBottom
     EXPECT_TRUE(e.AtRest() && e.middle == 0) << "frame " << first << ": ground " << e.middle << " at " << e.offset;
     EXPECT_GT(e.tally.checked, 300) << first;
     EXPECT_LE(e.tally.WrongShare(), 0.02) << "frame " << first << ": " << e.tally.wrong << " of " << e.tally.checked;
-    if (!testing::Test::HasFailure())
-        std::filesystem::remove_all(work);
 }
 
 TEST(TutorialRunTest, AFirstLaunchPlaysTheFirstLessonAndShowsTheNextLessonsHint)
