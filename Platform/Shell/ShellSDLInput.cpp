@@ -52,6 +52,13 @@ double Now()
     return double(SDL_GetTicks()) / 1000.0;
 }
 
+// SDL names the window pixel under the mouse; the touch is at that pixel's middle, the point the
+// scaled frame shows there, so a press on any drawn pixel of a button lands inside it.
+float PixelMiddle(Sint32 coordinate)
+{
+    return float(coordinate) + 0.5f;
+}
+
 int FingerSlot(SDL_FingerID id, bool create)
 {
     auto it = std::find(g_Fingers.begin(), g_Fingers.end(), id);
@@ -257,18 +264,18 @@ void ShellSDLHandleInputEvent(const SDL_Event& event)
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
             break;
         g_MouseDown = true;
-        touches.Deliver(0, kShellTouchBegan, float(event.button.x), float(event.button.y), Now());
+        touches.Deliver(0, kShellTouchBegan, PixelMiddle(event.button.x), PixelMiddle(event.button.y), Now());
         break;
     case SDL_MOUSEMOTION:
         if (event.motion.which == SDL_TOUCH_MOUSEID || !g_MouseDown)
             break;
-        touches.Deliver(0, kShellTouchMoved, float(event.motion.x), float(event.motion.y), Now());
+        touches.Deliver(0, kShellTouchMoved, PixelMiddle(event.motion.x), PixelMiddle(event.motion.y), Now());
         break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !g_MouseDown)
             break;
         g_MouseDown = false;
-        touches.Deliver(0, kShellTouchEnded, float(event.button.x), float(event.button.y), Now());
+        touches.Deliver(0, kShellTouchEnded, PixelMiddle(event.button.x), PixelMiddle(event.button.y), Now());
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:

@@ -76,7 +76,9 @@ TEST_F(ShellSDLInputTest, TheMouseIsOneFinger)
     ShellSDLHandleInputEvent(Mouse(SDL_MOUSEBUTTONUP, 15, 25));
     ASSERT_EQ(deliveries.size(), 3u);
     EXPECT_EQ(deliveries[0].phase, kShellTouchBegan);
-    EXPECT_FLOAT_EQ(deliveries[0].y, 20.0f);
+    // At the middle of the pixel SDL names.
+    EXPECT_FLOAT_EQ(deliveries[0].x, 10.5f);
+    EXPECT_FLOAT_EQ(deliveries[0].y, 20.5f);
     EXPECT_EQ(deliveries[1].phase, kShellTouchMoved);
     EXPECT_EQ(deliveries[2].phase, kShellTouchEnded);
     // The ending touch is still among the event's touches.
