@@ -184,7 +184,7 @@ TEST_F(GameRoundTest, ThePerfectHolesZoomKeepsTheHolesGroundAndTheShoutInProport
     EXPECT_EQ(zoom.Count(0, bottom, zoom.width, zoom.height, kSky, 6), 0) << "no sky under the turf";
 }
 
-// MenuPress.input: the play HUD's MENU button pressed, held half a second and released is the
+// MenuPress.input: the play HUD's menu button (VIDEO) pressed, held half a second and released is the
 // button's: its face turns white, and it draws no aim, fires no shot and costs no life. The shot
 // from the field after it sinks the ball.
 TEST_F(GameRoundTest, APressHeldOnMenuFiresNoShotAndAShotFromTheFieldAfterItDoes)
@@ -196,7 +196,7 @@ TEST_F(GameRoundTest, APressHeldOnMenuFiresNoShotAndAShotFromTheFieldAfterItDoes
     ASSERT_TRUE(before.Read(FramePath(m_Work + "/frames", kBeforeFrame)));
     ASSERT_TRUE(held.Read(FramePath(m_Work + "/frames", kHeldFrame)));
     ASSERT_TRUE(after.Read(FramePath(m_Work + "/frames", kAfterFrame)));
-    // MENU's face, theme coloured until the press.
+    // The menu button's face, theme coloured until the press.
     const int mx0 = 19, my0 = 958, mx1 = 91, my1 = 1030;
     EXPECT_GT(before.Count(mx0, my0, mx1, my1, kTheme, 30), 3000);
     EXPECT_EQ(after.Count(mx0, my0, mx1, my1, kTheme, 30), 0) << "the menu took the press";
@@ -523,14 +523,14 @@ TEST_F(GameRoundTest, TheWindowedGameTakesPointerEventsAndShoots)
     Picture resumed;
     ASSERT_TRUE(resumed.Read(m_Work + "/resumed.png"));
     EXPECT_LT(resumed.Count(20, 154, 300, 414, kTheme, 12), 50) << "PAUSE closed again";
-    // The press on MENU fired no shot and cost no life: the ball on the tee, no dots, the three
+    // The press on the menu button fired no shot and cost no life: the ball on the tee, no dots, the three
     // life icons' fills (20 x 20 points each) top-left.
     Picture menu;
     ASSERT_TRUE(menu.Read(m_Work + "/menu.png"));
     // The scenery holds a few pixels near the dots' colour; an aim shows more than 50.
-    EXPECT_LT(menu.Find(kDot, 40).count, 40) << "no aim from the MENU press";
-    EXPECT_GT(menu.Find(kBall, 3, teeX0, teeY0, teeX1, teeY1).count, 10) << "the ball waits on the tee after MENU";
-    EXPECT_GT(menu.Count(0, 10, 110, 60, kLifeRed, 30), 3 * 20 * 20 * 3 / 4) << "three lives after MENU";
+    EXPECT_LT(menu.Find(kDot, 40).count, 40) << "no aim from the menu button's press";
+    EXPECT_GT(menu.Find(kBall, 3, teeX0, teeY0, teeX1, teeY1).count, 10) << "the ball waits on the tee after the menu button";
+    EXPECT_GT(menu.Count(0, 10, 110, 60, kLifeRed, 30), 3 * 20 * 20 * 3 / 4) << "three lives after the menu button";
     Picture dots;
     ASSERT_TRUE(dots.Read(m_Work + "/dots.png"));
     ASSERT_EQ(dots.width, 320);
