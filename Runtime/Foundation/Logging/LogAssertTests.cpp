@@ -241,7 +241,7 @@ TEST_F(LogTest, LongMessageIsPrintedWhole)
     ResetCapture();
     LogMessage(text.c_str(), 0, "", 1, kLogModeLog, 0, 0, 0);
     ASSERT_EQ(g_CapturedCount, 1);
-    EXPECT_EQ(Text(0), text + "\n \n(Filename:  Line: 1)\n\n");
+    EXPECT_EQ(Text(0), text + "\n \n(Line: 1)\n\n");
 }
 
 TEST_F(LogTest, OnceSetSuppressesRepeatsOfTheSameKeyUntilCleared)
