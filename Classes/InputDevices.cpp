@@ -13,6 +13,7 @@
 #include "Platform/Shell/InputScript.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellKeyboard.h"
+#include "Platform/Shell/ShellKeys.h"
 #include "Platform/Shell/ShellSensors.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -67,8 +68,28 @@ void DeliverTouches(int phase, const ShellTouchSet& changed, const ShellTouchSet
     }
 }
 
+// A key by its engine name, from a keyboard or from a script line alike. "none" is a key the
+// engine has no name for; any other name the table lacks is false.
+bool SetEngineKey(const std::string& name, bool down)
+{
+    if (name == "none")
+        return true;
+    const int key = EngineStringToKey(name.c_str());
+    if (key == 0)
+        return false;
+    EngineSetKeyState(key, down);
+    return true;
+}
+
+void DeliverKeyboardKey(const char* name, bool down)
+{
+    SetEngineKey(name, down);
+}
+
 void EnsureTouchSource()
 {
+    if (ShellGetKeySink() != &DeliverKeyboardKey)
+        ShellSetKeySink(&DeliverKeyboardKey);
     ShellTouchSource& source = ShellTouchSource::Shared();
     VeltoView& view = MainView();
     if (source.GetView() != &view)
@@ -133,14 +154,9 @@ void ReplayScriptFrame(int frame)
             ShellTouchSource::Shared().Deliver(e->finger, e->phase, float(v[0]), float(v[1]), time);
             break;
         case InputScriptEvent::kKey:
-        {
-            const int key = EngineStringToKey(e->key.c_str());
-            if (key == 0)
+            if (!SetEngineKey(e->key, e->down))
                 ErrorString(("Input script: unknown key '" + e->key + "'").c_str());
-            else
-                EngineSetKeyState(key, e->down);
             break;
-        }
         case InputScriptEvent::kTilt:
             // An accelerometer that the settings leave off delivers nothing.
             if (EngineGetAccelerometerFrequency() > 0)
@@ -369,6 +385,7 @@ void ShutdownTouchAndScreen()
     g_Views.reset();
     ShellTouchSource::Shared().SetSink(nullptr);
     ShellTouchSource::Shared().SetView(nullptr);
+    ShellSetKeySink(nullptr);
     g_DefaultMainView.reset();
     ReleaseScreenManager();
 }

@@ -259,30 +259,40 @@ protected:
 };
 } // namespace
 
-// A press on the play HUD's MENU button (on its face or its caption) held half a second and
-// released is the button's: the menu takes it, and it aims nothing, shoots nothing and costs no
-// life. The same press and drag on the score over the field, or on the open field, both under the
-// faded title backdrop, aims and shoots.
+// A press on the play HUD's menu button (on its face, its caption or any pixel of its drawn frame)
+// held half a second and released is the button's: the menu takes it, and it aims nothing, shoots
+// nothing and costs no life. A press whose pixel only touches the button's edge is no aim either.
+// The same press and drag on the score over the field, on the open field, both under the faded
+// title backdrop, or a pixel clear of the button, aims and shoots. Points as a 320 x 568 window's
+// pixels give them (their middles, at two screen pixels a point): the button's 96 pixels show as
+// window columns 3 to 50 and rows 473 to 520.
 TEST_F(AimOverUiTest, APressOnAButtonIsTheButtonsAndAPressOnTheFieldAims)
 {
     const struct
     {
         const char* where; // a canvas object, or none for an open point of the field
-        bool aims;
-    } cases[] = {{"PlayHud/Menu2", false}, {"PlayHud/Menu2/Caption", false}, {"ScorePanel", true}, {nullptr, true}};
+        Vector2f offset;   // from its centre
+        bool pressed, aims;
+    } cases[] = {{"PlayHud/Menu2", {0, 0}, true, false},      {"PlayHud/Menu2/Caption", {0, 0}, true, false},
+                 {"PlayHud/Menu2", {-48, 0}, true, false},    {"PlayHud/Menu2", {46, 0}, true, false},
+                 {"PlayHud/Menu2", {0, 47}, true, false},     {"PlayHud/Menu2", {0, -47}, true, false},
+                 {"PlayHud/Menu2", {-2, -49}, false, false},  {"PlayHud/Menu2", {-50, 0}, false, true},
+                 {"PlayHud/Menu2", {0, -51}, false, true},    {"ScorePanel", {0, 0}, false, true},
+                 {nullptr, {0, 0}, false, true}};
     for (const auto& c : cases)
     {
-        const char* name = c.where ? c.where : "field";
+        const std::string name = std::string(c.where ? c.where : "field") + " " + std::to_string(int(c.offset.x)) + "," +
+                                 std::to_string(int(c.offset.y));
         GameCallLog::Clear();
         game->ballReady = true;
         game->ballInPlay = false;
         game->lives = 2;
         aim->ResetGuides();
         ui->pressedButton = ManagedStringNew("");
-        const Vector2f at = c.where ? ScreenCentre(c.where) : Vector2f(520, 568);
+        const Vector2f at = (c.where ? ScreenCentre(c.where) : Vector2f(520, 568)) + c.offset;
         TouchStep(0, at);
-        EXPECT_EQ(events->IsPointerOverGameObject(0), !c.aims) << name;
-        EXPECT_EQ(ManagedStringToCpp(ui->pressedButton.Get()) == "Menu2", !c.aims) << name;
+        EXPECT_EQ(events->IsPointerOverGameObject(0), c.pressed) << name;
+        EXPECT_EQ(ManagedStringToCpp(ui->pressedButton.Get()) == "Menu2", c.pressed) << name;
         EXPECT_EQ(aim->isAiming, c.aims) << name;
         for (int i = 1; i <= 30; ++i)
             TouchStep(1, at - Vector2f(0.5f * float(i), 0.5f * float(i)));

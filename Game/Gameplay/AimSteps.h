@@ -18,6 +18,27 @@ inline VeltoEngine::Vector3 MouseWorld(const Ref<VeltoEngine::Camera>& camera)
     return camera->ScreenToWorldPoint(VeltoEngine::Input::get_mousePosition());
 }
 
+// Where the press and the release happened on the screen (pixels, y up): the finger's own points
+// as it began and as it ended, which a slow frame that took several of its moves at once does not
+// shift, so the same drag gives the same shot at any frame rate. The pointer where no touch tells.
+inline VeltoEngine::Vector3 TouchPoint(bool press)
+{
+    using VeltoEngine::Input;
+    using VeltoEngine::TouchPhase;
+    for (int32_t i = 0; i < Input::get_touchCount(); ++i)
+    {
+        const VeltoEngine::Touch touch = Input::GetTouch(i);
+        const TouchPhase phase = touch.get_phase();
+        if (press ? phase != TouchPhase::Began : phase != TouchPhase::Ended && phase != TouchPhase::Canceled)
+            continue;
+        const VeltoEngine::Vector2 p = press ? touch.get_position() - touch.get_deltaPosition() : touch.get_position();
+        return VeltoEngine::Vector3(p.x, p.y, 0);
+    }
+    return Input::get_mousePosition();
+}
+inline VeltoEngine::Vector3 PressPoint() { return TouchPoint(true); }
+inline VeltoEngine::Vector3 ReleasePoint() { return TouchPoint(false); }
+
 inline bool ZoneArmed(const Ref<VeltoEngine::Animator>& zone)
 {
     return zone->GetCurrentAnimatorStateInfo(0).IsName(S(GameLiterals::kZoneArmed));

@@ -91,13 +91,25 @@ bool TrajectoryManager::PressOverUi()
         if (touch.get_phase() == VeltoEngine::TouchPhase::Began && events->IsPointerOverGameObject(touch.get_fingerId()))
             return true;
     }
+    // A press whose pixel only touches a button's edge (a screen pixel around the point) is no
+    // aim either: a near miss of a button would otherwise fire a shot.
+    const Vector3 p = AimSteps::PressPoint();
+    Ref<VeltoEngine::EventSystems::PointerEventData> probe = ManagedNew<VeltoEngine::EventSystems::PointerEventData>(events);
+    Ref<EventSystem::ResultList> hits = ManagedNew<EventSystem::ResultList>();
+    for (const Vector2 corner : {Vector2(-1, -1), Vector2(1, -1), Vector2(-1, 1), Vector2(1, 1)})
+    {
+        probe->position = Vector2(p.x + corner.x, p.y + corner.y);
+        events->RaycastAll(probe, hits);
+        if (hits->get_Count() > 0)
+            return true;
+    }
     return false;
 }
 
 void TrajectoryManager::Press()
 {
     gameManager->gameOverChecking = false;
-    const Vector3 p = MouseWorld(aimCamera);
+    const Vector3 p = aimCamera->ScreenToWorldPoint(AimSteps::PressPoint());
     anchorWorld = p + (pushAim ? Vector3(-4, -6, 0) : Vector3(4, 6, 0));
     anchorScreen = aimCamera->WorldToScreenPoint(anchorWorld);
     lastPointer = anchorWorld;
@@ -135,7 +147,9 @@ void TrajectoryManager::Release()
         cameraMovementManager->following = false;
         return;
     }
-    // Strike.
+    // Strike, toward where the finger left the screen: the tenth-of-a-second sample lags a drag
+    // still moving and falls on different points of it at different frame rates.
+    fingerPoint = VeltoEngine::Camera::get_main()->ScreenToWorldPoint(AimSteps::ReleasePoint());
     gameManager->ballReady = false;
     AimSteps::StrikeDots(*this, stageManager->practiceMode ? practiceClearSet : dotSetToggle);
     const Vector3 a = aimCamera->ScreenToWorldPoint(anchorScreen);

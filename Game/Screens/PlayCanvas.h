@@ -168,15 +168,16 @@ private:
     // A menu button and its items in a row beside it (to the right, or to the left with step
     // -110), each 96 square; opening slides the items down 90, closing back up. The items of the
     // menu are returned; menuItemObjects holds their objects for the switches.
-    Ref<Array<Ref<VeltoEngine::RectTransform>>> Menu(int32_t menu, int32_t row, GO parent, float x, float y,
-                                                   std::initializer_list<std::pair<int32_t, const char*>> items,
+    // The menu button's caption says what its items are for.
+    Ref<Array<Ref<VeltoEngine::RectTransform>>> Menu(int32_t menu, int32_t row, const char* caption, GO parent, float x,
+                                                   float y, std::initializer_list<std::pair<int32_t, const char*>> items,
                                                    float step = 110.0f)
     {
         GO menuButton = m.Node(kButtonNames[row - 1], parent, x, y, 96, 96);
         (*ui->menuBackgrounds)[menu] = m.AddImage(menuButton, White());
         (*ui->menuIcons)[menu] = m.AddImage(m.Node("Icon", menuButton, 0, 0, 72, 72), Theme());
         // In ink: the icon under it turns from theme to white as the menu opens.
-        m.AddText(m.Node("Caption", menuButton, 0, 0, 84, 84), "MENU", 20, Ink());
+        m.AddText(m.Node("Caption", menuButton, 0, 0, 84, 84), caption, 18, Ink());
         Ref<UIButtonRelay> relay = m.AddRelay(menuButton);
         relay->uiManager = ui;
         relay->buttonName = ManagedStringNew(kButtonNames[row - 1]);
@@ -205,7 +206,7 @@ private:
         Label(logo, "Tagline", "one shot, one hole", 0, -55, 560, 40, 28, White());
         ui->playButtonAnimator = m.AddStateAnimator(common, "TitleLogo", {GameLiterals::kPlayerNormalState, GameLiterals::kPlayButtonTrigger});
         GO menu = Element(TITLE_MENU, "TitleMenu", root, 0, -420, 640, 120, true);
-        ui->menuItems0 = Menu(EXPAND_MENU_TYPE::MENU_0, 20, menu, -265, 0, {{29, "SOUND"}, {21, "SET"}, {30, "WEB"}});
+        ui->menuItems0 = Menu(EXPAND_MENU_TYPE::MENU_0, 20, "OPTIONS", menu, -265, 0, {{29, "SOUND"}, {21, "SET"}, {30, "WEB"}});
         SwitchIcon(SwitchSlot::Sound, menuItemObjects[0]);
         GO first = Element(FIRST_PLAY, "FirstPlay", root, 0, -120, 360, 140, false);
         Button(2, first, 0, 0, 320, 120, "START");
@@ -219,7 +220,7 @@ private:
         Button(8, titleC, 0, 0, 180, 96, "RATE");
         ui->reviewButtonAnimator = buttonAnimator;
         // The settings menu rides with the rate button (element 14), in the row above PLAY.
-        ui->menuItems1 = Menu(EXPAND_MENU_TYPE::MENU_1, 22, titleC, -265, 385, {{32, "AUTO"}, {33, "CAM"}, {31, "REC"}});
+        ui->menuItems1 = Menu(EXPAND_MENU_TYPE::MENU_1, 22, "VIDEO", titleC, -265, 385, {{32, "AUTO"}, {33, "CAM"}, {31, "REC"}});
         SwitchIcon(SwitchSlot::AutoRecord, menuItemObjects[0]);
         SwitchIcon(SwitchSlot::FaceCamera, menuItemObjects[1]);
         GO store = Element(STORE_BUTTON, "StoreButton", root, 200, -300, 200, 110, true);
@@ -232,7 +233,7 @@ private:
         ui->prizeButtonAnimator = buttonAnimator;
         Button(6, titleD, 0, -55, 180, 96, "BONUS");
         ui->bonusCoinButtonAnimator = buttonAnimator;
-        ui->menuItems3 = Menu(EXPAND_MENU_TYPE::MENU_3, 27, titleD, -475, 55, {{36, "ACH"}, {37, "TOP"}});
+        ui->menuItems3 = Menu(EXPAND_MENU_TYPE::MENU_3, 27, "ONLINE", titleD, -475, 55, {{36, "ACH"}, {37, "TOP"}});
     }
 
     void Play()
@@ -261,10 +262,10 @@ private:
         m.PassPointer(score);
         ui->scorePanelAnimator = m.AddAnimator(score);
         ui->scoreText = Label(score, "ScoreText", "0", 0, 0, 400, 160, 120, Theme());
-        // The recording menu stays through the result, so the result's buttons keep above it.
+        // The recording menu at the foot of the screen; the result hides it.
         GO hud = Element(PLAY_HUD, "PlayHud", root, 0, -426, 640, 120, false);
         ui->hudAnimatorC = m.AddAnimator(hud);
-        ui->menuItems2 = Menu(EXPAND_MENU_TYPE::MENU_2, 23, hud, -265, 0, {{24, "CAM"}, {25, "REC"}, {26, "SHARE"}});
+        ui->menuItems2 = Menu(EXPAND_MENU_TYPE::MENU_2, 23, "VIDEO", hud, -265, 0, {{24, "CAM"}, {25, "REC"}, {26, "SHARE"}});
         SwitchIcon(SwitchSlot::SessionFaceCamera, menuItemObjects[0]);
         SwitchIcon(SwitchSlot::SessionRecord, menuItemObjects[1]);
         GO info = Element(STAGE_INFO, "StageInfo", root, 0, 250, 400, 60, false);
@@ -308,7 +309,7 @@ private:
         Element(SPARE, "Spare", root, 0, 0, 10, 10, false);
     }
 
-    // The result screen, over the play HUD's recording menu: the score, header and best; the
+    // The result screen, the play bar hidden under it: the score, header and best; the
     // result labels (Tools/GameData/ResultLabelsContent.cpp) between best and buttons; the snapshot
     // card on the left (SnapshotCanvas.h); on its right HOME and PRACTICE, SHARE and the replay's
     // button, and the network menu opening to the left.
@@ -323,16 +324,19 @@ private:
         Label(newBest, "NewBestText", "NEW BEST!", 0, 0, 400, 60, 40, Theme());
         GO a = Element(RESULT_A, "ResultA", root, 15, -35, 180, 100, false);
         Button(3, a, 0, 0, 170, 90, "HOME");
-        GO feature = Element(RESULT_FEATURE, "ResultFeature", root, 205, -35, 180, 100, false);
-        Button(14, feature, 0, 0, 170, 90, "PRACTICE");
-        ui->ticketText = Label(feature, "TicketText", "5", 60, 28, 50, 36, 28, White());
+        // The element's origin sits where the badge the screen puts at (12.2, -94) under it lands
+        // on the practice button's upper left corner, clear of its ticket count, the labels and
+        // the button below; the button itself stays at (205, -35).
+        GO feature = Element(RESULT_FEATURE, "ResultFeature", root, 132.8f, 94, 180, 100, false);
+        Button(14, feature, 72.2f, -129, 170, 90, "PRACTICE");
+        ui->ticketText = Label(feature, "TicketText", "5", 132.2f, -101, 50, 36, 28, White());
         GO b = Element(RESULT_B, "ResultB", root, 15, -135, 180, 100, false);
         Button(13, b, 0, 0, 170, 90, "SHARE");
         GO replay = Element(SHARE_REPLAY, "ShareReplay", root, 205, -135, 180, 100, false);
         Button(34, replay, 0, 0, 170, 90, "REPLAY");
         GO noReplay = Element(RESULT_NO_REPLAY, "ResultNoReplay", root, 205, -135, 180, 100, false);
         Button(35, noReplay, 0, 0, 170, 90, "RECORD");
-        ui->menuItems4 = Menu(EXPAND_MENU_TYPE::MENU_4, 28, b, 230, -100, {{38, "ACH"}, {39, "TOP"}}, -110.0f);
+        ui->menuItems4 = Menu(EXPAND_MENU_TYPE::MENU_4, 28, "ONLINE", b, 230, -100, {{38, "ACH"}, {39, "TOP"}}, -110.0f);
     }
 
     GO Popup(const char* name, const char* title)
@@ -407,8 +411,13 @@ private:
 
     void Overlays()
     {
-        ui->badge = m.Node("Badge", root, 0, 0, 0.24f, 0.24f);
+        // The badge marks what is new; the screen scales it by 100 wherever it puts it, so its
+        // caption is scaled back to canvas units.
+        ui->badge = m.Node("Badge", root, 0, 0, 0.56f, 0.28f);
         m.AddImage(ui->badge, Color(0.95f, 0.25f, 0.2f, 1));
+        GO badgeCaption = m.Node("Caption", ui->badge, 0, 0, 56, 28);
+        badgeCaption->get_transform()->set_localScale(VeltoEngine::Vector3(0.01f, 0.01f, 1));
+        m.AddText(badgeCaption, "NEW", 18, White());
         m.SetActive(ui->badge, false);
         GO mask = m.Node("LifeMask", root, 0, 0, 640, 1136);
         m.PassPointer(mask);

@@ -10,6 +10,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "ScriptApi/Application/Application.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace GameTesting;
@@ -721,4 +722,108 @@ TEST_F(ScreenTest, PracticeStartUsesOneTicketAsTheTicketLeaves)
     EXPECT_GT(ticket.GetLocalPosition().y, 100.0f) << "the ticket flew up";
     AnimatedFrames(60);
     EXPECT_EQ(Pref(kPrefTickets), 4) << "one ticket per start";
+}
+
+namespace
+{
+// The captions of the buttons a screen shows, and whether one is missing or met twice.
+std::vector<std::string> ShownCaptions(const Ref<UIManager>& ui)
+{
+    std::vector<std::string> captions;
+    Ref<VeltoEngine::GameObject> canvas = ui->pausePanel->get_transform()->get_parent()->get_gameObject();
+    Ref<System::Array<Ref<UIButtonRelay>>> relays = canvas->GetComponentsInChildren<UIButtonRelay>(false);
+    for (int32_t i = 0; i < relays->get_Length(); ++i)
+    {
+        Ref<VeltoEngine::Transform> caption = (*relays)[i]->get_transform()->Find(ManagedStringNew("Caption"));
+        captions.push_back(caption ? Shown(caption->GetComponent<VeltoEngine::UI::Text>()) : std::string());
+    }
+    return captions;
+}
+
+void ExpectDistinctCaptions(const std::vector<std::string>& captions, const char* screen)
+{
+    std::set<std::string> seen;
+    for (const std::string& caption : captions)
+    {
+        EXPECT_FALSE(caption.empty()) << screen << ": a button without a caption";
+        EXPECT_TRUE(seen.insert(caption).second) << screen << ": two buttons say " << caption;
+    }
+}
+} // namespace
+
+// Each screen shows its own buttons, each saying what it does (a menu by what it holds), and the
+// badge beside a button says what it marks. The result leaves the play bar, the last shot's aim
+// arc and the wind sign out, in a windy round or not; practice brings the sign back.
+TEST_F(ScreenTest, EachScreenShowsItsOwnButtonsEachLabelledByWhatItDoes)
+{
+    // The canvas as built is a played save's home screen.
+    const std::vector<std::string> home = ShownCaptions(ui);
+    EXPECT_GE(home.size(), 15u);
+    ExpectDistinctCaptions(home, "home");
+    EXPECT_EQ(std::count(home.begin(), home.end(), "MENU"), 0);
+    for (const char* menu : {"OPTIONS", "VIDEO", "ONLINE"})
+        EXPECT_EQ(std::count(home.begin(), home.end(), menu), 1) << menu;
+
+    // A first launch's START carries the badge, which says NEW.
+    for (auto [element, shown] : std::initializer_list<std::pair<int32_t, bool>>{
+             {11, false}, {15, false}, {14, false}, {0, false}, {1, true}, {20, false}, {13, false}})
+        ui->SetUIActive(element, shown);
+    ExpectDistinctCaptions(ShownCaptions(ui), "first launch");
+    ASSERT_TRUE(ui->badge->get_activeSelf());
+    Ref<VeltoEngine::Transform> badgeCaption = ui->badge->get_transform()->Find(ManagedStringNew("Caption"));
+    ASSERT_TRUE(badgeCaption);
+    EXPECT_EQ(Shown(badgeCaption->GetComponent<VeltoEngine::UI::Text>()), "NEW");
+    EXPECT_TRUE(badgeCaption->get_gameObject()->get_activeInHierarchy());
+
+    // Play, with an aim arc drawn and the wind sign up.
+    Golf::GameManager::firstRun = true;
+    SetPref(kPrefPlayCount, 5);
+    for (int32_t element : {1, 11, 13, 14, 15, 20, 0})
+        ui->SetUIActive(element, element != 1);
+    Tap(1);
+    Seconds(1.6f);
+    const std::vector<std::string> play = ShownCaptions(ui);
+    ExpectDistinctCaptions(play, "play");
+    EXPECT_TRUE(std::count(play.begin(), play.end(), "VIDEO") == 1 && std::count(play.begin(), play.end(), "CAM") == 1);
+    aim->dotsA = System::Array<Ref<PointInfo>>::New(3);
+    for (int i = 0; i < 3; ++i)
+    {
+        Ref<PointInfo> dot = Make<PointInfo>("Dot");
+        dot->sprite = dot->get_gameObject()->AddComponent<VeltoEngine::SpriteRenderer>();
+        (*aim->dotsA)[i] = dot;
+    }
+    aim->dotsB = aim->dotsA;
+    clouds->windLevel = 2;
+    clouds->windSign->get_gameObject()->SetActive(true);
+
+    ui->ShowResult();
+    const std::vector<std::string> result = ShownCaptions(ui);
+    ExpectDistinctCaptions(result, "result");
+    EXPECT_FALSE(Visible(UITYPE::PLAY_HUD));
+    for (const char* gone : {"VIDEO", "CAM", "REC"})
+        EXPECT_EQ(std::count(result.begin(), result.end(), gone), 0) << gone;
+    for (const char* shown : {"HOME", "PRACTICE", "SHARE", "ONLINE"})
+        EXPECT_EQ(std::count(result.begin(), result.end(), shown), 1) << shown;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE((*aim->dotsA)[i]->get_gameObject()->get_activeSelf()) << "dot " << i;
+    EXPECT_FALSE(clouds->windSign->get_gameObject()->get_activeSelf());
+    // The fifth game's badge marks PRACTICE, on its corner and clear of the buttons beside it.
+    ASSERT_TRUE(ui->badge->get_activeSelf());
+    Ref<VeltoEngine::Transform> practice = ui->Element(UITYPE::RESULT_FEATURE)->get_transform()->Find(ManagedStringNew(kButtonNames[13]));
+    ASSERT_TRUE(practice);
+    const VeltoEngine::Vector3 badgeAt = ui->badge->get_transform()->get_position();
+    const VeltoEngine::Vector3 practiceAt = practice->get_position();
+    EXPECT_NEAR(badgeAt.x - practiceAt.x, -60.0f, 1.0f);
+    EXPECT_NEAR(badgeAt.y - practiceAt.y, 35.0f, 1.0f);
+
+    ui->SetPlayModeUI(3);
+    Seconds(0.7f);
+    EXPECT_TRUE(clouds->windSign->get_gameObject()->get_activeSelf()) << "practice on a windy ground shows its sign";
+    // A windless round keeps it hidden through the result and practice.
+    clouds->windLevel = 0;
+    clouds->windSign->get_gameObject()->SetActive(false);
+    ui->ShowResult();
+    ui->SetPlayModeUI(3);
+    Seconds(0.7f);
+    EXPECT_FALSE(clouds->windSign->get_gameObject()->get_activeSelf());
 }

@@ -67,6 +67,7 @@ void SoundManager::TakeOverMusic(SoundManager& older)
         return;
     const int32_t track = older.CurrentTrack();
     musicSource->set_clip(ClipAt(musicClips, track < 0 ? 0 : track));
+    musicSource->set_loop(RepeatMainTrack(ReadLaunchCount(), gamesThisSession));
     musicSource->Play();
     m_MusicStarted = true;
     StartOn(Ref<SoundManager>(this), CoPlayBGM());
@@ -145,6 +146,7 @@ void SoundManager::PlayBgm(bool skip)
     if (instance->musicSource->get_isPlaying() || instance->m_MusicStarted)
         return;
     instance->musicSource->set_clip(ClipAt(instance->musicClips, 0));
+    instance->musicSource->set_loop(RepeatMainTrack(ReadLaunchCount(), instance->gamesThisSession));
     instance->musicSource->Play();
     instance->m_MusicStarted = true;
     StartOn(instance, instance->CoPlayBGM());
@@ -164,9 +166,13 @@ ManagedCoroutine SoundManager::CoPlayBGM()
     for (;;)
     {
         co_yield Wait(1.0f);
+        // A track played again plays round without a gap; once the rule moves on it plays out
+        // and the next one starts within the check's second.
+        const bool again = RepeatMainTrack(ReadLaunchCount(), gamesThisSession);
+        musicSource->set_loop(again);
         if (musicSource->get_isPlaying())
             continue;
-        if (RepeatMainTrack(ReadLaunchCount(), gamesThisSession))
+        if (again)
         {
             musicSource->Play();
             continue;

@@ -133,14 +133,18 @@ TEST_F(SoundTest, AnEndedTrackRepeatsOrAlternatesWithTheOtherKind)
                 return i;
         return -1;
     };
-    // The clips hold no sound here, so every check finds the track ended.
+    // The clips hold no sound here, so every check finds the track ended. While the main track
+    // repeats it plays looped (no gap between its ends); once the rule moves on it does not.
     GolfSound::PlayBgm(false);
     EXPECT_EQ(current(), 0);
+    EXPECT_TRUE(sound->musicSource->get_loop());
     Seconds(2.1f);
     EXPECT_EQ(current(), 0);
+    EXPECT_TRUE(sound->musicSource->get_loop());
     PlayerPrefs::SetInt(S(kPrefLaunchCount), 10);
     Seconds(1.0f);
     EXPECT_GE(current(), 1);
+    EXPECT_FALSE(sound->musicSource->get_loop());
     Seconds(1.0f);
     EXPECT_EQ(current(), 0);
     GolfSound::gamesThisSession = 5;

@@ -9,6 +9,7 @@
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/StageManager.h"
+#include "Game/Gameplay/TrajectoryManager.h"
 #include "Game/Screens/LaterScreens.h"
 #include "Game/Screens/ScreenCalls.h"
 #include "Game/Screens/WBManager.h"
@@ -328,9 +329,25 @@ void UIManager::AddLifeIcon()
     (*lifeIconAnimators)[0]->Play(S(kPlayerNormalState), -1, 0.0f);
 }
 
+void UIManager::ShowWindSign(bool shown)
+{
+    Ref<CloudManager> clouds = gameManager->cloudManager;
+    if (!Alive(clouds) || !Alive(clouds->windSign))
+        return;
+    clouds->windSign->get_gameObject()->SetActive(shown && clouds->windLevel != 0);
+}
+
 void UIManager::ShowResult()
 {
     gameManager->gameActive = false;
+    // The result shows its own elements over the field: the play bar, the last shot's aim arc and
+    // the wind sign go while it is up (practice brings the sign back).
+    if (expandedMenu == EXPAND_MENU_TYPE::MENU_2)
+        CollapseMenu();
+    SetUIActive(UITYPE::PLAY_HUD, false);
+    if (Alive(TrajectoryManager::instance))
+        TrajectoryManager::instance->ResetGuides();
+    ShowWindSign(false);
     ScreenCalls::ShowResultLabels();
     Write(ticketText, std::to_string(PlayerPrefs::GetInt(S(kPrefTickets), 5)));
     scoreText->set_color(VeltoEngine::Color32(48, 72, 99, 255));

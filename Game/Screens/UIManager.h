@@ -257,6 +257,8 @@ struct UIManager : VeltoEngine::MonoBehaviour
     void SetSwitchIcon(int32_t slot, bool on);
     void HideBadge(bool remember);
     bool& MenuGuard(int32_t menu);
+    // The field's wind sign, shown again only on a windy ground.
+    void ShowWindSign(bool shown);
     bool ThemeColoured(const Ref<Image>& graphic) const;
 
     // Whether the replay-upload handler is on the recording service's event (it is added once).

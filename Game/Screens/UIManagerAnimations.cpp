@@ -217,6 +217,7 @@ ManagedCoroutine UIManager::CoSetUIPracticeMode()
     Trigger(hudAnimatorB, kHudOut);
     Trigger(scorePanelAnimator, kHudIn);
     Trigger(hudAnimatorC, kHudOut);
+    ShowWindSign(true);
     Trigger(hudAnimatorD, kHudOut);
     StartOn(this, CoSetScoreTextAlpha());
     StartOn(this, CoSetUIBackgroundAlpha());

@@ -377,6 +377,8 @@ struct KitSettings
     bool threadFree = false;
     // The output auto-detect picks: kOutputAutoDetect tries SDL2 audio, then the null output.
     int preferredOutput = kOutputAutoDetect;
+    // Why the null output is preferred, as the output information gives it (null: no reason told).
+    const char* nullOutputReason = nullptr;
     // Frames of the mix the null output keeps for readers (the newest), 0 for none.
     unsigned int captureFrames = 0;
     // Drivers the auto-detected output reports; -1 leaves it to the output.

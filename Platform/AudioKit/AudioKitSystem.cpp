@@ -19,7 +19,10 @@ KitSettings MakeDefaultSettings()
     if (const char* output = std::getenv("VELTO_AUDIO_OUTPUT"))
     {
         if (strcmp(output, "null") == 0)
+        {
             settings.preferredOutput = kOutputNoSound;
+            settings.nullOutputReason = "the null output is preferred (VELTO_AUDIO_OUTPUT=null)";
+        }
         else if (strcmp(output, "sdl") == 0)
             settings.preferredOutput = kOutputSDL;
     }
@@ -54,7 +57,10 @@ Output* ResolveOutput(System::Impl* system)
             DestroyOutput(sdl);
         }
         else
-            SetPassedOver(system, "the null output is preferred (VELTO_AUDIO_OUTPUT=null)");
+        {
+            const char* reason = GetKitSettings().nullOutputReason;
+            SetPassedOver(system, reason ? reason : "the null output is preferred");
+        }
         type = kOutputNoSound;
     }
     system->output = CreateOutput(type);

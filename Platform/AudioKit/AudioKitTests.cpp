@@ -388,13 +388,14 @@ TEST_F(AudioKitTest, OutputInfoNamesTheOutputAndWhyADeviceWasPassedOver)
 {
     OutputInfo info;
     EXPECT_EQ(kErrUninitialized, m_System->getOutputInfo(&info));
+    GetKitSettings().nullOutputReason = nullptr;
     Init();
     ASSERT_EQ(kOK, m_System->getOutputInfo(&info));
     EXPECT_EQ(info.type, kOutputNoSound);
     EXPECT_STREQ(info.device, "null output");
     EXPECT_EQ(info.rate, 48000);
     EXPECT_EQ(info.channels, 2);
-    EXPECT_NE(std::string(info.passedOver).find("VELTO_AUDIO_OUTPUT=null"), std::string::npos) << info.passedOver;
+    EXPECT_STREQ(info.passedOver, "the null output is preferred");
     EXPECT_EQ(kErrInvalidParam, m_System->getOutputInfo(nullptr));
 }
 

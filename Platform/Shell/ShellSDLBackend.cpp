@@ -82,6 +82,7 @@ public:
                     application.Send(ShellEvent::Activate);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
+                    ShellSDLReleaseKeys();
                     application.Send(ShellEvent::ResignActive);
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:

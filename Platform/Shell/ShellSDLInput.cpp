@@ -7,6 +7,7 @@
 
 #include "Platform/Shell/KeyboardDelegate.h"
 #include "Platform/Shell/ShellKeyboard.h"
+#include "Platform/Shell/ShellKeys.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellSensors.h"
 #include "Platform/Shell/ShellTouch.h"
@@ -27,6 +28,9 @@ std::vector<SDL_FingerID> g_Fingers;
 int g_KeyboardObserver;
 bool g_KeyboardAttached = false;
 
+// The keys held down, by their engine names, so that a window losing the focus lets them go.
+std::vector<const char*> g_HeldKeys;
+
 // Backspace, Return and Escape for the keyboard; false when it is not its key.
 bool KeyboardKey(const SDL_KeyboardEvent& key)
 {
@@ -46,6 +50,13 @@ bool KeyboardKey(const SDL_KeyboardEvent& key)
 double Now()
 {
     return double(SDL_GetTicks()) / 1000.0;
+}
+
+// SDL names the window pixel under the mouse; the touch is at that pixel's middle, the point the
+// scaled frame shows there, so a press on any drawn pixel of a button lands inside it.
+float PixelMiddle(Sint32 coordinate)
+{
+    return float(coordinate) + 0.5f;
 }
 
 int FingerSlot(SDL_FingerID id, bool create)
@@ -161,6 +172,89 @@ void ShellSDLShutdownInput()
     g_ControllersOpen = g_SensorsOpen = g_SensorAccelerometer = false;
 }
 
+const char* ShellSDLKeyName(int keycode)
+{
+    // Printable keys are their own characters in both tables, where the engine names them.
+    static const char* const kCharacters[128] = {
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "backspace", "tab", nullptr, nullptr,
+        nullptr, "return", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, nullptr, "escape", nullptr, nullptr, nullptr, nullptr, "space", "!", "\"", "#", "$", nullptr,
+        "&", "'", "(", ")", "*", "+", ",", "-", ".", "/", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":", ";",
+        "<", "=", ">", "?", "@", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, nullptr, nullptr, nullptr, nullptr, "[", "\\", "]", "^", "_", "`", "a", "b", "c", "d", "e", "f", "g",
+        "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", nullptr,
+        nullptr, nullptr, nullptr, "delete"};
+    if (keycode >= 0 && keycode < 128)
+        return kCharacters[keycode] ? kCharacters[keycode] : "none";
+    static const char* const kFunctionKeys[] = {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8",
+                                                "f9", "f10", "f11", "f12", "f13", "f14", "f15"};
+    if (keycode >= SDLK_F1 && keycode <= SDLK_F12)
+        return kFunctionKeys[keycode - SDLK_F1];
+    if (keycode >= SDLK_F13 && keycode <= SDLK_F15)
+        return kFunctionKeys[12 + keycode - SDLK_F13];
+    static const char* const kKeypadDigits[] = {"[1]", "[2]", "[3]", "[4]", "[5]", "[6]", "[7]", "[8]", "[9]", "[0]"};
+    if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_0)
+        return kKeypadDigits[keycode - SDLK_KP_1];
+    switch (keycode)
+    {
+    case SDLK_UP: return "up";
+    case SDLK_DOWN: return "down";
+    case SDLK_RIGHT: return "right";
+    case SDLK_LEFT: return "left";
+    case SDLK_INSERT: return "insert";
+    case SDLK_HOME: return "home";
+    case SDLK_END: return "end";
+    case SDLK_PAGEUP: return "page up";
+    case SDLK_PAGEDOWN: return "page down";
+    case SDLK_KP_PERIOD: return "[.]";
+    case SDLK_KP_DIVIDE: return "[/]";
+    case SDLK_KP_MULTIPLY: return "[*]";
+    case SDLK_KP_MINUS: return "[-]";
+    case SDLK_KP_PLUS: return "[+]";
+    case SDLK_KP_ENTER: return "enter";
+    case SDLK_KP_EQUALS: return "equals";
+    case SDLK_RETURN2: return "return";
+    case SDLK_CLEAR: return "clear";
+    case SDLK_PAUSE: return "pause";
+    case SDLK_NUMLOCKCLEAR: return "numlock";
+    case SDLK_CAPSLOCK: return "caps lock";
+    case SDLK_SCROLLLOCK: return "scroll lock";
+    case SDLK_RSHIFT: return "right shift";
+    case SDLK_LSHIFT: return "left shift";
+    case SDLK_RCTRL: return "right ctrl";
+    case SDLK_LCTRL: return "left ctrl";
+    case SDLK_RALT: return "right alt";
+    case SDLK_LALT: return "left alt";
+    // The desktop's logo keys are the engine's super keys.
+    case SDLK_LGUI: return "left super";
+    case SDLK_RGUI: return "right super";
+    case SDLK_MODE: return "alt gr";
+    case SDLK_HELP: return "help";
+    case SDLK_PRINTSCREEN: return "print screen";
+    case SDLK_SYSREQ: return "sys req";
+    case SDLK_APPLICATION:
+    case SDLK_MENU: return "menu";
+    case SDLK_POWER: return "power";
+    case SDLK_UNDO: return "undo";
+    default: return "none";
+    }
+}
+
+void ShellSDLReleaseKeys()
+{
+    const std::vector<const char*> held = std::move(g_HeldKeys);
+    g_HeldKeys.clear();
+    for (const char* name : held)
+        ShellDeliverKey(name, false);
+    if (std::any_of(std::begin(g_Arrows), std::end(g_Arrows), [](bool b) { return b; }))
+    {
+        std::fill(std::begin(g_Arrows), std::end(g_Arrows), false);
+        if (!g_SensorAccelerometer)
+            ShellSetArrowKeyTilt(false, false, false, false);
+    }
+}
+
 void ShellSDLHandleInputEvent(const SDL_Event& event)
 {
     ShellTouchSource& touches = ShellTouchSource::Shared();
@@ -170,18 +264,18 @@ void ShellSDLHandleInputEvent(const SDL_Event& event)
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
             break;
         g_MouseDown = true;
-        touches.Deliver(0, kShellTouchBegan, float(event.button.x), float(event.button.y), Now());
+        touches.Deliver(0, kShellTouchBegan, PixelMiddle(event.button.x), PixelMiddle(event.button.y), Now());
         break;
     case SDL_MOUSEMOTION:
         if (event.motion.which == SDL_TOUCH_MOUSEID || !g_MouseDown)
             break;
-        touches.Deliver(0, kShellTouchMoved, float(event.motion.x), float(event.motion.y), Now());
+        touches.Deliver(0, kShellTouchMoved, PixelMiddle(event.motion.x), PixelMiddle(event.motion.y), Now());
         break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !g_MouseDown)
             break;
         g_MouseDown = false;
-        touches.Deliver(0, kShellTouchEnded, float(event.button.x), float(event.button.y), Now());
+        touches.Deliver(0, kShellTouchEnded, PixelMiddle(event.button.x), PixelMiddle(event.button.y), Now());
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -206,10 +300,26 @@ void ShellSDLHandleInputEvent(const SDL_Event& event)
     case SDL_KEYDOWN:
     case SDL_KEYUP:
     {
-        if (event.type == SDL_KEYDOWN && KeyboardKey(event.key))
-            break;
         const bool down = event.type == SDL_KEYDOWN;
+        if (down && event.key.repeat)
+            break;
+        if (down && KeyboardKey(event.key))
+            break;
+        // While a keyboard control holds the focus the typing is its own, not the game's; a key
+        // let go still reaches the game, so none stays held.
         const SDL_Keycode key = event.key.keysym.sym;
+        const char* name = ShellSDLKeyName(key);
+        const auto held = std::find(g_HeldKeys.begin(), g_HeldKeys.end(), name);
+        if (!down && held != g_HeldKeys.end())
+        {
+            g_HeldKeys.erase(held);
+            ShellDeliverKey(name, false);
+        }
+        else if (down && !ShellKeyboardHasFocus() && held == g_HeldKeys.end())
+        {
+            g_HeldKeys.push_back(name);
+            ShellDeliverKey(name, true);
+        }
         const int index = key == SDLK_LEFT ? 0 : key == SDLK_RIGHT ? 1 : key == SDLK_UP ? 2 : key == SDLK_DOWN ? 3 : -1;
         if (index < 0 || g_SensorAccelerometer)
             break;

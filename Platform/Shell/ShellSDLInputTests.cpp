@@ -1,12 +1,15 @@
-// The SDL back end's input events turned into fingers, tilt and keyboard text, without opening a
-// window (the keyboard's text input runs on SDL's dummy video driver).
+// The SDL back end's input events turned into fingers, tilt, keys and keyboard text, without
+// opening a window (SDL's event queue and the keyboard's text input run on its dummy video driver).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Shell/ShellKeyboard.h"
+#include "Platform/Shell/ShellKeys.h"
 #include "Platform/Shell/ShellSDLInput.h"
 #include "Platform/Shell/ShellSensors.h"
 #include "Platform/Shell/ShellTouch.h"
@@ -73,7 +76,9 @@ TEST_F(ShellSDLInputTest, TheMouseIsOneFinger)
     ShellSDLHandleInputEvent(Mouse(SDL_MOUSEBUTTONUP, 15, 25));
     ASSERT_EQ(deliveries.size(), 3u);
     EXPECT_EQ(deliveries[0].phase, kShellTouchBegan);
-    EXPECT_FLOAT_EQ(deliveries[0].y, 20.0f);
+    // At the middle of the pixel SDL names.
+    EXPECT_FLOAT_EQ(deliveries[0].x, 10.5f);
+    EXPECT_FLOAT_EQ(deliveries[0].y, 20.5f);
     EXPECT_EQ(deliveries[1].phase, kShellTouchMoved);
     EXPECT_EQ(deliveries[2].phase, kShellTouchEnded);
     // The ending touch is still among the event's touches.
@@ -154,12 +159,16 @@ protected:
     }
     static void Key(SDL_Keycode key, Uint16 mod = KMOD_NONE)
     {
+        Push(SDL_KEYDOWN, key, mod);
+        Push(SDL_KEYUP, key, mod);
+    }
+    static void Push(Uint32 type, SDL_Keycode key, Uint16 mod = KMOD_NONE, bool repeat = false)
+    {
         SDL_Event e = {};
-        e.type = SDL_KEYDOWN;
+        e.type = type;
         e.key.keysym.sym = key;
         e.key.keysym.mod = mod;
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-        e.type = SDL_KEYUP;
+        e.key.repeat = repeat ? 1 : 0;
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
     static void Pump()
@@ -228,5 +237,97 @@ TEST_F(ShellSDLKeyboardTest, KeysEndTheInputAsTheControlSays)
         EXPECT_EQ(bool(SDL_IsTextInputActive()), !c.done);
         ShellKeyboardHide();
     }
+}
+
+std::vector<std::pair<std::string, bool>> g_Keys;
+
+class ShellSDLKeysTest : public ShellSDLKeyboardTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellSDLKeyboardTest::SetUp();
+        g_Keys.clear();
+        ShellSetKeySink([](const char* name, bool down) { g_Keys.emplace_back(name, down); });
+    }
+    void TearDown() override
+    {
+        ShellSDLReleaseKeys();
+        ShellSetKeySink(nullptr);
+        ShellGetSensorState() = ShellSensorState();
+        ShellSDLKeyboardTest::TearDown();
+    }
+};
+
+// Every key goes down and up by the engine's name of it; a key the engine has no name for is
+// "none"; SDL's repeats of a held key are not presses of their own.
+TEST_F(ShellSDLKeysTest, KeysReachTheEngineByItsNames)
+{
+    const struct
+    {
+        SDL_Keycode key;
+        const char* name;
+    } cases[] = {
+        {SDLK_a, "a"},         {SDLK_z, "z"},          {SDLK_ESCAPE, "escape"},    {SDLK_SPACE, "space"},
+        {SDLK_1, "1"},         {SDLK_SLASH, "/"},      {SDLK_BACKSLASH, "\\"},    {SDLK_RETURN, "return"},
+        {SDLK_BACKSPACE, "backspace"}, {SDLK_DELETE, "delete"}, {SDLK_LSHIFT, "left shift"}, {SDLK_RCTRL, "right ctrl"},
+        {SDLK_LGUI, "left super"}, {SDLK_KP_0, "[0]"}, {SDLK_KP_7, "[7]"},     {SDLK_KP_ENTER, "enter"},
+        {SDLK_KP_PERIOD, "[.]"}, {SDLK_F1, "f1"},      {SDLK_F12, "f12"},         {SDLK_F15, "f15"},
+        {SDLK_UP, "up"},       {SDLK_PAGEDOWN, "page down"}, {SDLK_PERCENT, "none"}, {SDLK_AUDIOPLAY, "none"},
+        {SDLK_F16, "none"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_Keys.clear();
+        Push(SDL_KEYDOWN, c.key);
+        Push(SDL_KEYDOWN, c.key, KMOD_NONE, true);
+        Push(SDL_KEYUP, c.key);
+        Pump();
+        ASSERT_EQ(g_Keys.size(), 2u);
+        EXPECT_EQ(g_Keys[0], std::make_pair(std::string(c.name), true));
+        EXPECT_EQ(g_Keys[1], std::make_pair(std::string(c.name), false));
+    }
+    // The arrows still tilt as well.
+    Push(SDL_KEYDOWN, SDLK_LEFT);
+    Pump();
+    EXPECT_FLOAT_EQ(ShellGetSensorState().acceleration[0], -0.5f);
+}
+
+// While a keyboard control holds the focus, its keys are its own: Escape cancels it and no key
+// goes down for the game; a key held from before still comes up. A window that loses the focus
+// lets every held key go.
+TEST_F(ShellSDLKeysTest, AKeyboardControlKeepsItsKeysAndALostFocusLetsKeysGo)
+{
+    Push(SDL_KEYDOWN, SDLK_n);
+    Pump();
+    Open(false, "");
+    Push(SDL_KEYDOWN, SDLK_ESCAPE);
+    Push(SDL_KEYUP, SDLK_ESCAPE);
+    Pump();
+    EXPECT_TRUE(ShellKeyboardWasCanceled());
+    Open(false, "");
+    Push(SDL_KEYDOWN, SDLK_t);
+    Push(SDL_KEYUP, SDLK_n);
+    Pump();
+    ShellKeyboardHide();
+    Push(SDL_KEYUP, SDLK_t);
+    Pump();
+    const std::vector<std::pair<std::string, bool>> typed = {{"n", true}, {"n", false}};
+    EXPECT_EQ(g_Keys, typed);
+
+    g_Keys.clear();
+    Push(SDL_KEYDOWN, SDLK_LSHIFT);
+    Push(SDL_KEYDOWN, SDLK_RIGHT);
+    Pump();
+    ShellSDLReleaseKeys();
+    const std::vector<std::pair<std::string, bool>> released = {
+        {"left shift", true}, {"right", true}, {"left shift", false}, {"right", false}};
+    EXPECT_EQ(g_Keys, released);
+    EXPECT_FLOAT_EQ(ShellGetSensorState().acceleration[0], 0.0f);
+    // Let go already: the key's own release is not a second one.
+    Push(SDL_KEYUP, SDLK_LSHIFT);
+    Pump();
+    EXPECT_EQ(g_Keys.size(), 4u);
 }
 } // namespace

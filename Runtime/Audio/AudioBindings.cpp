@@ -105,6 +105,16 @@ void AudioSource_PlayOneShot(ScriptingObjectPtr self, ScriptingObjectPtr clip, f
     ScriptingObjectToNative<AudioSource>(self).PlayOneShot(native, volumeScale);
 }
 
+ScriptingBool AudioSource_GetLoop(ScriptingObjectPtr self)
+{
+    return ScriptingObjectToNative<AudioSource>(self).GetLoop() ? 1 : 0;
+}
+
+void AudioSource_SetLoop(ScriptingObjectPtr self, ScriptingBool value)
+{
+    ScriptingObjectToNative<AudioSource>(self).SetLoop(value != 0);
+}
+
 void AudioSource_SetPlayOnAwake(ScriptingObjectPtr self, ScriptingBool value)
 {
     ScriptingObjectToNative<AudioSource>(self).SetPlayOnAwake(value != 0);
@@ -129,6 +139,8 @@ void RegisterBindings_Audio()
         VELTO_INTERNAL_CALL("VeltoEngine.AudioSource::get_isPlaying", &AudioSource_GetIsPlaying),
         VELTO_INTERNAL_CALL("VeltoEngine.AudioSource::PlayOneShot", &AudioSource_PlayOneShot),
         VELTO_INTERNAL_CALL("VeltoEngine.AudioSource::set_playOnAwake", &AudioSource_SetPlayOnAwake),
+        VELTO_INTERNAL_CALL("VeltoEngine.AudioSource::get_loop", &AudioSource_GetLoop),
+        VELTO_INTERNAL_CALL("VeltoEngine.AudioSource::set_loop", &AudioSource_SetLoop),
     };
     RegisterInternalCallList(kCalls);
 }

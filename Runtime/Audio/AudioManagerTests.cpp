@@ -564,15 +564,18 @@ TEST_F(AudioManagerTest, TheModuleStepUpdatesTheSoundManager)
 double g_GameClock = 0.0;
 double ReadGameClock() { return g_GameClock; }
 
-// On the game clock the audio step mixes what that clock moved on (fractions carried), a long
-// step at most a second; the first step only starts the count.
+// On the game clock (a headless run) the audio step mixes what that clock moved on (fractions
+// carried), a long step at most a second; the first step only starts the count. The start-up line
+// says why no device opened.
 TEST_F(AudioManagerTest, OnTheGameClockTheAudioStepMixesWhatTheClockMovedOn)
 {
     g_GameClock = 10.0;
     SetRealtimeClock(&ReadGameClock);
     SetAudioMixedOnGameClock(true);
     EXPECT_TRUE(AudioKit::GetKitSettings().threadFree);
+    TestConsoleCapture log;
     m_Manager->Awake(kDidLoadFromDisk);
+    EXPECT_TRUE(log.Contains("Audio output: none opened (headless runs use the null output); ")) << log.Text();
     AudioModule::Create();
     void (*step)() = GetPlayerLoopServices().audioUpdate;
     ASSERT_NE(step, nullptr);

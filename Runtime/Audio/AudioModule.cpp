@@ -89,6 +89,7 @@ void SetAudioMixedOnGameClock(bool on)
         on = false;
     settings.threadFree = on ? true : s_Before.threadFree;
     settings.preferredOutput = on ? int(AudioKit::kOutputNoSound) : s_Before.preferredOutput;
+    settings.nullOutputReason = on ? "headless runs use the null output" : s_Before.nullOutputReason;
     g_GameClockMix = GameClockMix();
     g_GameClockMix.on = on;
 }

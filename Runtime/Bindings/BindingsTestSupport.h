@@ -166,6 +166,9 @@ inline const std::vector<std::string>& ProjectAdditions()
         "VeltoEngine.Caching::set_maximumAvailableDiskSpace",
         "VeltoEngine.Caching::INTERNAL_CALL_IsVersionCached",
         "VeltoEngine.Caching::CleanCache",
+        // The game's music loops while it repeats a track.
+        "VeltoEngine.AudioSource::get_loop",
+        "VeltoEngine.AudioSource::set_loop",
     };
     return additions;
 }

@@ -24,6 +24,8 @@ ManagedInternalCall<int32_t (*)(AudioSource*)> s_GetIsPlaying("VeltoEngine.Audio
 ManagedInternalCall<void (*)(AudioSource*, AudioClip*, float)> s_PlayOneShot(
     "VeltoEngine.AudioSource::PlayOneShot(VeltoEngine.AudioClip,System.Single)");
 ManagedInternalCall<void (*)(AudioSource*, int32_t)> s_SetPlayOnAwake("VeltoEngine.AudioSource::set_playOnAwake(System.Boolean)");
+ManagedInternalCall<int32_t (*)(AudioSource*)> s_GetLoop("VeltoEngine.AudioSource::get_loop()");
+ManagedInternalCall<void (*)(AudioSource*, int32_t)> s_SetLoop("VeltoEngine.AudioSource::set_loop(System.Boolean)");
 } // namespace
 
 void AudioSettings::add_OnAudioConfigurationChanged(Ref<AudioConfigurationChangeHandler> handler)
@@ -73,6 +75,8 @@ void AudioSource::Pause() { s_Pause(this); }
 bool AudioSource::get_isPlaying() { return s_GetIsPlaying(this) != 0; }
 void AudioSource::PlayOneShot(Ref<AudioClip> clip, float volumeScale) { s_PlayOneShot(this, clip.Get(), volumeScale); }
 void AudioSource::set_playOnAwake(bool value) { s_SetPlayOnAwake(this, value ? 1 : 0); }
+bool AudioSource::get_loop() { return s_GetLoop(this) != 0; }
+void AudioSource::set_loop(bool value) { s_SetLoop(this, value ? 1 : 0); }
 
 namespace
 {
@@ -116,7 +120,9 @@ ManagedClassRegistration<AudioSource, Behaviour> s_AudioSource(
             .Method("get_isPlaying", &AudioSource::get_isPlaying)
             .Method("PlayOneShot", static_cast<void (AudioSource::*)(Ref<AudioClip>, float)>(&AudioSource::PlayOneShot))
             .Method("PlayOneShot", static_cast<void (AudioSource::*)(Ref<AudioClip>)>(&AudioSource::PlayOneShot))
-            .Method("set_playOnAwake", &AudioSource::set_playOnAwake);
+            .Method("set_playOnAwake", &AudioSource::set_playOnAwake)
+            .Method("get_loop", &AudioSource::get_loop)
+            .Method("set_loop", &AudioSource::set_loop);
     });
 } // namespace
 } // namespace VeltoEngine

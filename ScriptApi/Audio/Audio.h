@@ -56,6 +56,8 @@ struct AudioSource : Behaviour
     void PlayOneShot(Ref<AudioClip> clip, float volumeScale);
     void PlayOneShot(Ref<AudioClip> clip) { PlayOneShot(clip, 1.0f); }
     void set_playOnAwake(bool value);
+    bool get_loop();
+    void set_loop(bool value);
 };
 
 } // namespace VeltoEngine

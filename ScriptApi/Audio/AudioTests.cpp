@@ -94,6 +94,25 @@ TEST_F(AudioScriptTest, TheAudioClassesRegisterTheirCalls)
                                                "set_playOnAwake"});
 }
 
+// The loop flag reaches the source and its playing channel: a looped clip does not end.
+TEST_F(AudioScriptTest, ALoopedSourcePlaysOn)
+{
+    m_Script->set_clip(m_ScriptClip);
+    EXPECT_FALSE(m_Script->get_loop());
+    m_Script->Play();
+    m_Script->set_loop(true);
+    EXPECT_TRUE(m_Script->get_loop());
+    EXPECT_TRUE(m_Source->GetLoop());
+    const float length = m_ScriptClip->get_length();
+    m_Manager->GetFMODSystem()->mixFrames(unsigned(48000 * (length + 0.5f)));
+    m_Manager->Update();
+    EXPECT_TRUE(m_Script->get_isPlaying());
+    m_Script->set_loop(false);
+    m_Manager->GetFMODSystem()->mixFrames(unsigned(48000 * (length + 0.5f)));
+    m_Manager->Update();
+    EXPECT_FALSE(m_Script->get_isPlaying());
+}
+
 TEST_F(AudioScriptTest, PitchesThatAreNotNumbersAreRefusedWithOneWarning)
 {
     m_Script->set_pitch(1.25f);

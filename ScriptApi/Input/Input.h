@@ -45,6 +45,8 @@ struct Touch
 
     int32_t get_fingerId() const { return m_FingerId; }
     Vector2 get_position() const { return m_Position; }
+    // The finger's move since the last frame (since it began, in the frame it began).
+    Vector2 get_deltaPosition() const { return m_PositionDelta; }
     TouchPhase get_phase() const { return TouchPhase(m_Phase); }
 };
 

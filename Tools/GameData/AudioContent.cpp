@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "ScriptApi/Audio/Audio.h"
+#include "Tools/GameData/MusicTracks.h"
 
 #ifndef VELTO_GAME_SOUNDS
 #error "VELTO_GAME_SOUNDS names the folder of the synthesised sounds"
@@ -20,7 +21,6 @@ namespace fs = std::filesystem;
 std::string s_BundleFolder;
 
 constexpr int kEffectClips = 39;
-constexpr int kMusicTracks = 4;
 
 template<class T>
 T& Add(GameObject& go)
@@ -36,21 +36,12 @@ Ref<T> Wrap(Object& object)
     return Ref<T>(static_cast<T*>(GetScriptingObject(&object)));
 }
 
-// One synthesised sound copied into the bundle, as a clip that reads it whole.
-AudioClip* Clip(const AudioContentKit& kit, const std::string& name, float length, std::string& error)
+fs::path SoundsFolder() { return fs::absolute(fs::path(s_BundleFolder) / "Data" / "Sounds"); }
+
+// A clip that reads the bundle's sound of that name whole.
+AudioClip* MakeClip(const AudioContentKit& kit, const std::string& name, float length, int frequency)
 {
-    const fs::path from = fs::path(VELTO_GAME_SOUNDS) / (name + ".ogg");
-    const fs::path folder = fs::absolute(fs::path(s_BundleFolder) / "Data" / "Sounds");
-    const fs::path to = folder / (name + ".ogg");
-    std::error_code failed;
-    fs::create_directories(folder, failed);
-    if (!failed)
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing, failed);
-    if (failed)
-    {
-        error = "cannot copy the sound " + from.string() + ": " + failed.message();
-        return nullptr;
-    }
+    const fs::path to = SoundsFolder() / (name + ".ogg");
     AudioClip* clip = Object::Produce<AudioClip>();
     clip->Reset();
     clip->SetName(name.c_str());
@@ -59,13 +50,51 @@ AudioClip* Clip(const AudioContentKit& kit, const std::string& name, float lengt
     clip->m_Resource.m_Offset = 0;
     clip->m_Resource.m_Size = fs::file_size(to);
     clip->m_Channels = 1;
-    clip->m_Frequency = 22050;
+    clip->m_Frequency = frequency;
     clip->m_BitsPerSample = 16;
     clip->m_Length = length;
     clip->m_LoadType = 0;
     clip->m_PreloadAudioData = true;
     kit.addAsset(*clip);
     return clip;
+}
+
+// One sound synthesised at build time, copied into the bundle.
+AudioClip* Clip(const AudioContentKit& kit, const std::string& name, float length, std::string& error)
+{
+    const fs::path from = fs::path(VELTO_GAME_SOUNDS) / (name + ".ogg");
+    std::error_code failed;
+    fs::create_directories(SoundsFolder(), failed);
+    if (!failed)
+        fs::copy_file(from, SoundsFolder() / (name + ".ogg"), fs::copy_options::overwrite_existing, failed);
+    if (failed)
+    {
+        error = "cannot copy the sound " + from.string() + ": " + failed.message();
+        return nullptr;
+    }
+    return MakeClip(kit, name, length, 22050);
+}
+
+// The music, rendered from its scores and written into the bundle here.
+Ref<System::Array<Ref<VeltoEngine::AudioClip>>> MusicClips(const AudioContentKit& kit, std::string& error)
+{
+    std::error_code failed;
+    fs::create_directories(SoundsFolder(), failed);
+    if (failed)
+    {
+        error = "cannot make " + SoundsFolder().string() + ": " + failed.message();
+        return Ref<System::Array<Ref<VeltoEngine::AudioClip>>>();
+    }
+    auto clips = System::Array<Ref<VeltoEngine::AudioClip>>::New(musictracks::kTrackCount);
+    for (int i = 0; i < musictracks::kTrackCount; ++i)
+    {
+        const std::string name = "music" + std::to_string(i);
+        const musictracks::Track track = musictracks::Render(i);
+        if (!musictracks::WriteOggVorbis((SoundsFolder() / (name + ".ogg")).string(), track.samples, musictracks::kRate, error))
+            return Ref<System::Array<Ref<VeltoEngine::AudioClip>>>();
+        (*clips)[i] = Wrap<VeltoEngine::AudioClip>(*MakeClip(kit, name, track.Seconds(), musictracks::kRate));
+    }
+    return clips;
 }
 
 Ref<System::Array<Ref<VeltoEngine::AudioClip>>> Clips(const AudioContentKit& kit, const char* prefix, int count, float length,
@@ -113,7 +142,7 @@ bool AddAudioContent(const AudioContentKit& kit, std::string& error)
     sound->loopSource = sources[2];
     sound->ambientSource = sources[3];
     sound->effectClips = Clips(kit, "effect", kEffectClips, 0.2f, error);
-    sound->musicClips = Clips(kit, "music", kMusicTracks, 8.0f, error);
+    sound->musicClips = MusicClips(kit, error);
     sound->loopClips = Clips(kit, "loop", 1, 2.0f, error);
     return sound->effectClips && sound->musicClips && sound->loopClips;
 }

@@ -1,6 +1,7 @@
-// The game's sounds in the bundle: 39 effect clips and 4 music tracks synthesised at build time
-// (sox and oggenc, see CMakeLists.txt), copied into the bundle's "Data/Sounds" folder, and the
-// sound manager's object with its four audio sources and the clips wired to it.
+// The game's sounds in the bundle's "Data/Sounds" folder: 39 effect clips, a loop and the
+// waterfall synthesised at build time (sox and oggenc, see CMakeLists.txt) and copied there, the 4
+// music tracks written there from their scores (MusicTracks.h), and the sound manager's object with
+// its four audio sources and the clips wired to it.
 #pragma once
 
 #include <functional>

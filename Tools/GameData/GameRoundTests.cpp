@@ -94,8 +94,12 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstTwoHoles)
             continue;
         ASSERT_LT(i + 2, lines.size());
         EXPECT_EQ(lines[i + 1], " ") << "no trace under " << lines[i];
-        EXPECT_EQ(lines[i + 2].rfind("(Filename:", 0), 0u) << lines[i + 2];
+        EXPECT_TRUE(lines[i + 2].rfind("(Filename: ", 0) == 0 || lines[i + 2].rfind("(Line: ", 0) == 0) << lines[i + 2];
     }
+    // A location without a file is its line alone; headless runs say why no device plays.
+    EXPECT_EQ(run.output.find("Filename:  Line"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Audio output: none opened (headless runs use the null output)"), std::string::npos)
+        << run.output;
     EXPECT_EQ(run.output.find("LastStage\tGroupA"), std::string::npos) << "no table printed";
     EXPECT_EQ(run.output.find("Costume condition: "), std::string::npos) << "debug lines only in the developer log";
     EXPECT_NE(run.output.find("Saved tables go to " + m_Work + "/data/velto3d/GolfSaveData"), std::string::npos) << run.output;
@@ -180,7 +184,7 @@ TEST_F(GameRoundTest, ThePerfectHolesZoomKeepsTheHolesGroundAndTheShoutInProport
     EXPECT_EQ(zoom.Count(0, bottom, zoom.width, zoom.height, kSky, 6), 0) << "no sky under the turf";
 }
 
-// MenuPress.input: the play HUD's MENU button pressed, held half a second and released is the
+// MenuPress.input: the play HUD's menu button (VIDEO) pressed, held half a second and released is the
 // button's: its face turns white, and it draws no aim, fires no shot and costs no life. The shot
 // from the field after it sinks the ball.
 TEST_F(GameRoundTest, APressHeldOnMenuFiresNoShotAndAShotFromTheFieldAfterItDoes)
@@ -192,7 +196,7 @@ TEST_F(GameRoundTest, APressHeldOnMenuFiresNoShotAndAShotFromTheFieldAfterItDoes
     ASSERT_TRUE(before.Read(FramePath(m_Work + "/frames", kBeforeFrame)));
     ASSERT_TRUE(held.Read(FramePath(m_Work + "/frames", kHeldFrame)));
     ASSERT_TRUE(after.Read(FramePath(m_Work + "/frames", kAfterFrame)));
-    // MENU's face, theme coloured until the press.
+    // The menu button's face, theme coloured until the press.
     const int mx0 = 19, my0 = 958, mx1 = 91, my1 = 1030;
     EXPECT_GT(before.Count(mx0, my0, mx1, my1, kTheme, 30), 3000);
     EXPECT_EQ(after.Count(mx0, my0, mx1, my1, kTheme, 30), 0) << "the menu took the press";
@@ -462,8 +466,9 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
 
 #if defined(VELTO_XVFB_RUN) && defined(VELTO_XDOTOOL) && defined(VELTO_CAPTURE_WINDOW)
 // The same bundle in an SDL2 window on a virtual display (320 x 568, the view in points): xdotool
-// taps START and the pop-up's OK, holds MENU half a second (no shot, no life lost), then presses on
-// the field and drags back as the recorded round does; the window
+// taps START and the pop-up's OK, presses Escape (the back key: PAUSE opens) and Escape again (it
+// closes), holds the play bar's menu button half a second at its frame's bottom edge (no shot, no
+// life lost), then presses on the field and drags back as the recorded round does; the window
 // captured while the button is held shows the dots, and captured after the release the ball off
 // the tee on its way. The waits are real time (the title loads the play scene after about 8 s).
 TEST_F(GameRoundTest, TheWindowedGameTakesPointerEventsAndShoots)
@@ -481,9 +486,9 @@ TEST_F(GameRoundTest, TheWindowedGameTakesPointerEventsAndShoots)
                << "' -bundlePath bundle -frames 100000 > player.log 2>&1 & player=$!\n"
                << "fail() { echo \"$1\"; kill $player; exit 1; }\n"
                << c << " --wait 60 --settle 2 first.png || fail 'no window'\n"
-               // The title's START button (its red square), then the welcome pop-up's panel and,
-               // once its OK is pressed, the sky where the panel was.
-               << c << " --wait 60 --settle 0 --until 160,357,f23f33 title.png || fail 'no title'\n"
+               // The title's START button (the red of its NEW badge), then the welcome pop-up's
+               // panel and, once its OK is pressed, the sky where the panel was.
+               << c << " --wait 60 --settle 0 --until 148,352,f23f33 title.png || fail 'no title'\n"
                << "sleep 1.5\n"
                << "w=$(" << xdo << " search --name . | head -1)\n"
                << xdo << " mousemove --window $w 160 344 click 1\n"
@@ -492,9 +497,14 @@ TEST_F(GameRoundTest, TheWindowedGameTakesPointerEventsAndShoots)
                << xdo << " mousemove --window $w 160 334 click 1\n"
                << c << " --wait 30 --settle 0 --until 160,280,73b2f2 play.png || fail 'the pop-up stays'\n"
                << "sleep 1\n"
-               // MENU pressed and held half a second, then the field: the press, the drag back
-               // and, held, the dots.
-               << xdo << " mousemove --window $w 28 497 mousedown 1; sleep 0.5; " << xdo << " mouseup 1; sleep 1.5\n"
+               // Escape: PAUSE and its RESUME button; Escape again closes it.
+               << xdo << " key Escape\n"
+               << c << " --wait 10 --settle 0 --until 100,262,1abc9c pause.png || fail 'no pause pop-up'\n"
+               << xdo << " key Escape; sleep 1\n"
+               << c << " --settle 0 resumed.png\n"
+               // The menu button pressed at its frame's bottom edge and held half a second, then
+               // the field: the press, the drag back and, held, the dots.
+               << xdo << " mousemove --window $w 26 521 mousedown 1; sleep 0.5; " << xdo << " mouseup 1; sleep 1.5\n"
                << c << " --settle 0 menu.png\n"
                << xdo << " mousemove --window $w 160 400 mousedown 1; sleep 0.2\n"
                << xdo << " mousemove --window $w 149 411; sleep 0.2\n"
@@ -509,14 +519,18 @@ TEST_F(GameRoundTest, TheWindowedGameTakesPointerEventsAndShoots)
 
     // The window in points: the ball on the tee at (69, 342), the cup at x 205 to 222.
     const int teeX0 = 63, teeY0 = 336, teeX1 = 76, teeY1 = 348;
-    // The press on MENU fired no shot and cost no life: the ball on the tee, no dots, the three
+    // The second Escape closed PAUSE: none of its theme-framed buttons is left over the field.
+    Picture resumed;
+    ASSERT_TRUE(resumed.Read(m_Work + "/resumed.png"));
+    EXPECT_LT(resumed.Count(20, 154, 300, 414, kTheme, 12), 50) << "PAUSE closed again";
+    // The press on the menu button fired no shot and cost no life: the ball on the tee, no dots, the three
     // life icons' fills (20 x 20 points each) top-left.
     Picture menu;
     ASSERT_TRUE(menu.Read(m_Work + "/menu.png"));
     // The scenery holds a few pixels near the dots' colour; an aim shows more than 50.
-    EXPECT_LT(menu.Find(kDot, 40).count, 40) << "no aim from the MENU press";
-    EXPECT_GT(menu.Find(kBall, 3, teeX0, teeY0, teeX1, teeY1).count, 10) << "the ball waits on the tee after MENU";
-    EXPECT_GT(menu.Count(0, 10, 110, 60, kLifeRed, 30), 3 * 20 * 20 * 3 / 4) << "three lives after MENU";
+    EXPECT_LT(menu.Find(kDot, 40).count, 40) << "no aim from the menu button's press";
+    EXPECT_GT(menu.Find(kBall, 3, teeX0, teeY0, teeX1, teeY1).count, 10) << "the ball waits on the tee after the menu button";
+    EXPECT_GT(menu.Count(0, 10, 110, 60, kLifeRed, 30), 3 * 20 * 20 * 3 / 4) << "three lives after the menu button";
     Picture dots;
     ASSERT_TRUE(dots.Read(m_Work + "/dots.png"));
     ASSERT_EQ(dots.width, 320);

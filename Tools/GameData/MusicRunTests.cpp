@@ -1,11 +1,12 @@
 // The golf bundle's sound as a player hears it: the player runs the title and a recorded round
 // headless with SDL's disk audio driver, which writes the mixed output (32-bit floats, two
-// channels) to a file at the real-time pace; the music fills the time between the effects and
-// the mix stays within full scale.
+// channels) to a file at the real-time pace; the music fills the time between the effects without
+// a gap and the mix stays within full scale.
 #include <gtest/gtest.h>
 
 #include "Tools/GameData/PlayerRunSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +84,16 @@ TEST(MusicRunTest, MusicPlaysBetweenTheEffectsAndTheMixStaysWithinFullScale)
         silent += !any;
     }
     EXPECT_LT(double(silent) / double(windows), 0.25) << silent << " silent half seconds of " << windows;
+    // Once the music sounds it goes on, also where the main track goes round: no tenth of a
+    // second is silent up to the last second (the run's end stops it).
+    const size_t tenth = 48000 * 2 / 10;
+    size_t from = 0;
+    while (from < samples.size() && samples[from] == 0.0f)
+        ++from;
+    size_t gaps = 0;
+    for (size_t start = from; start + tenth + 48000 * 2 <= samples.size(); start += tenth)
+        gaps += std::all_of(samples.begin() + long(start), samples.begin() + long(start + tenth), [](float v) { return v == 0.0f; });
+    EXPECT_EQ(gaps, 0u) << "silent tenths of a second after the music started at sample " << from << " of " << samples.size();
 
     std::error_code ignored;
     if (!testing::Test::HasFailure())

@@ -202,6 +202,8 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     GameObject& cancelAnchor = b.Make("CancelAnchor", 0, 0);
     GameObject& flag = b.Make("FlagGuide", 0, 0);
     SpriteRenderer& flagRenderer = b.Draw(flag, dark, 0.1f, 0.1f, 0);
+    // Clear until an aim shows it: drawn dark, it stood as a stray dot over the home screen.
+    flagRenderer.SetColor(ColorRGBA(0, 0, 0, 0));
 
     game->uiManager = ui;
     game->stageManager = stage;

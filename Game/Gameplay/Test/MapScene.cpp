@@ -11,8 +11,10 @@
 #include "Game/Gameplay/Effects.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
+#include "Game/Gameplay/AimSteps.h"
 #include "Game/Gameplay/Test/MapRules.h"
 #include "Game/Gameplay/Test/TestLiterals.h"
+#include "Game/Gameplay/TrajectoryManager.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/IMGUI/IMGUI.h"
@@ -20,6 +22,7 @@
 #include "Runtime/ScriptMath/Geometry.h"
 #include "Runtime/ScriptMath/Mathf.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
+#include "ScriptApi/Screen/Screen.h"
 
 using namespace Golf;
 
@@ -47,6 +50,17 @@ std::string FloatText(float value)
 }
 
 Vector3 TeeOf(const Ref<GroundInfo>& ground) { return ground ? ground->teePoint->get_position() : Vector3(0, 0, 0); }
+
+// The settings panel, in the GUI's points (from the top left).
+const Rect kPanel(10, 10, 200, 300);
+
+// A press on the settings panel or on a canvas's button is theirs, not an aim.
+bool PressOverUi()
+{
+    const Vector3 p = AimSteps::PressPoint();
+    const Vector2 gui(p.x, float(VeltoEngine::Screen::get_height()) - p.y);
+    return kPanel.Contains(gui) || TrajectoryManager::PressOverUi();
+}
 } // namespace
 
 // MapStageManager
@@ -262,7 +276,7 @@ void MapStageManager::Update()
 
 void MapStageManager::OnGUI()
 {
-    GUI::Box(Rect(10, 10, 200, 300), S(kMapPanelTitle));
+    GUI::Box(kPanel, S(kMapPanelTitle));
     if (GUI::Button(Rect(20, 40, 180, 20), S(kMapRestartCaption)))
         EndCourse();
     GUI::Label(Rect(20, 70, 180, 30), S(kMapCourseCaption));
@@ -381,7 +395,11 @@ void MapTrajectoryManager::Update()
         return;
     if (Input::GetMouseButtonDown(0))
     {
-        const Vector3 w = aimCamera->ScreenToWorldPoint(Input::get_mousePosition());
+        // As on the play field, a press on the panel (or a button) aims nothing and shoots nothing.
+        pressOnUi = PressOverUi();
+        if (pressOnUi)
+            return;
+        const Vector3 w = aimCamera->ScreenToWorldPoint(AimSteps::PressPoint());
         // The anchor lies 2 left of and 3 below the pointer, so a tap alone is a shot.
         dragStart = Vector3(w.x - 2.0f, w.y - 3.0f, w.z);
         dragCurrent = dragStart;
@@ -389,6 +407,13 @@ void MapTrajectoryManager::Update()
     }
     else if (Input::GetMouseButtonUp(0))
     {
+        if (pressOnUi || !dragging)
+        {
+            pressOnUi = false;
+            return;
+        }
+        // The shot goes toward where the finger left the screen.
+        dragCurrent = VeltoEngine::Camera::get_main()->ScreenToWorldPoint(AimSteps::ReleasePoint());
         dragging = false;
         stage->shotReady = false;
         HideDots();

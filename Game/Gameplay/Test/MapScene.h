@@ -98,6 +98,8 @@ struct MapTrajectoryManager : VeltoEngine::MonoBehaviour
     VeltoEngine::Vector3 dragCurrent = VeltoEngine::Vector3(0, 0, 0);
     VeltoEngine::Vector3 pointer = VeltoEngine::Vector3(0, 0, 0);
     bool dotsCut = false;
+    // The press began over the panel or a button: its release is not a shot.
+    bool pressOnUi = false;
 
     void Update();
     void DrawDots(VeltoEngine::Vector3 origin, VeltoEngine::Vector2 v);

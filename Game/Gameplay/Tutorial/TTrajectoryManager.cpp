@@ -23,7 +23,6 @@ using VeltoEngine::Input;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-using AimSteps::MouseWorld;
 // The tutorial aims one way only: the anchor sits below and left of the press.
 const Vector3 kAnchorOffset(-4, -6, 0);
 } // namespace
@@ -78,7 +77,7 @@ void TTrajectoryManager::Press()
 {
     TutorialManager::instance->HideStepHints();
     retryPending = false;
-    anchorWorld = MouseWorld(aimCamera) + kAnchorOffset;
+    anchorWorld = aimCamera->ScreenToWorldPoint(AimSteps::PressPoint()) + kAnchorOffset;
     anchorScreen = aimCamera->WorldToScreenPoint(anchorWorld);
     lastPointer = anchorWorld;
     isAiming = true;
@@ -113,11 +112,12 @@ void TTrajectoryManager::Release()
         TutorialManager::instance->ShowStepHint();
         return;
     }
-    // Strike, at the last pointer position the preview was drawn for.
+    // Strike, toward where the finger left the screen (as on the play field).
     aimEnabled = false;
     AimSteps::StrikeDots(*this, dotSetToggle);
     cameraMovementManager->following = false;
-    const Vector2 force = AimVector(aimCamera->ScreenToWorldPoint(anchorScreen), lastPointer);
+    const Vector3 released = VeltoEngine::Camera::get_main()->ScreenToWorldPoint(AimSteps::ReleasePoint());
+    const Vector2 force = AimVector(aimCamera->ScreenToWorldPoint(anchorScreen), released);
     puttingManager->StartPutting(force.x, force.y);
     aimObjectA->SetActive(false);
     aimObjectB->SetActive(false);

@@ -199,16 +199,25 @@ static void PrintLogMessage(const char* message, const char* textB, int32_t erro
     ConsoleLevel level = ConsoleLevelForMode(mode);
     file = OrEmpty(file);
     bool multiLine = strchr(text.c_str(), '\n') != nullptr;
+    // Where no file is known the location is its line alone.
+    char where[64] = "";
+    if (file[0] == '\0')
+        snprintf(where, sizeof(where), "Line: %i", line);
     if (errorNumber != 0)
     {
-        if (multiLine)
+        if (where[0] != '\0')
+            PrintAtLevel(level, multiLine ? "%s \n(Error: %i %s)\n\n" : "%s (Error: %i %s)\n", text.c_str(), errorNumber,
+                         where);
+        else if (multiLine)
             PrintAtLevel(level, "%s \n(Error: %i Filename: %s Line: %i)\n\n", text.c_str(), errorNumber, file, line);
         else
             PrintAtLevel(level, "%s (Error: %i Filename: %s Line: %i)\n", text.c_str(), errorNumber, file, line);
     }
     else
     {
-        if (multiLine)
+        if (where[0] != '\0')
+            PrintAtLevel(level, multiLine ? "%s \n(%s)\n\n" : "%s (%s)\n", text.c_str(), where);
+        else if (multiLine)
             PrintAtLevel(level, "%s \n(Filename: %s Line: %i)\n\n", text.c_str(), file, line);
         else
             PrintAtLevel(level, "%s (Filename: %s Line: %i)\n", text.c_str(), file, line);

@@ -67,12 +67,15 @@ struct LogTest : ::testing::Test
     }
 };
 
+// Where no file is known the location is the line alone, with or without an error number.
 TEST_F(LogTest, ErrorPrintsMessageSpaceLineLocationAndEmptyLine)
 {
     LogMessage("abc", 0, "", 7, kLogModeError, 0, 0, 0);
-    ASSERT_EQ(g_CapturedCount, 1);
+    LogMessage("abc", 5, nullptr, 3, kLogModeError, 0, 0, 0);
+    ASSERT_EQ(g_CapturedCount, 2);
     EXPECT_EQ(Level(0), kConsoleError);
-    EXPECT_EQ(Text(0), "abc\n \n(Filename:  Line: 7)\n\n");
+    EXPECT_EQ(Text(0), "abc\n \n(Line: 7)\n\n");
+    EXPECT_EQ(Text(1), "abc\n \n(Error: 5 Line: 3)\n\n");
 }
 
 TEST_F(LogTest, ErrorNumberComesBeforeTheFileName)
@@ -238,7 +241,7 @@ TEST_F(LogTest, LongMessageIsPrintedWhole)
     ResetCapture();
     LogMessage(text.c_str(), 0, "", 1, kLogModeLog, 0, 0, 0);
     ASSERT_EQ(g_CapturedCount, 1);
-    EXPECT_EQ(Text(0), text + "\n \n(Filename:  Line: 1)\n\n");
+    EXPECT_EQ(Text(0), text + "\n \n(Line: 1)\n\n");
 }
 
 TEST_F(LogTest, OnceSetSuppressesRepeatsOfTheSameKeyUntilCleared)
