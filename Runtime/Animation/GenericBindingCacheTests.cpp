@@ -244,6 +244,8 @@ TEST_F(GenericBindingCacheTest, CustomSlotsServeTheirOwnValues)
             return kBindFloatValue;
         }
     } weights;
+    // The skinned renderer's own binding holds the slot; it gets it back at the end.
+    IAnimationBinding* const blendShapes = GetGenericBindingCache().GetCustomBinding(20);
     GetGenericBindingCache().RegisterBinding(TAnimatedComponent::kClassID, 20, &weights);
     GameObject& root = Make("Root", nullptr, "TAnimatedComponent");
     GenericBinding binding;
@@ -261,6 +263,8 @@ TEST_F(GenericBindingCacheTest, CustomSlotsServeTheirOwnValues)
     binding.customType = 19;
     EXPECT_EQ(Bind(root, binding, refused), kBindFailed) << "no binding registered for the type";
     GetGenericBindingCache().UnregisterBinding(&weights);
+    if (blendShapes)
+        GetGenericBindingCache().RegisterBinding(SkinnedMeshRenderer::kClassID, 20, blendShapes);
 }
 
 TEST_F(GenericBindingCacheTest, RendererBindingsDriveThePropertyBlockTheSpriteAndBlendShapes)
