@@ -117,7 +117,8 @@ TEST_F(NetworkStateSyncTest, APacketWhoseViewIdentifierIsCutShortIsDroppedWithOn
     ASSERT_TRUE(Join(*server, *first));
     Register(first->AllocateViewID(), 2);
     TransformOf(0).SetLocalPosition(Vector3f(7, 7, 7));
-    const SystemAddress client = server->GetPlayers()[1].address;
+    ASSERT_EQ(server->GetPlayerCount(), 1);
+    const SystemAddress client = server->GetPlayers()[0].address;
     NetworkViewID wide;
     wide.id = 20000; // the 32-bit form
     BitStream longForm;
