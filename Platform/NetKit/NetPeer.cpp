@@ -301,6 +301,16 @@ void NetPeer::SetIncomingPassword(const uint8_t* password, uint32_t length)
     m_IncomingPassword.assign(reinterpret_cast<const char*>(password), password ? length : 0);
 }
 
+bool NetPeer::IsIncomingPassword(const uint8_t* password, uint32_t length) const
+{
+    if (length != m_IncomingPassword.size())
+        return false;
+    uint8_t difference = 0;
+    for (uint32_t i = 0; i < length; ++i)
+        difference |= uint8_t(password[i] ^ uint8_t(m_IncomingPassword[i]));
+    return difference == 0;
+}
+
 bool NetPeer::Receive(NetPacket& packet)
 {
     if (m_Queue.empty() && m_Host)
@@ -444,7 +454,7 @@ void NetPeer::HandleControl(ENetPeer* peer, Connection& connection, const uint8_
         for (const auto& entry : m_Connections)
             incoming += (!entry.second->outgoing && entry.second->state == Connection::kAccepted) ? 1 : 0;
         uint8_t refusal = 0;
-        if (password != m_IncomingPassword)
+        if (!IsIncomingPassword(reinterpret_cast<const uint8_t*>(password.data()), uint32_t(password.size())))
             refusal = kNetInvalidPassword;
         else if (incoming >= m_MaxConnections)
             refusal = kNetNoFreeIncomingConnections;

@@ -71,6 +71,9 @@ public:
     // At most 255 bytes are kept.
     void SetIncomingPassword(const uint8_t* password, uint32_t length);
     bool HasIncomingPassword() const { return !m_IncomingPassword.empty(); }
+    // Whether the bytes are the incoming password, compared in a time that does not tell where
+    // they differ. Also asked for clients whose password came through a relay.
+    bool IsIncomingPassword(const uint8_t* password, uint32_t length) const;
     void SetOccasionalPing(bool on) { m_OccasionalPing = on; }
     // The time of one connection attempt, in attempts and milliseconds between them.
     void SetConnectAttempts(uint32_t attempts, uint32_t intervalMs);

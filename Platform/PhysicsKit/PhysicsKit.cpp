@@ -411,9 +411,23 @@ struct MeshAccess
 {
     static btBvhTriangleMeshShape* Shape(const TriangleMesh& mesh) { return mesh.m_Data->shape; }
     static const float* ConvexPoints(const ConvexMesh& mesh) { return mesh.m_Data->points.data(); }
+    static const TriangleMesh::Data& DataOf(const TriangleMesh& mesh) { return *mesh.m_Data; }
 };
 
 btBvhTriangleMeshShape* MeshShapeOf(const TriangleMesh& mesh) { return MeshAccess::Shape(mesh); }
+
+bool TriangleCornersOf(const TriangleMesh& mesh, int32_t triangle, btVector3 (&corners)[3])
+{
+    const TriangleMesh::Data& data = MeshAccess::DataOf(mesh);
+    if (triangle < 0 || size_t(triangle) >= data.indices.size() / 3)
+        return false;
+    for (int k = 0; k < 3; ++k)
+    {
+        const size_t point = size_t(data.indices[size_t(triangle) * 3 + size_t(k)]) * 3;
+        corners[k] = btVector3(data.points[point], data.points[point + 1], data.points[point + 2]);
+    }
+    return true;
+}
 
 TriangleMesh* MakeTriangleMesh(KitVector<float>&& points, KitVector<int>&& indices, KitVector<uint32_t>&& remap)
 {

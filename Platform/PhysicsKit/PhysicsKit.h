@@ -423,6 +423,8 @@ struct QueryHit
     Vec3 position;
     Vec3 normal;
     float distance = 0.0f;
+    // On a triangle mesh the hit triangle's weights of its corners 1 and 2 (the point is
+    // (1 - u - v) c0 + u c1 + v c2); 0 on other shapes.
     float u = 0.0f, v = 0.0f;
     int32_t faceIndex = -1;
 };

@@ -287,6 +287,8 @@ void RefreshBodyShape(ActorState& actor);
 void UpdateTriggerPoses(ActorState& actor);
 btCollisionShape* MakeCollisionShape(const Geometry& geometry);
 const float* ConvexPointsOf(const ConvexMesh& mesh);
+// The mesh's own (unscaled) corners of one of its triangles; false for an index it lacks.
+bool TriangleCornersOf(const TriangleMesh& mesh, int32_t triangle, btVector3 (&corners)[3]);
 // Meshes over arrays the kit has checked.
 TriangleMesh* MakeTriangleMesh(KitVector<float>&& points, KitVector<int>&& indices, KitVector<uint32_t>&& remap);
 ConvexMesh* MakeConvexMesh(KitVector<float>&& points);

@@ -130,6 +130,22 @@ bool ClipRayToHeightField(const Geometry& geometry, const btTransform& world, co
     return true;
 }
 
+// The weights of corners 1 and 2 of the point in the triangle (the point is the triangle's
+// (1 - u - v) c0 + u c1 + v c2); 0, 0 for a triangle without area.
+void Barycentric(const btVector3& point, const btVector3 (&corners)[3], float& u, float& v)
+{
+    const btVector3 e0 = corners[1] - corners[0], e1 = corners[2] - corners[0], d = point - corners[0];
+    const float d00 = e0.dot(e0), d01 = e0.dot(e1), d11 = e1.dot(e1), d20 = d.dot(e0), d21 = d.dot(e1);
+    const float denominator = d00 * d11 - d01 * d01;
+    if (!(std::fabs(denominator) > 0.0f))
+    {
+        u = v = 0.0f;
+        return;
+    }
+    u = (d11 * d20 - d01 * d21) / denominator;
+    v = (d00 * d21 - d01 * d20) / denominator;
+}
+
 bool RayOnShape(const btVector3& rayFrom, const btVector3& direction, float rayLength, const ShapeState& shape,
                 const btTransform& world, QueryHit& hit, bool testBox = true)
 {
@@ -171,12 +187,18 @@ bool RayOnShape(const btVector3& rayFrom, const btVector3& direction, float rayL
     hit.position = FromBt(rayFrom + direction * hit.distance);
     hit.normal = FromBt(result.normal.safeNormalize());
     hit.faceIndex = -1;
-    if (shape.geometry.type == kGeometryTriangleMesh && result.triangle >= 0)
+    hit.u = hit.v = 0.0f;
+    btVector3 corners[3];
+    if (shape.geometry.type == kGeometryTriangleMesh && result.triangle >= 0 &&
+        TriangleCornersOf(*shape.geometry.triangleMesh, result.triangle, corners))
     {
         const uint32_t* remap = shape.geometry.triangleMesh->getTrianglesRemap();
         hit.faceIndex = remap ? int32_t(remap[result.triangle]) : result.triangle;
+        const btVector3 scale = ToBt(shape.geometry.scale);
+        for (btVector3& corner : corners)
+            corner = world * (corner * scale);
+        Barycentric(rayFrom + direction * hit.distance, corners, hit.u, hit.v);
     }
-    hit.u = hit.v = 0.0f;
     return true;
 }
 

@@ -839,6 +839,57 @@ TEST_F(PhysicsKitTest, RaysHitAHeightFieldOnTheTrianglesItsCellsSplitInto)
     field->release();
 }
 
+TEST_F(PhysicsKitTest, MeshHitsGiveTheHitPointsBarycentricWeights)
+{
+    // One triangle scaled, turned a quarter about y and moved: the weights are of its posed
+    // corners, the hit point being (1 - u - v) c0 + u c1 + v c2.
+    MakeScene(&DefaultSimulationFilterShader);
+    const Vec3 corners[] = {Vec3(0, 0, 0), Vec3(2, 0, 0), Vec3(0, 0, 1)};
+    const uint32_t indices[] = {0, 1, 2};
+    TriangleMesh* mesh = physics->createTriangleMesh(corners, 3, indices, 1);
+    ASSERT_NE(nullptr, mesh);
+    const Vec3 scale(1.5f, 1.0f, 3.0f);
+    const Pose pose(Vec3(4, -1, 2), Quat(0.0f, 0.70710678f, 0.0f, 0.70710678f));
+    RigidStatic* ground = physics->createRigidStatic(pose);
+    ASSERT_NE(nullptr, ground->createShape(Geometry::Mesh(*mesh, scale), *material));
+    scene->addActor(*ground);
+    // A quarter about y takes (x, z) to (z, -x).
+    auto world = [&](float x, float z) { return Vec3(4.0f + z * scale.z, -1.0f, 2.0f - x * scale.x); };
+    struct Case
+    {
+        float u, v;
+    } cases[] = {{1.0f / 3.0f, 1.0f / 3.0f}, {0.5f, 0.0f}, {0.1f, 0.7f}, {0.25f, 0.25f}};
+    AcceptEveryShape filter;
+    for (const Case& c : cases)
+    {
+        // The local point of those weights, then a ray down onto it from either side.
+        const float x = 2.0f * c.u, z = 1.0f * c.v;
+        const Vec3 target = world(x, z);
+        for (const float from : {5.0f, -5.0f})
+        {
+            QueryHit hit;
+            ASSERT_TRUE(scene->raycast(Vec3(target.x, target.y + from, target.z), Vec3(0, from > 0 ? -1.0f : 1.0f, 0),
+                                       100.0f, kQueryStatic, filter, hit))
+                << c.u << " " << c.v;
+            EXPECT_EQ(0, hit.faceIndex);
+            EXPECT_NEAR(c.u, hit.u, 1e-4f) << c.u << " " << c.v;
+            EXPECT_NEAR(c.v, hit.v, 1e-4f) << c.u << " " << c.v;
+        }
+    }
+    // Shapes without triangles answer 0, 0.
+    RigidStatic* block = physics->createRigidStatic(Pose(Vec3(20, 0, 0), Quat()));
+    block->createShape(Geometry::Box(Vec3(1, 1, 1)), *material);
+    scene->addActor(*block);
+    QueryHit hit;
+    ASSERT_TRUE(scene->raycast(Vec3(20.3f, 5, 0.4f), Vec3(0, -1, 0), 100.0f, kQueryStatic, filter, hit));
+    EXPECT_EQ(-1, hit.faceIndex);
+    EXPECT_EQ(0.0f, hit.u);
+    EXPECT_EQ(0.0f, hit.v);
+    block->release();
+    ground->release();
+    mesh->release();
+}
+
 TEST_F(PhysicsKitTest, HeightFieldsKeepTheirSamplesAndNameTriangleMaterials)
 {
     std::vector<HeightFieldSample> samples = Samples(

@@ -45,7 +45,8 @@ struct LegacyBoundProperty
 {
     int32_t targetInstanceID = 0;
     uintptr_t target = 0;      // the value's address, or the material index for material types
-    uint32_t bindType = 0;     // bits 0-3 type; 4-27 property ID, 28-29 component (material types)
+    uint32_t bindType = 0;     // bits 0-3 type; 4 up the channel (blend shapes); 4-27 property ID,
+                               // 28-29 component (material types)
     uint32_t mask = 0;         // bit k: the state in active slot k has a curve for it
     Object* targetObject = nullptr;
     CurveTarget field;         // float and bool fields go through the generic targets

@@ -1026,6 +1026,16 @@ TEST_F(AnimatorTest, SkinningMatricesComeFromThePoseRelativeToTheRoot)
     Frame(0.1f);
     WaitForJobGroup(second);
     EXPECT_NEAR(again[0].GetPosition().x, 5.0f, 1e-4f);
+
+    // A renderer below the animator whose mesh names no root bone: the CRC-32 of its path below
+    // the animator ("Hips", whose hash has its top bits set) names the root node.
+    GameObject& hips = CreateGameObjectWithComponents("Hips", "Transform", "SkinnedMeshRenderer", nullptr);
+    hips.GetTransform().SetParent(&golfer.GetTransform());
+    SkinnedMeshRenderer& below = *hips.QueryComponent<SkinnedMeshRenderer>();
+    below.SetMesh(&mesh);
+    Matrix4x4f fromHips[2];
+    EXPECT_TRUE(below.ComputeAnimatorPose(fromHips, 2, true));
+    EXPECT_TRUE(below.IsBoundToAnimator());
 }
 
 TEST_F(AnimatorTest, HumanClipWithoutGravityCurveFallsOnlyWithBakedHeight)

@@ -657,6 +657,9 @@ void BlendTowardsSeam(HumanClipFrame& f, const ClipMuscleConstant& constant, Hum
     f.targetSeam = ScaleX(seam, previous);
 }
 
+// More whole cycles than a clip's target can lie ahead by in any sound clip.
+constexpr int kMostCarriedCycles = 1 << 16;
+
 // The matching target (k: 0 motion, 1 body, 2.. the goals) at the target time.
 xform MatchingTarget(const HumanClipFrame& f, const ClipMuscleConstant& constant, const ClipEvalInput& input,
                      const RootReduction& bodyReduction, int k, ClipMemory& memory)
@@ -706,8 +709,10 @@ xform MatchingTarget(const HumanClipFrame& f, const ClipMuscleConstant& constant
             goal = XformMul(goal, ScaleX(constant.m_DeltaPose.m_GoalArray[g].m_X, nT));
         target = XformMul(RX, goal);
     }
-    // A target in a later cycle is carried forward by the whole cycles between.
-    const int cycles = int(wT - f.wholeCurrent);
+    // A target in a later cycle is carried forward by the whole cycles between. Damaged clip times
+    // can make that count NaN or huge: such a target is carried by none.
+    const float between = wT - f.wholeCurrent;
+    const int cycles = between >= 1.0f && between <= float(kMostCarriedCycles) ? int(between) : 0;
     if (constant.m_LoopTime && constant.m_LoopBlend && cycles >= 1)
         target = XformMul(XformMul(MX, XformRepeat(XformInvMul(f.start, f.stop), cycles)), XformInvMul(MX, target));
     return target;

@@ -12,7 +12,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Renderer/RendererAnimationBinding.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Graphics/Sprite/Sprite.h"
@@ -242,6 +244,8 @@ TEST_F(GenericBindingCacheTest, CustomSlotsServeTheirOwnValues)
             return kBindFloatValue;
         }
     } weights;
+    // The skinned renderer's own binding holds the slot; it gets it back at the end.
+    IAnimationBinding* const blendShapes = GetGenericBindingCache().GetCustomBinding(20);
     GetGenericBindingCache().RegisterBinding(TAnimatedComponent::kClassID, 20, &weights);
     GameObject& root = Make("Root", nullptr, "TAnimatedComponent");
     GenericBinding binding;
@@ -259,9 +263,11 @@ TEST_F(GenericBindingCacheTest, CustomSlotsServeTheirOwnValues)
     binding.customType = 19;
     EXPECT_EQ(Bind(root, binding, refused), kBindFailed) << "no binding registered for the type";
     GetGenericBindingCache().UnregisterBinding(&weights);
+    if (blendShapes)
+        GetGenericBindingCache().RegisterBinding(SkinnedMeshRenderer::kClassID, 20, blendShapes);
 }
 
-TEST_F(GenericBindingCacheTest, RendererBindingsDriveThePropertyBlockAndTheSprite)
+TEST_F(GenericBindingCacheTest, RendererBindingsDriveThePropertyBlockTheSpriteAndBlendShapes)
 {
     GameObject& root = Make("Root");
     GameObject& mesh = Make("Mesh", &root, "MeshRenderer");
@@ -304,6 +310,38 @@ TEST_F(GenericBindingCacheTest, RendererBindingsDriveThePropertyBlockAndTheSprit
     WriteObjectReference(target, sprite->GetInstanceID());
     EXPECT_EQ(sprites.QueryComponent<SpriteRenderer>()->GetSprite().GetInstanceID(), sprite->GetInstanceID());
     EXPECT_EQ(ReadObjectReference(target), sprite->GetInstanceID());
+
+    // A clip's blend-shape curve: its attribute is the animation CRC-32 of the channel name, which
+    // the mesh's channel record carries too.
+    GameObject& skinned = Make("Skin", &root, "SkinnedMeshRenderer");
+    Mesh* shapes = Object::Produce<Mesh>();
+    m_Objects.push_back(shapes);
+    for (const char* name : {"bulge", "flat"})
+    {
+        MeshBlendShapeChannel channel;
+        channel.name = name;
+        channel.nameHash = GetNameCrc32(name);
+        channel.frameIndex = int32_t(shapes->GetBlendShapeData().shapes.size());
+        channel.frameCount = 1;
+        shapes->GetBlendShapeData().channels.push_back(channel);
+        shapes->GetBlendShapeData().shapes.push_back(MeshBlendShape());
+        shapes->GetBlendShapeData().fullWeights.push_back(100);
+    }
+    SkinnedMeshRenderer& weights = *skinned.QueryComponent<SkinnedMeshRenderer>();
+    weights.SetMesh(shapes);
+    GenericBinding flat;
+    flat.path = StringToHash("Skin");
+    flat.classID = SkinnedMeshRenderer::kClassID;
+    flat.customType = kSkinnedMeshBlendShapeBinding;
+    flat.attribute = StringToHash("flat");
+    CurveTarget channel;
+    ASSERT_EQ(Bind(root, flat, channel), kBindFloatValue);
+    WriteFloat(channel, 40.0f);
+    EXPECT_EQ(weights.GetBlendShapeWeight(1), 40.0f);
+    EXPECT_EQ(ReadFloat(channel), 40.0f);
+    flat.attribute = StringToHash("flat") & 0x0FFFFFFFu;
+    CurveTarget shortHash;
+    EXPECT_EQ(Bind(root, flat, shortHash), kBindFailed) << "the 28-bit property hash names no channel";
 }
 
 TEST_F(GenericBindingCacheTest, TransformTargetsTakeTheirValuesInOrderOfKind)

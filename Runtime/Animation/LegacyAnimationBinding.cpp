@@ -13,7 +13,9 @@
 #include "Runtime/ObjectCore/InstanceIDMap.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
+#include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -28,12 +30,14 @@ constexpr int kTransformClassID = 4;
 constexpr int kMaterialClassID = 21;
 constexpr int kRendererClassID = 25;
 constexpr int kMonoBehaviourClassID = 114;
+constexpr int kSkinnedMeshRendererClassID = 137;
 constexpr int kSpriteClassID = 213;
 constexpr float kWeightEpsilon = 0.0001f;
 
 const EngineString kRotationAttribute("m_LocalRotation");
 const EngineString kPositionAttribute("m_LocalPosition");
 const EngineString kScaleAttribute("m_LocalScale");
+const char kBlendShapePrefix[] = "blendShape.";
 
 // One distinct curve name: the strings are the clip's own.
 struct LegacyBindingKey
@@ -264,6 +268,19 @@ bool BindLegacyCurve(int classID, Object& targetObject, const char* attribute, L
 {
     out = LegacyBinding();
     out.targetObject = &targetObject;
+    // A channel of the renderer's mesh, by its exact name; a name the mesh lacks falls through to
+    // the renderer's fields, which bind nothing for it.
+    if (classID == kSkinnedMeshRendererClassID && targetObject.IsDerivedFrom<SkinnedMeshRenderer>() &&
+        strncmp(attribute, kBlendShapePrefix, sizeof(kBlendShapePrefix) - 1) == 0)
+    {
+        const Mesh* mesh = static_cast<SkinnedMeshRenderer&>(targetObject).GetMesh();
+        const int channel = mesh ? mesh->GetBlendShapeData().GetChannelIndex(attribute + sizeof(kBlendShapePrefix) - 1) : -1;
+        if (channel >= 0)
+        {
+            out.bindType = kLegacyBlendShape | (uint32_t(channel) << 4);
+            return true;
+        }
+    }
     if (classID == kGameObjectClassID && strcmp(attribute, "m_IsActive") == 0)
     {
         out.bindType = kLegacyActive;
@@ -521,6 +538,9 @@ void Animation::WriteBoundFloat(LegacyBoundProperty& property, float value)
         break;
     case kLegacyActive:
         static_cast<GameObject*>(property.targetObject)->SetActive(value > 0.001f || value < -0.001f);
+        break;
+    case kLegacyBlendShape:
+        static_cast<SkinnedMeshRenderer*>(property.targetObject)->SetBlendShapeWeight(property.bindType >> 4, value);
         break;
     case kLegacyMaterialFloat:
     case kLegacyMaterialColor:

@@ -1,6 +1,6 @@
 // Tests of the legacy Animation component over small scenes: wrap modes and fades of states, the
 // layer weights, play, cross-fade and queue rules with their messages, culling, the curve binding
-// (transforms, active flags, fields, material attributes) and blends, the stored form and the
+// (transforms, active flags, fields, material attributes, blend shapes) and blends, the stored form and the
 // state network provider.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Network/NetworkTestSupport.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
@@ -378,6 +380,52 @@ TEST_F(LegacyAnimationTest, MaterialAttributesBindTheirPropertyAndComponent)
     LegacyBinding color;
     ASSERT_TRUE(BindLegacyCurve(21, renderer, "_Color.g", color));
     EXPECT_EQ(int32_t((color.bindType >> 4) & 0xFFFFFFu), FastPropertyName("_Color").index & 0xFFFFFF);
+}
+
+TEST_F(LegacyAnimationTest, BlendShapeCurvesDriveTheChannelOfTheirExactName)
+{
+    Mesh& mesh = Make<Mesh>();
+    for (const char* name : {"bulge", "flat"})
+    {
+        MeshBlendShapeChannel channel;
+        channel.name = name;
+        channel.frameIndex = int32_t(mesh.GetBlendShapeData().shapes.size());
+        channel.frameCount = 1;
+        mesh.GetBlendShapeData().channels.push_back(channel);
+        mesh.GetBlendShapeData().shapes.push_back(MeshBlendShape());
+        mesh.GetBlendShapeData().fullWeights.push_back(100);
+    }
+    AnimationClip& clip = Make<AnimationClip>();
+    clip.SetName("squash");
+    clip.SetLegacy(true);
+    for (const char* attribute : {"blendShape.flat", "blendShape.fla", "blendShape.flat2", "blendShape."})
+    {
+        FloatCurve curve;
+        curve.classID = SkinnedMeshRenderer::kClassID;
+        curve.attribute = attribute;
+        curve.curve.AddKey(KeyframeTpl<float>(0.0f, 40.0f));
+        curve.curve.AddKey(KeyframeTpl<float>(1.0f, 40.0f));
+        clip.GetFloatCurves().push_back(curve);
+    }
+    clip.Awake(0);
+    GameObject& body = CreateGameObjectWithComponents("Body", "Transform", "SkinnedMeshRenderer", "Animation", nullptr);
+    m_Roots.push_back(&body);
+    SkinnedMeshRenderer& renderer = *body.QueryComponent<SkinnedMeshRenderer>();
+    renderer.SetMesh(&mesh);
+    Animation& animation = *body.QueryComponent<Animation>();
+    animation.GetAnimations().push_back(PPtr<AnimationClip>(&clip));
+
+    LoggedLines().clear();
+    animation.Play("squash", 0);
+    for (double t : {0.1, 0.2, 0.3})
+        animation.UpdateAnimation(t);
+    ASSERT_EQ(animation.GetBoundProperties().size(), 1u) << "names the mesh lacks bind nothing";
+    const LegacyBoundProperty& bound = animation.GetBoundProperties()[0];
+    EXPECT_EQ(bound.bindType, uint32_t(kLegacyBlendShape) | (1u << 4));
+    EXPECT_EQ(bound.targetObject, &renderer);
+    EXPECT_FLOAT_EQ(renderer.GetBlendShapeWeight(1), 40.0f);
+    EXPECT_FLOAT_EQ(renderer.GetBlendShapeWeight(0), 0.0f);
+    EXPECT_TRUE(LoggedLines().empty()) << (LoggedLines().empty() ? "" : LoggedLines()[0].message);
 }
 
 TEST_F(LegacyAnimationTest, OppositeQuaternionsOfOneOrientationBlendToIt)

@@ -12,6 +12,7 @@
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkPing.h"
+#include "Runtime/Network/NetworkProxyServer.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerStartup.h"
@@ -390,8 +391,7 @@ int NetworkManager::ConnectToServer(const char* host, uint16_t port, const char*
             return kNetworkCreateSocketOrThreadFailure;
         const std::string ip = NetKit::HostNameToIP(host);
         m_ServerAddress.FromString(ip.c_str(), port);
-        if (!pass.empty())
-            m_ServerPassword = pass;
+        m_ServerPassword = pass;
     }
     InfoLog("Running as client. No player ID set yet.");
     return kNetworkNoError;
@@ -716,7 +716,8 @@ void NetworkManager::HandlePacket(const NetPacket& packet)
             ErrorString("We are banned from the system we attempted to connect to.");
             return SendToScripts(kOnFailedToConnect, id);
         case kNetInvalidPassword:
-            if (m_UseProxy && packet.systemAddress == m_ProxyAddress)
+            // Through an accepted connection to the proxy it is the server's refusal, relayed.
+            if (m_UseProxy && packet.systemAddress == m_ProxyAddress && !m_Peer.IsConnected(m_ProxyAddress))
                 ErrorString("The proxy server is using a password and has refused our connection because we did not set it correctly.");
             else
                 ErrorString("The remote system is using a password and has refused our connection because we did not set the correct password.");
@@ -841,12 +842,8 @@ void NetworkManager::HandleConnectionAccepted(const NetPacket& packet)
         request.WriteU8(kNetworkProxyInitRequest);
         request.WriteI32(kProtocolVersion);
         request.WriteAddress(m_ServerAddress);
-        request.WriteBit(!m_ServerPassword.empty());
-        if (!m_ServerPassword.empty())
-        {
-            request.WriteU64(m_ServerPassword.size());
-            request.Write(m_ServerPassword.data(), uint32_t(m_ServerPassword.size()));
-        }
+        // Cut as the kit cuts a direct client's.
+        NetworkProxyServer::WritePassword(request, m_ServerPassword.substr(0, NetworkProxyServer::kMaxPasswordLength));
         request.WriteBit(false);
         request.WriteI32(kProtocolVersion);
         InfoLog(FormatString("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str()));
@@ -898,6 +895,25 @@ void NetworkManager::HandleInitRequest(const NetPacket& packet, BitStream& strea
     {
         ErrorLog(FormatString("Malformed initialisation request from %s", address.ToString().c_str()));
         return;
+    }
+    // A direct client's password was judged by the kit; a proxied client's came in the request
+    // (none from a proxy older than the field).
+    if (throughProxy)
+    {
+        std::string password;
+        const bool none = stream.GetNumberOfUnreadBits() == 0;
+        const bool read = none || NetworkProxyServer::ReadPassword(stream, password);
+        if (!read || !m_Peer.IsIncomingPassword(reinterpret_cast<const uint8_t*>(password.data()), uint32_t(password.size())))
+        {
+            ErrorLog(FormatString(read ? "Refused proxied client %s: wrong password" : "Refused proxied client %s: malformed password",
+                                  address.ToString().c_str()));
+            BitStream refusal;
+            refusal.WriteU8(kNetworkProxyRelayHeader);
+            refusal.WriteAddress(address);
+            refusal.WriteU8(kNetInvalidPassword);
+            m_Peer.Send(refusal, kNetHighPriority, kNetReliableOrdered, 0, m_ProxyAddress, false);
+            return;
+        }
     }
     const int playerIndex = m_NextPlayerIndex++;
     FullLog(FormatString("Network protocol version %d connected", version));
@@ -1087,17 +1103,6 @@ void NetworkManager::HandleRelayed(const NetPacket& packet)
                 return;
             }
             FullLog(FormatString("Proxy version %u", proxyVersion));
-            // The proxy cannot show a client knows the password: such a server takes none through it.
-            if (m_Peer.HasIncomingPassword())
-            {
-                ErrorLog(FormatString("Refused proxied client %s: this server uses a password", relayed.ToString().c_str()));
-                BitStream refusal;
-                refusal.WriteU8(kNetworkProxyRelayHeader);
-                refusal.WriteAddress(relayed);
-                refusal.WriteU8(kNetInvalidPassword);
-                m_Peer.Send(refusal, kNetHighPriority, kNetReliableOrdered, 0, m_ProxyAddress, false);
-                return;
-            }
             return HandleInitRequest(packet, stream, relayed, true);
         }
         default:

@@ -5,10 +5,28 @@
 
 #include "Runtime/Network/NetworkManager.h"
 
-namespace
+void NetworkProxyServer::WritePassword(BitStream& stream, const std::string& password)
 {
-constexpr uint64_t kMaxPasswordLength = 255;
-} // namespace
+    stream.WriteBit(!password.empty());
+    if (password.empty())
+        return;
+    stream.WriteU64(password.size());
+    stream.Write(password.data(), uint32_t(password.size()));
+}
+
+bool NetworkProxyServer::ReadPassword(BitStream& stream, std::string& password)
+{
+    password.clear();
+    if (stream.GetNumberOfUnreadBits() < 1)
+        return false;
+    if (!stream.ReadBit())
+        return true;
+    uint64_t length = 0;
+    if (!stream.ReadU64(length) || length > kMaxPasswordLength || length * 8 > stream.GetNumberOfUnreadBits())
+        return false;
+    password.resize(size_t(length));
+    return length == 0 || stream.Read(&password[0], uint32_t(length));
+}
 
 bool NetworkProxyServer::Start(uint16_t port, uint32_t maxConnections, uint32_t maxServers)
 {
@@ -68,11 +86,8 @@ void NetworkProxyServer::HandleClientInit(const NetPacket& packet)
     stream.IgnoreBits(8);
     int32_t version = 0, trailer = 0;
     SystemAddress server;
-    uint64_t passwordLength = 0;
-    bool ok = stream.ReadI32(version) && stream.ReadAddress(server);
-    const bool hasPassword = ok && stream.ReadBit();
-    if (ok && hasPassword)
-        ok = stream.ReadU64(passwordLength) && passwordLength <= kMaxPasswordLength && stream.IgnoreBits(uint32_t(passwordLength * 8));
+    std::string password;
+    bool ok = stream.ReadI32(version) && stream.ReadAddress(server) && ReadPassword(stream, password);
     if (ok)
         stream.ReadBit(); // the NAT flag: the proxy reaches the server itself
     ok = ok && stream.ReadI32(trailer);
@@ -88,6 +103,7 @@ void NetworkProxyServer::HandleClientInit(const NetPacket& packet)
     request.WriteU8(kNetworkRequestInit);
     request.WriteU32(kVersion);
     request.WriteI32(version);
+    WritePassword(request, password);
     Relay(m_Clients.back(), request.GetData(), size_t(request.GetNumberOfBytesUsed()));
 }
 

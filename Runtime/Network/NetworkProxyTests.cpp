@@ -1,7 +1,7 @@
 // Tests of the proxy paths over our proxy server on 127.0.0.1: a server takes the relay service,
 // a client reaches it through the proxy and calls go both ways, a proxied client's leaving
-// reaches the server; a client naming a server without the relay service, or a server with a
-// password, is refused.
+// reaches the server; a client naming a server without the relay service is refused, and a
+// passworded server judges a proxied client's password as a direct client's.
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
@@ -103,7 +103,7 @@ TEST_F(NetworkProxyTest, AProxiedClientJoinsCallsAndLeavesThroughTheProxy)
         managers[i]->RemoveView(views[i]);
 }
 
-TEST_F(NetworkProxyTest, ClientsOfAServerWithoutRelayOrWithAPasswordAreRefused)
+TEST_F(NetworkProxyTest, ClientsOfAServerWithoutRelayAreRefused)
 {
     // No server has asked for the relay service.
     ASSERT_EQ(direct->InitializeServer(2, 0), kNetworkNoError);
@@ -112,18 +112,84 @@ TEST_F(NetworkProxyTest, ClientsOfAServerWithoutRelayOrWithAPasswordAreRefused)
     EXPECT_EQ(messages.Last("OnFailedToConnect"), int(kNetConnectionAttemptFailed));
     EXPECT_EQ(direct->GetPlayerCount(), 0);
     EXPECT_EQ(proxy.GetClientCount(), 0u);
+}
 
-    // A server with a password takes no one through the proxy.
-    messages.Clear();
-    proxied->Disconnect(0, true);
+TEST_F(NetworkProxyTest, APasswordedServerJudgesAProxiedClientsPasswordAsADirectOnes)
+{
     ASSERT_TRUE(StartServer());
     server->SetIncomingPassword("secret");
     server->m_DebugLevel = 0;
-    TestConsoleCapture console;
-    ASSERT_EQ(proxied->ConnectToServer("127.0.0.1", server->GetPort(), "secret"), kNetworkNoError);
-    ASSERT_TRUE(Until([&] { return messages.Last("OnFailedToConnect") != -100; }));
-    EXPECT_EQ(messages.Last("OnFailedToConnect"), int(kNetInvalidPassword));
-    EXPECT_TRUE(console.Contains("this server uses a password"));
-    EXPECT_EQ(server->GetPlayerCount(), 0);
+    proxied->m_DebugLevel = 0;
+    struct Case
+    {
+        const char* password;
+        bool joins;
+    } cases[] = {{"wrong", false}, {nullptr, false}, {"secret", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.password ? c.password : "(none)");
+        messages.Clear();
+        TestConsoleCapture console;
+        ASSERT_EQ(proxied->ConnectToServer("127.0.0.1", server->GetPort(), c.password), kNetworkNoError);
+        if (c.joins)
+        {
+            ASSERT_TRUE(Until([&] { return proxied->IsClient(); }));
+            EXPECT_EQ(server->GetPlayerCount(), 1);
+            EXPECT_TRUE(server->GetPlayers()[0].relayed);
+            continue;
+        }
+        ASSERT_TRUE(Until([&] { return messages.Last("OnFailedToConnect") != -100; }));
+        EXPECT_EQ(messages.Last("OnFailedToConnect"), int(kNetInvalidPassword));
+        EXPECT_TRUE(console.Contains("Refused proxied client"));
+        // The client is told what a direct one would be: the server's password, not the proxy's.
+        EXPECT_TRUE(console.Contains("The remote system is using a password")) << console.Text();
+        EXPECT_EQ(server->GetPlayerCount(), 0);
+        proxied->Disconnect(0, true);
+        ASSERT_TRUE(Until([&] { return proxy.GetClientCount() == 0; }));
+    }
+}
+
+TEST_F(NetworkProxyTest, ARelayedRequestWhosePasswordLengthIsWrongIsRefused)
+{
+    ASSERT_TRUE(StartServer());
+    server->SetIncomingPassword("secret");
+    server->m_DebugLevel = 0;
+    SystemAddress client;
+    client.FromString("127.0.0.1", 40999);
+    struct Case
+    {
+        const char* name;
+        uint64_t length;
+        uint32_t bytes;
+    } cases[] = {
+        {"longer than what follows", 10, 6},
+        {"past the longest password", 1ull << 40, 6},
+        {"a length cut short", 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BitStream relayed;
+        relayed.WriteU8(kNetworkProxyRelayedMessage);
+        relayed.WriteAddress(client);
+        relayed.WriteU8(kNetworkRequestInit);
+        relayed.WriteU32(NetworkProxyServer::kVersion);
+        relayed.WriteI32(1);
+        relayed.WriteBit(true);
+        if (c.bytes == 0)
+            relayed.WriteU32(6); // half a length
+        else
+        {
+            relayed.WriteU64(c.length);
+            relayed.Write("secret", c.bytes);
+        }
+        NetPacket packet;
+        packet.systemAddress = proxyAddress;
+        packet.data.assign(relayed.GetData(), relayed.GetData() + relayed.GetNumberOfBytesUsed());
+        TestConsoleCapture console;
+        server->HandlePacket(packet);
+        EXPECT_EQ(console.CountContaining("malformed password"), 1) << console.Text();
+        EXPECT_EQ(server->GetPlayerCount(), 0);
+    }
 }
 } // namespace

@@ -280,10 +280,31 @@ TEST(NetworkViewID, EachFormTakesItsBitsAndReadsBack)
         if (c.bits == 0)
             continue;
         EXPECT_EQ(wire.GetData()[0], c.firstByte);
+        // The value after it starts where the identifier ends.
+        wire.WriteU32(0xA5C3F00Du);
         BitStream incoming(wire.GetData(), wire.GetNumberOfBytesUsed());
         NetworkViewID back;
         ASSERT_TRUE(back.Read(incoming));
         EXPECT_EQ(back, id);
+        uint32_t after = 0;
+        ASSERT_TRUE(incoming.ReadU32(after));
+        EXPECT_EQ(after, 0xA5C3F00Du);
+    }
+    // The 64-bit form: its three marker bits (the last one the kind) and nothing more are read.
+    for (const bool allocated : {true, false})
+    {
+        BitStream wire;
+        wire.Write1();
+        wire.Write1();
+        allocated ? wire.Write1() : wire.Write0();
+        wire.WriteU64(0x0123456789ABCDEFull);
+        BitStream incoming(wire.GetData(), wire.GetNumberOfBytesUsed());
+        NetworkViewID back;
+        ASSERT_TRUE(back.Read(incoming));
+        EXPECT_EQ(back.isSceneID, !allocated);
+        uint64_t after = 0;
+        ASSERT_TRUE(incoming.ReadU64(after));
+        EXPECT_EQ(after, 0x0123456789ABCDEFull);
     }
     // Too few bits fail with the zero identifier; the 64-bit form is taken as read.
     const uint8_t shortForm[1] = {0x40};
@@ -298,10 +319,12 @@ TEST(NetworkViewID, EachFormTakesItsBitsAndReadsBack)
     const uint8_t cutLong[3] = {0xA0, 0, 0};
     BitStream cut(cutLong, 3);
     EXPECT_FALSE(failed.Read(cut));
-    const uint8_t wide[8] = {0xC0, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t wide[8] = {0xE0, 0, 0, 0, 0, 0, 0, 0};
     BitStream sixtyFour(wide, 8);
     EXPECT_TRUE(failed.Read(sixtyFour));
     EXPECT_EQ(failed, NetworkViewID());
+    BitStream cutWide(wide, 7);
+    EXPECT_FALSE(failed.Read(cutWide));
 }
 
 TEST(NetworkStateStream, DeltaViewIDsCompareAllThreeFields)

@@ -112,6 +112,60 @@ TEST_F(NetworkStateSyncTest, AClientsTransformReachesTheServerAndTheOtherClient)
     EXPECT_EQ(TransformOf(0).GetLocalPosition(), Vector3f(4, 5, 6));
 }
 
+TEST_F(NetworkStateSyncTest, APacketWhoseViewIdentifierIsCutShortIsDroppedWithOneLine)
+{
+    ASSERT_TRUE(Join(*server, *first));
+    Register(first->AllocateViewID(), 2);
+    TransformOf(0).SetLocalPosition(Vector3f(7, 7, 7));
+    ASSERT_EQ(server->GetPlayerCount(), 1);
+    const SystemAddress client = server->GetPlayers()[0].address;
+    NetworkViewID wide;
+    wide.id = 20000; // the 32-bit form
+    BitStream longForm;
+    wide.Write(longForm);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* line;
+    } cases[] = {
+        {"a 16-bit form's first byte", {kNetworkStateUpdate, 0x41}, "Malformed state update"},
+        {"after a timestamp", {kNetTimestamp, 0, 0, 0, 0, 0, 0, 0, 1, kNetworkStateInitial, 0x41}, "Malformed state update"},
+        {"a 32-bit form's first three bytes",
+         {kNetworkStateUpdate, longForm.GetData()[0], longForm.GetData()[1], longForm.GetData()[2]},
+         "Malformed state update"},
+    };
+    server->m_DebugLevel = 2;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NetPacket packet;
+        packet.systemAddress = client;
+        packet.data = c.bytes;
+        TestConsoleCapture console;
+        server->HandlePacket(packet);
+        EXPECT_EQ(console.Total(), 1) << console.Text();
+        EXPECT_EQ(console.CountContaining(c.line), 1);
+    }
+    // A call on a view whose identifier is cut short.
+    BitStream parameters;
+    parameters.WriteU8(0);
+    parameters.WriteU8(0x41);
+    BitStream call;
+    NetPeer::WriteRPC(call, "Hit", &parameters, nullptr);
+    NetPacket packet;
+    packet.systemAddress = client;
+    packet.data.assign(call.GetData(), call.GetData() + call.GetNumberOfBytesUsed());
+    {
+        TestConsoleCapture console;
+        server->HandlePacket(packet);
+        EXPECT_EQ(console.Total(), 1) << console.Text();
+        EXPECT_EQ(console.CountContaining("Malformed RPC call 'Hit'"), 1);
+    }
+    server->m_DebugLevel = -1;
+    EXPECT_EQ(TransformOf(0).GetLocalPosition(), Vector3f(7, 7, 7));
+}
+
 TEST_F(NetworkStateSyncTest, OnlyChangesBeyondTheDeltaAreSentButNewPlayersGetTheInitialState)
 {
     // Only the sends of the test itself: no periodic ones in between.

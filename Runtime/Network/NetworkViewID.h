@@ -111,9 +111,15 @@ inline bool NetworkViewID::Read(BitStream& stream)
         }
         return true;
     }
-    // The long forms: 32 bits, or 64 (which holds nothing this side reads).
+    // The long forms: 32 bits, or 64, of which only the kind bit is read; what follows its three
+    // marker bits is the next value's.
     if (stream.ReadBit())
-        return stream.GetNumberOfUnreadBits() >= 62;
+    {
+        if (stream.GetNumberOfUnreadBits() < 62)
+            return false;
+        isSceneID = !stream.ReadBit();
+        return true;
+    }
     if (stream.GetNumberOfUnreadBits() < 30)
         return false;
     if (stream.ReadBit())

@@ -75,7 +75,7 @@ TEST_F(QueryTest, TriggersAndLayersFilterTheHits)
     }
 }
 
-TEST_F(QueryTest, MeshHitsNameTheirTriangleAndAllHitsListEveryCollider)
+TEST_F(QueryTest, MeshHitsNameTheirTriangleAndPointAndAllHitsListEveryCollider)
 {
     GameObject& floor = Make("floor");
     TTestCollider& mesh = Add<TTestCollider>(floor);
@@ -84,6 +84,13 @@ TEST_F(QueryTest, MeshHitsNameTheirTriangleAndAllHitsListEveryCollider)
     RaycastHit hit;
     ASSERT_TRUE(Cast(Vector3f(0.5f, 1, -0.5f), Vector3f(0, -1, 0), hit));
     EXPECT_EQ(0, hit.faceIndex);
+    EXPECT_NEAR(0.5f, hit.barycentric.x, 1e-4f);
+    EXPECT_NEAR(0.25f, hit.barycentric.y, 1e-4f);
+    // Through triangle 0's centroid.
+    ASSERT_TRUE(Cast(Vector3f(1.0f / 3.0f, 1, -1.0f / 3.0f), Vector3f(0, -1, 0), hit));
+    EXPECT_EQ(0, hit.faceIndex);
+    EXPECT_NEAR(1.0f / 3.0f, hit.barycentric.x, 1e-4f);
+    EXPECT_NEAR(1.0f / 3.0f, hit.barycentric.y, 1e-4f);
     ASSERT_TRUE(Cast(Vector3f(-0.5f, 1, 0.5f), Vector3f(0, -1, 0), hit));
     EXPECT_EQ(1, hit.faceIndex);
     EXPECT_NEAR(1.0f, hit.distance, 1e-4f);

@@ -116,6 +116,11 @@ int32_t FastPropertyName::FindByHash(uint32_t hash)
 
 uint32_t GetPropertyNameHash(const char* name)
 {
+    return GetNameCrc32(name) & 0x0FFFFFFFu;
+}
+
+uint32_t GetNameCrc32(const char* name)
+{
     // The common reflected CRC-32 (polynomial 0xEDB88320), not the engine CRC of Crc.h.
     static const auto table = [] {
         std::vector<uint32_t> t(256);
@@ -131,7 +136,7 @@ uint32_t GetPropertyNameHash(const char* name)
     uint32_t crc = 0xFFFFFFFFu;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
         crc = table[(crc ^ *p) & 0xFF] ^ (crc >> 8);
-    return ~crc & 0x0FFFFFFFu;
+    return ~crc;
 }
 
 namespace PropertyNameRegistry

@@ -46,6 +46,8 @@ struct FastPropertyName
 
 // CRC-32 (zlib's) of the text, low 28 bits.
 uint32_t GetPropertyNameHash(const char* name);
+// The same CRC-32, all 32 bits: the name hash of blend-shape channels and of bone paths.
+uint32_t GetNameCrc32(const char* name);
 
 namespace PropertyNameRegistry
 {

@@ -59,7 +59,7 @@ Mesh& MakeBarMesh(LevelContent& made)
     poses[0].SetIdentity();
     poses[1].SetTranslate(Vector3f(-kLength / 2, 0, 0));
     mesh->SetBindPoses(poses, 2);
-    const uint32_t hashes[2] = {GetPropertyNameHash("Bone0"), GetPropertyNameHash("Bone0/Bone1")};
+    const uint32_t hashes[2] = {GetNameCrc32("Bone0"), GetNameCrc32("Bone0/Bone1")};
     mesh->SetBoneNameHashes(hashes, 2);
     mesh->SetRootBoneNameHash(hashes[0]);
 
@@ -71,7 +71,7 @@ Mesh& MakeBarMesh(LevelContent& made)
     {
         MeshBlendShapeChannel channel;
         channel.name = names[i];
-        channel.nameHash = GetPropertyNameHash(names[i]);
+        channel.nameHash = GetNameCrc32(names[i]);
         channel.frameIndex = i;
         channel.frameCount = 1;
         shapes.channels.push_back(channel);

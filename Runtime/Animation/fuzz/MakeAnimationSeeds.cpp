@@ -1,5 +1,5 @@
 // Writes the seed corpora of the animation fuzz targets through the engine's own writer: sample
-// clips (full, compressed, empty), avatars (a humanoid, an empty one) and controllers (the sample,
+// clips (full, compressed, empty, legacy curve names), avatars (a humanoid, an empty one) and controllers (the sample,
 // an empty one), animators (a default one, one with every mode and flag set) and legacy animation
 // components (a default one, one with clips, culling and every flag set), each in the three read kinds.
 #include <cstdio>
@@ -64,6 +64,31 @@ int main(int argc, char** argv)
 
     AnimationClip& empty = *Object::Produce<AnimationClip>();
     WriteAllKinds(clips, "empty", empty);
+
+    // A legacy clip whose curves name what the legacy binder resolves on the target's scene: a
+    // blend-shape channel and one the mesh lacks, material attributes and a child's active flag.
+    AnimationClip& named = *Object::Produce<AnimationClip>();
+    named.SetName("named");
+    named.SetLegacy(true);
+    struct Named
+    {
+        const char* path;
+        int classID;
+        const char* attribute;
+    };
+    for (const Named& n : {Named{"", 137, "blendShape.flat"}, Named{"", 137, "blendShape.none"},
+                           Named{"Club", 21, "_Color.r"}, Named{"Club", 21, "[1]._Glossiness"},
+                           Named{"Club", 21, "_MainTex.offset.y"}, Named{"Club", 1, "m_IsActive"}})
+    {
+        FloatCurve curve;
+        curve.path = n.path;
+        curve.classID = n.classID;
+        curve.attribute = n.attribute;
+        curve.curve.AddKey(KeyframeTpl<float>(0.0f, 40.0f));
+        curve.curve.AddKey(KeyframeTpl<float>(1.0f, 0.0f));
+        named.GetFloatCurves().push_back(curve);
+    }
+    WriteAllKinds(clips, "legacy-curve-names", named);
 
     const std::string avatars = std::string(argv[1]) + "/storedavatars";
     Avatar& human = *Object::Produce<Avatar>();

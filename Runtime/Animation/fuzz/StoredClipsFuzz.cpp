@@ -2,22 +2,80 @@
 // stream, 2 converting read over the clip's own type tree); the rest is the stored clip. A read
 // either keeps a clip whose muscle clip is self-consistent or leaves it empty; the clip is then
 // used and sampled as the players use it, its human pose poses a test humanoid through the human
-// passes (never a non-finite node), and it is written back, and the written form must read back
-// the same.
+// passes (never a non-finite node), it is played as a legacy clip on a small scene (every curve
+// name through the legacy binder: transforms, active flags, fields, material attributes and
+// blend-shape channels), and it is written back, and the written form must read back the same.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/ClipMotion.h"
 #include "Runtime/Animation/Evaluation/ClipSampling.h"
 #include "Runtime/Animation/Evaluation/HumanTestRig.h"
 #include "Runtime/Animation/fuzz/AnimationFuzzSupport.h"
 #include "Runtime/Animation/fuzz/HumanFuzzPasses.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/RegisterLinkedClasses.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Renderer/MeshRenderer.h"
+#include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 
 namespace
 {
 const movarin::AvatarConstant* s_Rig = nullptr;
+Mesh* s_Shapes = nullptr;
+double s_Now = 0.0;
+
+double FuzzClock() { return s_Now; }
+
+// The body's mesh: two blend-shape channels for "blendShape." curves to find.
+Mesh* MakeShapes()
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    for (const char* name : {"bulge", "flat"})
+    {
+        MeshBlendShapeChannel channel;
+        channel.name = name;
+        channel.frameIndex = int32_t(mesh->GetBlendShapeData().shapes.size());
+        channel.frameCount = 1;
+        mesh->GetBlendShapeData().channels.push_back(channel);
+        mesh->GetBlendShapeData().shapes.push_back(MeshBlendShape());
+        mesh->GetBlendShapeData().fullWeights.push_back(100);
+    }
+    return mesh;
+}
+
+// A body with a skinned renderer and a child "Club" with a mesh renderer of two (empty) material
+// slots, animated by the clip as a legacy one for a few steps.
+void PlayAsLegacy(AnimationClip& clip)
+{
+    const bool legacy = clip.IsLegacy();
+    clip.SetLegacy(true);
+    GameObject& body = CreateGameObjectWithComponents("Body", "Transform", "SkinnedMeshRenderer", "Animation", nullptr);
+    GameObject& club = CreateGameObjectWithComponents("Club", "Transform", "MeshRenderer", nullptr);
+    club.GetTransform().SetParent(&body.GetTransform());
+    body.QueryComponent<SkinnedMeshRenderer>()->SetMesh(s_Shapes);
+    club.QueryComponent<MeshRenderer>()->SetMaterialCount(2);
+    Animation& animation = *body.QueryComponent<Animation>();
+    animation.GetAnimations().push_back(PPtr<AnimationClip>(&clip));
+    SetAnimationClock(&FuzzClock);
+    if (AnimationState* state = animation.GetStateCount() > 0 ? animation.GetStateAtIndex(0) : nullptr)
+    {
+        animation.Play(*state, Animation::kStopSameLayer);
+        for (int step = 0; step < 3; ++step)
+        {
+            s_Now += 0.4;
+            animation.UpdateAnimation(s_Now);
+        }
+    }
+    SetAnimationClock(nullptr);
+    DestroyGameObjectHierarchy(body);
+    clip.SetLegacy(legacy);
+}
 
 void UseClip(AnimationClip& clip)
 {
@@ -30,6 +88,7 @@ void UseClip(AnimationClip& clip)
         curve.curve.Evaluate(range.first + 0.5f * (range.second - range.first));
     for (QuaternionCurve& curve : clip.GetRotationCurves())
         curve.curve.EvaluateClamped(range.second);
+    PlayAsLegacy(clip);
     movarin::ClipMuscleConstant* muscle = clip.GetMuscleClipObject();
     if (muscle == nullptr)
         return;
@@ -105,8 +164,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     if (!LinkAnimationAssetClasses())
         return 0;
+    KeepRegistrationsLinked({&RegisterClass_Animation, &RegisterClass_Mesh, &RegisterClass_MeshRenderer,
+                             &RegisterClass_SkinnedMeshRenderer});
     StartFuzzObjectClasses();
     QuietFuzzLog();
+    s_Shapes = MakeShapes();
     // The rig's memory lasts to the program's end and is freed with the allocator.
     static movarin::memory::ChainedAllocator s_RigAllocator(1 << 16);
     s_Rig = movarin::humantest::MakeRigAvatar(s_RigAllocator);

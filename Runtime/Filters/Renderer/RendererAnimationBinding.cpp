@@ -228,7 +228,7 @@ bool BlendshapePropertyBinding::AttributeFromName(const char* name, bool isPPtrC
 {
     if (isPPtrCurve || strncmp(name, kBlendShapePrefix, sizeof(kBlendShapePrefix) - 1) != 0)
         return false;
-    binding.attribute = GetPropertyNameHash(name + sizeof(kBlendShapePrefix) - 1);
+    binding.attribute = GetNameCrc32(name + sizeof(kBlendShapePrefix) - 1);
     return true;
 }
 

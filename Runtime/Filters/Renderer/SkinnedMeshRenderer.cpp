@@ -702,7 +702,7 @@ void SkinnedMeshRenderer::BindToAnimator()
     {
         uint32_t rootHash = m_CachedMesh->GetRootBoneNameHash();
         if (rootHash == 0)
-            rootHash = GetPropertyNameHash(PathBelow(own->GetTransform(), found->GetGameObject().GetTransform()).c_str());
+            rootHash = GetNameCrc32(PathBelow(own->GetTransform(), found->GetGameObject().GetTransform()).c_str());
         if (rootHash == 0 || !animation->ResolveSkeletonIndices(*animator, &rootHash, 1, &root))
             return;
     }

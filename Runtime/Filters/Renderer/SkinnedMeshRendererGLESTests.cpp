@@ -105,7 +105,7 @@ protected:
         BlendShapeData& shapes = m_Mesh->GetBlendShapeData();
         MeshBlendShapeChannel ch;
         ch.name = "bulge";
-        ch.nameHash = GetPropertyNameHash("bulge");
+        ch.nameHash = GetNameCrc32("bulge");
         ch.frameCount = 1;
         shapes.channels.push_back(ch);
         MeshBlendShape frame;

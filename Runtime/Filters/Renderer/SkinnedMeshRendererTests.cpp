@@ -76,7 +76,7 @@ protected:
         {
             MeshBlendShapeChannel ch;
             ch.name = name;
-            ch.nameHash = GetPropertyNameHash(name);
+            ch.nameHash = GetNameCrc32(name);
             ch.frameIndex = int32_t(shapes.shapes.size());
             ch.frameCount = 1;
             shapes.channels.push_back(ch);
@@ -394,7 +394,7 @@ TEST_F(SkinnedMeshRendererTest, BlendShapeCurvesBindByChannelNameHash)
     EXPECT_FALSE(binding.AttributeFromName("blendShape.flat", true, generic));
     EXPECT_FALSE(binding.AttributeFromName("blendshape.flat", false, generic));
     ASSERT_TRUE(binding.AttributeFromName("blendShape.flat", false, generic));
-    EXPECT_EQ(generic.attribute, GetPropertyNameHash("flat"));
+    EXPECT_EQ(generic.attribute, 0x554AAA44u); // all 32 bits of the CRC-32 of "flat"
 
     int32_t kind = 0;
     CurveTarget t = Bind(binding, r, "blendShape.flat", &kind);

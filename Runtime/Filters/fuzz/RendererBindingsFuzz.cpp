@@ -36,7 +36,7 @@ void AddChannel(BlendShapeData& shapes, const char* name)
 {
     MeshBlendShapeChannel ch;
     ch.name = name;
-    ch.nameHash = GetPropertyNameHash(name);
+    ch.nameHash = GetNameCrc32(name);
     ch.frameIndex = int32_t(shapes.shapes.size());
     ch.frameCount = 1;
     shapes.channels.push_back(ch);
