@@ -3,6 +3,9 @@
 // writer published, nothing is reported, and the device's log of calls reads as expected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -736,6 +739,34 @@ const void* RealState(const void* state)
 {
     return static_cast<const State*>(state)->real;
 }
+
+// The bytes one row wrote into the ring, as text: words of hex, every 8-byte word that holds a
+// heap or stack address as "<ptr>" (they move from run to run), a long row by size and digest.
+std::string StreamText(const SharedStreamBuffer& q, int32_t from, int32_t to)
+{
+    const uint8_t* bytes = (const uint8_t*)q.GetBuffer();
+    std::string text;
+    for (int32_t at = from; at < to;)
+    {
+        uint64_t word = 0;
+        if (at % 8 == 0 && at + 8 <= to)
+            memcpy(&word, bytes + at, 8);
+        if (word >= 0x500000000000ull && word < 0x800000000000ull)
+        {
+            text += " <ptr>";
+            at += 8;
+            continue;
+        }
+        const int32_t n = std::min<int32_t>(4, to - at);
+        text += ' ' + Hex(bytes + at, (size_t)n);
+        at += n;
+    }
+    if (text.size() > 600)
+        return " " + Digest(text.data(), text.size());
+    return text;
+}
+
+const char* const kStreamGoldenPath = VELTO_GFXTHREADED_GOLDEN_DIR "/RoundTripStream.txt";
 } // namespace
 
 TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
@@ -1426,6 +1457,9 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
          [&] { return Call("DeleteIndexBuffer", gone[0]); }},
     };
 
+    // The ring past the writer is cleared, so bytes an alignment skips read the same in every run.
+    memset((uint8_t*)const_cast<void*>(q.GetBuffer()) + q.GetWriterPosition(), 0, q.GetSize() - (uint32_t)q.GetWriterPosition());
+    std::string stream;
     std::set<uint32_t> driven;
     for (const RoundTripCase& row : cases)
     {
@@ -1435,7 +1469,10 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
             runsBefore.push_back(GetGfxCommandRunCount(id));
         const size_t logBefore = d.log.size();
         TestConsoleCapture console;
+        const int32_t base = q.GetWriterBase(), from = q.GetWriterPosition();
         row.call();
+        EXPECT_EQ(base, q.GetWriterBase()) << name << " wrapped the ring: its bytes cannot be compared";
+        stream += std::string(name) + ":" + StreamText(q, from, q.GetWriterPosition()) + "\n";
         t.Sync();
         EXPECT_TRUE(ReaderCaughtUp(q)) << name;
         EXPECT_STREQ("", console.Text()) << name;
@@ -1455,6 +1492,17 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
             EXPECT_LT(runsBefore[i], GetGfxCommandRunCount(row.ids[i]))
                 << name << " did not write " << GetGfxCommandName(row.ids[i]);
         }
+    }
+
+    // The bytes every row wrote are what the golden file holds: a change of the stream's layout is
+    // reviewed there. Guard words (debug builds) are not in it; VELTO_UPDATE_GOLDEN=1 rewrites it.
+    if (kGfxCommandGuardSize == 0)
+    {
+        if (getenv("VELTO_UPDATE_GOLDEN"))
+            std::ofstream(kStreamGoldenPath) << stream;
+        std::ifstream in(kStreamGoldenPath);
+        const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(golden, stream) << "the recorded stream differs from " << kStreamGoldenPath;
     }
 
     // Quit is written by the client's destruction alone.
