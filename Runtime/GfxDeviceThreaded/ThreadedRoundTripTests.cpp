@@ -1514,7 +1514,7 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
 
     // Every id of the table has a row. HandleInvalidState is never written: the client takes the
     // context from the render thread and calls the real device itself.
-#define VELTO_ROUND_TRIP_ID(name, id, flags)                    \
+#define VELTO_ROUND_TRIP_ID(name, id, flags, client, record)    \
     if (id != kGfxCmdHandleInvalidState)                        \
     {                                                           \
         EXPECT_EQ(1u, driven.count(id)) << #name " has no row"; \
