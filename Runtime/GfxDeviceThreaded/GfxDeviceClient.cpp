@@ -997,12 +997,16 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVert
 void GfxDeviceClient::DynamicBatchBillboards(const BatchGeometryRecord* records, const uint32_t* order, int count)
 {
     VELTO_DIRECT_UNLESS_THREADED(DynamicBatchBillboards(records, order, count));
+    if (count <= 0)
+        return;
+    // The records are copied in drawing order, so the caller's array may go as soon as this
+    // returns; the geometry they point at lives through the frame, as every batch source does.
     Write<kGfxCmdDynamicBatchBillboards>(count);
     for (int i = 0; i < count; ++i)
-        PutPtr(S(), &records[i]);
-    Put<int32_t>(S(), order ? count : 0);
-    if (order)
-        PutBytes(S(), order, (uint32_t)count * 4u);
+    {
+        const BatchGeometryRecord& r = records[order ? order[i] : (uint32_t)i];
+        Put(S(), GfxCmdBillboard{r.vertices, r.vertexCount, 0, r.indices, r.indexCount, 0});
+    }
 }
 
 void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVertex* vertices,

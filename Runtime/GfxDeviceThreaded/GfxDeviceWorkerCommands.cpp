@@ -277,18 +277,17 @@ VELTO_GFX_HANDLER(DynamicBatchMesh)
                                      c.flags);
 }
 
-// The records follow by pointer, then the order's length and entries.
+// The records follow, copied in drawing order.
 VELTO_GFX_HANDLER(DynamicBatchBillboards)
 {
     auto [count] = Fields<kGfxCmdDynamicBatchBillboards>(s);
-    std::vector<BatchGeometryRecord> records((size_t)count);
-    for (int32_t i = 0; i < count; ++i)
-        records[(size_t)i] = *GetPtr<const BatchGeometryRecord>(s);
-    const int32_t orderCount = Get<int32_t>(s);
-    std::vector<uint32_t> order((size_t)orderCount);
-    if (orderCount)
-        memcpy(order.data(), Fetch(s, (uint32_t)orderCount * 4u, 1), (size_t)orderCount * 4);
-    w.m_RealDevice->DynamicBatchBillboards(records.data(), orderCount ? order.data() : nullptr, count);
+    std::vector<BatchGeometryRecord> records(count > 0 ? (size_t)count : 0);
+    for (BatchGeometryRecord& r : records)
+    {
+        const GfxCmdBillboard b = Get<GfxCmdBillboard>(s);
+        r = BatchGeometryRecord{b.vertices, b.vertexCount, b.indices, b.indexCount};
+    }
+    w.m_RealDevice->DynamicBatchBillboards(records.data(), nullptr, (int)records.size());
 }
 
 VELTO_GFX_HANDLER(DynamicBatchSprite)

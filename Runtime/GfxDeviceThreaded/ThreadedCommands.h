@@ -374,6 +374,14 @@ struct GfxCmdDynamicBatchMesh
     const uint16_t* indices;
     uint32_t indexCount, flags;
 };
+// One billboard record, its padding written as zeros.
+struct GfxCmdBillboard
+{
+    const uint8_t* vertices;
+    uint32_t vertexCount, pad0;
+    const uint16_t* indices;
+    uint32_t indexCount, pad1;
+};
 struct GfxCmdDynamicBatchSprite
 {
     Matrix4x4f matrix;
@@ -520,6 +528,7 @@ static_assert(sizeof(GfxCmdBufferWrite) == 24, "buffer write payload");
 static_assert(sizeof(GfxCmdDrawBuffers) == 64, "DrawBuffers payload");
 static_assert(sizeof(GfxCmdDrawChunk) == 48, "DynamicVBODrawChunk payload");
 static_assert(sizeof(GfxCmdBeginDynamicBatching) == 80, "BeginDynamicBatching payload");
+static_assert(sizeof(GfxCmdBillboard) == sizeof(BatchGeometryRecord), "billboard record");
 
 // ---- The fields of an argument record ----
 // Each field type says what the client's method takes (Param), how it is written and read, and

@@ -795,8 +795,8 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = uint8_t(i * 31 >> 3);
     uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
-    // The stream carries batch sources by pointer, billboard records included: they outlive the
-    // render thread's read, as a frame's batch sources do.
+    // The stream carries batch sources by pointer: they outlive the render thread's read, as a
+    // frame's batch sources do. Billboard records are copied (GfxDeviceClient's test shows it).
     const BatchGeometryRecord records[2] = {{pixels, 4, indices, 6}, {pixels + 16, 3, indices + 3, 3}};
     ShaderChannelBindings bindings;
     bindings.Init();
@@ -1105,7 +1105,8 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
          [&] {
              const std::string first = Call("", (const void*)pixels, 4, (const void*)indices, 6);
              const std::string second = Call("", (const void*)(pixels + 16), 3, (const void*)(indices + 3), 3);
-             return Call("DynamicBatchBillboards", first + second, std::string("1 0"), 2) + "; " +
+             // The records arrive copied, in drawing order.
+             return Call("DynamicBatchBillboards", second + first, std::string("none"), 2) + "; " +
                     Call("DynamicBatchBillboards", first, std::string("none"), 1);
          }},
         {{kGfxCmdDynamicBatchSprite},
