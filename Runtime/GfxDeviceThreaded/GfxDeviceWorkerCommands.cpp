@@ -22,6 +22,7 @@
 
 using namespace GfxStream;
 
+// Each command's run on the worker; the handlers below specialise Command for their command.
 struct GfxCommandRunner
 {
     typedef void (*Run)(GfxDeviceWorker& w, SharedStreamBuffer& s);
@@ -92,6 +93,13 @@ struct GfxCommandRunner
         return true;
     }
 
+    // A state object made from the description its proxy keeps.
+    template <uint32_t Id, class Real, class Desc>
+    static void CreateState(GfxDeviceWorker& w, SharedStreamBuffer& s, const char* what, Real* (GfxDevice::*create)(const Desc&))
+    {
+        Create<Id>(w, s, what, [create](GfxDevice& d, auto& proxy) { return (d.*create)(proxy.sourceState); });
+    }
+
     // A proxy and its real object go together.
     template <uint32_t Id, class Delete>
     static void Destroy(SharedStreamBuffer& s, Delete deleteReal)
@@ -122,23 +130,19 @@ RenderSurfaceBase* RealOrBackBuffer(GfxDevice& device, RenderSurfaceBase* surfac
 
 VELTO_GFX_HANDLER(CreateBlendState)
 {
-    Create<kGfxCmdCreateBlendState>(
-        w, s, "a blend state", [](GfxDevice& d, ClientBlendState& p) { return d.CreateBlendState(p.sourceState); });
+    CreateState<kGfxCmdCreateBlendState>(w, s, "a blend state", &GfxDevice::CreateBlendState);
 }
 VELTO_GFX_HANDLER(CreateDepthState)
 {
-    Create<kGfxCmdCreateDepthState>(
-        w, s, "a depth state", [](GfxDevice& d, ClientDepthState& p) { return d.CreateDepthState(p.sourceState); });
+    CreateState<kGfxCmdCreateDepthState>(w, s, "a depth state", &GfxDevice::CreateDepthState);
 }
 VELTO_GFX_HANDLER(CreateStencilState)
 {
-    Create<kGfxCmdCreateStencilState>(
-        w, s, "a stencil state", [](GfxDevice& d, ClientStencilState& p) { return d.CreateStencilState(p.sourceState); });
+    CreateState<kGfxCmdCreateStencilState>(w, s, "a stencil state", &GfxDevice::CreateStencilState);
 }
 VELTO_GFX_HANDLER(CreateRasterState)
 {
-    Create<kGfxCmdCreateRasterState>(
-        w, s, "a raster state", [](GfxDevice& d, ClientRasterState& p) { return d.CreateRasterState(p.sourceState); });
+    CreateState<kGfxCmdCreateRasterState>(w, s, "a raster state", &GfxDevice::CreateRasterState);
 }
 
 VELTO_GFX_HANDLER(SetFFLighting)

@@ -534,28 +534,31 @@ static_assert(sizeof(GfxCmdBillboard) == sizeof(BatchGeometryRecord), "billboard
 // Each field type says what the client's method takes (Param), how it is written and read, and
 // what reaches the real device, from the stream (Arg) or in direct mode (Direct).
 
+// A field whose value reaches the device as the client gave it or the worker read it.
+template <class P>
+struct GfxAsGiven
+{
+    using Param = P;
+    static P Arg(P v) { return v; }
+    static P Direct(P v) { return v; }
+};
+
 // A value or pointer as it is: 4-byte fields at the position, 8-byte ones at the next multiple of 8.
 template <class T>
-struct GfxWire
+struct GfxWire : GfxAsGiven<T>
 {
-    using Param = T;
     using Value = T;
     static void Write(SharedStreamBuffer& s, T v) { GfxStream::Put<T>(s, v); }
     static T Read(SharedStreamBuffer& s) { return GfxStream::Get<T>(s); }
-    static T Arg(T v) { return v; }
-    static T Direct(T v) { return v; }
 };
 
 // A flag in a word of its own.
 template <>
-struct GfxWire<bool>
+struct GfxWire<bool> : GfxAsGiven<bool>
 {
-    using Param = bool;
     using Value = bool;
     static void Write(SharedStreamBuffer& s, bool v) { GfxStream::PutBool(s, v); }
     static bool Read(SharedStreamBuffer& s) { return GfxStream::GetBool(s); }
-    static bool Arg(bool v) { return v; }
-    static bool Direct(bool v) { return v; }
 };
 
 // A record passed by reference and copied into the stream.
@@ -564,14 +567,11 @@ struct GfxRec
 {
 };
 template <class T>
-struct GfxWire<GfxRec<T>>
+struct GfxWire<GfxRec<T>> : GfxAsGiven<const T&>
 {
-    using Param = const T&;
     using Value = T;
     static void Write(SharedStreamBuffer& s, const T& v) { GfxStream::Put<T>(s, v); }
     static T Read(SharedStreamBuffer& s) { return GfxStream::Get<T>(s); }
-    static const T& Arg(const T& v) { return v; }
-    static const T& Direct(const T& v) { return v; }
 };
 
 // N floats behind a pointer, read where they lie in the stream.
@@ -580,14 +580,11 @@ struct GfxFloats
 {
 };
 template <int N>
-struct GfxWire<GfxFloats<N>>
+struct GfxWire<GfxFloats<N>> : GfxAsGiven<const float*>
 {
-    using Param = const float*;
     using Value = const float*;
     static void Write(SharedStreamBuffer& s, const float* v) { GfxStream::PutBytes(s, v, N * 4); }
     static const float* Read(SharedStreamBuffer& s) { return (const float*)GfxStream::Fetch(s, N * 4, 1); }
-    static const float* Arg(const float* v) { return v; }
-    static const float* Direct(const float* v) { return v; }
 };
 
 // An integer stored in 8 bytes.
@@ -596,14 +593,11 @@ struct GfxU64
 {
 };
 template <class T>
-struct GfxWire<GfxU64<T>>
+struct GfxWire<GfxU64<T>> : GfxAsGiven<T>
 {
-    using Param = T;
     using Value = T;
     static void Write(SharedStreamBuffer& s, T v) { GfxStream::PutU64(s, (uint64_t)v); }
     static T Read(SharedStreamBuffer& s) { return (T)GfxStream::GetU64(s); }
-    static T Arg(T v) { return v; }
-    static T Direct(T v) { return v; }
 };
 
 // A client proxy; the real device gets the object it stands for.
@@ -659,9 +653,8 @@ struct GfxString
 {
 };
 template <>
-struct GfxWire<GfxString>
+struct GfxWire<GfxString> : GfxAsGiven<const char*>
 {
-    using Param = const char*;
     using Value = const char*;
     static void Write(SharedStreamBuffer& s, const char* v)
     {
@@ -677,8 +670,6 @@ struct GfxWire<GfxString>
         const char* text = (const char*)GfxStream::Fetch(s, (uint32_t)(length > 0 ? length : 0), 1);
         return length > 0 && text ? text : "";
     }
-    static const char* Arg(const char* v) { return v; }
-    static const char* Direct(const char* v) { return v; }
 };
 
 // Marks a record that more data follows, laid out by its writer and reader.
