@@ -953,7 +953,20 @@ void GfxDeviceClient::ScheduleAsyncVertexWrites(AsyncVertexWriteJob job, AsyncVe
         return;
     }
     Write<kGfxCmdScheduleAsyncVertexWrites>(job, count);
-    PutBytes(S(), requests, (uint32_t)count * (uint32_t)sizeof(AsyncVertexWriteRequest), 8);
+    // Field by field onto zeros: the stream carries no padding of the caller's.
+    const uint32_t bytes = (uint32_t)count * (uint32_t)sizeof(AsyncVertexWriteRequest);
+    if (AsyncVertexWriteRequest* out = (AsyncVertexWriteRequest*)Reserve(S(), bytes, 8))
+    {
+        memset((void*)out, 0, bytes);
+        for (int i = 0; i < count; ++i)
+        {
+            out[i].handle = requests[i].handle;
+            out[i].jobData = requests[i].jobData;
+            out[i].buffer = requests[i].buffer;
+            out[i].offset = requests[i].offset;
+            out[i].size = requests[i].size;
+        }
+    }
     Submit();
 }
 
@@ -1080,8 +1093,11 @@ void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* 
     VELTO_DIRECT_UNLESS_THREADED(SkinOnGPU(VertexStreamSource{RealOf(source.buffer), source.stride}, RealOf(influences),
                                            RealOf(pose), RealOf(destination), vertexCount, bonesPerVertex, channelMask,
                                            flush));
-    GfxCmdSkinOnGPU c = {};
-    c.source = source;
+    // Field by field onto zeros: the stream carries no padding of the caller's.
+    GfxCmdSkinOnGPU c;
+    memset(&c, 0, sizeof(c));
+    c.source.buffer = source.buffer;
+    c.source.stride = source.stride;
     c.influences = influences;
     c.pose = pose;
     c.destination = destination;
