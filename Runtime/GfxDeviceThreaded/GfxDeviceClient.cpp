@@ -99,8 +99,7 @@ GfxDeviceClient::~GfxDeviceClient()
     if (m_Threaded && m_RealDevice)
     {
         m_CurrentStream = m_States[0].stream;
-        Command(kGfxCmdQuit);
-        Submit();
+        Write<kGfxCmdQuit>();
         WaitForReply();
     }
     delete static_cast<ClientRenderSurface*>(GetBackBufferColorSurface());
@@ -168,6 +167,17 @@ void GfxDeviceClient::AddPatches(const GfxPatchInfo* patch, uint32_t recordOffse
     }
 }
 
+// ---- The calls the command table forwards as they are ----
+
+#define VELTO_GFX_CLIENT_DEFINE_Gen(name, record) \
+    void GfxDeviceClient::name(VELTO_GFX_PARAMS record) { Forward<kGfxCmd##name>(VELTO_GFX_ARGS record); }
+#define VELTO_GFX_CLIENT_DEFINE_Own(name, record)
+#define VELTO_GFX_CLIENT_DEFINE(name, id, flags, client, record) VELTO_GFX_CLIENT_DEFINE_##client(name, record)
+VELTO_GFX_COMMANDS(VELTO_GFX_CLIENT_DEFINE)
+#undef VELTO_GFX_CLIENT_DEFINE
+#undef VELTO_GFX_CLIENT_DEFINE_Own
+#undef VELTO_GFX_CLIENT_DEFINE_Gen
+
 // ---- Lifetime and fixed states ----
 
 void GfxDeviceClient::InvalidateState()
@@ -178,8 +188,7 @@ void GfxDeviceClient::InvalidateState()
     m_BuiltinParamValues.SetMatrixParam(kShaderMatProj, Matrix4x4f());
     m_BuiltinParamValues.SetMatrixParam(kShaderMatViewProj, Matrix4x4f());
     m_MatrixDirty = 7;
-    VELTO_DIRECT(InvalidateState());
-    Command(kGfxCmdInvalidateState);
+    Forward<kGfxCmdInvalidateState>();
 }
 
 void GfxDeviceClient::BeforePluginRender()
@@ -195,20 +204,14 @@ void GfxDeviceClient::AfterPluginRender()
 void GfxDeviceClient::SetIntegerOption(int value)
 {
     m_IntegerOption = value;
-    VELTO_DIRECT(SetIntegerOption(value));
-    Command(kGfxCmdSetIntegerOption);
-    Put<int32_t>(S(), value);
+    Forward<kGfxCmdSetIntegerOption>(value);
 }
 
 void GfxDeviceClient::Clear(int clearFlags, const float color[4], float depth, int stencil)
 {
     if (m_Stats.running)
         MarkActiveRendered(1, (clearFlags & kGfxClearColor) != 0, (clearFlags & (kGfxClearDepth | kGfxClearStencil)) != 0);
-    VELTO_DIRECT(Clear(clearFlags, color, depth, stencil));
-    Command(kGfxCmdClear);
-    GfxCmdClear c = {(uint32_t)clearFlags, {color[0], color[1], color[2], color[3]}, depth, stencil};
-    Put(S(), c);
-    Submit();
+    Forward<kGfxCmdClear>(clearFlags, color, depth, stencil);
 }
 
 void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
@@ -216,66 +219,54 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
     if (m_InvertProjectionMatrix == enable)
         return;
     GfxDevice::SetInvertProjectionMatrix(enable);
-    VELTO_DIRECT(SetInvertProjectionMatrix(enable));
-    Command(kGfxCmdSetInvertProjectionMatrix);
-    PutBool(S(), enable);
-}
-
-void GfxDeviceClient::BlendBarrier()
-{
-    VELTO_DIRECT(BlendBarrier());
-    Command(kGfxCmdBlendBarrier);
+    Forward<kGfxCmdSetInvertProjectionMatrix>(enable);
 }
 
 // A new client object: the worker makes its real object from the command, or in direct mode the
 // real device makes it at once.
-template <class Proxy, class MakeReal>
-void GfxDeviceClient::AnnounceCreated(Proxy* proxy, uint32_t command, MakeReal makeReal)
+template <uint32_t Id, class Proxy, class MakeReal>
+void GfxDeviceClient::AnnounceCreated(Proxy* proxy, MakeReal makeReal)
 {
     if (m_Serializing)
-    {
-        Command(command);
-        PutPtr(S(), proxy);
-        Submit();
-    }
+        Write<Id>(proxy);
     else if (m_RealDevice)
         proxy->real = makeReal(*m_RealDevice);
 }
 
 // One client object per distinct description; the worker or the real device makes its state once.
-template <class State, size_t KeyBytes>
+template <uint32_t Id, class State, size_t KeyBytes>
 State* GfxDeviceClient::FindOrCreateState(ClientStateCache<State, KeyBytes>& cache, const decltype(State::sourceState)& desc,
-                                          uint32_t command, RealStateCreator<State> create)
+                                          RealStateCreator<State> create)
 {
     bool created;
     State* state = cache.FindOrCreate(desc, created);
     if (created)
-        AnnounceCreated(state, command, [&](GfxDevice& real) { return (real.*create)(desc); });
+        AnnounceCreated<Id>(state, [&](GfxDevice& real) { return (real.*create)(desc); });
     return state;
 }
 
 DeviceBlendState* GfxDeviceClient::CreateBlendState(const BlendStateDesc& desc)
 {
     return reinterpret_cast<DeviceBlendState*>(
-        FindOrCreateState(m_BlendStates, desc, kGfxCmdCreateBlendState, &GfxDevice::CreateBlendState));
+        FindOrCreateState<kGfxCmdCreateBlendState>(m_BlendStates, desc, &GfxDevice::CreateBlendState));
 }
 
 DeviceDepthState* GfxDeviceClient::CreateDepthState(const DepthStateDesc& desc)
 {
     return reinterpret_cast<DeviceDepthState*>(
-        FindOrCreateState(m_DepthStates, desc, kGfxCmdCreateDepthState, &GfxDevice::CreateDepthState));
+        FindOrCreateState<kGfxCmdCreateDepthState>(m_DepthStates, desc, &GfxDevice::CreateDepthState));
 }
 
 DeviceStencilState* GfxDeviceClient::CreateStencilState(const StencilStateDesc& desc)
 {
     return reinterpret_cast<DeviceStencilState*>(
-        FindOrCreateState(m_StencilStates, desc, kGfxCmdCreateStencilState, &GfxDevice::CreateStencilState));
+        FindOrCreateState<kGfxCmdCreateStencilState>(m_StencilStates, desc, &GfxDevice::CreateStencilState));
 }
 
 DeviceRasterState* GfxDeviceClient::CreateRasterState(const RasterStateDesc& desc)
 {
     return reinterpret_cast<DeviceRasterState*>(
-        FindOrCreateState(m_RasterStates, desc, kGfxCmdCreateRasterState, &GfxDevice::CreateRasterState));
+        FindOrCreateState<kGfxCmdCreateRasterState>(m_RasterStates, desc, &GfxDevice::CreateRasterState));
 }
 
 void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, float alphaRef, const GfxPatchInfo* patch)
@@ -285,44 +276,9 @@ void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, float a
         SetBlendState(state, alphaRef);
         return;
     }
-    Command(kGfxCmdSetBlendState);
-    PutPtr(S(), state);
-    AddPatches(patch, RecordOffset());
-    Put<float>(S(), alphaRef);
-}
-
-void GfxDeviceClient::SetBlendState(const DeviceBlendState* state, float alphaRef)
-{
-    const ClientBlendState* s = reinterpret_cast<const ClientBlendState*>(state);
-    VELTO_DIRECT(SetBlendState(s ? s->real : nullptr, alphaRef));
-    Command(kGfxCmdSetBlendState);
-    PutPtr(S(), s);
-    Put<float>(S(), alphaRef);
-}
-
-void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
-{
-    const ClientRasterState* s = reinterpret_cast<const ClientRasterState*>(state);
-    VELTO_DIRECT(SetRasterState(s ? s->real : nullptr));
-    Command(kGfxCmdSetRasterState);
-    PutPtr(S(), s);
-}
-
-void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
-{
-    const ClientDepthState* s = reinterpret_cast<const ClientDepthState*>(state);
-    VELTO_DIRECT(SetDepthState(s ? s->real : nullptr));
-    Command(kGfxCmdSetDepthState);
-    PutPtr(S(), s);
-}
-
-void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
-{
-    const ClientStencilState* s = reinterpret_cast<const ClientStencilState*>(state);
-    VELTO_DIRECT(SetStencilState(s ? s->real : nullptr, stencilRef));
-    Command(kGfxCmdSetStencilState);
-    PutPtr(S(), s);
-    Put<int32_t>(S(), stencilRef);
+    // The patched value is the record's last field.
+    Write<kGfxCmdSetBlendState>(state, alphaRef);
+    AddPatches(patch, RecordOffset() - 4);
 }
 
 void GfxDeviceClient::StoreStencilRef(int stencilRef)
@@ -334,33 +290,25 @@ void GfxDeviceClient::StoreStencilRef(int stencilRef)
 void GfxDeviceClient::SetSRGBWrite(bool enable)
 {
     m_SRGBWrite = enable;
-    VELTO_DIRECT(SetSRGBWrite(enable));
-    Command(kGfxCmdSetSRGBWrite);
-    PutBool(S(), enable);
+    Forward<kGfxCmdSetSRGBWrite>(enable);
 }
 
 void GfxDeviceClient::SetUserBackfaceMode(bool enable)
 {
     m_UserBackfaceMode = enable;
-    VELTO_DIRECT(SetUserBackfaceMode(enable));
-    Command(kGfxCmdSetUserBackfaceMode);
-    PutBool(S(), enable);
+    Forward<kGfxCmdSetUserBackfaceMode>(enable);
 }
 
 void GfxDeviceClient::SetForceCullMode(int mode)
 {
     m_ForcedCullMode = mode;
-    VELTO_DIRECT(SetForceCullMode(mode));
-    Command(kGfxCmdSetForceCullMode);
-    Put<int32_t>(S(), mode);
+    Forward<kGfxCmdSetForceCullMode>(mode);
 }
 
 void GfxDeviceClient::SetWireframe(bool wire)
 {
     m_Wireframe = wire;
-    VELTO_DIRECT(SetWireframe(wire));
-    Command(kGfxCmdSetWireframe);
-    PutBool(S(), wire);
+    Forward<kGfxCmdSetWireframe>(wire);
 }
 
 // ---- Transforms ----
@@ -369,9 +317,7 @@ void GfxDeviceClient::SetWorldMatrix(const float matrix[16])
 {
     memcpy(m_World.GetPtr(), matrix, 64);
     m_MatrixDirty |= 1;
-    VELTO_DIRECT(SetWorldMatrix(matrix));
-    Command(kGfxCmdSetWorldMatrix);
-    PutBytes(S(), matrix, 64);
+    Forward<kGfxCmdSetWorldMatrix>(matrix);
 }
 
 void GfxDeviceClient::SetViewMatrix(const float matrix[16])
@@ -381,9 +327,7 @@ void GfxDeviceClient::SetViewMatrix(const float matrix[16])
     m_BuiltinParamValues.SetMatrixParam(kShaderMatViewProj, m_BuiltinParamValues.GetMatrixParam(kShaderMatProj) * view);
     m_World = Matrix4x4f();
     m_MatrixDirty |= 3;
-    VELTO_DIRECT(SetViewMatrix(matrix));
-    Command(kGfxCmdSetViewMatrix);
-    PutBytes(S(), matrix, 64);
+    Forward<kGfxCmdSetViewMatrix>(matrix);
 }
 
 void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
@@ -395,9 +339,7 @@ void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
     (m_RealDevice ? (const GfxDevice*)m_RealDevice : (const GfxDevice*)this)
         ->CalculateDeviceProjectionMatrix(device, m_UsesOpenGLDepthRange, m_InvertProjectionMatrix);
     m_BuiltinParamValues.SetMatrixParam(kShaderMatViewProj, device * m_BuiltinParamValues.GetMatrixParam(kShaderMatView));
-    VELTO_DIRECT(SetProjectionMatrix(matrix));
-    Command(kGfxCmdSetProjectionMatrix);
-    PutBytes(S(), matrix.GetPtr(), 64);
+    Forward<kGfxCmdSetProjectionMatrix>(matrix);
 }
 
 void GfxDeviceClient::GetWorldViewMatrix(Matrix4x4f& matrix) const
@@ -419,32 +361,19 @@ const Matrix4x4f& GfxDeviceClient::GetDeviceProjectionMatrix() const
 void GfxDeviceClient::SetLODFade(float fade)
 {
     GfxDevice::SetLODFade(fade);
-    VELTO_DIRECT(SetLODFade(fade));
-    Command(kGfxCmdSetLODFade);
-    Put<float>(S(), fade);
+    Forward<kGfxCmdSetLODFade>(fade);
 }
 
 void GfxDeviceClient::SetScaleOffsetVector(const Vector4f& scaleOffset)
 {
     GfxDevice::SetScaleOffsetVector(scaleOffset);
-    VELTO_DIRECT(SetScaleOffsetVector(scaleOffset));
-    Command(kGfxCmdSetScaleOffsetVector);
-    PutBytes(S(), scaleOffset.GetPtr(), 16);
-}
-
-void GfxDeviceClient::SetOddNegativeScale(bool odd)
-{
-    VELTO_DIRECT(SetOddNegativeScale(odd));
-    Command(kGfxCmdSetOddNegativeScale);
-    PutBool(S(), odd);
+    Forward<kGfxCmdSetScaleOffsetVector>(scaleOffset);
 }
 
 void GfxDeviceClient::SetFFLighting(bool on, bool separateSpecular, int colorMaterial)
 {
     VELTO_DIRECT(SetFFLighting(on, separateSpecular, colorMaterial));
-    Command(kGfxCmdSetFFLighting);
-    GfxCmdFFLighting c = {uint8_t(on), uint8_t(separateSpecular), {0, 0}, colorMaterial};
-    Put(S(), c);
+    Write<kGfxCmdSetFFLighting>(GfxCmdFFLighting{uint8_t(on), uint8_t(separateSpecular), {0, 0}, colorMaterial});
 }
 
 void GfxDeviceClient::RecordSetMaterial(const GfxMaterialParams& m, const GfxPatchInfo* patch)
@@ -454,23 +383,15 @@ void GfxDeviceClient::RecordSetMaterial(const GfxMaterialParams& m, const GfxPat
         SetMaterial(m.ambient.GetPtr(), m.diffuse.GetPtr(), m.specular.GetPtr(), m.emissive.GetPtr(), m.shininess);
         return;
     }
-    Command(kGfxCmdSetMaterial);
-    AddPatches(patch, RecordOffset());
-    PutBytes(S(), &m, 68);
+    AddPatches(patch, Write<kGfxCmdSetMaterial>(m));
 }
 
 void GfxDeviceClient::SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
                                   const float emissive[4], float shininess)
 {
     VELTO_DIRECT(SetMaterial(ambient, diffuse, specular, emissive, shininess));
-    Command(kGfxCmdSetMaterial);
-    float block[17];
-    memcpy(block, ambient, 16);
-    memcpy(block + 4, diffuse, 16);
-    memcpy(block + 8, specular, 16);
-    memcpy(block + 12, emissive, 16);
-    block[16] = shininess;
-    PutBytes(S(), block, 68);
+    Write<kGfxCmdSetMaterial>(
+        GfxMaterialParams{Vector4f(ambient), Vector4f(diffuse), Vector4f(specular), Vector4f(emissive), shininess});
 }
 
 void GfxDeviceClient::RecordSetColor(const float color[4], const GfxPatchInfo* patch)
@@ -480,16 +401,7 @@ void GfxDeviceClient::RecordSetColor(const float color[4], const GfxPatchInfo* p
         SetColor(color);
         return;
     }
-    Command(kGfxCmdSetColor);
-    AddPatches(patch, RecordOffset());
-    PutBytes(S(), color, 16);
-}
-
-void GfxDeviceClient::SetColor(const float color[4])
-{
-    VELTO_DIRECT(SetColor(color));
-    Command(kGfxCmdSetColor);
-    PutBytes(S(), color, 16);
+    AddPatches(patch, Write<kGfxCmdSetColor>(color));
 }
 
 void GfxDeviceClient::RecordEnableFog(const GfxFogParams& fog, const GfxPatchInfo* patch)
@@ -501,11 +413,9 @@ void GfxDeviceClient::RecordEnableFog(const GfxFogParams& fog, const GfxPatchInf
             m_RealDevice->EnableFog(fog);
         return;
     }
-    Command(kGfxCmdEnableFog);
-    const uint32_t offset = RecordOffset();
+    const uint32_t offset = Write<kGfxCmdEnableFog>(fog);
     AddPatches(patch, offset);
     m_CurrentState->fogPosition = (int32_t)offset;
-    Put(S(), fog);
 }
 
 void GfxDeviceClient::EnableFog(const GfxFogParams& fog) { RecordEnableFog(fog, nullptr); }
@@ -513,9 +423,9 @@ void GfxDeviceClient::EnableFog(const GfxFogParams& fog) { RecordEnableFog(fog, 
 void GfxDeviceClient::DisableFog()
 {
     m_FogParams.fogMode = 0;
-    VELTO_DIRECT(DisableFog());
-    m_CurrentState->fogPosition = -2;
-    Command(kGfxCmdDisableFog);
+    if (m_Serializing)
+        m_CurrentState->fogPosition = -2;
+    Forward<kGfxCmdDisableFog>();
 }
 
 // ---- Viewport and scissor ----
@@ -523,25 +433,20 @@ void GfxDeviceClient::DisableFog()
 void GfxDeviceClient::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
-    VELTO_DIRECT(SetViewport(rect));
-    Command(kGfxCmdSetViewport);
-    Put(S(), rect);
+    Forward<kGfxCmdSetViewport>(rect);
 }
 
 void GfxDeviceClient::SetScissorRect(const RectInt& rect)
 {
     m_Scissor = rect;
     m_ScissorEnabled = 1;
-    VELTO_DIRECT(SetScissorRect(rect));
-    Command(kGfxCmdSetScissorRect);
-    Put(S(), rect);
+    Forward<kGfxCmdSetScissorRect>(rect);
 }
 
 void GfxDeviceClient::DisableScissor()
 {
     m_ScissorEnabled = 0;
-    VELTO_DIRECT(DisableScissor());
-    Command(kGfxCmdDisableScissor);
+    Forward<kGfxCmdDisableScissor>();
 }
 
 // ---- Texture combiners, textures, programs ----
@@ -562,10 +467,8 @@ TextureCombinersHandle* GfxDeviceClient::CreateTextureCombiners(int count, const
     if (m_Serializing)
     {
         MarkRecordingFailed();
-        Command(kGfxCmdCreateTextureCombiners);
-        PutPtr(S(), combiners);
-        GfxCmdTextureCombinersCreate c = {count, uint8_t(hasVertexColor), uint8_t(isAdditive), {0, 0}};
-        Put(S(), c);
+        Write<kGfxCmdCreateTextureCombiners>(
+            combiners, GfxCmdTextureCombinersCreate{count, uint8_t(hasVertexColor), uint8_t(isAdditive), {0, 0}});
     }
     else if (m_RealDevice)
         combiners->real = m_RealDevice->CreateTextureCombiners(count, stages, props, hasVertexColor, isAdditive);
@@ -580,8 +483,7 @@ void GfxDeviceClient::DeleteTextureCombiners(TextureCombinersHandle*& handle)
         return;
     if (m_Serializing)
     {
-        Command(kGfxCmdDeleteTextureCombiners);
-        PutPtr(S(), combiners);
+        Write<kGfxCmdDeleteTextureCombiners>(combiners);
         return;
     }
     if (m_RealDevice && combiners->real)
@@ -648,8 +550,7 @@ void GfxDeviceClient::SetTextureCombinersThreadable(TextureCombinersHandle* hand
         return;
     }
     const int count = combiners->stageCount < 4 ? combiners->stageCount : 4;
-    Command(kGfxCmdSetTextureCombiners);
-    PutPtr(S(), combiners);
+    Write<kGfxCmdSetTextureCombiners>(combiners);
     // Bindings (texture, dimension, bias), then scale and offset, then colours: 16 bytes each per stage.
     uint8_t* out = (uint8_t*)Reserve(S(), (uint32_t)count * 48u, 16);
     if (!out)
@@ -684,9 +585,7 @@ void GfxDeviceClient::SetTextureCombinersThreadable(TextureCombinersHandle* hand
 void GfxDeviceClient::SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dim, float bias)
 {
     VELTO_DIRECT(SetTexture(stage, unit, samplerUnit, texture, dim, bias));
-    Command(kGfxCmdSetTexture);
-    GfxCmdSetTexture c = {stage, unit, samplerUnit, 0, texture, dim, bias};
-    Put(S(), c);
+    Write<kGfxCmdSetTexture>(GfxCmdSetTexture{stage, unit, samplerUnit, 0, texture, dim, bias});
 }
 
 void GfxDeviceClient::SetTextureParams(TextureID texture, int dim, const GLTextureSettings& settings, uint32_t flags)
@@ -697,10 +596,7 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, int dim, const GLTextu
             m_RealDevice->SetTextureParams(texture, dim, settings, flags);
         return;
     }
-    Command(kGfxCmdSetTextureParams);
-    GfxCmdTextureParams c = {texture, dim, settings, uint8_t(flags != 0), {0, 0, 0}, (int32_t)flags};
-    Put(S(), c);
-    Submit();
+    Write<kGfxCmdSetTextureParams>(GfxCmdTextureParams{texture, dim, settings, uint8_t(flags != 0), {0, 0, 0}, (int32_t)flags});
 }
 
 void GfxDeviceClient::SetShaderProperties(const ShaderPropertyBlock& block)
@@ -708,9 +604,7 @@ void GfxDeviceClient::SetShaderProperties(const ShaderPropertyBlock& block)
     VELTO_DIRECT(SetShaderProperties(block));
     const dynamic_array<ShaderPropertyEntry>& entries = block.GetEntries();
     const dynamic_array<float>& values = block.GetValues();
-    Command(kGfxCmdSetShaderProperties);
-    Put<int32_t>(S(), (int32_t)entries.size());
-    Put<int32_t>(S(), (int32_t)values.size());
+    Write<kGfxCmdSetShaderProperties>((int32_t)entries.size(), (int32_t)values.size());
     PutBytes(S(), entries.data(), (uint32_t)(entries.size() * sizeof(ShaderPropertyEntry)));
     PutBytes(S(), values.data(), (uint32_t)(values.size() * sizeof(float)));
 }
@@ -721,12 +615,7 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(const char* source, GpuProgramCrea
         return m_RealDevice ? m_RealDevice->CreateGpuProgram(source, output) : nullptr;
     // Programs are made by the render thread at once, never recorded.
     GpuProgram* result = nullptr;
-    SharedStreamBuffer& queue = GetCommandQueue();
-    PutCommand(queue, kGfxCmdCreateGpuProgram);
-    GfxCmdCreateGpuProgram c = {source, &output, &result};
-    Put(queue, c);
-    queue.WriteSubmitData();
-    WaitForReply();
+    Ask<kGfxCmdCreateGpuProgram>(GfxCmdCreateGpuProgram{source, &output, &result});
     AtomicMemoryBarrier();
     return result;
 }
@@ -781,8 +670,7 @@ void GfxDeviceClient::SetShadersThreadable(GpuProgram* const programs[kShaderSta
             m_RealThreadable->SetShadersThreadable(programs, params, values);
         return;
     }
-    Command(kGfxCmdSetShadersMainThread);
-    Put(S(), c);
+    Write<kGfxCmdSetShadersMainThread>(c);
     for (int stage = 0; stage < kShaderStageCount; ++stage)
     {
         if (c.sizes[stage] <= 0)
@@ -822,26 +710,14 @@ void GfxDeviceClient::DestroySubProgram(void* subProgram)
 {
     if (m_Serializing)
         MarkRecordingFailed();
-    VELTO_DIRECT(DestroySubProgram(subProgram));
-    Command(kGfxCmdDestroySubProgram);
-    PutPtr(S(), subProgram);
-}
-
-void GfxDeviceClient::CreateConstantBuffer(int id, int size)
-{
-    VELTO_DIRECT(CreateConstantBuffer(id, size));
-    Command(kGfxCmdCreateConstantBuffer);
-    Put<int32_t>(S(), id);
-    Put<int32_t>(S(), size);
+    Forward<kGfxCmdDestroySubProgram>(subProgram);
 }
 
 void GfxDeviceClient::DisableLights(int startLight)
 {
     for (int i = startLight < 0 ? 0 : startLight; i < 8; ++i)
         m_BuiltinParamValues.SetVectorParam(kShaderVecLightColor0 + i, Vector4f(0, 0, 0, 0));
-    VELTO_DIRECT(DisableLights(startLight));
-    Command(kGfxCmdDisableLights);
-    Put<int32_t>(S(), startLight);
+    Forward<kGfxCmdDisableLights>(startLight);
 }
 
 void GfxDeviceClient::SetLight(int light, const GfxVertexLight& data)
@@ -849,19 +725,14 @@ void GfxDeviceClient::SetLight(int light, const GfxVertexLight& data)
     if (light > 7 || light < 0)
         return;
     ComputeVertexLightParams(*this, light, data);
-    VELTO_DIRECT(SetLight(light, data));
-    Command(kGfxCmdSetLight);
-    Put<int32_t>(S(), light);
-    PutBytes(S(), &data, 64);
+    Forward<kGfxCmdSetLight>(light, data);
 }
 
 void GfxDeviceClient::SetAmbient(const float ambient[4])
 {
     m_BuiltinParamValues.SetVectorParam(kShaderVecLightModelAmbient,
                                         Vector4f(ambient[0], ambient[1], ambient[2], ambient[3]));
-    VELTO_DIRECT(SetAmbient(ambient));
-    Command(kGfxCmdSetAmbient);
-    PutBytes(S(), ambient, 16);
+    Forward<kGfxCmdSetAmbient>(ambient);
 }
 
 // ---- Buffers ----
@@ -870,7 +741,7 @@ IndexBuffer* GfxDeviceClient::CreateIndexBuffer()
 {
     ThreadedIndexBuffer* buffer = new ThreadedIndexBuffer();
     LinkIndexBuffer(buffer);
-    AnnounceCreated(buffer, kGfxCmdCreateIndexBuffer, [](GfxDevice& real) { return real.CreateIndexBuffer(); });
+    AnnounceCreated<kGfxCmdCreateIndexBuffer>(buffer, [](GfxDevice& real) { return real.CreateIndexBuffer(); });
     return buffer;
 }
 
@@ -878,7 +749,7 @@ VertexBuffer* GfxDeviceClient::CreateVertexBuffer()
 {
     ThreadedVertexBuffer* buffer = new ThreadedVertexBuffer();
     LinkVertexBuffer(buffer);
-    AnnounceCreated(buffer, kGfxCmdCreateVertexBuffer, [](GfxDevice& real) { return real.CreateVertexBuffer(); });
+    AnnounceCreated<kGfxCmdCreateVertexBuffer>(buffer, [](GfxDevice& real) { return real.CreateVertexBuffer(); });
     return buffer;
 }
 
@@ -915,26 +786,21 @@ void* BeginStaging(Proxy* p, uint32_t offset, uint32_t size)
 }
 } // namespace
 
-template <class Proxy>
-void GfxDeviceClient::SendBufferUpdate(Proxy* p, uint32_t command, int usage, int mode, uint32_t size, const void* data,
-                                       uint32_t flags)
+template <uint32_t Id, class Proxy>
+void GfxDeviceClient::SendBufferUpdate(Proxy* p, int usage, int mode, uint32_t size, const void* data, uint32_t flags)
 {
-    Command(command);
-    GfxCmdBufferUpdate c = {p, usage, mode, size, flags, data != nullptr};
-    Put(S(), c);
+    Write<Id>(GfxCmdBufferUpdate{p, usage, mode, size, flags, data != nullptr});
     if (data)
         WriteBlock(data, size, (flags & 1) != 0);
 }
 
 // The written part of the staging block, when anything was written, and the block freed.
-template <class Proxy>
-void GfxDeviceClient::SendStagedWrite(Proxy* p, uint32_t command, uint32_t bytesWritten)
+template <uint32_t Id, class Proxy>
+void GfxDeviceClient::SendStagedWrite(Proxy* p, uint32_t bytesWritten)
 {
     if (bytesWritten && p->staging)
     {
-        Command(command);
-        GfxCmdBufferWrite c = {p, p->stagingOffset, bytesWritten};
-        Put(S(), c);
+        Write<Id>(GfxCmdBufferWrite{p, p->stagingOffset, bytesWritten});
         WriteBlock(p->staging, bytesWritten, false);
     }
     free(p->staging);
@@ -943,16 +809,14 @@ void GfxDeviceClient::SendStagedWrite(Proxy* p, uint32_t command, uint32_t bytes
 }
 
 // A serializing client leaves deleting the proxy to the worker, which deletes the real buffer first.
-template <class Proxy, class Real>
-void GfxDeviceClient::DeleteBufferProxy(Proxy* p, uint32_t command, void (GfxDevice::*deleteReal)(Real*))
+template <uint32_t Id, class Proxy, class Real>
+void GfxDeviceClient::DeleteBufferProxy(Proxy* p, void (GfxDevice::*deleteReal)(Real*))
 {
     free(p->staging);
     p->staging = nullptr;
     if (m_Serializing)
     {
-        Command(command);
-        PutPtr(S(), p);
-        Submit();
+        Write<Id>(p);
         return;
     }
     if (m_RealDevice && p->real)
@@ -968,7 +832,7 @@ void GfxDeviceClient::UpdateIndexBuffer(IndexBuffer* buffer, int usage, int mode
         return;
     StoreUpdate(p, usage, mode, size);
     VELTO_DIRECT(UpdateIndexBuffer(p->real, usage, mode, size, data, flags));
-    SendBufferUpdate(p, kGfxCmdUpdateIndexBuffer, usage, mode, size, data, flags);
+    SendBufferUpdate<kGfxCmdUpdateIndexBuffer>(p, usage, mode, size, data, flags);
 }
 
 void GfxDeviceClient::UpdateVertexBuffer(VertexBuffer* buffer, int usage, int mode, uint32_t size, const void* data,
@@ -979,7 +843,7 @@ void GfxDeviceClient::UpdateVertexBuffer(VertexBuffer* buffer, int usage, int mo
         return;
     StoreUpdate(p, usage, mode, size);
     VELTO_DIRECT(UpdateVertexBuffer(p->real, usage, mode, size, data, flags));
-    SendBufferUpdate(p, kGfxCmdUpdateVertexBuffer, usage, mode, size, data, flags);
+    SendBufferUpdate<kGfxCmdUpdateVertexBuffer>(p, usage, mode, size, data, flags);
 }
 
 void* GfxDeviceClient::BeginWriteIndices(IndexBuffer* buffer, uint32_t offset, uint32_t size)
@@ -1008,7 +872,7 @@ void GfxDeviceClient::EndWriteIndices(IndexBuffer* buffer, uint32_t bytesWritten
     if (!p)
         return;
     VELTO_DIRECT(EndWriteIndices(p->real, bytesWritten));
-    SendStagedWrite(p, kGfxCmdEndWriteIndices, bytesWritten);
+    SendStagedWrite<kGfxCmdEndWriteIndices>(p, bytesWritten);
 }
 
 void GfxDeviceClient::EndWriteVertices(VertexBuffer* buffer, uint32_t bytesWritten)
@@ -1017,7 +881,7 @@ void GfxDeviceClient::EndWriteVertices(VertexBuffer* buffer, uint32_t bytesWritt
     if (!p)
         return;
     VELTO_DIRECT(EndWriteVertices(p->real, bytesWritten));
-    SendStagedWrite(p, kGfxCmdEndWriteVertices, bytesWritten);
+    SendStagedWrite<kGfxCmdEndWriteVertices>(p, bytesWritten);
 }
 
 void GfxDeviceClient::DeleteIndexBuffer(IndexBuffer* buffer)
@@ -1026,7 +890,7 @@ void GfxDeviceClient::DeleteIndexBuffer(IndexBuffer* buffer)
     if (!p)
         return;
     UnlinkIndexBuffer(p);
-    DeleteBufferProxy(p, kGfxCmdDeleteIndexBuffer, &GfxDevice::DeleteIndexBuffer);
+    DeleteBufferProxy<kGfxCmdDeleteIndexBuffer>(p, &GfxDevice::DeleteIndexBuffer);
 }
 
 void GfxDeviceClient::DeleteVertexBuffer(VertexBuffer* buffer)
@@ -1035,7 +899,7 @@ void GfxDeviceClient::DeleteVertexBuffer(VertexBuffer* buffer)
     if (!p)
         return;
     UnlinkVertexBuffer(p);
-    DeleteBufferProxy(p, kGfxCmdDeleteVertexBuffer, &GfxDevice::DeleteVertexBuffer);
+    DeleteBufferProxy<kGfxCmdDeleteVertexBuffer>(p, &GfxDevice::DeleteVertexBuffer);
 }
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelLayout& layout)
@@ -1045,10 +909,7 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelLayo
         return d;
     if (m_Threaded)
     {
-        Command(kGfxCmdGetVertexDeclaration);
-        PutPtr(S(), d);
-        Put(S(), layout);
-        Submit();
+        Write<kGfxCmdGetVertexDeclaration>(d, layout);
     }
     else if (m_RealDevice)
         d->real = m_RealDevice->GetVertexDeclaration(layout);
@@ -1072,9 +933,7 @@ void GfxDeviceClient::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSo
         m_RealDevice->DrawBuffers(RealOf(indexBuffer), real, n, ranges, rangeCount, RealOf(declaration), bindings);
         return;
     }
-    Command(kGfxCmdDrawBuffers);
-    GfxCmdDrawBuffers c = {indexBuffer, streamCount, rangeCount, declaration, bindings, 0};
-    Put(S(), c);
+    Write<kGfxCmdDrawBuffers>(GfxCmdDrawBuffers{indexBuffer, streamCount, rangeCount, declaration, bindings, 0});
     for (int i = 0; i < streamCount; ++i)
         Put(S(), GfxCmdStream{streams[i].buffer, streams[i].stride, 0});
     PutBytes(S(), ranges, (uint32_t)rangeCount * (uint32_t)sizeof(DrawBuffersRange));
@@ -1093,10 +952,21 @@ void GfxDeviceClient::ScheduleAsyncVertexWrites(AsyncVertexWriteJob job, AsyncVe
             m_RealDevice->ScheduleAsyncVertexWrites(job, real.data(), count);
         return;
     }
-    Command(kGfxCmdScheduleAsyncVertexWrites);
-    PutPtr(S(), (const void*)job);
-    Put<int32_t>(S(), count);
-    PutBytes(S(), requests, (uint32_t)count * (uint32_t)sizeof(AsyncVertexWriteRequest), 8);
+    Write<kGfxCmdScheduleAsyncVertexWrites>(job, count);
+    // Field by field onto zeros: the stream carries no padding of the caller's.
+    const uint32_t bytes = (uint32_t)count * (uint32_t)sizeof(AsyncVertexWriteRequest);
+    if (AsyncVertexWriteRequest* out = (AsyncVertexWriteRequest*)Reserve(S(), bytes, 8))
+    {
+        memset((void*)out, 0, bytes);
+        for (int i = 0; i < count; ++i)
+        {
+            out[i].handle = requests[i].handle;
+            out[i].jobData = requests[i].jobData;
+            out[i].buffer = requests[i].buffer;
+            out[i].offset = requests[i].offset;
+            out[i].size = requests[i].size;
+        }
+    }
     Submit();
 }
 
@@ -1107,27 +977,17 @@ void GfxDeviceClient::FinishAsyncVertexWrite(uint32_t handle)
         return;
     pool.Free(handle);
     VELTO_DIRECT_UNLESS_THREADED(FinishAsyncVertexWriteSlot(VersionedHandlePool::GetIndex(handle)));
-    Command(kGfxCmdFinishAsyncVertexWrite);
-    Put<uint32_t>(S(), handle & 0xFFFFFF);
+    Write<kGfxCmdFinishAsyncVertexWrite>(handle & 0xFFFFFF);
 }
 
 void GfxDeviceClient::FinishAllAsyncVertexWrites()
 {
     GetAsyncVertexWriteHandles().FreeAll();
     VELTO_DIRECT_UNLESS_THREADED(FinishAllAsyncVertexWrites());
-    Command(kGfxCmdFinishAllAsyncVertexWrites);
-    Submit();
+    Write<kGfxCmdFinishAllAsyncVertexWrites>();
 }
 
 // ---- Batching ----
-
-void GfxDeviceClient::AddDynamicBatchStats(int primitives, int vertices, int objects)
-{
-    VELTO_DIRECT_UNLESS_THREADED(AddDynamicBatchStats(primitives, vertices, objects));
-    Command(kGfxCmdAddDynamicBatchStats);
-    int32_t v[3] = {primitives, vertices, objects};
-    PutBytes(S(), v, 12);
-}
 
 void GfxDeviceClient::BeginDynamicBatching(const ShaderChannelBindings& bindings, uint32_t channelMask,
                                            uint32_t stride, VertexDeclaration* declaration, uint32_t vertexCount,
@@ -1135,9 +995,8 @@ void GfxDeviceClient::BeginDynamicBatching(const ShaderChannelBindings& bindings
 {
     VELTO_DIRECT_UNLESS_THREADED(
         BeginDynamicBatching(bindings, channelMask, stride, RealOf(declaration), vertexCount, indexCount, topology));
-    Command(kGfxCmdBeginDynamicBatching);
-    GfxCmdBeginDynamicBatching c = {bindings, channelMask, stride, declaration, vertexCount, indexCount, topology, 0};
-    Put(S(), c);
+    Write<kGfxCmdBeginDynamicBatching>(
+        GfxCmdBeginDynamicBatching{bindings, channelMask, stride, 0, declaration, vertexCount, indexCount, topology, 0});
 }
 
 void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexData& vertexData,
@@ -1145,30 +1004,22 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVert
                                        uint32_t indexCount, uint32_t flags)
 {
     VELTO_DIRECT_UNLESS_THREADED(DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount, flags));
-    Command(kGfxCmdDynamicBatchMesh);
-    GfxCmdDynamicBatchMesh c = {matrix, vertexData, firstVertex, vertexCount, indices, indexCount, flags};
-    Put(S(), c);
-    Submit();
-}
-
-void GfxDeviceClient::EndDynamicBatching(int transformType)
-{
-    VELTO_DIRECT_UNLESS_THREADED(EndDynamicBatching(transformType));
-    Command(kGfxCmdEndDynamicBatching);
-    Put<int32_t>(S(), transformType);
-    Submit();
+    Write<kGfxCmdDynamicBatchMesh>(GfxCmdDynamicBatchMesh{matrix, vertexData, firstVertex, vertexCount, indices, indexCount, flags});
 }
 
 void GfxDeviceClient::DynamicBatchBillboards(const BatchGeometryRecord* records, const uint32_t* order, int count)
 {
     VELTO_DIRECT_UNLESS_THREADED(DynamicBatchBillboards(records, order, count));
-    Command(kGfxCmdDynamicBatchBillboards);
-    Put<int32_t>(S(), count);
+    if (count <= 0)
+        return;
+    // The records are copied in drawing order, so the caller's array may go as soon as this
+    // returns; the geometry they point at lives through the frame, as every batch source does.
+    Write<kGfxCmdDynamicBatchBillboards>(count);
     for (int i = 0; i < count; ++i)
-        PutPtr(S(), &records[i]);
-    Put<int32_t>(S(), order ? count : 0);
-    if (order)
-        PutBytes(S(), order, (uint32_t)count * 4u);
+    {
+        const BatchGeometryRecord& r = records[order ? order[i] : (uint32_t)i];
+        Put(S(), GfxCmdBillboard{r.vertices, r.vertexCount, 0, r.indices, r.indexCount, 0});
+    }
 }
 
 void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVertex* vertices,
@@ -1176,7 +1027,6 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteB
                                          uint32_t color)
 {
     VELTO_DIRECT_UNLESS_THREADED(DynamicBatchSprite(matrix, vertices, vertexCount, indices, indexCount, color));
-    Command(kGfxCmdDynamicBatchSprite);
     GfxCmdDynamicBatchSprite c = {};
     if (matrix)
         c.matrix = *matrix;
@@ -1186,8 +1036,7 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteB
     c.indices = indices;
     c.indexCount = indexCount;
     c.color = color;
-    Put(S(), c);
-    Submit();
+    Write<kGfxCmdDynamicBatchSprite>(c);
 }
 
 void GfxDeviceClient::DynamicBatchSprites(const SpriteBatchItem* items, int count)
@@ -1198,45 +1047,13 @@ void GfxDeviceClient::DynamicBatchSprites(const SpriteBatchItem* items, int coun
                                items[i].indexCount, items[i].color);
 }
 
-void GfxDeviceClient::AddBatchStats(int primitives, int vertices, int objects)
-{
-    VELTO_DIRECT_UNLESS_THREADED(AddBatchStats(primitives, vertices, objects));
-    Command(kGfxCmdAddBatchStats);
-    int32_t v[3] = {primitives, vertices, objects};
-    PutBytes(S(), v, 12);
-}
-
-void GfxDeviceClient::IncrementSetPassCount()
-{
-    VELTO_DIRECT_UNLESS_THREADED(IncrementSetPassCount());
-    Command(kGfxCmdIncrementSetPassCount);
-}
-
-void GfxDeviceClient::ReleaseSharedMeshData(ThreadSharedObject* data)
-{
-    VELTO_DIRECT_UNLESS_THREADED(ReleaseSharedMeshData(data));
-    Command(kGfxCmdReleaseSharedMeshData);
-    PutPtr(S(), data);
-}
-
-void GfxDeviceClient::ReleaseSharedTextureData(ThreadSharedObject* data)
-{
-    VELTO_DIRECT_UNLESS_THREADED(ReleaseSharedTextureData(data));
-    Command(kGfxCmdReleaseSharedTextureData);
-    PutPtr(S(), data);
-}
-
 // ---- Skinning ----
 
 GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
     ThreadedGPUSkinPoseBuffer* p = new ThreadedGPUSkinPoseBuffer();
     if (m_Threaded)
-    {
-        Command(kGfxCmdCreateGPUSkinPoseBuffer);
-        PutPtr(S(), p);
-        Submit();
-    }
+        Write<kGfxCmdCreateGPUSkinPoseBuffer>(p);
     else if (m_RealDevice)
         p->real = m_RealDevice->CreateGPUSkinPoseBuffer();
     return p;
@@ -1249,9 +1066,7 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
         return;
     if (m_Threaded)
     {
-        Command(kGfxCmdDeleteGPUSkinPoseBuffer);
-        PutPtr(S(), p);
-        Submit();
+        Write<kGfxCmdDeleteGPUSkinPoseBuffer>(p);
         return;
     }
     if (m_RealDevice && p->real)
@@ -1266,9 +1081,7 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matr
         return;
     p->boneCount = boneCount;
     VELTO_DIRECT_UNLESS_THREADED(UpdateSkinPoseBuffer(p->real, bones, boneCount));
-    Command(kGfxCmdUpdateSkinPoseBuffer);
-    PutPtr(S(), p);
-    Put<int32_t>(S(), boneCount);
+    Write<kGfxCmdUpdateSkinPoseBuffer>(p, boneCount);
     WriteBlock(bones, (uint32_t)boneCount * 64u, false);
     Submit();
 }
@@ -1280,9 +1093,11 @@ void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* 
     VELTO_DIRECT_UNLESS_THREADED(SkinOnGPU(VertexStreamSource{RealOf(source.buffer), source.stride}, RealOf(influences),
                                            RealOf(pose), RealOf(destination), vertexCount, bonesPerVertex, channelMask,
                                            flush));
-    Command(kGfxCmdSkinOnGPU);
-    GfxCmdSkinOnGPU c = {};
-    c.source = source;
+    // Field by field onto zeros: the stream carries no padding of the caller's.
+    GfxCmdSkinOnGPU c;
+    memset(&c, 0, sizeof(c));
+    c.source.buffer = source.buffer;
+    c.source.stride = source.stride;
     c.influences = influences;
     c.pose = pose;
     c.destination = destination;
@@ -1290,8 +1105,7 @@ void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* 
     c.bonesPerVertex = bonesPerVertex;
     c.channelMask = channelMask;
     c.flush = flush ? 1 : 0;
-    Put(S(), c);
-    Submit();
+    Write<kGfxCmdSkinOnGPU>(c);
 }
 
 // ---- Render targets ----
@@ -1309,10 +1123,7 @@ RenderSurfaceBase* GfxDeviceClient::CreateRenderColorSurface(TextureID texture, 
     (void)flags;
     if (m_Serializing)
     {
-        Command(kGfxCmdCreateRenderColorSurface);
-        PutPtr(S(), s);
-        GfxCmdColorSurface c = {texture, width, height, samples, depth, dim, format, flags, 0};
-        Put(S(), c);
+        Write<kGfxCmdCreateRenderColorSurface>(s, GfxCmdColorSurface{texture, width, height, samples, depth, dim, format, flags, 0});
     }
     else if (m_RealDevice)
         s->real = m_RealDevice->CreateRenderColorSurface(texture, width, height, samples, depth, dim, format, flags);
@@ -1332,10 +1143,7 @@ RenderSurfaceBase* GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, 
     s->depthFormat = depthFormat;
     if (m_Serializing)
     {
-        Command(kGfxCmdCreateRenderDepthSurface);
-        PutPtr(S(), s);
-        GfxCmdDepthSurface c = {texture, width, height, samples, dim, depthFormat, flags};
-        Put(S(), c);
+        Write<kGfxCmdCreateRenderDepthSurface>(s, GfxCmdDepthSurface{texture, width, height, samples, dim, depthFormat, flags});
     }
     else if (m_RealDevice)
         s->real = m_RealDevice->CreateRenderDepthSurface(texture, width, height, samples, dim, depthFormat, flags);
@@ -1355,8 +1163,7 @@ void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceBase*& surface)
         m_ActiveDepth = nullptr;
     if (m_Serializing)
     {
-        Command(kGfxCmdDestroyRenderSurface);
-        PutPtr(S(), s);
+        Write<kGfxCmdDestroyRenderSurface>(s);
         return;
     }
     if (m_RealDevice && s->real)
@@ -1397,9 +1204,7 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetDesc& targets)
         ErrorString("Dimensions of color surface does not match dimensions of depth surface");
     if (m_Serializing)
     {
-        Command(kGfxCmdSetRenderTargets);
-        Put(S(), targets);
-        Submit();
+        Write<kGfxCmdSetRenderTargets>(targets);
         return;
     }
     if (!m_RealDevice)
@@ -1411,14 +1216,6 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetDesc& targets)
     m_RealDevice->SetRenderTargets(real);
 }
 
-void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
-{
-    VELTO_DIRECT(ResolveColorSurface(RealOf(source), RealOf(destination)));
-    Command(kGfxCmdResolveColorSurface);
-    PutPtr(S(), source);
-    PutPtr(S(), destination);
-}
-
 void GfxDeviceClient::DiscardContents(RenderSurfaceBase*& surface)
 {
     ClientRenderSurface* s = static_cast<ClientRenderSurface*>(surface);
@@ -1426,8 +1223,7 @@ void GfxDeviceClient::DiscardContents(RenderSurfaceBase*& surface)
         return;
     s->renderedState = 0;
     VELTO_DIRECT(DiscardContents(s->real));
-    Command(kGfxCmdDiscardContents);
-    PutPtr(S(), s);
+    Write<kGfxCmdDiscardContents>(s);
 }
 
 void GfxDeviceClient::MarkRendered(ClientRenderSurface* surface, int state)
@@ -1457,14 +1253,6 @@ void GfxDeviceClient::BeforeDrawCall()
         MarkActiveRendered(2, true, true);
 }
 
-void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth)
-{
-    VELTO_DIRECT(ResolveDepthIntoTexture(RealOf(color), RealOf(depth)));
-    Command(kGfxCmdResolveDepthIntoTexture);
-    PutPtr(S(), color);
-    PutPtr(S(), depth);
-}
-
 RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int index) const
 {
     return index >= 0 && index < kMaxSupportedRenderTargets ? m_ActiveColor[index] : nullptr;
@@ -1476,29 +1264,12 @@ bool GfxDeviceClient::IsRenderTargetSizeSupported(int width, int height) const
                         : GfxDevice::IsRenderTargetSizeSupported(width, height);
 }
 
-void GfxDeviceClient::SetRenderSurfaceOption(RenderSurfaceBase* surface, int a, int b)
-{
-    VELTO_DIRECT(SetRenderSurfaceOption(RealOf(surface), a, b));
-    Command(kGfxCmdSetRenderSurfaceOption);
-    Put(S(), GfxCmdSurfaceOption{surface, a, b});
-}
-
 // ---- Textures ----
 
 void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTex)
 {
     VELTO_DIRECT(RegisterNativeTexture(texture, nativeTex));
-    Command(kGfxCmdRegisterNativeTexture);
-    Put(S(), GfxCmdNativeTexture{texture, (uint64_t)nativeTex, 0, {}});
-    Submit();
-}
-
-void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
-{
-    VELTO_DIRECT(UnregisterNativeTexture(texture));
-    Command(kGfxCmdUnregisterNativeTexture);
-    Put<TextureID>(S(), texture);
-    Submit();
+    Write<kGfxCmdRegisterNativeTexture>(GfxCmdNativeTexture{texture, (uint64_t)nativeTex, 0, {}});
 }
 
 void GfxDeviceClient::UploadTexture2D(TextureID texture, int dim, const uint8_t* data, int dataSize, int width,
@@ -1514,8 +1285,7 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dim, const uint8_t*
                                           reserved, colorSpace);
         return;
     }
-    Command(kGfxCmdUploadTexture2D);
-    Put(S(), GfxCmdUpload2D{texture, dim, dataSize, width, height, format, mipCount, uploadFlags, reserved, colorSpace, 0});
+    Write<kGfxCmdUploadTexture2D>(GfxCmdUpload2D{texture, dim, dataSize, width, height, format, mipCount, uploadFlags, reserved, colorSpace, 0});
     WriteBlock(data, (uint32_t)dataSize, (uploadFlags & 1) != 0);
 }
 
@@ -1531,8 +1301,7 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
                                                  colorSpace);
         return;
     }
-    Command(kGfxCmdUploadTextureSubData2D);
-    Put(S(), GfxCmdUploadSub2D{texture, dataSize, mipLevel, x, y, width, height, format, colorSpace});
+    Write<kGfxCmdUploadTextureSubData2D>(GfxCmdUploadSub2D{texture, dataSize, mipLevel, x, y, width, height, format, colorSpace});
     WriteBlock(data, (uint32_t)dataSize, false);
 }
 
@@ -1549,8 +1318,7 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
         return;
     }
     const int dataSize = faceDataSize * 6;
-    Command(kGfxCmdUploadTextureCube);
-    Put(S(), GfxCmdUploadCube{texture, dataSize, ignored, faceDataSize, size, format, mipCount, flags, colorSpace});
+    Write<kGfxCmdUploadTextureCube>(GfxCmdUploadCube{texture, dataSize, ignored, faceDataSize, size, format, mipCount, flags, colorSpace});
     WriteBlock(data, (uint32_t)dataSize, (flags & 1) != 0);
 }
 
@@ -1565,16 +1333,8 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, in
             m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, flags);
         return;
     }
-    Command(kGfxCmdUploadTexture3D);
-    Put(S(), GfxCmdUpload3D{texture, dataSize, width, height, depth, format, mipCount, flags, 0});
+    Write<kGfxCmdUploadTexture3D>(GfxCmdUpload3D{texture, dataSize, width, height, depth, format, mipCount, flags, 0});
     WriteBlock(data, (uint32_t)dataSize, (flags & 1) != 0);
-}
-
-void GfxDeviceClient::DeleteTexture(TextureID texture)
-{
-    VELTO_DIRECT(DeleteTexture(texture));
-    Command(kGfxCmdDeleteTexture);
-    Put<TextureID>(S(), texture);
 }
 
 int GfxDeviceClient::RunSyncQuery(uint64_t handle, int a, int b, int c, int d, int e)
@@ -1584,9 +1344,7 @@ int GfxDeviceClient::RunSyncQuery(uint64_t handle, int a, int b, int c, int d, i
     if (!m_Serializing)
         return m_RealDevice ? m_RealDevice->RunSyncQuery(handle, a, b, c, d, e) : 0;
     int32_t result = 0;
-    Command(kGfxCmdRunSyncQuery);
-    Put(S(), GfxCmdSyncQuery{handle, a, b, c, d, e, 0, &result});
-    Submit();
+    Write<kGfxCmdRunSyncQuery>(GfxCmdSyncQuery{handle, a, b, c, d, e, 0, &result});
     // A reply comes only from the command queue: a recorded query runs when the list plays.
     if (m_RecordingDepth == 0)
         WaitForReply();
@@ -1598,9 +1356,8 @@ void GfxDeviceClient::UploadRawData(uint64_t handle, int a, int b, int c, const 
     if (m_Serializing)
         MarkRecordingFailed();
     VELTO_DIRECT(UploadRawData(handle, a, b, c, data, size, last));
-    Command(kGfxCmdUploadRawData);
     const bool hasData = data && size;
-    Put(S(), GfxCmdRawData{handle, a, b, c, size, last, hasData});
+    Write<kGfxCmdUploadRawData>(GfxCmdRawData{handle, a, b, c, size, last, hasData});
     if (hasData)
         WriteBlock(data, size, false);
 }
@@ -1624,7 +1381,7 @@ void GfxDeviceClient::BeginFrame()
             m_Worker->WaitForPresent();
             m_PresentPending = false;
         }
-        Command(kGfxCmdBeginFrame);
+        Write<kGfxCmdBeginFrame>();
     }
     else if (m_RealDevice)
         m_RealDevice->BeginFrame();
@@ -1637,8 +1394,7 @@ void GfxDeviceClient::EndFrame()
     if (!m_InsideFrame)
         return;
     m_InsideFrame = false;
-    VELTO_DIRECT(EndFrame());
-    Command(kGfxCmdEndFrame);
+    Forward<kGfxCmdEndFrame>();
 }
 
 void GfxDeviceClient::PresentFrame(const void* presentRecord)
@@ -1659,8 +1415,7 @@ void GfxDeviceClient::PresentFrame(const void* presentRecord)
     const bool wasPending = m_PresentPending;
     m_PresentPending = true;
     ++m_PresentedFrames;
-    Command(kGfxCmdPresentFrame);
-    Put(S(), GfxCmdPresent{uint8_t(!wasPending), uint8_t(presentRecord != nullptr), {0, 0}, m_PresentedFrames});
+    Write<kGfxCmdPresentFrame>(GfxCmdPresent{uint8_t(!wasPending), uint8_t(presentRecord != nullptr), {0, 0}, m_PresentedFrames});
     if (presentRecord)
         PutBytes(S(), presentRecord, kGfxPresentRecordSize);
     Submit();
@@ -1694,7 +1449,7 @@ void GfxDeviceClient::FinishRendering()
     VELTO_DIRECT(FinishRendering());
     if (m_RecordingDepth > 0)
     {
-        Command(kGfxCmdFinishRendering);
+        Write<kGfxCmdFinishRendering>();
         return;
     }
     SendSynchronous(kGfxCmdFinishRendering);
@@ -1704,8 +1459,7 @@ uint64_t GfxDeviceClient::InsertCPUFence()
 {
     if (!m_Threaded)
         return 0;
-    Command(kGfxCmdInsertCPUFence);
-    Submit();
+    Write<kGfxCmdInsertCPUFence>();
     return (uint64_t)++m_CPUFence;
 }
 
@@ -1754,54 +1508,10 @@ void GfxDeviceClient::ReleaseThreadOwnership()
 
 // ---- Immediate mode ----
 
-void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
-{
-    VELTO_DIRECT(ImmediateVertex(x, y, z));
-    Command(kGfxCmdImmediateVertex);
-    float v[3] = {x, y, z};
-    PutBytes(S(), v, 12);
-    Submit();
-}
-
-void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
-{
-    VELTO_DIRECT(ImmediateNormal(x, y, z));
-    Command(kGfxCmdImmediateNormal);
-    float v[3] = {x, y, z};
-    PutBytes(S(), v, 12);
-}
-
-void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
-{
-    VELTO_DIRECT(ImmediateColor(r, g, b, a));
-    Command(kGfxCmdImmediateColor);
-    float v[4] = {r, g, b, a};
-    PutBytes(S(), v, 16);
-}
-
-void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
-{
-    VELTO_DIRECT(ImmediateTexCoordAll(x, y, z));
-    Command(kGfxCmdImmediateTexCoordAll);
-    float v[3] = {x, y, z};
-    PutBytes(S(), v, 12);
-}
-
-void GfxDeviceClient::ImmediateTexCoord(int unit, float x, float y, float z)
-{
-    VELTO_DIRECT(ImmediateTexCoord(unit, x, y, z));
-    Command(kGfxCmdImmediateTexCoord);
-    Put<int32_t>(S(), unit);
-    float v[3] = {x, y, z};
-    PutBytes(S(), v, 12);
-}
-
 void GfxDeviceClient::ImmediateBegin(int topology, const ShaderChannelBindings* bindings)
 {
     VELTO_DIRECT(ImmediateBegin(topology, bindings));
-    Command(kGfxCmdImmediateBegin);
-    Put<int32_t>(S(), topology);
-    Put<int32_t>(S(), bindings != nullptr);
+    Write<kGfxCmdImmediateBegin>(topology, bindings != nullptr);
     if (bindings)
         Put(S(), *bindings);
     Submit();
@@ -1810,9 +1520,7 @@ void GfxDeviceClient::ImmediateBegin(int topology, const ShaderChannelBindings* 
 void GfxDeviceClient::ImmediateEnd()
 {
     BeforeDrawCall();
-    VELTO_DIRECT(ImmediateEnd());
-    Command(kGfxCmdImmediateEnd);
-    Submit();
+    Forward<kGfxCmdImmediateEnd>();
 }
 
 // ---- Readback ----
@@ -1823,11 +1531,7 @@ bool GfxDeviceClient::CaptureScreenshot(int x, int y, int width, int height, uin
     if (!m_Threaded || m_OwnershipDepth > 0)
         return m_RealDevice ? m_RealDevice->CaptureScreenshot(x, y, width, height, rgba32) : false;
     bool result = false;
-    SharedStreamBuffer& queue = GetCommandQueue();
-    PutCommand(queue, kGfxCmdCaptureScreenshot);
-    Put(queue, GfxCmdScreenshot{x, y, width, height, rgba32, &result});
-    queue.WriteSubmitData();
-    WaitForReply();
+    Ask<kGfxCmdCaptureScreenshot>(GfxCmdScreenshot{x, y, width, height, rgba32, &result});
     return result;
 }
 
@@ -1836,29 +1540,14 @@ bool GfxDeviceClient::ReadbackImage(const ImageView& image, int x, int y, int wi
     if (!m_Threaded || m_OwnershipDepth > 0)
         return m_RealDevice ? m_RealDevice->ReadbackImage(image, x, y, width, height, destX, destY) : false;
     bool result = false;
-    SharedStreamBuffer& queue = GetCommandQueue();
-    PutCommand(queue, kGfxCmdReadbackImage);
-    Put(queue, GfxCmdReadback{&image, x, y, width, height, destX, destY, &result});
-    queue.WriteSubmitData();
-    WaitForReply();
+    Ask<kGfxCmdReadbackImage>(GfxCmdReadback{&image, x, y, width, height, destX, destY, &result});
     return result;
-}
-
-void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y,
-                                            int width, int height)
-{
-    VELTO_DIRECT(GrabIntoRenderTexture(RealOf(color), RealOf(depth), x, y, width, height));
-    Command(kGfxCmdGrabIntoRenderTexture);
-    Put(S(), GfxCmdGrab{color, depth, x, y, width, height});
-    Submit();
 }
 
 void GfxDeviceClient::RestoreStateAfterExternalRendering(uint64_t argument)
 {
     VELTO_DIRECT(RestoreStateAfterExternalRendering(argument));
-    Command(kGfxCmdRestoreStateAfterExternalRendering);
-    PutU64(S(), argument);
-    Submit();
+    Write<kGfxCmdRestoreStateAfterExternalRendering>(argument);
     if (m_RecordingDepth == 0)
         WaitForReply();
 }
@@ -1868,8 +1557,7 @@ void GfxDeviceClient::RestoreStateAfterExternalRendering(uint64_t argument)
 void GfxDeviceClient::ResetFrameStats()
 {
     GfxDevice::ResetFrameStats();
-    VELTO_DIRECT(ResetFrameStats());
-    Command(kGfxCmdResetFrameStats);
+    Forward<kGfxCmdResetFrameStats>();
 }
 
 void GfxDeviceClient::BeginFrameStats()
@@ -1879,7 +1567,7 @@ void GfxDeviceClient::BeginFrameStats()
     MarkRendered(static_cast<ClientRenderSurface*>(GetBackBufferDepthSurface()), 0);
     VELTO_DIRECT(BeginFrameStats());
     GetCommandQueue().ResetWaitTimes();
-    Command(kGfxCmdBeginFrameStats);
+    Write<kGfxCmdBeginFrameStats>();
 }
 
 void GfxDeviceClient::EndFrameStats()
@@ -1888,21 +1576,19 @@ void GfxDeviceClient::EndFrameStats()
     VELTO_DIRECT(EndFrameStats());
     // Time blocked on a full ring is not the main thread's work.
     m_Stats.accumulatedTime -= (float)GetCommandQueue().GetWriterWaitTime();
-    Command(kGfxCmdEndFrameStats);
+    Write<kGfxCmdEndFrameStats>();
 }
 
 void GfxDeviceClient::SaveStats()
 {
     GfxDevice::SaveStats();
-    VELTO_DIRECT(SaveStats());
-    Command(kGfxCmdSaveStats);
+    Forward<kGfxCmdSaveStats>();
 }
 
 void GfxDeviceClient::RestoreStats()
 {
     GfxDevice::RestoreStats();
-    VELTO_DIRECT(RestoreStats());
-    Command(kGfxCmdRestoreStats);
+    Forward<kGfxCmdRestoreStats>();
 }
 
 void GfxDeviceClient::SynchronizeStats()
@@ -1915,7 +1601,7 @@ void GfxDeviceClient::SynchronizeStats()
     }
     if (m_Worker)
         m_Worker->GetPublishedStats(m_Stats);
-    Command(kGfxCmdSynchronizeStats);
+    Write<kGfxCmdSynchronizeStats>();
 }
 
 // ---- Miscellaneous ----
@@ -1923,48 +1609,7 @@ void GfxDeviceClient::SynchronizeStats()
 void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
 {
     GfxDevice::SetGlobalDepthBias(bias, slopeBias);
-    VELTO_DIRECT(SetGlobalDepthBias(bias, slopeBias));
-    Command(kGfxCmdSetGlobalDepthBias);
-    Put<float>(S(), bias);
-    Put<float>(S(), slopeBias);
-}
-
-void GfxDeviceClient::WriteName(uint32_t id, uint64_t object, const char* name)
-{
-    const int32_t length = name ? (int32_t)strlen(name) : 0;
-    Command(id);
-    Put(S(), GfxCmdName{object, length + 1, 0});
-    PutBytes(S(), name ? name : "", (uint32_t)length + 1);
-}
-
-void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
-{
-    VELTO_DIRECT(SetTextureName(texture, name));
-    WriteName(kGfxCmdSetTextureName, (uint64_t)texture, name);
-}
-
-void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
-{
-    VELTO_DIRECT(SetRenderSurfaceName(RealOf(surface), name));
-    WriteName(kGfxCmdSetRenderSurfaceName, (uint64_t)(uintptr_t)surface, name);
-}
-
-void GfxDeviceClient::SetVertexBufferName(VertexBuffer* buffer, const char* name)
-{
-    VELTO_DIRECT(SetVertexBufferName(RealOf(buffer), name));
-    WriteName(kGfxCmdSetVertexBufferName, (uint64_t)(uintptr_t)buffer, name);
-}
-
-void GfxDeviceClient::SetIndexBufferName(IndexBuffer* buffer, const char* name)
-{
-    VELTO_DIRECT(SetIndexBufferName(RealOf(buffer), name));
-    WriteName(kGfxCmdSetIndexBufferName, (uint64_t)(uintptr_t)buffer, name);
-}
-
-void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
-{
-    VELTO_DIRECT(SetGpuProgramName(program, name));
-    WriteName(kGfxCmdSetGpuProgramName, (uint64_t)(uintptr_t)program, name);
+    Forward<kGfxCmdSetGlobalDepthBias>(bias, slopeBias);
 }
 
 int GfxDeviceClient::GetDefaultRTFormat() const
@@ -2001,21 +1646,12 @@ int32_t GfxDeviceClient::GetNativeTextureID(TextureID texture)
     return result;
 }
 
-void GfxDeviceClient::IssuePluginEvent(int eventID)
-{
-    VELTO_DIRECT(IssuePluginEvent(eventID));
-    Command(kGfxCmdIssuePluginEvent);
-    Put<int32_t>(S(), eventID);
-}
-
 void GfxDeviceClient::SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size)
 {
     if (m_Serializing)
         MarkRecordingFailed();
     VELTO_DIRECT(SetComputeBufferData(id, data, size));
-    Command(kGfxCmdSetComputeBufferData);
-    PutU64(S(), (uint64_t)id);
-    PutU64(S(), size);
+    Write<kGfxCmdSetComputeBufferData>(id, size);
     S().WriteStreamingData(data, size, 4, kGfxStreamChunkSize);
 }
 
@@ -2027,44 +1663,7 @@ void GfxDeviceClient::GetComputeBufferData(ComputeBufferID id, void* destination
             m_RealDevice->GetComputeBufferData(id, destination, size);
         return;
     }
-    SharedStreamBuffer& queue = GetCommandQueue();
-    PutCommand(queue, kGfxCmdGetComputeBufferData);
-    PutU64(queue, (uint64_t)id);
-    PutU64(queue, size);
-    PutU64(queue, (uint64_t)(uintptr_t)destination);
-    queue.WriteSubmitData();
-    WaitForReply();
-}
-
-void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
-{
-    VELTO_DIRECT(CopyComputeBufferCount(source, destination, offset));
-    Command(kGfxCmdCopyComputeBufferCount);
-    PutU64(S(), (uint64_t)source);
-    PutU64(S(), (uint64_t)destination);
-    Put<int32_t>(S(), (int32_t)offset);
-}
-
-void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
-{
-    VELTO_DIRECT(SetRandomWriteTargetTexture(index, texture));
-    Command(kGfxCmdSetRandomWriteTargetTexture);
-    Put<int32_t>(S(), index);
-    Put<TextureID>(S(), texture);
-}
-
-void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
-{
-    VELTO_DIRECT(SetRandomWriteTargetBuffer(index, buffer));
-    Command(kGfxCmdSetRandomWriteTargetBuffer);
-    Put<int32_t>(S(), index);
-    PutU64(S(), (uint64_t)buffer);
-}
-
-void GfxDeviceClient::ClearRandomWriteTargets()
-{
-    VELTO_DIRECT(ClearRandomWriteTargets());
-    Command(kGfxCmdClearRandomWriteTargets);
+    Ask<kGfxCmdGetComputeBufferData>(id, size, destination);
 }
 
 ComputeProgramHandle* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, uint32_t size)
@@ -2073,9 +1672,7 @@ ComputeProgramHandle* GfxDeviceClient::CreateComputeProgram(const uint8_t* code,
     if (m_Serializing)
     {
         MarkRecordingFailed();
-        Command(kGfxCmdCreateComputeProgram);
-        PutPtr(S(), program);
-        PutU64(S(), size);
+        Write<kGfxCmdCreateComputeProgram>(program, size);
         S().WriteStreamingData(code, size, 4, kGfxStreamChunkSize);
     }
     else if (m_RealDevice)
@@ -2091,8 +1688,7 @@ void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle*& handle)
         return;
     if (m_Serializing)
     {
-        Command(kGfxCmdDestroyComputeProgram);
-        PutPtr(S(), program);
+        Write<kGfxCmdDestroyComputeProgram>(program);
         return;
     }
     if (m_RealDevice)
@@ -2117,8 +1713,7 @@ void GfxDeviceClient::CreateComputeConstantBuffers(unsigned count, const uint32_
     }
     if (m_Serializing)
     {
-        Command(kGfxCmdCreateComputeConstantBuffers);
-        Put<int32_t>(S(), (int32_t)count);
+        Write<kGfxCmdCreateComputeConstantBuffers>((int32_t)count);
         for (unsigned i = 0; i < count; ++i)
             PutPtr(S(), records[i]);
     }
@@ -2156,8 +1751,7 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, const Comput
     }
     if (m_Serializing)
     {
-        Command(kGfxCmdDestroyComputeConstantBuffers);
-        Put<int32_t>(S(), (int32_t)count);
+        Write<kGfxCmdDestroyComputeConstantBuffers>((int32_t)count);
         for (unsigned i = 0; i < count; ++i)
             PutPtr(S(), records[i]);
         return;
@@ -2202,9 +1796,7 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, const Compute
                                                        bindPoints);
         return;
     }
-    Command(kGfxCmdUpdateComputeConstantBuffers);
-    Put<int32_t>(S(), (int32_t)count);
-    Put<int32_t>(S(), (int32_t)dirtyMask);
+    Write<kGfxCmdUpdateComputeConstantBuffers>((int32_t)count, dirtyMask);
     for (unsigned i = 0; i < count; ++i)
     {
         PutPtr(S(), records[i]);
@@ -2229,7 +1821,7 @@ void GfxDeviceClient::UpdateComputeResources(unsigned textureCount, const Comput
     }
     VELTO_DIRECT(UpdateComputeResources(textureCount, textures, samplerCount, samplers, bufferCount, buffers, writeCount,
                                         writes));
-    Command(kGfxCmdUpdateComputeResources);
+    Write<kGfxCmdUpdateComputeResources>();
     Put<int32_t>(S(), (int32_t)textureCount);
     for (unsigned i = 0; i < textureCount; ++i)
     {
@@ -2258,23 +1850,11 @@ void GfxDeviceClient::UpdateComputeResources(unsigned textureCount, const Comput
     }
 }
 
-void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags)
-{
-    VELTO_DIRECT(CreateComputeBuffer(id, count, stride, flags));
-    Command(kGfxCmdCreateComputeBuffer);
-    PutU64(S(), (uint64_t)id);
-    PutU64(S(), count);
-    PutU64(S(), stride);
-    Put<int32_t>(S(), (int32_t)flags);
-}
-
 void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
 {
     if (id == 0)
         return;
-    VELTO_DIRECT(DestroyComputeBuffer(id));
-    Command(kGfxCmdDestroyComputeBuffer);
-    PutU64(S(), (uint64_t)id);
+    Forward<kGfxCmdDestroyComputeBuffer>(id);
 }
 
 void GfxDeviceClient::UpdateComputeState(ComputeProgramHandle*& handle)
@@ -2288,8 +1868,7 @@ void GfxDeviceClient::UpdateComputeState(ComputeProgramHandle*& handle)
             m_RealDevice->UpdateComputeState(program->real);
         return;
     }
-    Command(kGfxCmdUpdateComputeState);
-    PutPtr(S(), program);
+    Write<kGfxCmdUpdateComputeState>(program);
 }
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle* handle, unsigned x, unsigned y, unsigned z)
@@ -2297,11 +1876,7 @@ void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle* handle, unsig
     ClientComputeProgram* program = reinterpret_cast<ClientComputeProgram*>(handle);
     if (!program)
         return;
-    VELTO_DIRECT(DispatchComputeProgram(program->real, x, y, z));
-    Command(kGfxCmdDispatchComputeProgram);
-    PutPtr(S(), program);
-    int32_t groups[3] = {(int32_t)x, (int32_t)y, (int32_t)z};
-    PutBytes(S(), groups, 12);
+    Forward<kGfxCmdDispatchComputeProgram>(handle, x, y, z);
 }
 
 // The values are copied into the command: the caller's data need not outlive the call.
@@ -2314,43 +1889,15 @@ void GfxDeviceClient::SetComputeProgramUniform(ComputeProgramHandle* handle, con
     if (!data)
         size = 0;
     VELTO_DIRECT(SetComputeProgramUniform(program->real, uniform, size, data));
-    Command(kGfxCmdSetComputeProgramUniform);
-    PutPtr(S(), program);
-    Put(S(), uniform);
-    PutU64(S(), size);
+    Write<kGfxCmdSetComputeProgramUniform>(handle, uniform, size);
     WriteBlock(data, size, false);
-}
-
-void GfxDeviceClient::DrawNullGeometry(int topology, int vertexCount, int instanceCount)
-{
-    VELTO_DIRECT(DrawNullGeometry(topology, vertexCount, instanceCount));
-    Command(kGfxCmdDrawNullGeometry);
-    int32_t v[3] = {topology, vertexCount, instanceCount};
-    PutBytes(S(), v, 12);
-}
-
-void GfxDeviceClient::DrawNullGeometryIndirect(int topology, ComputeBufferID buffer, uint32_t offset)
-{
-    VELTO_DIRECT(DrawNullGeometryIndirect(topology, buffer, offset));
-    Command(kGfxCmdDrawNullGeometryIndirect);
-    Put<int32_t>(S(), topology);
-    PutU64(S(), (uint64_t)buffer);
-    Put<int32_t>(S(), (int32_t)offset);
-}
-
-void GfxDeviceClient::SetStereoEye(int eye)
-{
-    VELTO_DIRECT(SetStereoEye(eye));
-    Command(kGfxCmdSetStereoEye);
-    Put<int32_t>(S(), eye);
 }
 
 int GfxDeviceClient::ModuleHookA(int value)
 {
     if (!m_Serializing)
         return m_RealDevice ? m_RealDevice->ModuleHookA(value) : 0;
-    Command(kGfxCmdModuleHookA);
-    Put<int32_t>(S(), value);
+    Write<kGfxCmdModuleHookA>(value);
     return 0;
 }
 
@@ -2358,8 +1905,7 @@ int GfxDeviceClient::ModuleHookB(int value)
 {
     if (!m_Serializing)
         return m_RealDevice ? m_RealDevice->ModuleHookB(value) : 0;
-    Command(kGfxCmdModuleHookB);
-    Put<int32_t>(S(), value);
+    Write<kGfxCmdModuleHookB>(value);
     return 0;
 }
 
@@ -2367,8 +1913,7 @@ int GfxDeviceClient::ModuleHookC(int value)
 {
     if (!m_Serializing)
         return m_RealDevice ? m_RealDevice->ModuleHookC(value) : 0;
-    Command(kGfxCmdModuleHookC);
-    Put<int32_t>(S(), value);
+    Write<kGfxCmdModuleHookC>(value);
     return 0;
 }
 
@@ -2382,9 +1927,7 @@ bool GfxDeviceClient::SetTargetDisplay(int display)
             m_RealDevice->SetTargetDisplay(display);
         return true;
     }
-    Command(kGfxCmdSetTargetDisplay);
-    Put<int32_t>(S(), display);
-    Submit();
+    Write<kGfxCmdSetTargetDisplay>(display);
     return true;
 }
 
@@ -2421,7 +1964,7 @@ bool GfxDeviceClient::EndRecording(GfxDisplayList** outList, const ShaderValueSh
         ErrorString("EndRecording: no display list is being recorded");
         return false;
     }
-    Command(kGfxCmdEndDisplayList);
+    Write<kGfxCmdEndDisplayList>();
     ClientRecordingState& state = *m_CurrentState;
     ThreadedDisplayList* list = new ThreadedDisplayList(S().GetBuffer(), S().GetDataSize(), state);
     const bool failed = state.recordingFailed;

@@ -71,23 +71,27 @@ public:
     bool BeginRecording();
     bool EndRecording(GfxDisplayList** outList, const ShaderValueSheet* globalSheet);
 
-    // GfxDevice.
+    // The calls the command table forwards as they are (its Gen lines).
+#define VELTO_GFX_CLIENT_DECLARE_Gen(name, record) void name(VELTO_GFX_PARAMS record) override;
+#define VELTO_GFX_CLIENT_DECLARE_Own(name, record)
+#define VELTO_GFX_CLIENT_DECLARE(name, id, flags, client, record) VELTO_GFX_CLIENT_DECLARE_##client(name, record)
+    VELTO_GFX_COMMANDS(VELTO_GFX_CLIENT_DECLARE)
+#undef VELTO_GFX_CLIENT_DECLARE
+#undef VELTO_GFX_CLIENT_DECLARE_Own
+#undef VELTO_GFX_CLIENT_DECLARE_Gen
+
+    // The rest of GfxDevice.
     void InvalidateState() override;
     void BeforePluginRender() override;
     void AfterPluginRender() override;
     void SetIntegerOption(int value) override;
     void Clear(int clearFlags, const float color[4], float depth, int stencil) override;
     void SetInvertProjectionMatrix(bool enable) override;
-    void BlendBarrier() override;
     DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
     DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
     DeviceStencilState* CreateStencilState(const StencilStateDesc& state) override;
     DeviceRasterState* CreateRasterState(const RasterStateDesc& state) override;
     void RecordSetBlendState(const DeviceBlendState* state, float alphaRef, const GfxPatchInfo* patch) override;
-    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
-    void SetRasterState(const DeviceRasterState* state) override;
-    void SetDepthState(const DeviceDepthState* state) override;
-    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void StoreStencilRef(int stencilRef) override;
     void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
@@ -106,13 +110,11 @@ public:
     const Matrix4x4f& GetDeviceProjectionMatrix() const override;
     void SetLODFade(float fade) override;
     void SetScaleOffsetVector(const Vector4f& scaleOffset) override;
-    void SetOddNegativeScale(bool odd) override;
     void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override;
     void RecordSetMaterial(const GfxMaterialParams& material, const GfxPatchInfo* patch) override;
     void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
                      const float emissive[4], float shininess) override;
     void RecordSetColor(const float color[4], const GfxPatchInfo* patch) override;
-    void SetColor(const float color[4]) override;
     void RecordEnableFog(const GfxFogParams& fog, const GfxPatchInfo* patch) override;
     void EnableFog(const GfxFogParams& fog) override;
     void DisableFog() override;
@@ -145,7 +147,6 @@ public:
                                       const GfxPatchInfo* const patches[kShaderStageCount], bool missing) override;
     bool IsShaderActive(int stage) const override;
     void DestroySubProgram(void* subProgram) override;
-    void CreateConstantBuffer(int id, int size) override;
     void DisableLights(int startLight) override;
     void SetLight(int light, const GfxVertexLight& data) override;
     void SetAmbient(const float ambient[4]) override;
@@ -170,22 +171,16 @@ public:
     void FinishAsyncVertexWrite(uint32_t handle) override;
     void FinishAllAsyncVertexWrites() override;
 
-    void AddDynamicBatchStats(int primitives, int vertices, int objects) override;
     void BeginDynamicBatching(const ShaderChannelBindings& bindings, uint32_t channelMask, uint32_t stride,
                               VertexDeclaration* declaration, uint32_t vertexCount, uint32_t indexCount,
                               int topology) override;
     void DynamicBatchMesh(const Matrix4x4f& matrix, const BatchVertexData& vertexData, uint32_t firstVertex,
                           uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t flags) override;
-    void EndDynamicBatching(int transformType) override;
     void DynamicBatchBillboards(const BatchGeometryRecord* records, const uint32_t* order, int count) override;
     void DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteBatchVertex* vertices, uint32_t vertexCount,
                             const uint16_t* indices, uint32_t indexCount, uint32_t color) override;
     // Each sprite as its own call, so the worker and a direct device see what they saw before.
     void DynamicBatchSprites(const SpriteBatchItem* items, int count) override;
-    void AddBatchStats(int primitives, int vertices, int objects) override;
-    void IncrementSetPassCount() override;
-    void ReleaseSharedMeshData(ThreadSharedObject* data) override;
-    void ReleaseSharedTextureData(ThreadSharedObject* data) override;
 
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
@@ -200,19 +195,15 @@ public:
                                                 int depthFormat, uint32_t flags) override;
     void DestroyRenderSurface(RenderSurfaceBase*& surface) override;
     void SetRenderTargets(const RenderTargetDesc& targets) override;
-    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DiscardContents(RenderSurfaceBase*& surface) override;
     void ClearCurrentTargetsRenderedFlags() override;
     void ClearSurfaceRenderedFlag(RenderSurfaceBase* surface) override;
-    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
     int GetActiveRenderTargetCount() const override { return m_ActiveColorCount; }
     bool IsRenderTargetSizeSupported(int width, int height) const override;
-    void SetRenderSurfaceOption(RenderSurfaceBase* surface, int a, int b) override;
 
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTex) override;
-    void UnregisterNativeTexture(TextureID texture) override;
     void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, int dataSize, int width, int height,
                          int format, int mipCount, uint32_t uploadFlags, int reserved, int colorSpace) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
@@ -221,7 +212,6 @@ public:
                            int format, int mipCount, uint32_t flags, int colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
                          int format, int mipCount, uint32_t flags) override;
-    void DeleteTexture(TextureID texture) override;
     int RunSyncQuery(uint64_t handle, int a, int b, int c, int d, int e) override;
     void UploadRawData(uint64_t handle, int a, int b, int c, const void* data, uint32_t size, int last) override;
 
@@ -240,18 +230,11 @@ public:
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
 
-    void ImmediateVertex(float x, float y, float z) override;
-    void ImmediateNormal(float x, float y, float z) override;
-    void ImmediateColor(float r, float g, float b, float a) override;
-    void ImmediateTexCoordAll(float x, float y, float z) override;
-    void ImmediateTexCoord(int unit, float x, float y, float z) override;
     void ImmediateBegin(int topology, const ShaderChannelBindings* bindings) override;
     void ImmediateEnd() override;
 
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(const ImageView& image, int x, int y, int width, int height, int destX, int destY) override;
-    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
-                               int height) override;
 
     void BeforeDrawCall() override;
     void RestoreStateAfterExternalRendering(uint64_t argument) override;
@@ -264,29 +247,18 @@ public:
     void SynchronizeStats() override;
 
     void SetGlobalDepthBias(float bias, float slopeBias) override;
-    void SetTextureName(TextureID texture, const char* name) override;
-    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
-    void SetVertexBufferName(VertexBuffer* buffer, const char* name) override;
-    void SetIndexBufferName(IndexBuffer* buffer, const char* name) override;
-    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     void ReloadResources() override {}
     int GetDefaultRTFormat() const override;
     int GetDefaultHDRRTFormat() const override;
     void* GetNativeGfxDevice() override;
     void* GetNativeTexturePointer(TextureID texture) override;
     int32_t GetNativeTextureID(TextureID texture) override;
-    void IssuePluginEvent(int eventID) override;
     void SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size) override;
     void GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size) override;
-    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
-    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
-    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
-    void ClearRandomWriteTargets() override;
     ComputeProgramHandle* CreateComputeProgram(const uint8_t* code, uint32_t size) override;
     void DestroyComputeProgram(ComputeProgramHandle*& program) override;
     void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ComputeBufferID* outBuffers) override;
     void DestroyComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers) override;
-    void CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID id) override;
     void UpdateComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers, uint32_t dirtyMask,
                                       uint32_t dataSize, const void* data, const uint32_t* sizes,
@@ -298,9 +270,6 @@ public:
     void DispatchComputeProgram(ComputeProgramHandle* program, unsigned x, unsigned y, unsigned z) override;
     void SetComputeProgramUniform(ComputeProgramHandle* program, const ComputeUniformDesc& uniform, uint32_t size,
                                   const void* data) override;
-    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
-    void DrawNullGeometryIndirect(int topology, ComputeBufferID buffer, uint32_t offset) override;
-    void SetStereoEye(int eye) override;
     int ModuleHookA(int value) override;
     int ModuleHookB(int value) override;
     int ModuleHookC(int value) override;
@@ -313,8 +282,35 @@ public:
     bool SetTargetDisplay(int display) override;
     DynamicVBO* CreateDynamicVBO() override;
 
-    // The command writer the display lists and the dynamic VBO share.
-    void BeginCommand(uint32_t id) { GfxStream::PutCommand(*m_CurrentStream, id); }
+    // Writes the command and its record into the current stream, published when the table says P
+    // (a record with more data is published by its writer after the rest); answers where the
+    // record begins.
+    template <uint32_t Id, class... A>
+    uint32_t Write(A&&... args)
+    {
+        using Info = GfxCommandInfo<Id>;
+        Command(Id);
+        const uint32_t at = RecordOffset();
+        Info::Write(S(), std::forward<A>(args)...);
+        if constexpr ((Info::kFlags & kCmdP) != 0 && !Info::kMore)
+            Submit();
+        return at;
+    }
+    // The call to the real device in direct mode (T commands: unless threaded), else the command.
+    template <uint32_t Id, class... A>
+    void Forward(A&&... args)
+    {
+        using Info = GfxCommandInfo<Id>;
+        static_assert(!Info::kMore, "a record with more data is written by hand");
+        if (!((Info::kFlags & kCmdT) != 0 ? m_Threaded : m_Serializing))
+        {
+            if (m_RealDevice)
+                Info::Direct([this](auto&&... real) { Info::Call(*m_RealDevice, std::forward<decltype(real)>(real)...); },
+                             std::forward<A>(args)...);
+            return;
+        }
+        Write<Id>(std::forward<A>(args)...);
+    }
     void Submit() { m_CurrentStream->WriteSubmitData(); }
     void MirrorAfterDisplayList(const ThreadedDisplayList& list);
 
@@ -326,25 +322,34 @@ private:
     void WriteBlock(const void* data, uint32_t size, bool byPointer);
     void WaitForReply();
     void SendSynchronous(uint32_t id);
+    // Writes the command into the command queue, never a display list, and waits for the reply.
+    template <uint32_t Id, class... A>
+    void Ask(A&&... args)
+    {
+        SharedStreamBuffer& queue = GetCommandQueue();
+        GfxStream::PutCommand(queue, Id);
+        GfxCommandInfo<Id>::Write(queue, std::forward<A>(args)...);
+        queue.WriteSubmitData();
+        WaitForReply();
+    }
     void AddPatches(const GfxPatchInfo* patch, uint32_t recordOffset);
-    void WriteName(uint32_t id, uint64_t object, const char* name);
     void MarkRendered(ClientRenderSurface* surface, int state);
     void MarkActiveRendered(int state, bool colors, bool depth);
     RenderSurfaceBase* RealSurfaceOrBackBuffer(RenderSurfaceBase* surface, bool color) const;
     uint32_t RecordOffset() const;
-    template <class Proxy, class MakeReal>
-    void AnnounceCreated(Proxy* proxy, uint32_t command, MakeReal makeReal);
-    template <class Proxy>
-    void SendBufferUpdate(Proxy* p, uint32_t command, int usage, int mode, uint32_t size, const void* data, uint32_t flags);
-    template <class Proxy>
-    void SendStagedWrite(Proxy* p, uint32_t command, uint32_t bytesWritten);
-    template <class Proxy, class Real>
-    void DeleteBufferProxy(Proxy* p, uint32_t command, void (GfxDevice::*deleteReal)(Real*));
+    template <uint32_t Id, class Proxy, class MakeReal>
+    void AnnounceCreated(Proxy* proxy, MakeReal makeReal);
+    template <uint32_t Id, class Proxy>
+    void SendBufferUpdate(Proxy* p, int usage, int mode, uint32_t size, const void* data, uint32_t flags);
+    template <uint32_t Id, class Proxy>
+    void SendStagedWrite(Proxy* p, uint32_t bytesWritten);
+    template <uint32_t Id, class Proxy, class Real>
+    void DeleteBufferProxy(Proxy* p, void (GfxDevice::*deleteReal)(Real*));
     template <class State>
     using RealStateCreator = decltype(State::real) (GfxDevice::*)(const decltype(State::sourceState)&);
-    template <class State, size_t KeyBytes>
+    template <uint32_t Id, class State, size_t KeyBytes>
     State* FindOrCreateState(ClientStateCache<State, KeyBytes>& cache, const decltype(State::sourceState)& desc,
-                             uint32_t command, RealStateCreator<State> create);
+                             RealStateCreator<State> create);
 
     GfxDeviceWorker* m_Worker = nullptr;
     GfxDevice* m_RealDevice = nullptr;

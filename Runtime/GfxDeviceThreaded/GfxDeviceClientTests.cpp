@@ -309,3 +309,110 @@ TEST(GfxDeviceClient, ResolvingComputeResourcesKeepsTheBaseAnswer)
     c.DestroyComputeProgram(program);
     t.Sync();
 }
+
+// Billboard records are copied into the command: the caller may rewrite its array or free it as
+// soon as the call returns (the commands here run only at the wait), and the batch still gets the
+// geometry the records named, in the order the call gave.
+TEST(GfxDeviceClient, BillboardRecordsMayGoRightAfterTheCall)
+{
+    ClientUnderTest t(kQueuedFlags);
+    GfxDeviceClient& c = *t.client;
+    ShaderChannelBindings bindings;
+    bindings.Init();
+    const float a[3][3] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
+    const float b[3][3] = {{4, 4, 4}, {5, 5, 5}, {6, 6, 6}};
+    const float other[3][3] = {{9, 9, 9}, {9, 9, 9}, {9, 9, 9}};
+    const uint16_t triangle[3] = {0, 1, 2};
+    const BatchGeometryRecord recordA = {(const uint8_t*)a, 3, triangle, 3};
+    const BatchGeometryRecord recordB = {(const uint8_t*)b, 3, triangle, 3};
+    c.BeginDynamicBatching(bindings, 1, 12, nullptr, 9, 16, kPrimitiveTriangles);
+
+    BatchGeometryRecord rewritten[2] = {recordA, recordB};
+    const uint32_t order[2] = {1, 0};
+    c.DynamicBatchBillboards(rewritten, order, 2);
+    rewritten[0] = rewritten[1] = BatchGeometryRecord{(const uint8_t*)other, 3, triangle, 3};
+
+    std::vector<BatchGeometryRecord>* freed = new std::vector<BatchGeometryRecord>{recordA};
+    c.DynamicBatchBillboards(freed->data(), nullptr, 1);
+    delete freed;
+
+    c.EndDynamicBatching(0);
+    t.Sync();
+    RecordingDynamicVBO* vbo = t.real->GetRecordingVBO();
+    ASSERT_TRUE(vbo);
+    ASSERT_EQ(std::vector<uint32_t>{9}, vbo->releasedVertices);
+    const float* written = (const float*)vbo->vertices.data();
+    EXPECT_EQ(0, memcmp(b, written, sizeof(b)));
+    EXPECT_EQ(0, memcmp(a, written + 9, sizeof(a)));
+    EXPECT_EQ(0, memcmp(a, written + 18, sizeof(a)));
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}),
+              std::vector<uint16_t>(vbo->indices.begin(), vbo->indices.begin() + 9));
+}
+
+namespace
+{
+// Notes the objects the generated calls hand the real device.
+class DirectDevice : public ThreadTestDevice
+{
+public:
+    void SetBlendState(const DeviceBlendState* state, float) override { blend = state; }
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override
+    {
+        resolved[0] = source;
+        resolved[1] = destination;
+    }
+    void SetVertexBufferName(VertexBuffer* buffer, const char* name) override
+    {
+        named = buffer;
+        this->name = name;
+    }
+    ComputeProgramHandle* CreateComputeProgram(const uint8_t*, uint32_t) override { return program; }
+    void DispatchComputeProgram(ComputeProgramHandle* p, unsigned, unsigned, unsigned) override { dispatched = p; }
+
+    const DeviceBlendState* blend = nullptr;
+    RenderSurfaceBase* resolved[2] = {};
+    VertexBuffer* named = nullptr;
+    std::string name;
+    ComputeProgramHandle* program = reinterpret_cast<ComputeProgramHandle*>(&name);
+    ComputeProgramHandle* dispatched = nullptr;
+};
+
+GfxDevice* CreateDirectDevice(int)
+{
+    LastTestDevice() = new DirectDevice();
+    return LastTestDevice();
+}
+} // namespace
+
+// Without a render thread the calls the table generates go to the real device at once, each proxy
+// replaced by the object it stands for.
+TEST(GfxDeviceClient, DirectCallsHandTheRealDeviceItsOwnObjects)
+{
+    ClientUnderTest t(kDirectFlags, &CreateDirectDevice);
+    GfxDeviceClient& c = *t.client;
+    DirectDevice& d = *static_cast<DirectDevice*>(t.real);
+    DeviceBlendState* blend = c.CreateBlendState(BlendStateDesc());
+    RenderSurfaceBase* a = c.CreateRenderColorSurface(1, 4, 4, 1, 0, 2, 0, 0);
+    RenderSurfaceBase* b = c.CreateRenderColorSurface(2, 4, 4, 1, 0, 2, 0, 0);
+    VertexBuffer* vb = c.CreateVertexBuffer();
+    const uint8_t code[4] = {};
+    ComputeProgramHandle* program = c.CreateComputeProgram(code, sizeof(code));
+
+    c.SetBlendState(blend, 0.5f);
+    c.ResolveColorSurface(a, b);
+    c.SetVertexBufferName(vb, "vertices");
+    c.DispatchComputeProgram(program, 1, 1, 1);
+    EXPECT_EQ(reinterpret_cast<ClientBlendState*>(blend)->real, d.blend);
+    ASSERT_TRUE(RealOf(a) && RealOf(b));
+    EXPECT_EQ(RealOf(a), d.resolved[0]);
+    EXPECT_EQ(RealOf(b), d.resolved[1]);
+    ASSERT_TRUE(RealOf(vb));
+    EXPECT_EQ(RealOf(vb), d.named);
+    EXPECT_EQ("vertices", d.name);
+    EXPECT_EQ(d.program, d.dispatched);
+
+    c.DestroyComputeProgram(program);
+    c.DeleteVertexBuffer(vb);
+    c.DestroyRenderSurface(a);
+    c.DestroyRenderSurface(b);
+}

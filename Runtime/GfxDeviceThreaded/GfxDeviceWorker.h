@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 class ThreadedDisplayList;
+struct GfxCommandRunner;
 
 class GfxDeviceWorker
 {
@@ -50,14 +51,17 @@ public:
     const char* GetThreadName() const { return m_Thread ? m_Thread->GetName() : nullptr; }
 
 private:
+    // The commands' handlers (GfxDeviceWorkerCommands.cpp) work on the worker's state.
+    friend struct GfxCommandRunner;
     static void* ThreadBody(void* worker);
+    // A reply to the waiting client: the command's room goes back and the client wakes. A command
+    // played from a display list has no one waiting.
+    void ReplyOutsideList(SharedStreamBuffer& s);
     // The real device could not make an object a proxy stands for: logged once per kind.
     void NoteCreation(const void* made, const char* what);
     std::vector<std::string> m_FailedCreations;
     void PushDisplayList(ThreadedDisplayList* list);
     void PopDisplayList();
-    template <class Proxy, class Real>
-    void WriteBuffer(SharedStreamBuffer& s, bool vertices);
 
     // Receives streamed blocks; kept across uploads until the frame ends, so consecutive uploads
     // reuse its pages.

@@ -1,98 +1,206 @@
 // The command stream between the device client and the render-thread worker: the one table of
-// commands, the payload records both sides share, and the field writer and reader they use.
+// commands, the payload records both sides share, the field writer and reader they use, and what
+// the table generates from each line (its argument record's writer, reader and device call).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "Runtime/Foundation/Threads/SharedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedResources.h"
 
-// name, id, flags: P publishes after the command, R waits for the worker's reply.
-#define VELTO_GFX_COMMANDS(X)                                                                  \
-    X(InvalidateState, 10001, 0) X(SetIntegerOption, 10003, 0) X(Clear, 10004, kCmdP)          \
-    X(SetUserBackfaceMode, 10005, 0) X(SetForceCullMode, 10006, 0)                             \
-    X(SetInvertProjectionMatrix, 10007, 0) X(BlendBarrier, 10009, 0)                           \
-    X(CreateBlendState, 10010, kCmdP) X(CreateDepthState, 10011, kCmdP)                        \
-    X(CreateStencilState, 10012, kCmdP) X(CreateRasterState, 10013, kCmdP)                     \
-    X(SetBlendState, 10014, 0) X(SetDepthState, 10015, 0) X(SetStencilState, 10016, 0)          \
-    X(SetRasterState, 10017, 0) X(SetSRGBWrite, 10018, 0) X(SetWorldMatrix, 10019, 0)           \
-    X(SetViewMatrix, 10020, 0) X(SetProjectionMatrix, 10021, 0) X(SetLODFade, 10022, 0)         \
-    X(SetScaleOffsetVector, 10023, 0) X(SetOddNegativeScale, 10024, 0)                          \
-    X(SetFFLighting, 10025, 0) X(SetMaterial, 10026, 0) X(SetColor, 10027, 0)                   \
-    X(SetViewport, 10028, 0) X(SetScissorRect, 10029, 0) X(DisableScissor, 10030, 0)            \
-    X(CreateTextureCombiners, 10031, 0) X(DeleteTextureCombiners, 10032, 0)                    \
-    X(SetTextureCombiners, 10033, kCmdP) X(SetTexture, 10034, 0)                               \
-    X(SetTextureParams, 10035, kCmdP) X(SetShaderProperties, 10036, 0)                         \
-    X(CreateGpuProgram, 10037, kCmdP | kCmdR) X(SetShadersMainThread, 10038, 0)                \
-    X(DestroySubProgram, 10039, 0) X(CreateConstantBuffer, 10040, 0) X(DisableLights, 10041, 0) \
-    X(SetLight, 10042, 0) X(SetAmbient, 10043, 0) X(EnableFog, 10044, 0) X(DisableFog, 10045, 0) \
-    X(FinishAllAsyncVertexWrites, 10046, kCmdP) X(FinishAsyncVertexWrite, 10047, 0)            \
-    X(ScheduleAsyncVertexWrites, 10048, kCmdP) X(BeginDynamicBatching, 10049, 0)               \
-    X(AddDynamicBatchStats, 10050, 0) X(DynamicBatchMesh, 10051, kCmdP)                        \
-    X(DynamicBatchBillboards, 10052, 0) X(DynamicBatchSprite, 10053, kCmdP)                    \
-    X(EndDynamicBatching, 10054, kCmdP) X(AddBatchStats, 10055, 0)                             \
-    X(IncrementSetPassCount, 10056, 0) X(ReleaseSharedMeshData, 10057, 0)                      \
-    X(ReleaseSharedTextureData, 10058, 0) X(CreateGPUSkinPoseBuffer, 10059, kCmdP)             \
-    X(DeleteGPUSkinPoseBuffer, 10060, kCmdP) X(UpdateSkinPoseBuffer, 10061, kCmdP)             \
-    X(SkinOnGPU, 10062, kCmdP) X(CreateRenderColorSurface, 10063, 0)                           \
-    X(CreateRenderDepthSurface, 10064, 0) X(DestroyRenderSurface, 10065, 0)                    \
-    X(DiscardContents, 10066, 0) X(SetRenderTargets, 10067, kCmdP)                             \
-    X(ResolveColorSurface, 10068, 0) X(ResolveDepthIntoTexture, 10069, 0)                      \
-    X(SetRenderSurfaceOption, 10070, 0) X(RegisterNativeTexture, 10071, kCmdP)                 \
-    X(UnregisterNativeTexture, 10072, kCmdP) X(UploadTexture2D, 10073, 0)                      \
-    X(UploadTextureSubData2D, 10074, 0) X(UploadTextureCube, 10075, 0)                         \
-    X(UploadTexture3D, 10076, 0) X(DeleteTexture, 10077, 0)                                    \
-    X(RunSyncQuery, 10078, kCmdP | kCmdR) X(UploadRawData, 10079, 0) X(BeginFrame, 10080, 0)   \
-    X(EndFrame, 10081, 0) X(PresentFrame, 10082, kCmdP) X(HandleInvalidState, 10083, kCmdR)    \
-    X(FinishRendering, 10084, kCmdP | kCmdR) X(InsertCPUFence, 10085, kCmdP)                   \
-    X(ImmediateVertex, 10086, kCmdP) X(ImmediateNormal, 10087, 0) X(ImmediateColor, 10088, 0)  \
-    X(ImmediateTexCoordAll, 10089, 0) X(ImmediateTexCoord, 10090, 0)                           \
-    X(ImmediateBegin, 10091, kCmdP) X(ImmediateEnd, 10092, kCmdP)                              \
-    X(CaptureScreenshot, 10093, kCmdP | kCmdR) X(ReadbackImage, 10094, kCmdP | kCmdR)          \
-    X(GrabIntoRenderTexture, 10095, kCmdP)                                                     \
-    X(RestoreStateAfterExternalRendering, 10096, kCmdP | kCmdR) X(ResetFrameStats, 10097, 0)   \
-    X(BeginFrameStats, 10098, 0) X(EndFrameStats, 10099, 0) X(SaveStats, 10100, 0)             \
-    X(RestoreStats, 10101, 0) X(SynchronizeStats, 10102, 0) X(SetGlobalDepthBias, 10103, 0)    \
-    X(SetWireframe, 10105, 0) X(Quit, 10106, kCmdP | kCmdR) X(CreateIndexBuffer, 10107, kCmdP) \
-    X(UpdateIndexBuffer, 10108, 0) X(EndWriteIndices, 10109, 0)                                \
-    X(DeleteIndexBuffer, 10110, kCmdP) X(CreateVertexBuffer, 10111, kCmdP)                     \
-    X(UpdateVertexBuffer, 10112, 0) X(EndWriteVertices, 10113, 0)                              \
-    X(DeleteVertexBuffer, 10114, kCmdP) X(GetVertexDeclaration, 10115, kCmdP)                  \
-    X(DrawBuffers, 10116, kCmdP) X(DynamicVBOReleaseChunk, 10117, kCmdP)                       \
-    X(DynamicVBODrawChunk, 10118, kCmdP) X(CallDisplayList, 10119, 0)                          \
-    X(EndDisplayList, 10120, 0) X(AcquireThreadOwnership, 10127, kCmdP | kCmdR)                \
-    X(ReleaseThreadOwnership, 10128, kCmdP | kCmdR) X(IssuePluginEvent, 10138, 0)              \
-    X(SetComputeBufferData, 10139, 0) X(GetComputeBufferData, 10140, kCmdP | kCmdR)            \
-    X(CopyComputeBufferCount, 10141, 0) X(SetRandomWriteTargetTexture, 10142, 0)               \
-    X(SetRandomWriteTargetBuffer, 10143, 0) X(ClearRandomWriteTargets, 10144, 0)               \
-    X(CreateComputeProgram, 10145, 0) X(DestroyComputeProgram, 10146, 0)                       \
-    X(CreateComputeConstantBuffers, 10147, 0) X(DestroyComputeConstantBuffers, 10148, 0)       \
-    X(CreateComputeBuffer, 10149, 0) X(DestroyComputeBuffer, 10150, 0)                         \
-    X(UpdateComputeConstantBuffers, 10151, 0) X(UpdateComputeState, 10152, 0)                  \
-    X(UpdateComputeResources, 10153, 0) X(DispatchComputeProgram, 10154, 0)                    \
-    X(DrawNullGeometry, 10155, 0) X(DrawNullGeometryIndirect, 10156, 0) X(SetStereoEye, 10159, 0) \
-    X(ModuleHookA, 10160, 0) X(ModuleHookB, 10161, 0) X(ModuleHookC, 10162, 0)                 \
-    X(SetTextureName, 10163, 0) X(SetRenderSurfaceName, 10164, 0)                              \
-    X(SetVertexBufferName, 10165, 0) X(SetIndexBufferName, 10166, 0)                           \
-    X(SetGpuProgramName, 10167, 0) X(SetTargetDisplay, 10168, kCmdP)                          \
-    X(SetComputeProgramUniform, 10169, 0)
+class ThreadedDisplayList;
+
+// One line per command: name, id, flags, who writes the client's method, and the argument record
+// (the fields after the id, in stream order). Flags: P publishes after the command, R waits for
+// the worker's reply (the worker answers once the command ran, outside a display list), T is sent
+// whenever the client is threaded and goes to the real device otherwise (the rest go to the real
+// device whenever the client is not serializing). Gen: the client's method is generated from the
+// record, a device call of the same name taking the fields' parameter types; Own: written by hand
+// in GfxDeviceClient.cpp. The worker calls the device method of the command's name with the read
+// fields unless GfxDeviceWorkerCommands.cpp gives the command a handler of its own. A record that
+// ends in GfxMore is followed by data its writer and reader lay out by hand.
+#define VELTO_GFX_COMMANDS(X)                                                                          \
+    X(InvalidateState, 10001, 0, Own, ())                                                              \
+    X(SetIntegerOption, 10003, 0, Own, (int32_t))                                                      \
+    X(Clear, 10004, kCmdP, Own, (int32_t, GfxFloats<4>, float, int32_t))                               \
+    X(SetUserBackfaceMode, 10005, 0, Own, (bool))                                                      \
+    X(SetForceCullMode, 10006, 0, Own, (int32_t))                                                      \
+    X(SetInvertProjectionMatrix, 10007, 0, Own, (bool))                                                \
+    X(BlendBarrier, 10009, 0, Gen, ())                                                                 \
+    X(CreateBlendState, 10010, kCmdP, Own, (ClientBlendState*))                                        \
+    X(CreateDepthState, 10011, kCmdP, Own, (ClientDepthState*))                                        \
+    X(CreateStencilState, 10012, kCmdP, Own, (ClientStencilState*))                                    \
+    X(CreateRasterState, 10013, kCmdP, Own, (ClientRasterState*))                                      \
+    X(SetBlendState, 10014, 0, Gen, (GfxStateOf<ClientBlendState>, float))                             \
+    X(SetDepthState, 10015, 0, Gen, (GfxStateOf<ClientDepthState>))                                    \
+    X(SetStencilState, 10016, 0, Gen, (GfxStateOf<ClientStencilState>, int32_t))                       \
+    X(SetRasterState, 10017, 0, Gen, (GfxStateOf<ClientRasterState>))                                  \
+    X(SetSRGBWrite, 10018, 0, Own, (bool))                                                             \
+    X(SetWorldMatrix, 10019, 0, Own, (GfxFloats<16>))                                                  \
+    X(SetViewMatrix, 10020, 0, Own, (GfxFloats<16>))                                                   \
+    X(SetProjectionMatrix, 10021, 0, Own, (GfxRec<Matrix4x4f>))                                        \
+    X(SetLODFade, 10022, 0, Own, (float))                                                              \
+    X(SetScaleOffsetVector, 10023, 0, Own, (GfxRec<Vector4f>))                                         \
+    X(SetOddNegativeScale, 10024, 0, Gen, (bool))                                                      \
+    X(SetFFLighting, 10025, 0, Own, (GfxRec<GfxCmdFFLighting>))                                        \
+    X(SetMaterial, 10026, 0, Own, (GfxRec<GfxMaterialParams>))                                         \
+    X(SetColor, 10027, 0, Gen, (GfxFloats<4>))                                                         \
+    X(SetViewport, 10028, 0, Own, (GfxRec<RectInt>))                                                   \
+    X(SetScissorRect, 10029, 0, Own, (GfxRec<RectInt>))                                                \
+    X(DisableScissor, 10030, 0, Own, ())                                                               \
+    X(CreateTextureCombiners, 10031, 0, Own, (ClientTextureCombiners*, GfxRec<GfxCmdTextureCombinersCreate>)) \
+    X(DeleteTextureCombiners, 10032, 0, Own, (ClientTextureCombiners*))                                \
+    X(SetTextureCombiners, 10033, kCmdP, Own, (ClientTextureCombiners*, GfxMore))                          \
+    X(SetTexture, 10034, 0, Own, (GfxRec<GfxCmdSetTexture>))                                           \
+    X(SetTextureParams, 10035, kCmdP, Own, (GfxRec<GfxCmdTextureParams>))                              \
+    X(SetShaderProperties, 10036, 0, Own, (int32_t, int32_t, GfxMore))                                     \
+    X(CreateGpuProgram, 10037, kCmdP | kCmdR, Own, (GfxRec<GfxCmdCreateGpuProgram>))                   \
+    X(SetShadersMainThread, 10038, 0, Own, (GfxRec<GfxCmdSetShaders>, GfxMore))                            \
+    X(DestroySubProgram, 10039, 0, Own, (void*))                                                       \
+    X(CreateConstantBuffer, 10040, 0, Gen, (int32_t, int32_t))                                         \
+    X(DisableLights, 10041, 0, Own, (int32_t))                                                         \
+    X(SetLight, 10042, 0, Own, (int32_t, GfxRec<GfxVertexLight>))                                      \
+    X(SetAmbient, 10043, 0, Own, (GfxFloats<4>))                                                       \
+    X(EnableFog, 10044, 0, Own, (GfxRec<GfxFogParams>))                                                \
+    X(DisableFog, 10045, 0, Own, ())                                                                   \
+    X(FinishAllAsyncVertexWrites, 10046, kCmdP | kCmdT, Own, ())                                       \
+    X(FinishAsyncVertexWrite, 10047, kCmdT, Own, (uint32_t))                                           \
+    X(ScheduleAsyncVertexWrites, 10048, kCmdP | kCmdT, Own, (AsyncVertexWriteJob, int32_t, GfxMore))       \
+    X(BeginDynamicBatching, 10049, kCmdT, Own, (GfxRec<GfxCmdBeginDynamicBatching>))                   \
+    X(AddDynamicBatchStats, 10050, kCmdT, Gen, (int32_t, int32_t, int32_t))                            \
+    X(DynamicBatchMesh, 10051, kCmdP | kCmdT, Own, (GfxRec<GfxCmdDynamicBatchMesh>))                   \
+    X(DynamicBatchBillboards, 10052, kCmdT, Own, (int32_t, GfxMore))                                       \
+    X(DynamicBatchSprite, 10053, kCmdP | kCmdT, Own, (GfxRec<GfxCmdDynamicBatchSprite>))               \
+    X(EndDynamicBatching, 10054, kCmdP | kCmdT, Gen, (int32_t))                                        \
+    X(AddBatchStats, 10055, kCmdT, Gen, (int32_t, int32_t, int32_t))                                   \
+    X(IncrementSetPassCount, 10056, kCmdT, Gen, ())                                                    \
+    X(ReleaseSharedMeshData, 10057, kCmdT, Gen, (ThreadSharedObject*))                                 \
+    X(ReleaseSharedTextureData, 10058, kCmdT, Gen, (ThreadSharedObject*))                              \
+    X(CreateGPUSkinPoseBuffer, 10059, kCmdP | kCmdT, Own, (ThreadedGPUSkinPoseBuffer*))                \
+    X(DeleteGPUSkinPoseBuffer, 10060, kCmdP | kCmdT, Own, (ThreadedGPUSkinPoseBuffer*))                \
+    X(UpdateSkinPoseBuffer, 10061, kCmdP | kCmdT, Own, (ThreadedGPUSkinPoseBuffer*, int32_t, GfxMore))     \
+    X(SkinOnGPU, 10062, kCmdP | kCmdT, Own, (GfxRec<GfxCmdSkinOnGPU>))                                 \
+    X(CreateRenderColorSurface, 10063, 0, Own, (ClientRenderSurface*, GfxRec<GfxCmdColorSurface>))     \
+    X(CreateRenderDepthSurface, 10064, 0, Own, (ClientRenderSurface*, GfxRec<GfxCmdDepthSurface>))     \
+    X(DestroyRenderSurface, 10065, 0, Own, (ClientRenderSurface*))                                     \
+    X(DiscardContents, 10066, 0, Own, (ClientRenderSurface*))                                          \
+    X(SetRenderTargets, 10067, kCmdP, Own, (GfxRec<RenderTargetDesc>))                                 \
+    X(ResolveColorSurface, 10068, 0, Gen, (GfxReal<RenderSurfaceBase>, GfxReal<RenderSurfaceBase>))    \
+    X(ResolveDepthIntoTexture, 10069, 0, Gen, (GfxReal<RenderSurfaceBase>, GfxReal<RenderSurfaceBase>)) \
+    X(SetRenderSurfaceOption, 10070, 0, Gen, (GfxReal<RenderSurfaceBase>, int32_t, int32_t))           \
+    X(RegisterNativeTexture, 10071, kCmdP, Own, (GfxRec<GfxCmdNativeTexture>))                         \
+    X(UnregisterNativeTexture, 10072, kCmdP, Gen, (TextureID))                                         \
+    X(UploadTexture2D, 10073, 0, Own, (GfxRec<GfxCmdUpload2D>, GfxMore))                                   \
+    X(UploadTextureSubData2D, 10074, 0, Own, (GfxRec<GfxCmdUploadSub2D>, GfxMore))                         \
+    X(UploadTextureCube, 10075, 0, Own, (GfxRec<GfxCmdUploadCube>, GfxMore))                               \
+    X(UploadTexture3D, 10076, 0, Own, (GfxRec<GfxCmdUpload3D>, GfxMore))                                   \
+    X(DeleteTexture, 10077, 0, Gen, (TextureID))                                                       \
+    X(RunSyncQuery, 10078, kCmdP | kCmdR, Own, (GfxRec<GfxCmdSyncQuery>))                              \
+    X(UploadRawData, 10079, 0, Own, (GfxRec<GfxCmdRawData>, GfxMore))                                      \
+    X(BeginFrame, 10080, 0, Own, ())                                                                   \
+    X(EndFrame, 10081, 0, Own, ())                                                                     \
+    X(PresentFrame, 10082, kCmdP, Own, (GfxRec<GfxCmdPresent>, GfxMore))                                   \
+    X(HandleInvalidState, 10083, kCmdR, Own, (bool*))                                                  \
+    X(FinishRendering, 10084, kCmdP | kCmdR, Own, ())                                                  \
+    X(InsertCPUFence, 10085, kCmdP, Own, ())                                                           \
+    X(ImmediateVertex, 10086, kCmdP, Gen, (float, float, float))                                       \
+    X(ImmediateNormal, 10087, 0, Gen, (float, float, float))                                           \
+    X(ImmediateColor, 10088, 0, Gen, (float, float, float, float))                                     \
+    X(ImmediateTexCoordAll, 10089, 0, Gen, (float, float, float))                                      \
+    X(ImmediateTexCoord, 10090, 0, Gen, (int32_t, float, float, float))                                \
+    X(ImmediateBegin, 10091, kCmdP, Own, (int32_t, bool, GfxMore))                                         \
+    X(ImmediateEnd, 10092, kCmdP, Own, ())                                                             \
+    X(CaptureScreenshot, 10093, kCmdP | kCmdR, Own, (GfxRec<GfxCmdScreenshot>))                        \
+    X(ReadbackImage, 10094, kCmdP | kCmdR, Own, (GfxRec<GfxCmdReadback>))                              \
+    X(GrabIntoRenderTexture, 10095, kCmdP, Gen,                                                        \
+      (GfxReal<RenderSurfaceBase>, GfxReal<RenderSurfaceBase>, int32_t, int32_t, int32_t, int32_t))    \
+    X(RestoreStateAfterExternalRendering, 10096, kCmdP | kCmdR, Own, (uint64_t))                       \
+    X(ResetFrameStats, 10097, 0, Own, ())                                                              \
+    X(BeginFrameStats, 10098, 0, Own, ())                                                              \
+    X(EndFrameStats, 10099, 0, Own, ())                                                                \
+    X(SaveStats, 10100, 0, Own, ())                                                                    \
+    X(RestoreStats, 10101, 0, Own, ())                                                                 \
+    X(SynchronizeStats, 10102, 0, Own, ())                                                             \
+    X(SetGlobalDepthBias, 10103, 0, Own, (float, float))                                               \
+    X(SetWireframe, 10105, 0, Own, (bool))                                                             \
+    X(Quit, 10106, kCmdP | kCmdR, Own, ())                                                             \
+    X(CreateIndexBuffer, 10107, kCmdP, Own, (ThreadedIndexBuffer*))                                    \
+    X(UpdateIndexBuffer, 10108, 0, Own, (GfxRec<GfxCmdBufferUpdate>, GfxMore))                             \
+    X(EndWriteIndices, 10109, 0, Own, (GfxRec<GfxCmdBufferWrite>, GfxMore))                                \
+    X(DeleteIndexBuffer, 10110, kCmdP, Own, (ThreadedIndexBuffer*))                                    \
+    X(CreateVertexBuffer, 10111, kCmdP, Own, (ThreadedVertexBuffer*))                                  \
+    X(UpdateVertexBuffer, 10112, 0, Own, (GfxRec<GfxCmdBufferUpdate>, GfxMore))                            \
+    X(EndWriteVertices, 10113, 0, Own, (GfxRec<GfxCmdBufferWrite>, GfxMore))                               \
+    X(DeleteVertexBuffer, 10114, kCmdP, Own, (ThreadedVertexBuffer*))                                  \
+    X(GetVertexDeclaration, 10115, kCmdP, Own, (ThreadedVertexDeclaration*, GfxRec<VertexChannelLayout>)) \
+    X(DrawBuffers, 10116, kCmdP, Own, (GfxRec<GfxCmdDrawBuffers>, GfxMore))                                \
+    X(DynamicVBOReleaseChunk, 10117, kCmdP, Own, (GfxRec<GfxCmdChunk>, GfxMore))                           \
+    X(DynamicVBODrawChunk, 10118, kCmdP, Own, (GfxRec<GfxCmdDrawChunk>))                               \
+    X(CallDisplayList, 10119, 0, Own, (ThreadedDisplayList*, GfxMore))                                     \
+    X(EndDisplayList, 10120, 0, Own, ())                                                               \
+    X(AcquireThreadOwnership, 10127, kCmdP | kCmdR, Own, ())                                           \
+    X(ReleaseThreadOwnership, 10128, kCmdP | kCmdR, Own, ())                                           \
+    X(IssuePluginEvent, 10138, 0, Gen, (int32_t))                                                      \
+    X(SetComputeBufferData, 10139, 0, Own, (GfxU64<ComputeBufferID>, GfxU64<uint32_t>, GfxMore))           \
+    X(GetComputeBufferData, 10140, kCmdP | kCmdR, Own, (GfxU64<ComputeBufferID>, GfxU64<uint32_t>, void*)) \
+    X(CopyComputeBufferCount, 10141, 0, Gen, (GfxU64<ComputeBufferID>, GfxU64<ComputeBufferID>, uint32_t)) \
+    X(SetRandomWriteTargetTexture, 10142, 0, Gen, (int32_t, TextureID))                                \
+    X(SetRandomWriteTargetBuffer, 10143, 0, Gen, (int32_t, GfxU64<ComputeBufferID>))                   \
+    X(ClearRandomWriteTargets, 10144, 0, Gen, ())                                                      \
+    X(CreateComputeProgram, 10145, 0, Own, (ClientComputeProgram*, GfxU64<uint32_t>, GfxMore))             \
+    X(DestroyComputeProgram, 10146, 0, Own, (ClientComputeProgram*))                                   \
+    X(CreateComputeConstantBuffers, 10147, 0, Own, (int32_t, GfxMore))                                     \
+    X(DestroyComputeConstantBuffers, 10148, 0, Own, (int32_t, GfxMore))                                    \
+    X(CreateComputeBuffer, 10149, 0, Gen, (GfxU64<ComputeBufferID>, GfxU64<uint32_t>, GfxU64<uint32_t>, uint32_t)) \
+    X(DestroyComputeBuffer, 10150, 0, Own, (GfxU64<ComputeBufferID>))                                  \
+    X(UpdateComputeConstantBuffers, 10151, 0, Own, (int32_t, uint32_t, GfxMore))                           \
+    X(UpdateComputeState, 10152, 0, Own, (ClientComputeProgram*))                                      \
+    X(UpdateComputeResources, 10153, 0, Own, (GfxMore))                                                    \
+    X(DispatchComputeProgram, 10154, 0, Own, (GfxComputeProgram, uint32_t, uint32_t, uint32_t))        \
+    X(DrawNullGeometry, 10155, 0, Gen, (int32_t, int32_t, int32_t))                                    \
+    X(DrawNullGeometryIndirect, 10156, 0, Gen, (int32_t, GfxU64<ComputeBufferID>, uint32_t))           \
+    X(SetStereoEye, 10159, 0, Gen, (int32_t))                                                          \
+    X(ModuleHookA, 10160, 0, Own, (int32_t))                                                           \
+    X(ModuleHookB, 10161, 0, Own, (int32_t))                                                           \
+    X(ModuleHookC, 10162, 0, Own, (int32_t))                                                           \
+    X(SetTextureName, 10163, 0, Gen, (TextureID, GfxString))                                           \
+    X(SetRenderSurfaceName, 10164, 0, Gen, (GfxReal<RenderSurfaceBase>, GfxString))                    \
+    X(SetVertexBufferName, 10165, 0, Gen, (GfxReal<VertexBuffer>, GfxString))                          \
+    X(SetIndexBufferName, 10166, 0, Gen, (GfxReal<IndexBuffer>, GfxString))                            \
+    X(SetGpuProgramName, 10167, 0, Gen, (GpuProgram*, GfxString))                                      \
+    X(SetTargetDisplay, 10168, kCmdP, Own, (int32_t))                                                  \
+    X(SetComputeProgramUniform, 10169, 0, Own, (GfxComputeProgram, GfxRec<ComputeUniformDesc>, GfxU64<uint32_t>, GfxMore))
 
 enum GfxCommandFlags
 {
     kCmdP = 1,
     kCmdR = 2,
+    kCmdT = 4,
 };
+
+// The highest id of the table: a new command takes the next.
+constexpr uint32_t GfxLastCommandId()
+{
+    uint32_t last = 0;
+#define VELTO_GFX_COMMAND_LAST(name, id, flags, client, record) last = id > last ? id : last;
+    VELTO_GFX_COMMANDS(VELTO_GFX_COMMAND_LAST)
+#undef VELTO_GFX_COMMAND_LAST
+    return last;
+}
 
 enum GfxCommand : uint32_t
 {
     kGfxCommandFirst = 10001,
-#define VELTO_GFX_COMMAND_ENUM(name, id, flags) kGfxCmd##name = id,
+#define VELTO_GFX_COMMAND_ENUM(name, id, flags, client, record) kGfxCmd##name = id,
     VELTO_GFX_COMMANDS(VELTO_GFX_COMMAND_ENUM)
 #undef VELTO_GFX_COMMAND_ENUM
-    // 10169 follows the others: uniform values set on a program the render thread owns.
-    kGfxCommandLast = 10169,
+    kGfxCommandLast = GfxLastCommandId(),
 };
 
 // The command's name, or null for an id that carries none.
@@ -211,14 +319,8 @@ inline BlockForm ChooseBlockForm(const SharedStreamBuffer& s, uint32_t size, boo
 void WriteDataBlock(SharedStreamBuffer& s, const void* data, uint32_t size, bool byPointer, bool inDisplayList);
 } // namespace GfxStream
 
-// Payload records shared by writer and reader; each is written as one reservation.
-struct GfxCmdClear
-{
-    uint32_t flags;
-    float color[4];
-    float depth;
-    int32_t stencil;
-};
+// Packed records a command carries as one field (GfxRec), each written as one reservation: the
+// layouts the stream has always had.
 struct GfxCmdFFLighting
 {
     uint8_t on, separateSpecular, pad[2];
@@ -259,7 +361,7 @@ struct GfxCmdSetShaders
 struct GfxCmdBeginDynamicBatching
 {
     ShaderChannelBindings bindings;
-    uint32_t channelMask, stride;
+    uint32_t channelMask, stride, pad0;
     VertexDeclaration* declaration;
     uint64_t vertexCount, indexCount;
     int32_t topology, pad;
@@ -271,6 +373,14 @@ struct GfxCmdDynamicBatchMesh
     uint32_t firstVertex, vertexCount;
     const uint16_t* indices;
     uint32_t indexCount, flags;
+};
+// One billboard record, its padding written as zeros.
+struct GfxCmdBillboard
+{
+    const uint8_t* vertices;
+    uint32_t vertexCount, pad0;
+    const uint16_t* indices;
+    uint32_t indexCount, pad1;
 };
 struct GfxCmdDynamicBatchSprite
 {
@@ -303,11 +413,6 @@ struct GfxCmdDepthSurface
     TextureID texture;
     int32_t width, height, samples, dim, depthFormat;
     uint32_t flags;
-};
-struct GfxCmdSurfaceOption
-{
-    RenderSurfaceBase* surface;
-    int32_t a, b;
 };
 struct GfxCmdNativeTexture
 {
@@ -372,12 +477,6 @@ struct GfxCmdReadback
     int32_t x, y, width, height, destX, destY;
     bool* result;
 };
-struct GfxCmdGrab
-{
-    RenderSurfaceBase* color;
-    RenderSurfaceBase* depth;
-    int32_t x, y, width, height;
-};
 struct GfxCmdBufferUpdate
 {
     GfxBuffer* buffer;
@@ -414,17 +513,7 @@ struct GfxCmdDrawChunk
     uint32_t pad;
     VertexDeclaration* declaration;
 };
-struct GfxCmdName
-{
-    uint64_t object;
-    int32_t length, pad;
-};
-struct GfxCmdStencil
-{
-    const void* state;
-};
 
-static_assert(sizeof(GfxCmdClear) == 28, "Clear payload");
 static_assert(sizeof(GfxCmdSkinOnGPU) == 56, "SkinOnGPU payload");
 static_assert(sizeof(GfxCmdSetTexture) == 32, "SetTexture payload");
 static_assert(sizeof(GfxCmdTextureParams) == 32, "SetTextureParams payload");
@@ -438,3 +527,251 @@ static_assert(sizeof(GfxCmdBufferUpdate) == 32, "buffer update payload");
 static_assert(sizeof(GfxCmdBufferWrite) == 24, "buffer write payload");
 static_assert(sizeof(GfxCmdDrawBuffers) == 64, "DrawBuffers payload");
 static_assert(sizeof(GfxCmdDrawChunk) == 48, "DynamicVBODrawChunk payload");
+static_assert(sizeof(GfxCmdBeginDynamicBatching) == 80, "BeginDynamicBatching payload");
+static_assert(sizeof(GfxCmdBillboard) == sizeof(BatchGeometryRecord), "billboard record");
+
+// ---- The fields of an argument record ----
+// Each field type says what the client's method takes (Param), how it is written and read, and
+// what reaches the real device, from the stream (Arg) or in direct mode (Direct).
+
+// A field whose value reaches the device as the client gave it or the worker read it.
+template <class P>
+struct GfxAsGiven
+{
+    using Param = P;
+    static P Arg(P v) { return v; }
+    static P Direct(P v) { return v; }
+};
+
+// A value or pointer as it is: 4-byte fields at the position, 8-byte ones at the next multiple of 8.
+template <class T>
+struct GfxWire : GfxAsGiven<T>
+{
+    using Value = T;
+    static void Write(SharedStreamBuffer& s, T v) { GfxStream::Put<T>(s, v); }
+    static T Read(SharedStreamBuffer& s) { return GfxStream::Get<T>(s); }
+};
+
+// A flag in a word of its own.
+template <>
+struct GfxWire<bool> : GfxAsGiven<bool>
+{
+    using Value = bool;
+    static void Write(SharedStreamBuffer& s, bool v) { GfxStream::PutBool(s, v); }
+    static bool Read(SharedStreamBuffer& s) { return GfxStream::GetBool(s); }
+};
+
+// A record passed by reference and copied into the stream.
+template <class T>
+struct GfxRec
+{
+};
+template <class T>
+struct GfxWire<GfxRec<T>> : GfxAsGiven<const T&>
+{
+    using Value = T;
+    static void Write(SharedStreamBuffer& s, const T& v) { GfxStream::Put<T>(s, v); }
+    static T Read(SharedStreamBuffer& s) { return GfxStream::Get<T>(s); }
+};
+
+// N floats behind a pointer, read where they lie in the stream.
+template <int N>
+struct GfxFloats
+{
+};
+template <int N>
+struct GfxWire<GfxFloats<N>> : GfxAsGiven<const float*>
+{
+    using Value = const float*;
+    static void Write(SharedStreamBuffer& s, const float* v) { GfxStream::PutBytes(s, v, N * 4); }
+    static const float* Read(SharedStreamBuffer& s) { return (const float*)GfxStream::Fetch(s, N * 4, 1); }
+};
+
+// An integer stored in 8 bytes.
+template <class T>
+struct GfxU64
+{
+};
+template <class T>
+struct GfxWire<GfxU64<T>> : GfxAsGiven<T>
+{
+    using Value = T;
+    static void Write(SharedStreamBuffer& s, T v) { GfxStream::PutU64(s, (uint64_t)v); }
+    static T Read(SharedStreamBuffer& s) { return (T)GfxStream::GetU64(s); }
+};
+
+// A client proxy; the real device gets the object it stands for.
+template <class T>
+struct GfxReal
+{
+};
+template <class T>
+struct GfxWire<GfxReal<T>>
+{
+    using Param = T*;
+    using Value = T*;
+    static void Write(SharedStreamBuffer& s, T* v) { GfxStream::PutPtr(s, v); }
+    static T* Read(SharedStreamBuffer& s) { return GfxStream::GetPtr<T>(s); }
+    static T* Arg(T* v) { return RealOf(v); }
+    static T* Direct(T* v) { return RealOf(v); }
+};
+
+// A client state object handed out as the device's state type.
+template <class State>
+struct GfxStateOf
+{
+};
+template <class State>
+struct GfxWire<GfxStateOf<State>>
+{
+    using Real = std::remove_pointer_t<decltype(State::real)>;
+    using Param = const Real*;
+    using Value = const void*;
+    static void Write(SharedStreamBuffer& s, const Real* v) { GfxStream::PutPtr(s, v); }
+    static const void* Read(SharedStreamBuffer& s) { return GfxStream::Get<const void*>(s); }
+    static const Real* Arg(const void* v) { return v ? reinterpret_cast<const State*>(v)->real : nullptr; }
+    static const Real* Direct(const Real* v) { return Arg(v); }
+};
+
+// A client compute program; the real device gets its program.
+struct GfxComputeProgram
+{
+};
+template <>
+struct GfxWire<GfxComputeProgram>
+{
+    using Param = ComputeProgramHandle*;
+    using Value = ClientComputeProgram*;
+    static void Write(SharedStreamBuffer& s, ComputeProgramHandle* v) { GfxStream::PutPtr(s, v); }
+    static ClientComputeProgram* Read(SharedStreamBuffer& s) { return GfxStream::GetPtr<ClientComputeProgram>(s); }
+    static ComputeProgramHandle* Arg(ClientComputeProgram* v) { return v ? v->real : nullptr; }
+    static ComputeProgramHandle* Direct(ComputeProgramHandle* v) { return Arg(reinterpret_cast<ClientComputeProgram*>(v)); }
+};
+
+// A name: its length with the terminator, a zero word, the characters (null is written as "").
+struct GfxString
+{
+};
+template <>
+struct GfxWire<GfxString> : GfxAsGiven<const char*>
+{
+    using Value = const char*;
+    static void Write(SharedStreamBuffer& s, const char* v)
+    {
+        const int32_t length = v ? (int32_t)strlen(v) : 0;
+        GfxStream::Put<int32_t>(s, length + 1);
+        GfxStream::Put<int32_t>(s, 0);
+        GfxStream::PutBytes(s, v ? v : "", (uint32_t)length + 1);
+    }
+    static const char* Read(SharedStreamBuffer& s)
+    {
+        const int32_t length = GfxStream::Get<int32_t>(s);
+        GfxStream::Get<int32_t>(s);
+        const char* text = (const char*)GfxStream::Fetch(s, (uint32_t)(length > 0 ? length : 0), 1);
+        return length > 0 && text ? text : "";
+    }
+};
+
+// Marks a record that more data follows, laid out by its writer and reader.
+struct GfxMore
+{
+};
+
+template <class W>
+using GfxParam = typename GfxWire<W>::Param;
+
+// The fields in stream order: written one after the other, read back in the same order into the
+// call of a device method.
+template <class... W>
+struct GfxRecord
+{
+    using Values = std::tuple<typename GfxWire<W>::Value...>;
+    static void Write(SharedStreamBuffer& s, GfxParam<W>... p) { (GfxWire<W>::Write(s, p), ...); }
+    // The fields as read (a braced list runs its reads from left to right).
+    static Values ReadValues(SharedStreamBuffer& s) { return Values{GfxWire<W>::Read(s)...}; }
+    // The fields read into a call, as the real device takes them.
+    template <class F>
+    static decltype(auto) Read(SharedStreamBuffer& s, F&& call)
+    {
+        Values values = ReadValues(s);
+        return Unpack(call, values, std::index_sequence_for<W...>());
+    }
+    template <class F>
+    static decltype(auto) Direct(F&& call, GfxParam<W>... p)
+    {
+        return call(GfxWire<W>::Direct(p)...);
+    }
+
+private:
+    template <class F, class Values, size_t... I>
+    static decltype(auto) Unpack(F& call, Values& values, std::index_sequence<I...>)
+    {
+        return call(GfxWire<W>::Arg(std::get<I>(values))...);
+    }
+};
+
+// A record without its GfxMore mark, and whether it had one.
+template <class Kept, class... W>
+struct GfxRecordOf;
+template <class... K>
+struct GfxRecordOf<GfxRecord<K...>>
+{
+    using Type = GfxRecord<K...>;
+    static constexpr bool kMore = false;
+};
+template <class... K, class W, class... Rest>
+struct GfxRecordOf<GfxRecord<K...>, W, Rest...> : GfxRecordOf<GfxRecord<K..., W>, Rest...>
+{
+};
+template <class... K, class... Rest>
+struct GfxRecordOf<GfxRecord<K...>, GfxMore, Rest...> : GfxRecordOf<GfxRecord<K...>, Rest...>
+{
+    static constexpr bool kMore = true;
+};
+
+#define VELTO_GFX_RECORD_OF(...) GfxRecordOf<GfxRecord<> __VA_OPT__(, ) __VA_ARGS__>
+
+// What each line of the table makes: the record, the flags and the device call of its name (a
+// template, so a command whose worker has a handler of its own never needs the call to exist).
+template <uint32_t Id>
+struct GfxCommandInfo;
+#define VELTO_GFX_COMMAND_INFO(name, id, flags, client, record)                                      \
+    template <>                                                                                      \
+    struct GfxCommandInfo<id> : VELTO_GFX_RECORD_OF record::Type                                     \
+    {                                                                                                \
+        static constexpr int kFlags = flags;                                                         \
+        static constexpr bool kMore = VELTO_GFX_RECORD_OF record::kMore;                             \
+        template <class D, class... A>                                                               \
+        static decltype(auto) Call(D& d, A&&... a)                                                   \
+        {                                                                                            \
+            return d.name(std::forward<A>(a)...);                                                    \
+        }                                                                                            \
+    };
+VELTO_GFX_COMMANDS(VELTO_GFX_COMMAND_INFO)
+#undef VELTO_GFX_COMMAND_INFO
+
+// The parameter list and the argument list of a generated method, from a record of up to 8 fields.
+#define VELTO_GFX_COUNT(...) VELTO_GFX_COUNT_N(0 __VA_OPT__(, __VA_ARGS__), 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define VELTO_GFX_COUNT_N(z, a1, a2, a3, a4, a5, a6, a7, a8, n, ...) n
+#define VELTO_GFX_CAT(a, b) VELTO_GFX_CAT_(a, b)
+#define VELTO_GFX_CAT_(a, b) a##b
+#define VELTO_GFX_PARAMS(...) VELTO_GFX_CAT(VELTO_GFX_PARAMS_, VELTO_GFX_COUNT(__VA_ARGS__))(__VA_ARGS__)
+#define VELTO_GFX_PARAMS_0()
+#define VELTO_GFX_PARAMS_1(a) GfxParam<a> p1
+#define VELTO_GFX_PARAMS_2(a, b) VELTO_GFX_PARAMS_1(a), GfxParam<b> p2
+#define VELTO_GFX_PARAMS_3(a, b, c) VELTO_GFX_PARAMS_2(a, b), GfxParam<c> p3
+#define VELTO_GFX_PARAMS_4(a, b, c, d) VELTO_GFX_PARAMS_3(a, b, c), GfxParam<d> p4
+#define VELTO_GFX_PARAMS_5(a, b, c, d, e) VELTO_GFX_PARAMS_4(a, b, c, d), GfxParam<e> p5
+#define VELTO_GFX_PARAMS_6(a, b, c, d, e, f) VELTO_GFX_PARAMS_5(a, b, c, d, e), GfxParam<f> p6
+#define VELTO_GFX_PARAMS_7(a, b, c, d, e, f, g) VELTO_GFX_PARAMS_6(a, b, c, d, e, f), GfxParam<g> p7
+#define VELTO_GFX_PARAMS_8(a, b, c, d, e, f, g, h) VELTO_GFX_PARAMS_7(a, b, c, d, e, f, g), GfxParam<h> p8
+#define VELTO_GFX_ARGS(...) VELTO_GFX_CAT(VELTO_GFX_ARGS_, VELTO_GFX_COUNT(__VA_ARGS__))
+#define VELTO_GFX_ARGS_0
+#define VELTO_GFX_ARGS_1 p1
+#define VELTO_GFX_ARGS_2 p1, p2
+#define VELTO_GFX_ARGS_3 p1, p2, p3
+#define VELTO_GFX_ARGS_4 p1, p2, p3, p4
+#define VELTO_GFX_ARGS_5 p1, p2, p3, p4, p5
+#define VELTO_GFX_ARGS_6 p1, p2, p3, p4, p5, p6
+#define VELTO_GFX_ARGS_7 p1, p2, p3, p4, p5, p6, p7
+#define VELTO_GFX_ARGS_8 p1, p2, p3, p4, p5, p6, p7, p8

@@ -165,10 +165,8 @@ void ThreadedDisplayList::Play(const ShaderValueSheet* globalSheet)
     if (client->IsSerializing())
     {
         AddRef();
-        SharedStreamBuffer& s = client->GetCurrentStream();
-        client->BeginCommand(kGfxCmdCallDisplayList);
-        PutPtr(s, this);
-        WritePatchValues(s, globalSheet);
+        client->Write<kGfxCmdCallDisplayList>(this);
+        WritePatchValues(client->GetCurrentStream(), globalSheet);
     }
     else
     {

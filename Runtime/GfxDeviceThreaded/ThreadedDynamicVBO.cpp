@@ -3,8 +3,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
 
-using namespace GfxStream;
-
 bool ThreadedDynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int topology,
                                   void** outVertices, uint16_t** outIndices)
 {
@@ -44,9 +42,8 @@ void ThreadedDynamicVBO::ReleaseChunk(uint32_t verticesWritten, uint32_t indices
     else
     {
         m_HasChunkToDraw = true;
+        m_Device.Write<kGfxCmdDynamicVBOReleaseChunk>(GfxCmdChunk{m_Stride, verticesWritten, indicesWritten, (uint32_t)m_Topology});
         SharedStreamBuffer& s = m_Device.GetCurrentStream();
-        m_Device.BeginCommand(kGfxCmdDynamicVBOReleaseChunk);
-        Put(s, GfxCmdChunk{m_Stride, verticesWritten, indicesWritten, (uint32_t)m_Topology});
         s.WriteStreamingData(m_Vertices.data(), verticesWritten * m_Stride, 4, kGfxStreamChunkSize);
         if (indicesWritten)
             s.WriteStreamingData(m_Indices.data(), indicesWritten * 2u, 4, kGfxStreamChunkSize);
@@ -68,7 +65,5 @@ void ThreadedDynamicVBO::DrawChunk(const ShaderChannelBindings& bindings, Vertex
     if (!m_HasChunkToDraw)
         return;
     m_Device.BeforeDrawCall();
-    m_Device.BeginCommand(kGfxCmdDynamicVBODrawChunk);
-    Put(m_Device.GetCurrentStream(), GfxCmdDrawChunk{bindings, 0, declaration});
-    m_Device.Submit();
+    m_Device.Write<kGfxCmdDynamicVBODrawChunk>(GfxCmdDrawChunk{bindings, 0, declaration});
 }

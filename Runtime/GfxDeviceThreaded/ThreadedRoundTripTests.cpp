@@ -3,6 +3,9 @@
 // writer published, nothing is reported, and the device's log of calls reads as expected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -736,6 +739,34 @@ const void* RealState(const void* state)
 {
     return static_cast<const State*>(state)->real;
 }
+
+// The bytes one row wrote into the ring, as text: words of hex, every 8-byte word that holds a
+// heap or stack address as "<ptr>" (they move from run to run), a long row by size and digest.
+std::string StreamText(const SharedStreamBuffer& q, int32_t from, int32_t to)
+{
+    const uint8_t* bytes = (const uint8_t*)q.GetBuffer();
+    std::string text;
+    for (int32_t at = from; at < to;)
+    {
+        uint64_t word = 0;
+        if (at % 8 == 0 && at + 8 <= to)
+            memcpy(&word, bytes + at, 8);
+        if (word >= 0x500000000000ull && word < 0x800000000000ull)
+        {
+            text += " <ptr>";
+            at += 8;
+            continue;
+        }
+        const int32_t n = std::min<int32_t>(4, to - at);
+        text += ' ' + Hex(bytes + at, (size_t)n);
+        at += n;
+    }
+    if (text.size() > 600)
+        return " " + Digest(text.data(), text.size());
+    return text;
+}
+
+const char* const kStreamGoldenPath = VELTO_GFXTHREADED_GOLDEN_DIR "/RoundTripStream.txt";
 } // namespace
 
 TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
@@ -764,8 +795,8 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = uint8_t(i * 31 >> 3);
     uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
-    // The stream carries batch sources by pointer, billboard records included: they outlive the
-    // render thread's read, as a frame's batch sources do.
+    // The stream carries batch sources by pointer: they outlive the render thread's read, as a
+    // frame's batch sources do. Billboard records are copied (GfxDeviceClient's test shows it).
     const BatchGeometryRecord records[2] = {{pixels, 4, indices, 6}, {pixels + 16, 3, indices + 3, 3}};
     ShaderChannelBindings bindings;
     bindings.Init();
@@ -1074,7 +1105,8 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
          [&] {
              const std::string first = Call("", (const void*)pixels, 4, (const void*)indices, 6);
              const std::string second = Call("", (const void*)(pixels + 16), 3, (const void*)(indices + 3), 3);
-             return Call("DynamicBatchBillboards", first + second, std::string("1 0"), 2) + "; " +
+             // The records arrive copied, in drawing order.
+             return Call("DynamicBatchBillboards", second + first, std::string("none"), 2) + "; " +
                     Call("DynamicBatchBillboards", first, std::string("none"), 1);
          }},
         {{kGfxCmdDynamicBatchSprite},
@@ -1426,6 +1458,9 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
          [&] { return Call("DeleteIndexBuffer", gone[0]); }},
     };
 
+    // The ring past the writer is cleared, so bytes an alignment skips read the same in every run.
+    memset((uint8_t*)const_cast<void*>(q.GetBuffer()) + q.GetWriterPosition(), 0, q.GetSize() - (uint32_t)q.GetWriterPosition());
+    std::string stream;
     std::set<uint32_t> driven;
     for (const RoundTripCase& row : cases)
     {
@@ -1435,7 +1470,10 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
             runsBefore.push_back(GetGfxCommandRunCount(id));
         const size_t logBefore = d.log.size();
         TestConsoleCapture console;
+        const int32_t base = q.GetWriterBase(), from = q.GetWriterPosition();
         row.call();
+        EXPECT_EQ(base, q.GetWriterBase()) << name << " wrapped the ring: its bytes cannot be compared";
+        stream += std::string(name) + ":" + StreamText(q, from, q.GetWriterPosition()) + "\n";
         t.Sync();
         EXPECT_TRUE(ReaderCaughtUp(q)) << name;
         EXPECT_STREQ("", console.Text()) << name;
@@ -1457,6 +1495,17 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
         }
     }
 
+    // The bytes every row wrote are what the golden file holds: a change of the stream's layout is
+    // reviewed there. Guard words (debug builds) are not in it; VELTO_UPDATE_GOLDEN=1 rewrites it.
+    if (kGfxCommandGuardSize == 0)
+    {
+        if (getenv("VELTO_UPDATE_GOLDEN"))
+            std::ofstream(kStreamGoldenPath) << stream;
+        std::ifstream in(kStreamGoldenPath);
+        const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(golden, stream) << "the recorded stream differs from " << kStreamGoldenPath;
+    }
+
     // Quit is written by the client's destruction alone.
     const int quitsBefore = GetGfxCommandRunCount(kGfxCmdQuit);
     delete t.client;
@@ -1466,7 +1515,7 @@ TEST(ThreadedRoundTrip, EveryCommandIsReadToItsEnd)
 
     // Every id of the table has a row. HandleInvalidState is never written: the client takes the
     // context from the render thread and calls the real device itself.
-#define VELTO_ROUND_TRIP_ID(name, id, flags)                    \
+#define VELTO_ROUND_TRIP_ID(name, id, flags, client, record)    \
     if (id != kGfxCmdHandleInvalidState)                        \
     {                                                           \
         EXPECT_EQ(1u, driven.count(id)) << #name " has no row"; \
