@@ -1,16 +1,16 @@
-#include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
-#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
+#include "Runtime/Camera/Deferred/DeferredLightPass.h"
+#include "Runtime/Camera/RenderLoops/HiddenShaderMaterial.h"
 
 #include <algorithm>
 
 #include "Runtime/ObjectCore/ObjectCast.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
-#include "Runtime/Camera/Cameras/GraphicsSettings.h"
 #include "Runtime/Camera/Culling/CullLights.h"
 #include "Runtime/Camera/RenderLoops/MeshDrawing.h"
-#include "Runtime/Camera/Shadows/ShadowKeywords.h"
+#include "Runtime/Camera/Settings/GraphicsSettings.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Camera/RenderLoops/DeferredLightingRenderLoop.h"
+#include "Runtime/Camera/Deferred/DeferredLightingRenderLoop.h"
 #include "Runtime/GfxDevice/RenderStateDescs.h"
 
 class Mesh;

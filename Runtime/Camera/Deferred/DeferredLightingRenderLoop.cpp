@@ -1,16 +1,16 @@
-#include "Runtime/Camera/RenderLoops/DeferredLightingRenderLoop.h"
-#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
+#include "Runtime/Camera/Deferred/DeferredLightingRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/HiddenShaderMaterial.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Culling/CullLights.h"
+#include "Runtime/Camera/Deferred/DeferredLightPass.h"
+#include "Runtime/Camera/Forward/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
-#include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
 #include "Runtime/Camera/RenderLoops/DepthPasses.h"
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
-#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"

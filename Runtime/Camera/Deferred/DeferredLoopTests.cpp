@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Camera/RenderLoops/DeferredLightingRenderLoop.h"
-#include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
-#include "Runtime/Camera/RenderLoops/LightVolumeMeshes.h"
+#include "Runtime/Camera/Deferred/DeferredLightPass.h"
+#include "Runtime/Camera/Deferred/DeferredLightingRenderLoop.h"
+#include "Runtime/Camera/Deferred/LightVolumeMeshes.h"
 
 TEST(DeferredLightLayersTest, ExcludedLayersTakeBitsThreeToZeroAndAFifthGetsNone)
 {

@@ -1,16 +1,16 @@
-#include "Runtime/Camera/RenderLoops/DeferredShadingRenderLoop.h"
+#include "Runtime/Camera/Deferred/DeferredShadingRenderLoop.h"
 
 #include <algorithm>
 
 #include "Runtime/Camera/Cameras/Camera.h"
-#include "Runtime/Camera/Cameras/GraphicsSettings.h"
-#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
 #include "Runtime/Camera/Culling/CullLights.h"
+#include "Runtime/Camera/Deferred/DeferredLightPass.h"
+#include "Runtime/Camera/Forward/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
-#include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
-#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/HiddenShaderMaterial.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/Settings/GraphicsSettings.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/GfxDevice/GfxCaps.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Runtime/Camera/RenderLoops/DeferredLightingRenderLoop.h"
+#include "Runtime/Camera/Deferred/DeferredLightingRenderLoop.h"
 
 enum { kBuiltinTargetGBuffer0 = 10 };
 

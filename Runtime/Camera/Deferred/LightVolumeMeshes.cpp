@@ -1,4 +1,4 @@
-#include "Runtime/Camera/RenderLoops/LightVolumeMeshes.h"
+#include "Runtime/Camera/Deferred/LightVolumeMeshes.h"
 
 #include <algorithm>
 #include <cmath>

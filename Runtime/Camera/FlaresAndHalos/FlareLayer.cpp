@@ -1,8 +1,8 @@
-#include "Runtime/Camera/Cameras/FlareLayer.h"
+#include "Runtime/Camera/FlaresAndHalos/FlareLayer.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Cameras/Camera.h"
-#include "Runtime/Camera/Cameras/FlareManager.h"
+#include "Runtime/Camera/FlaresAndHalos/FlareManager.h"
 #include "Runtime/Lighting/LightHaloFlareHooks.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/Cameras/FlareManager.h"
+#include "Runtime/Camera/FlaresAndHalos/FlareManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
-#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
+#include "Runtime/Camera/RenderLoops/HiddenShaderMaterial.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"

@@ -1,11 +1,11 @@
-#include "Runtime/Camera/Cameras/HaloManager.h"
+#include "Runtime/Camera/FlaresAndHalos/HaloManager.h"
 
 #include <algorithm>
 
 #include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Camera/Cameras/Camera.h"
-#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
+#include "Runtime/Camera/RenderLoops/HiddenShaderMaterial.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"

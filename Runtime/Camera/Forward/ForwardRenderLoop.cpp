@@ -1,4 +1,4 @@
-#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/Forward/ForwardRenderLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +12,11 @@
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Camera/Cameras/CameraUtils.h"
 #include "Runtime/Camera/Culling/CullLights.h"
+#include "Runtime/Camera/Culling/ShadowCasterCulling.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
-#include "Runtime/Camera/Culling/ShadowCasterCulling.h"
-#include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
+#include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"

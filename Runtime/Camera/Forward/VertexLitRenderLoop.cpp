@@ -1,4 +1,4 @@
-#include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
+#include "Runtime/Camera/Forward/VertexLitRenderLoop.h"
 
 #include <algorithm>
 #include <cstring>

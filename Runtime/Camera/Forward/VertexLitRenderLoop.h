@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Camera/Forward/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 
 struct ActiveLight;

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/Cameras/ReflectionProbeRendering.h"
+#include "Runtime/Camera/Probes/ReflectionProbeRendering.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
-#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
+#include "Runtime/Camera/RenderLoops/HiddenShaderMaterial.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"

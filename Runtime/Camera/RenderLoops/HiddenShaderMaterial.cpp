@@ -1,4 +1,4 @@
-#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
+#include "Runtime/Camera/RenderLoops/HiddenShaderMaterial.h"
 
 #include "Runtime/Player/Loading/BuiltinResourceTable.h"
 #include "Runtime/Shaders/BuiltinShaders.h"

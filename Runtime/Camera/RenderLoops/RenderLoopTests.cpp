@@ -19,18 +19,18 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
-#include "Runtime/Camera/Cameras/GraphicsSettings.h"
-#include "Runtime/Camera/RenderLoops/DeferredLightingRenderLoop.h"
+#include "Runtime/Camera/Deferred/DeferredLightingRenderLoop.h"
+#include "Runtime/Camera/Forward/ForwardRenderLoop.h"
+#include "Runtime/Camera/Forward/VertexLitRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DepthPasses.h"
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
-#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/GrabPass.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
-#include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
+#include "Runtime/Camera/Settings/GraphicsSettings.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Lighting/QualitySettings.h"
@@ -2618,7 +2618,7 @@ TEST_F(DeferredShadingTest, WithoutAShadingShaderNothingOpaqueIsDrawnAndWithoutL
     EXPECT_NEAR(Channel(Pixel(16, 16), 24), 128, 3) << std::hex << Pixel(16, 16);
 }
 
-#include "Runtime/Camera/Cameras/ReflectionProbeRendering.h"
+#include "Runtime/Camera/Probes/ReflectionProbeRendering.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
 
 // A probe beside a red wall on its +x side: the wall fills its +x face and the background the

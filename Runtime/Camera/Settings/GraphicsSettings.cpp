@@ -1,8 +1,8 @@
-#include "Runtime/Camera/Cameras/GraphicsSettings.h"
+#include "Runtime/Camera/Settings/GraphicsSettings.h"
 
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
-#include "Runtime/Camera/Cameras/ShaderVariantCollection.h"
+#include "Runtime/Camera/Settings/ShaderVariantCollection.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Serialize/ConvertingRead.h"

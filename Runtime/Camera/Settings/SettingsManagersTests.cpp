@@ -12,7 +12,7 @@
 #include "Runtime/BaseClasses/ManagerFolderTestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
-#include "Runtime/Camera/Cameras/GraphicsSettings.h"
+#include "Runtime/Camera/Settings/GraphicsSettings.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Lighting/LightmapSettings.h"

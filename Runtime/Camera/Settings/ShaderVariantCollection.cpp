@@ -1,4 +1,4 @@
-#include "Runtime/Camera/Cameras/ShaderVariantCollection.h"
+#include "Runtime/Camera/Settings/ShaderVariantCollection.h"
 
 #include <algorithm>
 #include <cstring>

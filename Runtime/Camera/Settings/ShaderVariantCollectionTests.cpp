@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Camera/Cameras/GraphicsSettings.h"
-#include "Runtime/Camera/Cameras/ShaderVariantCollection.h"
+#include "Runtime/Camera/Settings/GraphicsSettings.h"
+#include "Runtime/Camera/Settings/ShaderVariantCollection.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTestSupport.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/Cameras/Skybox.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 
 #include <algorithm>
 #include <cmath>

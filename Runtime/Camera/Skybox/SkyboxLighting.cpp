@@ -1,6 +1,6 @@
 // The light values the skybox passes see. Kept apart from the drawing because the light and the
 // material headers cannot share a translation unit.
-#include "Runtime/Camera/Cameras/Skybox.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Camera/Cameras/Skybox.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

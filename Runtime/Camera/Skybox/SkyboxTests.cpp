@@ -14,7 +14,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
-#include "Runtime/Camera/Cameras/Skybox.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"

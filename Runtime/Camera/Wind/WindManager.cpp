@@ -1,5 +1,5 @@
 // Local wind for trees: the wind object's simulation, the wind source list and the manager.
-#include "Runtime/Camera/Cameras/WindManager.h"
+#include "Runtime/Camera/Wind/WindManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Camera/Cameras/WindManager.h"
+#include "Runtime/Camera/Wind/WindManager.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Time/TimeManager.h"
