@@ -28,6 +28,7 @@
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -86,13 +87,11 @@ bool IsLightProbeLitRenderer(const BaseRenderer& renderer)
 {
     if (renderer.m_LightmapIndex < 0xFFFE || renderer.m_LightmapIndexDynamic < 0xFFFE)
         return false;
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    if (settings == nullptr)
-        return false;
+    const LightProbeAvailability probes = GetLightProbeAvailability();
     if (renderer.m_LightProbeUsage == 1)
-        return settings->HasLightProbePositions() && settings->HasLightProbeTetrahedra();
+        return probes.hasTetrahedra;
     if (renderer.m_LightProbeUsage == 2)
-        return settings->HasLightProbePositions();
+        return probes.hasPositions;
     return false;
 }
 
@@ -496,7 +495,7 @@ void RenderPrePassFinal(RenderLoop& loop, RenderTexture* cameraTarget, RenderTex
     const RenderSettings* settings = GetRenderSettings();
     static const SphericalHarmonicsL2 s_NoSH;
     const SphericalHarmonicsL2& ambient = settings ? settings->GetFinalAmbientProbe() : s_NoSH;
-    const bool useProbes = lightmapSettings != nullptr && lightmapSettings->HasLightProbePositions();
+    const bool useProbes = GetLightProbeAvailability().hasPositions;
     const GlobalShaderState& global = GetGlobalShaderState();
     ForwardDrawStateKey previous;
     bool havePrevious = false;

@@ -23,6 +23,7 @@
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -126,7 +127,7 @@ int RenderGBuffer(RenderLoop& loop, RenderTexture* cameraTarget, const LightLaye
     const RenderSettings* settings = GetRenderSettings();
     static const SphericalHarmonicsL2 s_NoSH;
     const SphericalHarmonicsL2& ambient = settings ? settings->GetFinalAmbientProbe() : s_NoSH;
-    const bool useProbes = lightmapSettings != nullptr && lightmapSettings->HasLightProbePositions();
+    const bool useProbes = GetLightProbeAvailability().hasPositions;
     const GlobalShaderState& global = GetGlobalShaderState();
     ForwardDrawStateKey previous;
     bool havePrevious = false;
