@@ -38,75 +38,6 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
-LightLayerStencilMap::LightLayerStencilMap(uint32_t layerMask) : mask(layerMask)
-{
-    static const int kBits[4] = {3, 2, 1, 0};
-    int given = 0;
-    for (int layer = 0; layer < 32; ++layer)
-    {
-        slots[layer] = -1;
-        if ((layerMask & (1u << layer)) == 0)
-            continue;
-        if (given < 4)
-            slots[layer] = kBits[given++];
-        ++count;
-    }
-}
-
-int LightLayerStencilMap::GetLightStencilBits(uint32_t lightCullingMask) const
-{
-    if (lightCullingMask == 0xFFFFFFFFu)
-        return 0;
-    int bits = 0;
-    for (int layer = 0; layer < 32; ++layer)
-        if ((lightCullingMask & (1u << layer)) == 0 && slots[layer] != -1)
-            bits |= 1 << slots[layer];
-    return bits;
-}
-
-uint32_t CollectLightExcludedLayers(const LightManager& lights)
-{
-    uint32_t lit = 0xFFFFFFFFu;
-    lights.ForEachLight([&](const Light& light) {
-        // A light that lights nothing says nothing about which layers the others leave out.
-        if (light.m_CullingMask.m_Bits != 0)
-            lit &= light.m_CullingMask.m_Bits;
-    });
-    return ~lit;
-}
-
-bool IsBeyondShadowDistance(float viewDepth, const Vector3f& e, const Vector3f& r, float shadowDistance)
-{
-    if (viewDepth <= shadowDistance)
-        return false;
-    const float halfSize = std::fabs(r.x) * e.x + std::fabs(r.y) * e.y + std::fabs(r.z) * e.z;
-    return viewDepth - halfSize > shadowDistance;
-}
-
-bool IsLightProbeLitRenderer(const BaseRenderer& renderer)
-{
-    if (renderer.m_LightmapIndex < 0xFFFE || renderer.m_LightmapIndexDynamic < 0xFFFE)
-        return false;
-    const LightProbeAvailability probes = GetLightProbeAvailability();
-    if (renderer.m_LightProbeUsage == 1)
-        return probes.hasTetrahedra;
-    if (renderer.m_LightProbeUsage == 2)
-        return probes.hasPositions;
-    return false;
-}
-
-int DeferredObjectStencil(int layerStencilSlot, uint32_t lightmapIndices, bool lightProbeLit, bool beyondShadowDistance)
-{
-    int value = 128;
-    if (layerStencilSlot >= 0)
-        value |= 1 << layerStencilSlot;
-    if (beyondShadowDistance)
-        value |= 32;
-    if ((lightmapIndices & 0xFFFFu) >= 0xFFFEu && !lightProbeLit)
-        value |= 64;
-    return value;
-}
-
 namespace
 {
 template<typename T>
@@ -145,54 +76,6 @@ bool DeferredOpaqueLess::operator()(const RenderQueueEntry& a, const RenderQueue
     return c < 0;
 }
 
-void ShadowReceiverBounds::Grow(const Vector3f& lo, const Vector3f& hi)
-{
-    min = Vector3f(std::min(min.x, lo.x), std::min(min.y, lo.y), std::min(min.z, lo.z));
-    max = Vector3f(std::max(max.x, hi.x), std::max(max.y, hi.y), std::max(max.z, hi.z));
-}
-
-static int PrePassSubShader(const RenderQueueEntry& entry)
-{
-    const int own = entry.GetSubShaderIndex();
-    if (own >= 0)
-        return own;
-    const Prismor::ShaderData* data = entry.shader ? entry.shader->GetShaderData() : nullptr;
-    return data ? data->pathSubShader[kRenderPathPrePass] : -1;
-}
-
-const Prismor::SubShader* DeferredSubShader(const RenderQueueEntry& entry, int index)
-{
-    const Prismor::ShaderData* data = entry.shader ? entry.shader->GetShaderData() : nullptr;
-    if (data == nullptr || index < 0 || size_t(index) >= data->subShaders.size())
-        return nullptr;
-    return data->subShaders[size_t(index)];
-}
-
-void LeaveForForward(const RenderQueueEntry& entry, bool receiver, std::vector<RenderQueueEntry>& leftovers,
-                     bool& forwardReceivers, ShadowReceiverBounds& receivers)
-{
-    if (receiver)
-    {
-        const AABB& bounds = entry.transform->worldAABB;
-        receivers.Grow(bounds.GetMin(), bounds.GetMax());
-        forwardReceivers = true;
-    }
-    leftovers.push_back(entry);
-}
-
-ForwardDrawStateKey DeferredBatchKey(const RenderQueueEntry& entry, int subShader)
-{
-    ForwardDrawStateKey key;
-    key.material = entry.material;
-    key.shader = entry.shader;
-    key.propertyBlockHash = entry.propertyBlockHash;
-    key.subShaderIndex = subShader;
-    key.oddNegativeScale = entry.IsMirrored();
-    key.lodFade = entry.lodFade;
-    key.lightmapIndices = entry.lightmapIndices;
-    return key;
-}
-
 RenderTexture* CameraSizedTemporary(const RenderLoop& loop, int depthFormat, int colorFormat, uint32_t flags,
                                     const char* name, int readWrite)
 {
@@ -215,16 +98,6 @@ static float GammaToLinear(float c)
     if (c < 1.0f)
         return std::pow((c + 0.055f) / 1.055f, 2.4f);
     return std::pow(c, 2.2f);
-}
-
-static Vector3f ViewRow(const Matrix4x4f& worldToCamera)
-{
-    return Vector3f(worldToCamera.Get(2, 0), worldToCamera.Get(2, 1), worldToCamera.Get(2, 2));
-}
-
-static float LoopShadowDistance(const RenderLoop& loop)
-{
-    return loop.camera ? loop.camera->GetShadowDistance() : 0.0f;
 }
 
 void SetDeferredBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
@@ -252,12 +125,6 @@ void SetDeferredAmbient(GfxDevice& device)
     }
 }
 
-bool DeferredBeyondShadowDistance(const RenderLoop& loop, const RenderQueueEntry& entry)
-{
-    return IsBeyondShadowDistance(entry.viewDepth, entry.transform->worldAABB.m_Extent, ViewRow(loop.worldToCamera),
-                                  LoopShadowDistance(loop));
-}
-
 void ClearDeferredTargets(int flags)
 {
     ClearTarget(flags, 0, 0, 0, 0);
@@ -269,13 +136,7 @@ RenderTexture* RenderPrePassBase(RenderLoop& loop, RenderTexture* cameraTarget, 
 {
     GfxDevice& device = *GetGfxDevice();
     device.SetOddNegativeScale(false);
-    StencilStateDesc stencilDesc;
-    stencilDesc.enabled = true;
-    stencilDesc.readMask = 255;
-    stencilDesc.writeMask = 239;
-    stencilDesc.front.comp = stencilDesc.back.comp = kFuncAlways;
-    stencilDesc.front.pass = stencilDesc.back.pass = kStencilOpReplace;
-    const DeviceStencilState* stencil = device.CreateStencilState(stencilDesc);
+    const DeviceStencilState* stencil = CreateDeferredBaseStencil(device);
 
     RenderTexture* normals = CameraSizedTemporary(loop, 0, 0, 0, "Deferred NormalsSpec", RenderBufferManager::kReadWriteLinear);
     if (normals == nullptr)
@@ -287,76 +148,8 @@ RenderTexture* RenderPrePassBase(RenderLoop& loop, RenderTexture* cameraTarget, 
     RenderTexture::SetActiveSurfaces(1, colors, depth, normals, 0, -1, 0);
     ClearDeferredTargets(loop.camera->GetClearFlags() == Camera::kDontClear ? kGfxClearColor : kGfxClearAll);
     SetBuiltinRenderTarget(loop, kBuiltinTargetNormalsSpec, normals);
-    device.SetViewMatrix(loop.worldToCamera.GetPtr());
-    loop.camera->ExecuteCommandBuffers(kCameraEventBeforeGBuffer);
-
-    BatchRenderer batch;
-    ReflectionProbeState probeState(batch);
-    ReflectionProbeManager& probeManager = GetReflectionProbeManager();
-    ReflectionProbeData probes = probeManager.GetDefaultProbeData();
-    probeState.Set(probes);
-    const GlobalShaderState& global = GetGlobalShaderState();
-    const float shadowDistance = LoopShadowDistance(loop);
-    const Vector3f viewRow = ViewRow(loop.worldToCamera);
-    ForwardDrawStateKey previous;
-    bool havePrevious = false;
-    int lastPass = -1, lastStencil = -1;
-    const ShaderChannelBindings* channels = nullptr;
-    for (RenderQueueEntry& entry : opaque)
-    {
-        if (entry.renderer == nullptr || entry.transform == nullptr || entry.material == nullptr)
-            continue;
-        BaseRenderer& renderer = *entry.renderer;
-        const AABB& bounds = entry.transform->worldAABB;
-        const bool beyond = IsBeyondShadowDistance(entry.viewDepth, bounds.m_Extent, viewRow, shadowDistance);
-        const bool receiver = !beyond && renderer.m_ReceiveShadows;
-        const int subShader = PrePassSubShader(entry);
-        const Prismor::SubShader* sub = DeferredSubShader(entry, subShader);
-        if (sub == nullptr)
-        {
-            LeaveForForward(entry, receiver, leftovers, forwardReceivers, receivers);
-            continue;
-        }
-        const ForwardDrawStateKey key = DeferredBatchKey(entry, subShader);
-        if (!havePrevious || !BatchStateSharedFieldsMatch(key, previous))
-        {
-            batch.Flush();
-            previous = key;
-            havePrevious = true;
-            SetObjectLODFade(device, entry.lodFade);
-            lastPass = -1;
-        }
-        if ((entry.rendererFlags & kRenderEntryUsesReflectionProbes) != 0)
-            probeManager.SetupRendererProbes(renderer, bounds, nullptr, probes);
-        else
-            probes = probeManager.GetDefaultProbeData();
-        probeState.Set(probes);
-
-        const int layer = renderer.GetLayer();
-        const int slot = layer >= 0 && layer < 32 ? layers.slots[layer] : -1;
-        const int stencilValue = DeferredObjectStencil(slot, entry.lightmapIndices, IsLightProbeLitRenderer(renderer), beyond);
-        for (size_t p = 0; p < sub->passes.size(); ++p)
-        {
-            if (sub->passes[p]->state.lightMode != Prismor::kLightModePrePassBase)
-                continue;
-            if (int(p) != lastPass || stencilValue != lastStencil)
-            {
-                batch.Flush();
-                lastPass = int(p);
-                lastStencil = stencilValue;
-                channels = entry.material->SetPassWithShader(int(p), entry.shader, global, subShader);
-                if (channels == nullptr)
-                    ReportPassFailure(*entry.shader, subShader, int(p));
-                device.SetStencilState(stencil, stencilValue | device.GetStencilRefBits());
-            }
-            if (receiver)
-                receivers.Grow(bounds.GetMin(), bounds.GetMax());
-            if (channels != nullptr)
-                AddEntryToBatch(batch, entry, channels);
-        }
-    }
-    batch.Flush();
-    loop.camera->ExecuteCommandBuffers(kCameraEventAfterGBuffer);
+    static const DeferredBasePassRules kRules{kRenderPathPrePass, Prismor::kLightModePrePassBase, false};
+    WalkDeferredBasePass(loop, kRules, stencil, layers, opaque, leftovers, forwardReceivers, receivers);
     return normals;
 }
 
@@ -505,7 +298,7 @@ void RenderPrePassFinal(RenderLoop& loop, RenderTexture* cameraTarget, RenderTex
     {
         if (entry.renderer == nullptr || entry.transform == nullptr || entry.material == nullptr)
             continue;
-        const int subShader = PrePassSubShader(entry);
+        const int subShader = DeferredPathSubShader(entry, kRenderPathPrePass);
         const Prismor::SubShader* sub = DeferredSubShader(entry, subShader);
         if (sub == nullptr)
             continue;

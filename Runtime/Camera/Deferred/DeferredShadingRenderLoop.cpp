@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Culling/CullLights.h"
+#include "Runtime/Camera/Deferred/DeferredBasePass.h"
 #include "Runtime/Camera/Deferred/DeferredLightPass.h"
 #include "Runtime/Camera/Forward/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
@@ -23,7 +24,6 @@
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
-#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
@@ -51,15 +51,6 @@ Velto::Material* GetShadingMaterial()
     GetCustomShaderMaterial(shaderRef, s_Material, 2);
     return s_Material != nullptr && s_Material->GetShader() == shader ? s_Material : nullptr;
 }
-
-int ShadingSubShader(const RenderQueueEntry& entry)
-{
-    const int own = entry.GetSubShaderIndex();
-    if (own >= 0)
-        return own;
-    const Prismor::ShaderData* data = entry.shader ? entry.shader->GetShaderData() : nullptr;
-    return data ? data->pathSubShader[kRenderPathDeferred] : -1;
-}
 } // namespace
 
 int RenderGBuffer(RenderLoop& loop, RenderTexture* cameraTarget, const LightLayerStencilMap& layers,
@@ -69,13 +60,7 @@ int RenderGBuffer(RenderLoop& loop, RenderTexture* cameraTarget, const LightLaye
     GfxDevice& device = *GetGfxDevice();
     Camera& camera = *loop.camera;
     device.SetOddNegativeScale(false);
-    StencilStateDesc stencilDesc;
-    stencilDesc.enabled = true;
-    stencilDesc.readMask = 255;
-    stencilDesc.writeMask = 239;
-    stencilDesc.front.comp = stencilDesc.back.comp = kFuncAlways;
-    stencilDesc.front.pass = stencilDesc.back.pass = kStencilOpReplace;
-    const DeviceStencilState* stencil = device.CreateStencilState(stencilDesc);
+    const DeviceStencilState* stencil = CreateDeferredBaseStencil(device);
 
     const int wideFormat = GetGfxCaps().supportsRenderTextureFormat[8] ? 8 : 0;
     const int formats[4] = {0, 0, wideFormat, wideFormat};
@@ -111,92 +96,8 @@ int RenderGBuffer(RenderLoop& loop, RenderTexture* cameraTarget, const LightLaye
         colors[3] = cameraTarget ? cameraTarget->GetColorSurface() : device.GetBackBufferColorSurface();
         RenderTexture::SetActiveSurfaces(4, colors, depth, targets[0], 0, -1, 0);
     }
-    device.SetViewMatrix(loop.worldToCamera.GetPtr());
-    loop.camera->ExecuteCommandBuffers(kCameraEventBeforeGBuffer);
-
-    BatchRenderer batch;
-    SphericalHarmonicsState shState(batch);
-    ReflectionProbeState probeState(batch);
-    LightmapScaleOffsetState lightmapST(batch);
-    ReflectionProbeManager& probeManager = GetReflectionProbeManager();
-    ReflectionProbeData probes = probeManager.GetDefaultProbeData();
-    probeState.Set(probes);
-    const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
-    if (lightmapSettings != nullptr)
-        SetLightmapDecodeValues(device, *lightmapSettings);
-    const RenderSettings* settings = GetRenderSettings();
-    static const SphericalHarmonicsL2 s_NoSH;
-    const SphericalHarmonicsL2& ambient = settings ? settings->GetFinalAmbientProbe() : s_NoSH;
-    const bool useProbes = GetLightProbeAvailability().hasPositions;
-    const GlobalShaderState& global = GetGlobalShaderState();
-    ForwardDrawStateKey previous;
-    bool havePrevious = false;
-    int lastPass = -1, lastStencil = -1;
-    const ShaderChannelBindings* channels = nullptr;
-    for (RenderQueueEntry& entry : opaque)
-    {
-        if (entry.renderer == nullptr || entry.transform == nullptr || entry.material == nullptr)
-            continue;
-        BaseRenderer& renderer = *entry.renderer;
-        const AABB& bounds = entry.transform->worldAABB;
-        const int subShader = ShadingSubShader(entry);
-        const bool beyond = DeferredBeyondShadowDistance(loop, entry);
-        const bool receiver = !beyond && renderer.m_ReceiveShadows;
-        const Prismor::SubShader* sub = DeferredSubShader(entry, subShader);
-        if (sub == nullptr)
-        {
-            LeaveForForward(entry, receiver, leftovers, forwardReceivers, receivers);
-            continue;
-        }
-        const ForwardDrawStateKey key = DeferredBatchKey(entry, subShader);
-        if (!havePrevious || !BatchStateSharedFieldsMatch(key, previous))
-        {
-            batch.Flush();
-            previous = key;
-            havePrevious = true;
-            SetObjectLODFade(device, entry.lodFade);
-            lastPass = -1;
-        }
-        else if (entry.shader->IsBatchingDisabled(entry.lodFade))
-            batch.Flush();
-        lightmapST.Set(entry.lightmapIndices, renderer, entry.staticBatchKey != 0);
-        SphericalHarmonicsL2 sh;
-        GetRendererAmbientProbe(renderer, bounds, ambient, useProbes, sh);
-        shState.Set(sh);
-        if ((entry.rendererFlags & kRenderEntryUsesReflectionProbes) != 0)
-            probeManager.SetupRendererProbes(renderer, bounds, nullptr, probes);
-        else
-            probes = probeManager.GetDefaultProbeData();
-        probeState.Set(probes);
-
-        const int layer = renderer.GetLayer();
-        const int slot = layer >= 0 && layer < 32 ? layers.slots[layer] : -1;
-        const int stencilValue = DeferredObjectStencil(slot, entry.lightmapIndices, IsLightProbeLitRenderer(renderer), beyond);
-        for (size_t p = 0; p < sub->passes.size(); ++p)
-        {
-            if (sub->passes[p]->state.lightMode != Prismor::kLightModeDeferred)
-                continue;
-            if (int(p) != lastPass || stencilValue != lastStencil)
-            {
-                batch.Flush();
-                lastPass = int(p);
-                lastStencil = stencilValue;
-                if (lightmapSettings != nullptr)
-                    SetupObjectLightmaps(device, *lightmapSettings, uint16_t(entry.lightmapIndices & 0xFFFFu),
-                                         uint16_t(entry.lightmapIndices >> 16));
-                channels = entry.material->SetPassWithShader(int(p), entry.shader, global, subShader);
-                if (channels == nullptr)
-                    ReportPassFailure(*entry.shader, subShader, int(p));
-                device.SetStencilState(stencil, stencilValue | device.GetStencilRefBits());
-            }
-            if (receiver)
-                receivers.Grow(bounds.GetMin(), bounds.GetMax());
-            if (channels != nullptr)
-                AddEntryToBatch(batch, entry, channels);
-        }
-    }
-    batch.Flush();
-    loop.camera->ExecuteCommandBuffers(kCameraEventAfterGBuffer);
+    static const DeferredBasePassRules kRules{kRenderPathDeferred, Prismor::kLightModeDeferred, true};
+    WalkDeferredBasePass(loop, kRules, stencil, layers, opaque, leftovers, forwardReceivers, receivers);
     return 4;
 }
 
