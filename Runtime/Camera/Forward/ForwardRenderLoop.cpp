@@ -698,38 +698,49 @@ const ShadowedLightRecord* FindShadowRecord(const ForwardPreparation& prepared, 
     return nullptr;
 }
 
-// The pass walk: draw states, batches, probes and lights in the sorted pass order.
-void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQueueEntry>& list,
-                       ForwardPreparation& prepared, bool opaque, bool clearTarget)
+// What the walk knows of shadows: the fade, the soft-shadow switch and whether any map was made.
+struct ForwardWalkShadows
+{
+    bool softAllowed = false;
+    float distance = 0.0f;
+    float fadeEnd = 0.0f;
+    bool prepared = false;
+    const ShadowCullData* cullData = nullptr;
+};
+
+// Walk step 1: the shadow fade values and the maps of the shadowed lights, rendered before the
+// camera's target is set up again.
+ForwardWalkShadows PrepareWalkShadows(GfxDevice& device, RenderLoop& loop, ForwardPreparation& prepared)
 {
     DisableShadowKeywords();
-    const bool softAllowed = AreSoftShadowsEnabled();
-    float shadowDistance = 0.0f, fadeEnd = 0.0f;
-    const Vector4f fade = CalculateShadowFadeCenterAndType(*loop.camera, shadowDistance, fadeEnd);
-    {
-        static const int kFadeIndex = [] {
-            InitBuiltinShaderParamNames();
-            int index = -1;
-            FindBuiltinVectorParam("velto_ShadowFadeCenterAndType", &index);
-            return index;
-        }();
-        if (kFadeIndex >= 0)
-            device.GetBuiltinParamValues().SetVectorParam(kFadeIndex, fade);
-    }
-    bool shadowsPrepared = false;
+    ForwardWalkShadows shadows;
+    shadows.softAllowed = AreSoftShadowsEnabled();
+    const Vector4f fade = CalculateShadowFadeCenterAndType(*loop.camera, shadows.distance, shadows.fadeEnd);
+    static const int kFadeIndex = [] {
+        InitBuiltinShaderParamNames();
+        int index = -1;
+        FindBuiltinVectorParam("velto_ShadowFadeCenterAndType", &index);
+        return index;
+    }();
+    if (kFadeIndex >= 0)
+        device.GetBuiltinParamValues().SetVectorParam(kFadeIndex, fade);
     if (prepared.hasMainShadow || !prepared.furtherShadows.empty())
     {
         if (prepared.hasMainShadow)
-            shadowsPrepared |= PrepareLightShadowMap(device, loop, prepared.mainShadow, softAllowed);
+            shadows.prepared |= PrepareLightShadowMap(device, loop, prepared.mainShadow, shadows.softAllowed);
         for (ShadowedLightRecord& record : prepared.furtherShadows)
-            shadowsPrepared |= PrepareLightShadowMap(device, loop, record, softAllowed);
+            shadows.prepared |= PrepareLightShadowMap(device, loop, record, shadows.softAllowed);
         loop.camera->SetupRender(nullptr, Camera::kRenderFlagSetRenderTarget);
         DisableShadowKeywords();
     }
-    const ShadowCullData* cullData = loop.cullingResults ? loop.cullingResults->shadowCullData : nullptr;
-    const bool scissorWasOn = device.IsScissorEnabled();
-    const RectInt scissor = device.GetScissorRect();
-    const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
+    shadows.cullData = loop.cullingResults ? loop.cullingResults->shadowCullData : nullptr;
+    return shadows;
+}
+
+// Walk step 2: the values every pass of the walk shares, the clear, and the camera's event.
+void BeginForwardWalk(GfxDevice& device, RenderLoop& loop, const LightmapSettings* lightmapSettings, bool opaque,
+                      bool clearTarget)
+{
     if (lightmapSettings != nullptr)
         SetLightmapDecodeValues(device, *lightmapSettings);
     device.SetViewMatrix(loop.worldToCamera.GetPtr());
@@ -740,130 +751,222 @@ void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQu
     else
         device.ClearCurrentTargetsRenderedFlags();
     loop.camera->ExecuteCommandBuffers(opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
+}
 
-    BatchRenderer batch;
-    SphericalHarmonicsState shState(batch);
-    ReflectionProbeState probeState(batch);
-    LightmapScaleOffsetState lightmapST(batch);
-    CustomRenderableCursor custom(loop);
-    const GlobalShaderState& global = GetGlobalShaderState();
+// Walk step 3: the passes in their sorted order, setting up a pass only when its draw state
+// differs from the one before, with the per-object values, batches and lights.
+class ForwardPassWalk
+{
+public:
+    ForwardPassWalk(GfxDevice& device, RenderLoop& loop, std::vector<RenderQueueEntry>& list,
+                    const ForwardPreparation& prepared, const ForwardWalkShadows& shadows,
+                    const LightmapSettings* lightmapSettings, bool scissorWasOn, const RectInt& scissor);
+    void Draw(ForwardPass pass);
+    // Walk step 4: the last batch, the scissor given back, the custom renderables left, the event.
+    void Finish(bool opaque);
 
-    int currentQueue = loop.queueFirst;
-    ForwardDrawStateKey previous;
-    bool havePrevious = false;
-    const ShaderChannelBindings* channels = nullptr;
-    static const SphericalHarmonicsL2 s_NoSH;
-    ReflectionProbeData probes;
-    const ReflectionProbeManager& probeManager = GetReflectionProbeManager();
+private:
+    void EnterQueue(int queue);
+    ForwardDrawStateKey MakeKey(const RenderQueueEntry& entry, ForwardPass pass, const ForwardLightsBlock& block) const;
+    bool ChangeDrawState(const ForwardDrawStateKey& key, const RenderQueueEntry& entry, ForwardPass pass);
+    void SetObjectValues(RenderQueueEntry& entry, int lightMode, const ForwardLightsBlock& block);
+    void DrawPass(RenderQueueEntry& entry, ForwardPass pass, const ForwardLightsBlock& block, bool receivesShadows,
+                  bool stateChanged);
+    bool SetupReceiverOf(const ActiveLight* light) const
+    {
+        return SetupReceiver(m_Loop, FindShadowRecord(m_Prepared, light), m_Shadows.distance, m_Shadows.fadeEnd,
+                             m_Shadows.softAllowed);
+    }
+
+    GfxDevice& m_Device;
+    RenderLoop& m_Loop;
+    std::vector<RenderQueueEntry>& m_List;
+    const ForwardPreparation& m_Prepared;
+    const ForwardWalkShadows& m_Shadows;
+    const LightmapSettings* m_LightmapSettings;
+    const bool m_ScissorWasOn;
+    const RectInt m_Scissor;
+    BatchRenderer m_Batch;
+    SphericalHarmonicsState m_SHState;
+    ReflectionProbeState m_ProbeState;
+    LightmapScaleOffsetState m_LightmapST;
+    CustomRenderableCursor m_Custom;
+    const GlobalShaderState& m_Global;
+    const ReflectionProbeManager& m_ProbeManager;
+    const RectInt m_Viewport;
+    int m_CurrentQueue;
+    ForwardDrawStateKey m_Previous;
+    bool m_HavePrevious = false;
+    const ShaderChannelBindings* m_Channels = nullptr;
+    ReflectionProbeData m_Probes;
     // The light blocks, the zero SH and the default probes do not change during the walk (custom
     // renderables aside): a pass whose source is the one set before sends nothing.
-    const SphericalHarmonicsL2* shSource = nullptr;
-    bool defaultProbesSet = false;
-    const RectInt viewport = RoundRectToPixels(loop.pixelRect);
-    batch.Reserve(prepared.passes.size());
-    for (const ForwardPass pass : prepared.passes)
+    const SphericalHarmonicsL2* m_SHSource = nullptr;
+    bool m_DefaultProbesSet = false;
+};
+
+const SphericalHarmonicsL2& NoSH()
+{
+    static const SphericalHarmonicsL2 s_NoSH;
+    return s_NoSH;
+}
+
+ForwardPassWalk::ForwardPassWalk(GfxDevice& device, RenderLoop& loop, std::vector<RenderQueueEntry>& list,
+                                 const ForwardPreparation& prepared, const ForwardWalkShadows& shadows,
+                                 const LightmapSettings* lightmapSettings, bool scissorWasOn, const RectInt& scissor)
+    : m_Device(device), m_Loop(loop), m_List(list), m_Prepared(prepared), m_Shadows(shadows),
+      m_LightmapSettings(lightmapSettings), m_ScissorWasOn(scissorWasOn), m_Scissor(scissor),
+      m_SHState(m_Batch), m_ProbeState(m_Batch), m_LightmapST(m_Batch), m_Custom(loop), m_Global(GetGlobalShaderState()),
+      m_ProbeManager(GetReflectionProbeManager()), m_Viewport(RoundRectToPixels(loop.pixelRect)),
+      m_CurrentQueue(loop.queueFirst)
+{
+    m_Batch.Reserve(prepared.passes.size());
+}
+
+void ForwardPassWalk::Draw(ForwardPass pass)
+{
+    RenderQueueEntry& entry = m_List[size_t(pass.EntryIndex())];
+    const ForwardLightsBlock& block = m_Prepared.BlockOf(pass);
+    const int lightMode = pass.LightMode();
+    if (entry.queue > m_CurrentQueue)
+        EnterQueue(entry.queue);
+    const ForwardDrawStateKey key = MakeKey(entry, pass, block);
+    const bool stateChanged = ChangeDrawState(key, entry, pass);
+    SetObjectValues(entry, lightMode, block);
+    if (lightMode == kLightModeForwardAdd)
     {
-        RenderQueueEntry& entry = list[size_t(pass.EntryIndex())];
-        const ForwardLightsBlock& block = prepared.BlockOf(pass);
-        BaseRenderer& renderer = *entry.renderer;
-        const int lightMode = pass.LightMode();
-        const int subShader = entry.GetSubShaderIndex();
-        if (entry.queue > currentQueue)
-        {
-            batch.Flush();
-            custom.DrawUpTo(entry.queue);
-            currentQueue = entry.queue;
-            shSource = nullptr;
-            defaultProbesSet = false;
-        }
-
-        ForwardDrawStateKey key;
-        key.material = entry.material;
-        key.shader = entry.shader;
-        key.propertyBlockHash = entry.propertyBlockHash;
-        key.subShaderIndex = subShader;
-        key.oddNegativeScale = entry.IsMirrored();
-        key.lodFade = entry.lodFade;
-        key.lightmapIndices = entry.lightmapIndices;
-        key.lightMode = lightMode;
-        key.passIndex = pass.PassIndex();
-        key.receivesShadows = shadowsPrepared && renderer.m_ReceiveShadows && cullData != nullptr &&
-                              ShadowReceiverTest(entry.transform->worldAABB, *cullData);
-        key.lights = &block;
-
-        const bool forceFlush = entry.staticBatchKey == 0 && pass.HasSeveralPasses();
-        bool stateChanged;
-        if (lightMode == kLightModeForwardAdd || !havePrevious || !ForwardDrawStateMatches(key, previous))
-        {
-            batch.Flush();
-            previous = key;
-            havePrevious = true;
-            SetObjectLODFade(device, entry.lodFade);
-            stateChanged = true;
-        }
-        else
-        {
-            stateChanged = false;
-            if (forceFlush || entry.shader->IsBatchingDisabled(entry.lodFade))
-                batch.Flush();
-        }
-
-        const bool ownLightmap = IsLightmapped(entry) || (entry.lightmapIndices >> 16) < 0xFFFEu;
-        lightmapST.Set(entry.lightmapIndices, renderer, !(ownLightmap && entry.staticBatchKey == 0));
-
-        const SphericalHarmonicsL2& sh = lightMode == kLightModeForwardBase ? block.sh : s_NoSH;
-        if (&sh != shSource)
-        {
-            shState.Set(sh);
-            shSource = &sh;
-        }
-
-        // A renderer without probe use gets the manager's default block.
-        if ((entry.rendererFlags & kRenderEntryUsesReflectionProbes) != 0)
-        {
-            probeManager.SetupRendererProbes(renderer, entry.transform->worldAABB, nullptr, probes);
-            probeState.Set(probes);
-            defaultProbesSet = false;
-        }
-        else if (!defaultProbesSet)
-        {
-            probeState.Set(probeManager.GetDefaultProbeData());
-            defaultProbesSet = true;
-        }
-
-        if (lightMode == kLightModeForwardAdd)
-        {
-            const auto receiver = [&](const ActiveLight& light) {
-                return key.receivesShadows && CastsShadows(&light) &&
-                       SetupReceiver(loop, FindShadowRecord(prepared, &light), shadowDistance, fadeEnd, softAllowed);
-            };
-            DrawForwardAddLights(device, batch, entry, pass, block, viewport, scissorWasOn, scissor, receiver);
-            continue;
-        }
-        if (stateChanged)
-        {
-            SetupPassLights(device, entry, lightMode, block, lightmapSettings);
-            if (lightMode == kLightModeForwardBase && key.receivesShadows && CastsShadows(block.mainLight))
-                SetupReceiver(loop, FindShadowRecord(prepared, block.mainLight), shadowDistance, fadeEnd, softAllowed);
-            channels = entry.material->SetPassWithShader(pass.PassIndex(), entry.shader, global, subShader);
-            if (channels == nullptr)
-                ReportPassFailure(*entry.shader, subShader, pass.PassIndex());
-        }
-        if (channels != nullptr)
-            AddEntryToBatch(batch, entry, channels);
-        if (lightMode == kLightModeForwardBase)
-            DisableShadowKeywords();
+        const bool receives = key.receivesShadows;
+        const auto receiver = [&](const ActiveLight& light) {
+            return receives && CastsShadows(&light) && SetupReceiverOf(&light);
+        };
+        DrawForwardAddLights(m_Device, m_Batch, entry, pass, block, m_Viewport, m_ScissorWasOn, m_Scissor, receiver);
+        return;
     }
-    batch.Flush();
+    DrawPass(entry, pass, block, key.receivesShadows, stateChanged);
+}
+
+// Custom renderables of the queues passed draw between the lists' objects.
+void ForwardPassWalk::EnterQueue(int queue)
+{
+    m_Batch.Flush();
+    m_Custom.DrawUpTo(queue);
+    m_CurrentQueue = queue;
+    m_SHSource = nullptr;
+    m_DefaultProbesSet = false;
+}
+
+ForwardDrawStateKey ForwardPassWalk::MakeKey(const RenderQueueEntry& entry, ForwardPass pass,
+                                             const ForwardLightsBlock& block) const
+{
+    ForwardDrawStateKey key;
+    key.material = entry.material;
+    key.shader = entry.shader;
+    key.propertyBlockHash = entry.propertyBlockHash;
+    key.subShaderIndex = entry.GetSubShaderIndex();
+    key.oddNegativeScale = entry.IsMirrored();
+    key.lodFade = entry.lodFade;
+    key.lightmapIndices = entry.lightmapIndices;
+    key.lightMode = pass.LightMode();
+    key.passIndex = pass.PassIndex();
+    key.receivesShadows = m_Shadows.prepared && entry.renderer->m_ReceiveShadows && m_Shadows.cullData != nullptr &&
+                          ShadowReceiverTest(entry.transform->worldAABB, *m_Shadows.cullData);
+    key.lights = &block;
+    return key;
+}
+
+// True when the pass needs its own set-up; an additive pass always does.
+bool ForwardPassWalk::ChangeDrawState(const ForwardDrawStateKey& key, const RenderQueueEntry& entry, ForwardPass pass)
+{
+    if (key.lightMode == kLightModeForwardAdd || !m_HavePrevious || !ForwardDrawStateMatches(key, m_Previous))
+    {
+        m_Batch.Flush();
+        m_Previous = key;
+        m_HavePrevious = true;
+        SetObjectLODFade(m_Device, entry.lodFade);
+        return true;
+    }
+    const bool forceFlush = entry.staticBatchKey == 0 && pass.HasSeveralPasses();
+    if (forceFlush || entry.shader->IsBatchingDisabled(entry.lodFade))
+        m_Batch.Flush();
+    return false;
+}
+
+void ForwardPassWalk::SetObjectValues(RenderQueueEntry& entry, int lightMode, const ForwardLightsBlock& block)
+{
+    BaseRenderer& renderer = *entry.renderer;
+    const bool ownLightmap = IsLightmapped(entry) || (entry.lightmapIndices >> 16) < 0xFFFEu;
+    m_LightmapST.Set(entry.lightmapIndices, renderer, !(ownLightmap && entry.staticBatchKey == 0));
+
+    const SphericalHarmonicsL2& sh = lightMode == kLightModeForwardBase ? block.sh : NoSH();
+    if (&sh != m_SHSource)
+    {
+        m_SHState.Set(sh);
+        m_SHSource = &sh;
+    }
+
+    // A renderer without probe use gets the manager's default block.
+    if ((entry.rendererFlags & kRenderEntryUsesReflectionProbes) != 0)
+    {
+        m_ProbeManager.SetupRendererProbes(renderer, entry.transform->worldAABB, nullptr, m_Probes);
+        m_ProbeState.Set(m_Probes);
+        m_DefaultProbesSet = false;
+    }
+    else if (!m_DefaultProbesSet)
+    {
+        m_ProbeState.Set(m_ProbeManager.GetDefaultProbeData());
+        m_DefaultProbesSet = true;
+    }
+}
+
+// A base, vertex-lit or unlit pass: set up when its state changed, then batched.
+void ForwardPassWalk::DrawPass(RenderQueueEntry& entry, ForwardPass pass, const ForwardLightsBlock& block,
+                               bool receivesShadows, bool stateChanged)
+{
+    const int lightMode = pass.LightMode();
+    const int subShader = entry.GetSubShaderIndex();
+    if (stateChanged)
+    {
+        SetupPassLights(m_Device, entry, lightMode, block, m_LightmapSettings);
+        if (lightMode == kLightModeForwardBase && receivesShadows && CastsShadows(block.mainLight))
+            SetupReceiverOf(block.mainLight);
+        m_Channels = entry.material->SetPassWithShader(pass.PassIndex(), entry.shader, m_Global, subShader);
+        if (m_Channels == nullptr)
+            ReportPassFailure(*entry.shader, subShader, pass.PassIndex());
+    }
+    if (m_Channels != nullptr)
+        AddEntryToBatch(m_Batch, entry, m_Channels);
+    if (lightMode == kLightModeForwardBase)
+        DisableShadowKeywords();
+}
+
+void ForwardPassWalk::Finish(bool opaque)
+{
+    m_Batch.Flush();
     DisableShadowKeywords();
-    if (scissorWasOn)
-        device.SetScissorRect(scissor);
+    if (m_ScissorWasOn)
+        m_Device.SetScissorRect(m_Scissor);
     else
-        device.DisableScissor();
-    custom.DrawUpTo(loop.queueFirst - 1);
-    custom.DrawUpTo(loop.queueEnd - 1);
-    device.SetViewMatrix(loop.worldToCamera.GetPtr());
-    loop.camera->ExecuteCommandBuffers(opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
+        m_Device.DisableScissor();
+    m_Custom.DrawUpTo(m_Loop.queueFirst - 1);
+    m_Custom.DrawUpTo(m_Loop.queueEnd - 1);
+    m_Device.SetViewMatrix(m_Loop.worldToCamera.GetPtr());
+    m_Loop.camera->ExecuteCommandBuffers(opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
+}
+
+// The pass walk: shadows, the shared set-up, every pass in the sorted order, the finish.
+void WalkForwardPasses(GfxDevice& device, RenderLoop& loop, std::vector<RenderQueueEntry>& list,
+                       ForwardPreparation& prepared, bool opaque, bool clearTarget)
+{
+    const ForwardWalkShadows shadows = PrepareWalkShadows(device, loop, prepared);
+    // The scissor the walk gives back, as it was before the clear.
+    const bool scissorWasOn = device.IsScissorEnabled();
+    const RectInt scissor = device.GetScissorRect();
+    const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
+    BeginForwardWalk(device, loop, lightmapSettings, opaque, clearTarget);
+    ForwardPassWalk walk(device, loop, list, prepared, shadows, lightmapSettings, scissorWasOn, scissor);
+    for (const ForwardPass pass : prepared.passes)
+        walk.Draw(pass);
+    walk.Finish(opaque);
 }
 } // namespace
 
