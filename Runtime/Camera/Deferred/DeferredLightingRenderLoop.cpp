@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RenderLoops/DepthPasses.h"
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/RenderLoops/SortOrder.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
@@ -38,41 +39,23 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
-namespace
-{
-template<typename T>
-int Compare(T a, T b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-int CompareFloat(float a, float b)
-{
-    // NaNs sort above every number so the order stays strict.
-    const bool na = a != a, nb = b != b;
-    if (na || nb)
-        return Compare(na, nb);
-    return Compare(a, b);
-}
-int32_t InstanceIDOf(const Object* object) { return object ? object->GetInstanceID() : 0; }
-} // namespace
-
 bool DeferredOpaqueLess::operator()(const RenderQueueEntry& a, const RenderQueueEntry& b) const
 {
-    int c = Compare(a.sortingLayerKey, b.sortingLayerKey);
+    int c = CompareOrder(a.sortingLayerKey, b.sortingLayerKey);
     if (!c)
-        c = Compare(a.queue, b.queue);
+        c = CompareOrder(a.queue, b.queue);
     if (!c && sortByDistance)
-        c = Compare(FloatAsBits(a.sortDistance) >> 24, FloatAsBits(b.sortDistance) >> 24);
+        c = CompareOrder(FloatAsBits(a.sortDistance) >> 24, FloatAsBits(b.sortDistance) >> 24);
     if (!c)
-        c = Compare(a.lightmapIndices, b.lightmapIndices);
+        c = CompareOrder(a.lightmapIndices, b.lightmapIndices);
     if (!c)
-        c = Compare(b.staticBatchKey, a.staticBatchKey);
+        c = CompareOrder(b.staticBatchKey, a.staticBatchKey);
     if (!c && a.material != b.material)
-        c = Compare(InstanceIDOf(a.material), InstanceIDOf(b.material));
+        c = CompareOrder(InstanceIDOf(a.material), InstanceIDOf(b.material));
     if (!c)
-        c = CompareFloat(b.sortDistance, a.sortDistance);
+        c = CompareFloatOrder(b.sortDistance, a.sortDistance);
     if (!c && useSortingValue)
-        c = Compare(b.rendererSortingValue, a.rendererSortingValue);
+        c = CompareOrder(b.rendererSortingValue, a.rendererSortingValue);
     return c < 0;
 }
 

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Culling/ShadowCasterCulling.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
+#include "Runtime/Camera/RenderLoops/SortOrder.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowKeywords.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
@@ -95,8 +96,6 @@ private:
     uint64_t* m_Words;
     int m_Bit = 0;
 };
-
-int32_t InstanceIDOf(const Object* object) { return object ? object->GetInstanceID() : 0; }
 
 // Both orders keep passes of one draw state together: lightmaps, static batch, shader, material,
 // pass. (Equal pointers have equal instance IDs, so IDs alone decide.)
@@ -180,22 +179,29 @@ ForwardSortKey ForwardSortKey::Transparent(const RenderQueueEntry& e, ForwardPas
     return key;
 }
 
-bool IsForwardPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,
-                         bool lightmapped, bool rgbmLightmaps, bool vertexLitFallback, bool hasAdditiveLights)
+bool IsVertexLitPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,
+                           bool lightmapped, bool rgbmLightmaps)
 {
     if (passRequiresSoftVegetation && !softVegetationAvailable)
         return false;
-    if (vertexLitFallback)
+    switch (lightMode)
     {
-        switch (lightMode)
-        {
-        case kLightModeAlways: return true;
-        case kLightModeVertex: return !lightmapped;
-        case kLightModeVertexLM: return lightmapped && !rgbmLightmaps;
-        case kLightModeVertexLMRGBM: return lightmapped && rgbmLightmaps;
-        default: return false;
-        }
+    case kLightModeAlways: return true;
+    case kLightModeVertex: return !lightmapped;
+    case kLightModeVertexLM: return lightmapped && !rgbmLightmaps;
+    case kLightModeVertexLMRGBM: return lightmapped && rgbmLightmaps;
+    default: return false;
     }
+}
+
+bool IsForwardPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,
+                         bool lightmapped, bool rgbmLightmaps, bool vertexLitFallback, bool hasAdditiveLights)
+{
+    if (vertexLitFallback)
+        return IsVertexLitPassUsable(softVegetationAvailable, passRequiresSoftVegetation, lightMode, lightmapped,
+                                     rgbmLightmaps);
+    if (passRequiresSoftVegetation && !softVegetationAvailable)
+        return false;
     switch (lightMode)
     {
     case kLightModeAlways:

@@ -59,7 +59,10 @@ bool BatchStateSharedFieldsMatch(const ForwardDrawStateKey& key, const ForwardDr
 // An entry whose pass is set joins the batch, with its renderer type, batching flag and instance values.
 void AddEntryToBatch(BatchRenderer& batch, const RenderQueueEntry& entry, const ShaderChannelBindings* channels);
 
-// Whether a pass of the chosen sub-shader is drawn for an object.
+// Whether a pass of the chosen sub-shader is drawn for an object; the vertex-lit rule also serves
+// the forward path's vertex-lit fallback.
+bool IsVertexLitPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,
+                           bool lightmapped, bool rgbmLightmaps);
 bool IsForwardPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,
                          bool lightmapped, bool rgbmLightmaps, bool vertexLitFallback, bool hasAdditiveLights);
 

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Culling/CullLights.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
+#include "Runtime/Camera/RenderLoops/SortOrder.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Math/MathUtility.h"
@@ -20,21 +21,6 @@
 #include "Runtime/Shaders/Shader.h"
 
 using namespace Prismor;
-
-bool IsVertexLitPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,
-                           bool lightmapped, bool rgbmLightmaps)
-{
-    if (passRequiresSoftVegetation && !softVegetationAvailable)
-        return false;
-    switch (lightMode)
-    {
-    case kLightModeAlways: return true;
-    case kLightModeVertex: return !lightmapped;
-    case kLightModeVertexLM: return lightmapped && !rgbmLightmaps;
-    case kLightModeVertexLMRGBM: return lightmapped && rgbmLightmaps;
-    default: return false;
-    }
-}
 
 bool VertexLitDrawStateMatches(const VertexLitDrawStateKey& key, const VertexLitDrawStateKey& previous)
 {
@@ -53,51 +39,31 @@ bool VertexLitDrawStateMatches(const VertexLitDrawStateKey& key, const VertexLit
                       previous.vertexLights->GetLights());
 }
 
-namespace
-{
-int32_t InstanceIDOf(const Object* object) { return object ? object->GetInstanceID() : 0; }
-
-// Three-way comparisons; the first that is not 0 decides.
-template<typename T>
-int Compare(T a, T b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-int CompareFloat(float a, float b)
-{
-    // NaNs would break the strict order: they compare above every number.
-    const bool na = a != a, nb = b != b;
-    if (na || nb)
-        return Compare(na, nb);
-    return Compare(a, b);
-}
-} // namespace
-
 bool VertexLitOpaqueLess::operator()(VertexLitPass pa, VertexLitPass pb) const
 {
     const RenderQueueEntry& a = entries[size_t(pa.EntryIndex())];
     const RenderQueueEntry& b = entries[size_t(pb.EntryIndex())];
-    int c = Compare(a.sortingLayerKey, b.sortingLayerKey);
+    int c = CompareOrder(a.sortingLayerKey, b.sortingLayerKey);
     if (!c)
-        c = Compare(a.queue, b.queue);
+        c = CompareOrder(a.queue, b.queue);
     if (!c)
-        c = Compare(!pa.IsFirstPass(), !pb.IsFirstPass());
+        c = CompareOrder(!pa.IsFirstPass(), !pb.IsFirstPass());
     if (!c && frontToBack)
-        c = Compare(FloatAsBits(a.sortDistance) >> 24, FloatAsBits(b.sortDistance) >> 24);
+        c = CompareOrder(FloatAsBits(a.sortDistance) >> 24, FloatAsBits(b.sortDistance) >> 24);
     if (!c)
-        c = Compare(a.lightmapIndices & 0xFFFFu, b.lightmapIndices & 0xFFFFu);
+        c = CompareOrder(a.lightmapIndices & 0xFFFFu, b.lightmapIndices & 0xFFFFu);
     if (!c)
-        c = Compare(a.staticBatchKey, b.staticBatchKey);
+        c = CompareOrder(a.staticBatchKey, b.staticBatchKey);
     if (!c && a.material != b.material)
-        c = Compare(InstanceIDOf(a.material), InstanceIDOf(b.material));
+        c = CompareOrder(InstanceIDOf(a.material), InstanceIDOf(b.material));
     if (!c)
-        c = Compare(pa.PassIndex(), pb.PassIndex());
+        c = CompareOrder(pa.PassIndex(), pb.PassIndex());
     if (!c)
-        c = CompareFloat(b.sortDistance, a.sortDistance);
+        c = CompareFloatOrder(b.sortDistance, a.sortDistance);
     if (!c)
-        c = Compare(b.rendererSortingValue, a.rendererSortingValue);
+        c = CompareOrder(b.rendererSortingValue, a.rendererSortingValue);
     if (!c)
-        c = Compare(pa.EntryIndex(), pb.EntryIndex());
+        c = CompareOrder(pa.EntryIndex(), pb.EntryIndex());
     return c < 0;
 }
 
@@ -105,27 +71,27 @@ bool VertexLitTransparentLess::operator()(VertexLitPass pa, VertexLitPass pb) co
 {
     const RenderQueueEntry& a = entries[size_t(pa.EntryIndex())];
     const RenderQueueEntry& b = entries[size_t(pb.EntryIndex())];
-    int c = Compare(a.sortingLayerKey, b.sortingLayerKey);
+    int c = CompareOrder(a.sortingLayerKey, b.sortingLayerKey);
     if (!c)
-        c = Compare(a.queue, b.queue);
+        c = CompareOrder(a.queue, b.queue);
     if (!c)
-        c = CompareFloat(a.sortDistance, b.sortDistance);
+        c = CompareFloatOrder(a.sortDistance, b.sortDistance);
     if (!c)
-        c = Compare(a.rendererSortingValue, b.rendererSortingValue);
+        c = CompareOrder(a.rendererSortingValue, b.rendererSortingValue);
     if (!c)
-        c = Compare(a.materialSlot, b.materialSlot);
+        c = CompareOrder(a.materialSlot, b.materialSlot);
     if (!c)
-        c = Compare(!pa.IsFirstPass(), !pb.IsFirstPass());
+        c = CompareOrder(!pa.IsFirstPass(), !pb.IsFirstPass());
     if (!c)
-        c = Compare(a.lightmapIndices & 0xFFFFu, b.lightmapIndices & 0xFFFFu);
+        c = CompareOrder(a.lightmapIndices & 0xFFFFu, b.lightmapIndices & 0xFFFFu);
     if (!c)
-        c = Compare(a.staticBatchKey, b.staticBatchKey);
+        c = CompareOrder(a.staticBatchKey, b.staticBatchKey);
     if (!c)
-        c = Compare(InstanceIDOf(a.material), InstanceIDOf(b.material));
+        c = CompareOrder(InstanceIDOf(a.material), InstanceIDOf(b.material));
     if (!c)
-        c = Compare(pa.PassIndex(), pb.PassIndex());
+        c = CompareOrder(pa.PassIndex(), pb.PassIndex());
     if (!c)
-        c = Compare(pa.EntryIndex(), pb.EntryIndex());
+        c = CompareOrder(pa.EntryIndex(), pb.EntryIndex());
     return c < 0;
 }
 

@@ -48,9 +48,6 @@ struct VertexLitDrawStateKey
 };
 bool VertexLitDrawStateMatches(const VertexLitDrawStateKey& key, const VertexLitDrawStateKey& previous);
 
-bool IsVertexLitPassUsable(bool softVegetationAvailable, bool passRequiresSoftVegetation, int lightMode,
-                           bool lightmapped, bool rgbmLightmaps);
-
 struct VertexLitOpaqueLess
 {
     const std::vector<RenderQueueEntry>& entries;
