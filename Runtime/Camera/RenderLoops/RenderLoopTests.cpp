@@ -3176,8 +3176,11 @@ TEST_F(DeferredShadingTest, TheBuiltinShadersLightAPlaneUnderEachLightTypeAsTheF
             EXPECT_NEAR(Channel(deferred[2], shift), c.litAside ? 255 : 51, 12) << std::hex << deferred[2];
             EXPECT_NEAR(Channel(deferred[1], shift), c.litAside ? 255 : 51, 12) << std::hex << deferred[1];
             for (int other : {24, 16, 8})
-                if (other != shift)
-                    EXPECT_NEAR(Channel(deferred[0], other), 51, 12) << std::hex << deferred[0];
+            {
+                if (other == shift)
+                    continue;
+                EXPECT_NEAR(Channel(deferred[0], other), 51, 12) << std::hex << deferred[0];
+            }
             for (int i = 0; i < 3; ++i)
                 for (int s : {24, 16, 8})
                     EXPECT_NEAR(Channel(deferred[i], s), Channel(forward[i], s), 24)
