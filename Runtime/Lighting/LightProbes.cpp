@@ -112,6 +112,23 @@ bool LightProbes::GetProbeSH(int index, SphericalHarmonicsL2& sh, float realtime
     return true;
 }
 
+Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p)
+{
+    Vector3f n = Cross(b - a, c - a);
+    float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    int k = (ax >= ay && ax >= az) ? 0 : (ay >= az ? 1 : 2);
+    int i0 = k == 0 ? 1 : 0, i1 = k == 2 ? 1 : 2;
+    auto at = [](const Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); };
+    float area = (at(b, i0) - at(a, i0)) * (at(c, i1) - at(a, i1)) - (at(c, i0) - at(a, i0)) * (at(b, i1) - at(a, i1));
+    if (area == 0.0f)
+        return Vector3f(1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f);  // degenerate: the centroid's weights
+    float u = ((at(b, i0) - at(p, i0)) * (at(c, i1) - at(p, i1)) - (at(c, i0) - at(p, i0)) * (at(b, i1) - at(p, i1))) /
+              area;
+    float v = ((at(c, i0) - at(p, i0)) * (at(a, i1) - at(p, i1)) - (at(a, i0) - at(p, i0)) * (at(c, i1) - at(p, i1))) /
+              area;
+    return Vector3f(u, v, 1.0f - u - v);
+}
+
 void LightProbes::GetOuterCellWeights(const LightProbeTetrahedron& cell, const Vector3f& P, float weights[4], float& t) const
 {
     const int i0 = cell.indices[0], i1 = cell.indices[1], i2 = cell.indices[2];

@@ -124,6 +124,9 @@ private:
     const std::vector<RealtimeProbeEntry>* m_Realtime = nullptr;
 };
 
+// The weights (u for a, v for b, w for c) of p projected onto the triangle's dominant plane.
+Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p);
+
 // The scene's light probes: null without lightmap settings or when they name none.
 LightProbes* GetLightProbes();
 void RegisterClass_LightProbes();

@@ -249,5 +249,3 @@ LightmapSettings* GetLightmapSettingsPtr();
 // call it only while the slot holds lightmap settings.
 GISettings* GetGISettings();
 void RegisterClass_LightmapSettings();
-// The weights (u for a, v for b, w for c) of p projected onto the triangle's dominant plane.
-Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p);
