@@ -1,7 +1,8 @@
 // The base pass both deferred paths draw first: each opaque object once with its path's passes,
 // stamped with a stencil value that tells the light pass which lights reach it; objects without a
 // sub-shader for the path are handed back for the forward loop. Also the pieces the light and
-// final passes read of it: the layer stencil bits and the bounds of the shadow receivers it drew.
+// final passes read of it: the layer stencil bits, the bounds of the shadow receivers it drew and
+// the built-in target slots the deferred paths publish.
 #pragma once
 
 #include <cmath>
@@ -16,6 +17,16 @@ class LightManager;
 struct DeviceStencilState;
 struct ForwardDrawStateKey;
 namespace Prismor { class SubShader; }
+
+// Built-in target slots the deferred paths publish.
+enum
+{
+    kBuiltinTargetDepthNormals = 4,
+    kBuiltinTargetDeferredDepth = 5,
+    kBuiltinTargetBasePassDepth = 6,
+    kBuiltinTargetNormalsSpec = 7,
+    kBuiltinTargetLightBuffer = 8,
+};
 
 // Up to four layers that some light does not light get a stencil bit each (3, 2, 1, 0 in layer
 // order); later ones get none and are lit by every light.

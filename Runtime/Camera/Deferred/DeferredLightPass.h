@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
-#include "Runtime/Camera/Deferred/DeferredLightingRenderLoop.h"
+#include "Runtime/Camera/Deferred/DeferredBasePass.h"
+#include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/GfxDevice/RenderStateDescs.h"
 
 class Mesh;
+class RenderTexture;
 struct ActiveLight;
 struct ShaderChannelBindings;
 namespace Velto { class Material; }

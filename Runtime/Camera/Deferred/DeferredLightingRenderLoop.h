@@ -19,16 +19,6 @@ struct ActiveLights;
 struct RenderSurfaceBase;
 struct TransformInfo;
 
-// Built-in target slots the deferred paths publish.
-enum
-{
-    kBuiltinTargetDepthNormals = 4,
-    kBuiltinTargetDeferredDepth = 5,
-    kBuiltinTargetBasePassDepth = 6,
-    kBuiltinTargetNormalsSpec = 7,
-    kBuiltinTargetLightBuffer = 8,
-};
-
 // Opaque order of both deferred paths; the renderer sorting value decides last in the lighting one.
 struct DeferredOpaqueLess
 {
