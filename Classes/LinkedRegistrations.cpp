@@ -2,7 +2,7 @@
 
 #include "Runtime/Camera/Cameras/BillboardCameraHook.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
-#include "Runtime/Camera/Cameras/WindManager.h"
+#include "Runtime/Camera/Wind/WindManager.h"
 #include "Runtime/GfxDeviceGLES/GLESDevice.h"
 #include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 #include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"

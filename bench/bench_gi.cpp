@@ -41,7 +41,7 @@
 #include "Runtime/GI/SortedHash128Set.h"
 #include "Runtime/GI/VeltoGeoStream.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
-#include "Runtime/Camera/Cameras/Skybox.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/GI/GILightConversion.h"
 #include "Runtime/GI/GIOutputTextures.h"

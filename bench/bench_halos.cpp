@@ -12,7 +12,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
-#include "Runtime/Camera/Cameras/HaloManager.h"
+#include "Runtime/Camera/FlaresAndHalos/HaloManager.h"
 #include "Runtime/Camera/Culling/SceneCulling.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
 #include "bench/BenchGUIDevice.h"

@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Camera/Cameras/WindManager.h"
+#include "Runtime/Camera/Wind/WindManager.h"
 #include "Runtime/Filters/Renderer/BillboardBatchManager.h"
 #include "Runtime/Foundation/Geometry/Intersection.h"
 #include "Runtime/Foundation/Utilities/StaticSetup.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
 #include "Runtime/Camera/Cameras/CameraUtils.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
-#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
+#include "Runtime/Camera/RenderLoops/HiddenShaderMaterial.h"
 #include "Runtime/Camera/RenderLoops/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderLoops/MeshDrawing.h"
 #include "Runtime/Canvas/Canvas.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerTable.h"
-#include "Runtime/Camera/Cameras/Skybox.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/GI/GILightConversion.h"
 #include "Runtime/GfxDeviceGLES/GLESTestSupport.h"

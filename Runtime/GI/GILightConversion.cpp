@@ -6,7 +6,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Cameras/DeviceMatrices.h"
-#include "Runtime/Camera/Cameras/Skybox.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

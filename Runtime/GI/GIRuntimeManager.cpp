@@ -59,11 +59,7 @@ const GISettings& ReadGISettings()
 
 bool RealtimeLightmapsOn() { return ReadGISettings().m_EnableRealtimeLightmaps; }
 
-LightProbes* SceneLightProbes()
-{
-    LightmapSettings* settings = Settings();
-    return settings ? settings->GetLightProbes() : nullptr;
-}
+LightProbes* SceneLightProbes() { return GetLightProbes(); }
 
 const RealtimeGISceneMapping* SceneMapping()
 {

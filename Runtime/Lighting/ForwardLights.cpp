@@ -13,8 +13,7 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/QualitySettings.h"
-#include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Lighting/ReflectionProbeManager.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -182,11 +181,9 @@ ForwardLightsSettings MakeForwardLightsSettings(uint8_t flags)
             settings.pixelLightCount = quality->GetCurrent().pixelLightCount;
     if (RenderSettings* render = GetRenderSettings())
         settings.ambientSH = render->GetFinalAmbientProbe();
-    if (const LightmapSettings* lightmaps = GetLightmapSettingsPtr())
-    {
-        settings.probesHaveTetrahedra = lightmaps->HasLightProbeTetrahedra();
-        settings.hasProbes = lightmaps->HasLightProbePositions();
-    }
+    const LightProbeAvailability probes = GetLightProbeAvailability();
+    settings.probesHaveTetrahedra = probes.hasTetrahedra;
+    settings.hasProbes = probes.hasPositions;
     return settings;
 }
 

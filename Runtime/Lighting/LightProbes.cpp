@@ -13,6 +13,9 @@
 #include "Runtime/Serialize/StreamReadSwapped.h"
 #include "Runtime/Serialize/StreamWrite.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Scene/BaseRenderer.h"
+#include "Runtime/Foundation/Geometry/AABB.h"
 
 VELTO_IMPLEMENT_CLASS(LightProbes)
 VELTO_IMPLEMENT_OBJECT_TRANSFER(LightProbes)
@@ -107,6 +110,23 @@ bool LightProbes::GetProbeSH(int index, SphericalHarmonicsL2& sh, float realtime
     if (GetActiveColorSpace() == kGammaColorSpace)
         sh.ConvertToGammaSpace();
     return true;
+}
+
+Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p)
+{
+    Vector3f n = Cross(b - a, c - a);
+    float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    int k = (ax >= ay && ax >= az) ? 0 : (ay >= az ? 1 : 2);
+    int i0 = k == 0 ? 1 : 0, i1 = k == 2 ? 1 : 2;
+    auto at = [](const Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); };
+    float area = (at(b, i0) - at(a, i0)) * (at(c, i1) - at(a, i1)) - (at(c, i0) - at(a, i0)) * (at(b, i1) - at(a, i1));
+    if (area == 0.0f)
+        return Vector3f(1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f);  // degenerate: the centroid's weights
+    float u = ((at(b, i0) - at(p, i0)) * (at(c, i1) - at(p, i1)) - (at(c, i0) - at(p, i0)) * (at(b, i1) - at(p, i1))) /
+              area;
+    float v = ((at(c, i0) - at(p, i0)) * (at(a, i1) - at(p, i1)) - (at(a, i0) - at(p, i0)) * (at(c, i1) - at(p, i1))) /
+              area;
+    return Vector3f(u, v, 1.0f - u - v);
 }
 
 void LightProbes::GetOuterCellWeights(const LightProbeTetrahedron& cell, const Vector3f& P, float weights[4], float& t) const
@@ -276,13 +296,69 @@ int32_t LightProbes::GetProbeSetOffset(const Hash128& key) const
     return it == m_ProbeSetMap.end() ? -1 : it->second.offset;
 }
 
-LightProbes* GetLightProbes()
+namespace
 {
-    LightmapSettings* settings = GetLightmapSettingsPtr();
+LightProbes* ProbesNamedBy(const LightmapSettings* settings)
+{
     if (settings == nullptr)
         return nullptr;
     Object* object = PPtr<Object>(settings->m_LightProbes.GetInstanceID()).Get();
     return object != nullptr && object->IsDerivedFrom(LightProbes::kClassID) ? static_cast<LightProbes*>(object) : nullptr;
+}
+} // namespace
+
+LightProbes* GetLightProbes()
+{
+    return ProbesNamedBy(GetLightmapSettingsPtr());
+}
+
+LightProbeAvailability GetLightProbeAvailability()
+{
+    LightProbeAvailability available;
+    if (const LightProbes* probes = GetLightProbes())
+    {
+        available.hasPositions = probes->GetProbeCount() > 0;
+        // A blend needs cells and the probes at their corners.
+        available.hasTetrahedra = available.hasPositions && probes->GetTetrahedronCount() > 0;
+    }
+    return available;
+}
+
+bool RendererUsesLightProbes(const BaseRenderer& renderer, bool hasTetrahedra, bool hasPositions)
+{
+    bool wanted = (renderer.m_LightProbeUsage == 1 && hasTetrahedra) || (renderer.m_LightProbeUsage == 2 && hasPositions);
+    auto none = [](uint16_t i) { return i == 0xFFFE || i == 0xFFFF; };
+    return wanted && none(renderer.m_LightmapIndex) && none(renderer.m_LightmapIndexDynamic);
+}
+
+bool GetRendererLightProbe(BaseRenderer& renderer, const AABB& bounds, SphericalHarmonicsL2& out)
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    const LightProbes* probes = ProbesNamedBy(settings);
+    if (probes == nullptr)
+        return false;
+    const float realtimeScale = settings->m_GISettings.m_IndirectOutputScale;
+    if (renderer.m_LightProbeUsage == 2)
+        return probes->GetProbeSH(renderer.m_LightProbeIndex, out, realtimeScale);
+    if (renderer.m_LightProbeUsage != 1)
+        return false;
+    Vector3f position = bounds.GetCenter();
+    if (const Transform* anchor = renderer.m_ProbeAnchor)
+        position = anchor->GetPosition();
+    float weights[4];
+    float t = 0.0f;
+    int index = renderer.m_LightProbeIndex;
+    probes->GetInterpolatedProbe(position, index, weights, t, out, realtimeScale);
+    renderer.m_LightProbeIndex = index;
+    return true;
+}
+
+void GetRendererAmbientProbe(BaseRenderer& renderer, const AABB& bounds, const SphericalHarmonicsL2& ambient, bool use,
+                             SphericalHarmonicsL2& out)
+{
+    if (use && GetRendererLightProbe(renderer, bounds, out))
+        return;
+    out = ambient;
 }
 
 void RegisterClass_LightProbes()

@@ -13,6 +13,9 @@
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 
+class AABB;
+class BaseRenderer;
+
 // One cell. An inner tetrahedron has four probe indices and the 3 × 3 matrix (by columns) from the
 // offset to its fourth vertex to the first three weights. An outer cell has a negative fourth
 // index (-1: cubic extrusion, other negative values: quadratic) and twelve polynomial coefficients.
@@ -121,6 +124,28 @@ private:
     const std::vector<RealtimeProbeEntry>* m_Realtime = nullptr;
 };
 
+// The weights (u for a, v for b, w for c) of p projected onto the triangle's dominant plane.
+Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p);
+
 // The scene's light probes: null without lightmap settings or when they name none.
 LightProbes* GetLightProbes();
 void RegisterClass_LightProbes();
+
+// What the scene's probe set can light: cells to blend probes in, and probes to read one by one.
+struct LightProbeAvailability
+{
+    bool hasTetrahedra = false;
+    bool hasPositions = false;
+};
+LightProbeAvailability GetLightProbeAvailability();
+
+// Light probes light a renderer without lightmaps whose usage asks for them and the scene has
+// what that usage needs (1: tetrahedra, 2: probe positions).
+bool RendererUsesLightProbes(const BaseRenderer& renderer, bool hasTetrahedra, bool hasPositions);
+// The renderer's probe SH: usage 2 its fixed probe, usage 1 the blend at its anchor (else the
+// bounds centre), its probe index the walk's start cell and updated; false for other usages or
+// without a probe set. The real-time part is weighted by the lightmap settings' indirect scale.
+bool GetRendererLightProbe(BaseRenderer& renderer, const AABB& bounds, SphericalHarmonicsL2& out);
+// The renderer's probe when use is set and it has one, else the given ambient probe.
+void GetRendererAmbientProbe(BaseRenderer& renderer, const AABB& bounds, const SphericalHarmonicsL2& ambient, bool use,
+                             SphericalHarmonicsL2& out);

@@ -1,12 +1,13 @@
 // Light probes: the walk through the cells from a start cell, the weights of inner and outer
 // cells, the blend of the probes' SH with the real-time part, the probe-set map, and the refusal
-// of stored data whose indices leave the arrays.
+// of stored data whose indices leave the arrays; and the probe a renderer takes from the scene's set.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Filters/Scene/BaseRendererTestSupport.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
 #include "Runtime/Lighting/LightProbes.h"
@@ -225,4 +226,75 @@ TEST_F(LightProbesTest, DataWhoseIndicesLeaveTheArraysIsRefusedAndNeverWalked)
     EXPECT_EQ(read->GetTetrahedronCount(), 2) << "a sound object reads back whole";
     EXPECT_EQ(read->GetProbeCount(), 5);
     DeleteObject(read);
+}
+
+TEST_F(LightProbesTest, ARendererTakesTheScenesProbeByItsUsageWithTheRealtimePartScaled)
+{
+    TwoCells scene;
+    ASSERT_TRUE(m_Probes->SetData(scene.cells, {}, scene.positions, scene.Coefficients()));
+    std::vector<RealtimeProbeEntry> realtime(5);
+    for (RealtimeProbeEntry& e : realtime)
+        for (float& v : e.values)
+            v = 0.25f;
+    m_Probes->SetRealtimeProbeData(&realtime);
+    LayerTestRenderer renderer;
+    const AABB bounds(Vector3f(0.1f, 0.2f, 0.1f), Vector3f(0.05f, 0.05f, 0.05f));
+    SphericalHarmonicsL2 ambient, out;
+    ambient.Clear();
+    ambient.SetCoefficient(1, 0, 0.5f);
+
+    renderer.m_LightProbeUsage = 1;
+    EXPECT_FALSE(GetLightProbeAvailability().hasPositions) << "no lightmap settings name a set";
+    EXPECT_FALSE(GetRendererLightProbe(renderer, bounds, out));
+    GetRendererAmbientProbe(renderer, bounds, ambient, true, out);
+    EXPECT_TRUE(out == ambient);
+
+    LightmapSettings* settings = Object::Produce<LightmapSettings>();
+    settings->m_LightProbes = PPtr<LightProbesReference>(m_Probes->GetInstanceID());
+    settings->m_GISettings.m_IndirectOutputScale = 2.0f;
+    SetManagerPtrByIndex(kLightmapSettingsSlot, settings);
+    const LightProbeAvailability available = GetLightProbeAvailability();
+    EXPECT_TRUE(available.hasTetrahedra && available.hasPositions);
+
+    // Usage 1 blends at the bounds centre and keeps the cell as the next walk's start.
+    SphericalHarmonicsL2 expected;
+    int index = -1;
+    float weights[4], t = 0.0f;
+    m_Probes->GetInterpolatedProbe(bounds.GetCenter(), index, weights, t, expected, 2.0f);
+    ASSERT_TRUE(GetRendererLightProbe(renderer, bounds, out));
+    EXPECT_TRUE(out == expected) << "the indirect scale weights the real-time part";
+    EXPECT_EQ(renderer.m_LightProbeIndex, index);
+    EXPECT_GE(index, 0);
+
+    // Usage 2 reads its own probe; other usages, or use switched off, take the ambient.
+    renderer.m_LightProbeUsage = 2;
+    renderer.m_LightProbeIndex = 4;
+    m_Probes->GetProbeSH(4, expected, 2.0f);
+    GetRendererAmbientProbe(renderer, bounds, ambient, true, out);
+    EXPECT_TRUE(out == expected);
+    GetRendererAmbientProbe(renderer, bounds, ambient, false, out);
+    EXPECT_TRUE(out == ambient);
+    renderer.m_LightProbeUsage = 0;
+    EXPECT_FALSE(GetRendererLightProbe(renderer, bounds, out));
+
+    // Which renderers the probes light: a lightmapped one never, and a blend needs cells.
+    struct Case
+    {
+        int usage;
+        uint16_t lightmap;
+        bool hasTetrahedra, uses;
+    } cases[] = {{1, 0xFFFF, true, true}, {1, 0xFFFF, false, false}, {2, 0xFFFF, false, true},
+                 {1, 3, true, false},     {0, 0xFFFF, true, false}};
+    for (const Case& c : cases)
+    {
+        renderer.m_LightProbeUsage = c.usage;
+        renderer.m_LightmapIndex = c.lightmap;
+        EXPECT_EQ(RendererUsesLightProbes(renderer, c.hasTetrahedra, true), c.uses) << c.usage << " " << c.lightmap;
+    }
+    ASSERT_TRUE(m_Probes->SetData({}, {}, scene.positions, scene.Coefficients()));
+    EXPECT_FALSE(GetLightProbeAvailability().hasTetrahedra);
+    EXPECT_TRUE(GetLightProbeAvailability().hasPositions);
+
+    SetManagerPtrByIndex(kLightmapSettingsSlot, nullptr);
+    DeleteObject(settings);
 }

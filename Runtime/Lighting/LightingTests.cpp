@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/ShadowMapCache.h"

@@ -221,14 +221,6 @@ public:
     // The GI mode value; 2 keeps the GI clients from loading and updating.
     void SetRuntimeModeWord(int32_t mode) { m_RuntimeMode = mode; }
     RealtimeGISceneMapping& GetRealtimeGISceneMapping() { return m_RealtimeGISceneMapping; }
-    // The referenced probe set, null when none resolves; and whether it has cells or probes.
-    class LightProbes* GetLightProbes() const;
-    bool HasLightProbeTetrahedra() const;
-    bool HasLightProbePositions() const;
-    // Both assume the probe set exists; the real-time part is weighted by the indirect scale.
-    void InterpolateLightProbes(const Vector3f& position, int32_t& tetrahedronHint, SphericalHarmonicsL2& out) const;
-    void GetLightProbeCoefficients(int32_t probeIndex, SphericalHarmonicsL2& out) const;
-
     RealtimeGISceneMapping m_RealtimeGISceneMapping;
     PPtr<LightProbesReference> m_LightProbes;
     std::vector<LightmapData> m_Lightmaps;
@@ -257,5 +249,3 @@ LightmapSettings* GetLightmapSettingsPtr();
 // call it only while the slot holds lightmap settings.
 GISettings* GetGISettings();
 void RegisterClass_LightmapSettings();
-// The weights (u for a, v for b, w for c) of p projected onto the triangle's dominant plane.
-Vector3f TriangleBarycentric(const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& p);

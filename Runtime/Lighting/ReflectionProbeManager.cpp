@@ -18,8 +18,6 @@
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Graphics/Texture/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture/Texture.h"
-#include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/QualitySettings.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Shaders/ShaderTexture.h"
@@ -262,40 +260,6 @@ void ReflectionProbeManager::CalculateRendererProbes(const AABB& inBounds, const
             b.boxCenter = (lo + hi) * 0.5f;
             b.boxExtents = (hi - lo) * 0.5f;
         }
-}
-
-bool RendererUsesLightProbes(const BaseRenderer& renderer, bool hasTetrahedra, bool hasPositions)
-{
-    bool wanted = (renderer.m_LightProbeUsage == 1 && hasTetrahedra) || (renderer.m_LightProbeUsage == 2 && hasPositions);
-    auto none = [](uint16_t i) { return i == 0xFFFE || i == 0xFFFF; };
-    return wanted && none(renderer.m_LightmapIndex) && none(renderer.m_LightmapIndexDynamic);
-}
-
-bool GetRendererLightProbe(BaseRenderer& renderer, const AABB& bounds, SphericalHarmonicsL2& out)
-{
-    const LightmapSettings* settings = GetLightmapSettingsPtr();
-    if (settings == nullptr || settings->GetLightProbes() == nullptr)
-        return false;
-    if (renderer.m_LightProbeUsage == 2)
-    {
-        settings->GetLightProbeCoefficients(renderer.m_LightProbeIndex, out);
-        return true;
-    }
-    if (renderer.m_LightProbeUsage != 1)
-        return false;
-    Vector3f position = bounds.GetCenter();
-    if (const Transform* anchor = renderer.m_ProbeAnchor)
-        position = anchor->GetPosition();
-    settings->InterpolateLightProbes(position, renderer.m_LightProbeIndex, out);
-    return true;
-}
-
-void GetRendererAmbientProbe(BaseRenderer& renderer, const AABB& bounds, const SphericalHarmonicsL2& ambient, bool use,
-                             SphericalHarmonicsL2& out)
-{
-    if (use && GetRendererLightProbe(renderer, bounds, out))
-        return;
-    out = ambient;
 }
 
 // ---- Realtime updates -------------------------------------------------------------------------

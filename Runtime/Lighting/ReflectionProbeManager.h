@@ -208,12 +208,3 @@ private:
 float ProbeRemapSourceLevel(int size, int outputLevel);
 
 ReflectionProbeManager& GetReflectionProbeManager();
-// Light probes light a renderer without lightmaps whose usage asks for them and the scene has
-// what that usage needs (a: tetrahedra, b: probe positions).
-bool RendererUsesLightProbes(const BaseRenderer& renderer, bool hasTetrahedra, bool hasPositions);
-// The renderer's probe SH: usage 2 its fixed probe, usage 1 the blend at its anchor (else the
-// bounds centre), its probe index the walk's start cell and updated; false for other usages.
-bool GetRendererLightProbe(BaseRenderer& renderer, const AABB& bounds, SphericalHarmonicsL2& out);
-// The renderer's probe when use is set and it has one, else the given ambient probe.
-void GetRendererAmbientProbe(BaseRenderer& renderer, const AABB& bounds, const SphericalHarmonicsL2& ambient, bool use,
-                             SphericalHarmonicsL2& out);

@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Camera/Cameras/WindManager.h"
+#include "Runtime/Camera/Wind/WindManager.h"
 #include "Runtime/Particles/Modules/ModuleUpdates.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Particles/ParticleTestSupport.h"

@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Camera/Cameras/WindManager.h"
+#include "Runtime/Camera/Wind/WindManager.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"

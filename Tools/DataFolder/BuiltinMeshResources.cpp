@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Camera/RenderLoops/LightVolumeMeshes.h"
+#include "Runtime/Camera/Deferred/LightVolumeMeshes.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/DataFolder/BuiltinShaderResources.h"

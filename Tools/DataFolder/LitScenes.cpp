@@ -13,7 +13,7 @@
 #include "Platform/GIKit/GIKitData.h"
 #include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/Camera/Cameras/Camera.h"
-#include "Runtime/Camera/Cameras/HaloManager.h"
+#include "Runtime/Camera/FlaresAndHalos/HaloManager.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Renderer/MeshRenderer.h"

@@ -7,7 +7,7 @@
 
 #include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Camera/Cameras/Camera.h"
-#include "Runtime/Camera/Cameras/ReflectionProbeRendering.h"
+#include "Runtime/Camera/Probes/ReflectionProbeRendering.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
-#include "Runtime/Camera/Cameras/HiddenShaderMaterial.h"
+#include "Runtime/Camera/RenderLoops/HiddenShaderMaterial.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,18 +19,18 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Transform.h"
-#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
-#include "Runtime/Camera/Cameras/GraphicsSettings.h"
-#include "Runtime/Camera/RenderLoops/DeferredLightingRenderLoop.h"
+#include "Runtime/Camera/Deferred/DeferredLightingRenderLoop.h"
+#include "Runtime/Camera/Forward/ForwardRenderLoop.h"
+#include "Runtime/Camera/Forward/VertexLitRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DepthPasses.h"
 #include "Runtime/Camera/RenderLoops/DrawHelpers.h"
-#include "Runtime/Camera/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/GrabPass.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
-#include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
+#include "Runtime/Camera/Settings/GraphicsSettings.h"
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Camera/Shadows/ShadowMaps.h"
 #include "Runtime/Lighting/QualitySettings.h"
@@ -2618,7 +2618,7 @@ TEST_F(DeferredShadingTest, WithoutAShadingShaderNothingOpaqueIsDrawnAndWithoutL
     EXPECT_NEAR(Channel(Pixel(16, 16), 24), 128, 3) << std::hex << Pixel(16, 16);
 }
 
-#include "Runtime/Camera/Cameras/ReflectionProbeRendering.h"
+#include "Runtime/Camera/Probes/ReflectionProbeRendering.h"
 #include "Runtime/Lighting/ReflectionProbeManager.h"
 
 // A probe beside a red wall on its +x side: the wall fills its +x face and the background the
@@ -3176,8 +3176,11 @@ TEST_F(DeferredShadingTest, TheBuiltinShadersLightAPlaneUnderEachLightTypeAsTheF
             EXPECT_NEAR(Channel(deferred[2], shift), c.litAside ? 255 : 51, 12) << std::hex << deferred[2];
             EXPECT_NEAR(Channel(deferred[1], shift), c.litAside ? 255 : 51, 12) << std::hex << deferred[1];
             for (int other : {24, 16, 8})
-                if (other != shift)
-                    EXPECT_NEAR(Channel(deferred[0], other), 51, 12) << std::hex << deferred[0];
+            {
+                if (other == shift)
+                    continue;
+                EXPECT_NEAR(Channel(deferred[0], other), 51, 12) << std::hex << deferred[0];
+            }
             for (int i = 0; i < 3; ++i)
                 for (int s : {24, 16, 8})
                     EXPECT_NEAR(Channel(deferred[i], s), Channel(forward[i], s), 24)

@@ -240,39 +240,43 @@ void ClearShadowTarget()
     GraphicsHelper::Clear(kGfxClearAll, white, 0, GetGlobalShaderState().globalProperties, 1.0f);
 }
 
-void RenderDirectional(ShadowCascadeParams& params, const Light& light, const AABB& receivers, const AABB& inViewBox,
-                       bool anyInView, RenderTexture* map, int width, int height,
-                       std::vector<ShadowCasterInfo>& casters, const std::vector<ShadowCasterPart>& parts,
-                       Matrix4x4f worldToShadow[4])
+// A directional light's atlas and what each of its cascades is fitted to.
+struct DirectionalShadowFit
 {
-    GfxDevice& device = *GetGfxDevice();
-    const ShadowCullData& data = params.cullData;
-    const Camera& camera = *data.camera;
-    const Matrix4x4f& l2w = light.GetLightToWorldMatrix();
-    const Vector3f right = NormalizeSafe(l2w.MultiplyVector3(Vector3f(1, 0, 0)));
-    const Vector3f up = NormalizeSafe(l2w.MultiplyVector3(Vector3f(0, 1, 0)));
-    const Vector3f forward = NormalizeSafe(l2w.MultiplyVector3(Vector3f(0, 0, 1)));
-    SetBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(forward.x, forward.y, forward.z, 0.0f));
-    RenderTexture::SetActive(map, 0, -1, 12);
-    ClearShadowTarget();
-    RunLightEvent(light, kLightEventBeforeShadowMap);
-
-    const int count = params.cascadeCount;
-    const int columns = count == 2 || count == 4 ? 2 : 1, rows = count == 4 ? 2 : 1;
-    const int tileW = width / columns, tileH = height / rows;
-    const AABB scene = anyInView ? inViewBox : receivers;
-    const Vector3f C = scene.m_Center;
-    const float R = Magnitude(scene.m_Extent);
-    AABB unionBox = receivers;
-    if (anyInView)
-    {
-        unionBox.Encapsulate(inViewBox.GetMin());
-        unionBox.Encapsulate(inViewBox.GetMax());
-    }
-    const bool stable = Quality() ? Quality()->shadowProjection == 1 : true;
-
+    Vector3f right, up, forward;
+    int count = 1, columns = 1, rows = 1, tileW = 0, tileH = 0;
+    // The bounding sphere of the casters in view (else of the receivers).
+    Vector3f sceneCenter;
+    float sceneRadius = 0.0f;
+    // Receivers and casters in view together: the depth range every cascade covers.
+    AABB unionBox;
+    // Stable fit: each cascade is a sphere around its slice of the camera frustum, snapped to texels.
+    bool stable = true;
+    Matrix4x4f inverseStandard;
     // Depth factor of the fade sphere for stable fit.
-    Matrix4x4f standardProjection, inverseStandard;
+    float fadeDepthFactor = 1.0f;
+    Matrix4x4f cameraToWorld;
+};
+
+struct ShadowCascadeFit
+{
+    bool valid = false;
+    Matrix4x4f view, projection, worldToShadow;
+    Vector3f sphereCenter = Vector3f(0, 0, 0);
+    float sphereRadius = -1e9f;
+    float texelX = 0, texelY = 0, splitNear = 0, splitFar = 0, projNear = 0, projFar = 0;
+};
+
+// A cascade's extent across the light: along its right (x) and up (y) axes from the light's origin.
+struct CascadeRect
+{
+    float x0, x1, y0, y1;
+};
+
+// The camera's projection without the culling's oblique or custom parts, inverted.
+float FadeSphereDepthFactor(const Camera& camera, const ShadowCullData& data, bool stable, Matrix4x4f& inverseStandard)
+{
+    Matrix4x4f standardProjection;
     if (camera.GetOrthographic())
     {
         const float h = camera.GetOrthographicSize(), w = h * camera.GetAspect();
@@ -291,117 +295,173 @@ void RenderDirectional(ShadowCascadeParams& params, const Light& light, const AA
         if (q > 0.0f)
             O = (f + std::sqrt(std::max(0.0f, f * f + q * (1 - f) * (1 - f) - q * f * f))) / q;
     }
-    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
-    struct Cascade
-    {
-        bool valid = false;
-        Matrix4x4f view, projection, worldToShadow;
-        Vector3f sphereCenter = Vector3f(0, 0, 0);
-        float sphereRadius = -1e9f;
-        float texelX = 0, texelY = 0, splitNear = 0, splitFar = 0, projNear = 0, projFar = 0;
-    } records[4];
-    dynamic_array<Vector3f> hull(MemoryLabel::TempAlloc);
-    const Matrix4x4f B = TextureScaleBias();
-    for (int k = 0; k < count; ++k)
-    {
-        Cascade& rec = records[k];
-        const float range = data.projectionFar - data.projectionNear;
-        const float t = range != 0.0f ? (data.shadowDistance * O - data.projectionNear) / range : 0.0f;
-        if (t <= 1e-5f)
-            continue;
-        rec.splitNear = data.projectionNear + range * t * params.splitFractions[k];
-        rec.splitFar = data.projectionNear + range * t * params.splitFractions[k + 1];
-        FrustumCorners corners, slice;
-        GetFrustumCorners(stable ? inverseStandard : data.clipToWorld, corners);
-        GetFrustumSlice(corners, t * params.splitFractions[k], t * params.splitFractions[k + 1], slice);
-        if (!stable)
-        {
-            // The part of the slice inside the receivers, and where rays from it toward the light leave them.
-            hull.clear();
-            CalculateShadowCasterHull(slice, forward, MinMaxAABB(receivers), hull);
-            if (hull.empty())
-                continue;
-        }
-        const Vector3f P0 = C - forward * (R * 1.2f);
-        float zmin = std::numeric_limits<float>::infinity(), zmax = -zmin;
-        for (int i = 0; i < 8; ++i)
-        {
-            const Vector3f corner((i & 1) ? unionBox.GetMax().x : unionBox.GetMin().x,
-                                  (i & 2) ? unionBox.GetMax().y : unionBox.GetMin().y,
-                                  (i & 4) ? unionBox.GetMax().z : unionBox.GetMin().z);
-            const float z = Dot(corner - P0, forward);
-            zmin = std::min(zmin, z);
-            zmax = std::max(zmax, z);
-        }
-        const float h = (zmax - zmin) * 0.5f, m = (zmin + zmax) * 0.5f;
-        float x0, x1, y0, y1;
-        if (stable)
-        {
-            Vector3f c;
-            float r;
-            CalculateFrustumBoundingSphere(slice, c, r);
-            rec.splitFar = std::min(data.shadowDistance, std::fabs(c.z) + r);
-            c = cameraToWorld.MultiplyPoint3(c);
-            rec.sphereCenter = c;
-            rec.sphereRadius = r;
-            x0 = Dot(c - P0, right) - r;
-            x1 = Dot(c - P0, right) + r;
-            y0 = Dot(c - P0, up) - r;
-            y1 = Dot(c - P0, up) + r;
-        }
-        else
-        {
-            x0 = y0 = std::numeric_limits<float>::infinity();
-            x1 = y1 = -x0;
-            for (const Vector3f& p : hull)
-            {
-                x0 = std::min(x0, Dot(p - P0, right));
-                x1 = std::max(x1, Dot(p - P0, right));
-                y0 = std::min(y0, Dot(p - P0, up));
-                y1 = std::max(y1, Dot(p - P0, up));
-            }
-        }
-        float W = x1 - x0, H = y1 - y0;
-        if (count > 1)
-        {
-            W += W / float(tileW) * 10.0f;
-            H += H / float(tileH) * 10.0f;
-        }
-        if (!(W > 0.0f) || !(H > 0.0f) || !(h > 0.0f) || !std::isfinite(W + H + h))
-            continue;
-        rec.texelX = W / float(tileW);
-        rec.texelY = H / float(tileH);
-        Vector3f Q = P0 + right * ((x0 + x1) * 0.5f) + up * ((y0 + y1) * 0.5f) + forward * m;
-        const double qr = Dot(Q, right), qu = Dot(Q, up);
-        Q -= right * float(std::fmod(qr, double(rec.texelX))) + up * float(std::fmod(qu, double(rec.texelY)));
-        const Vector3f position = Q - forward * (h * 1.1f);
-        rec.projNear = 0.1f * h;
-        rec.projFar = 2.2f * h;
-        rec.projection.SetOrtho(-W / 2, W / 2, -H / 2, H / 2, rec.projNear, rec.projFar);
-        Matrix4x4f lightToWorld = Matrix4x4f::identity;
-        for (int row = 0; row < 3; ++row)
-        {
-            lightToWorld.Get(row, 0) = right[row];
-            lightToWorld.Get(row, 1) = up[row];
-            lightToWorld.Get(row, 2) = -forward[row];
-            lightToWorld.Get(row, 3) = position[row];
-        }
-        InvertMatrix4x4Full(lightToWorld, rec.view);
-        rec.worldToShadow = B * (rec.projection * rec.view);
-        rec.valid = true;
-    }
-    for (int k = 0; k < 4; ++k)
-    {
-        if (k < count)
-        {
-            worldToShadow[k] = records[k].valid ? records[k].worldToShadow : Matrix4x4f::identity;
-            params.splitSpheres[k] = Vector4f(records[k].sphereCenter.x, records[k].sphereCenter.y,
-                                              records[k].sphereCenter.z, records[k].sphereRadius * records[k].sphereRadius);
-        }
-    }
+    return O;
+}
 
-    // Cascade masks: with one close-fit cascade every caster draws into it. With several, each
-    // cascade gets caster planes from the shadow frustum cut to its split distances.
+DirectionalShadowFit DirectionalLightAxes(const Light& light)
+{
+    DirectionalShadowFit fit;
+    const Matrix4x4f& l2w = light.GetLightToWorldMatrix();
+    fit.right = NormalizeSafe(l2w.MultiplyVector3(Vector3f(1, 0, 0)));
+    fit.up = NormalizeSafe(l2w.MultiplyVector3(Vector3f(0, 1, 0)));
+    fit.forward = NormalizeSafe(l2w.MultiplyVector3(Vector3f(0, 0, 1)));
+    return fit;
+}
+
+void FitToView(DirectionalShadowFit& fit, const ShadowCascadeParams& params, const AABB& receivers,
+               const AABB& inViewBox, bool anyInView, int width, int height)
+{
+    fit.count = params.cascadeCount;
+    fit.columns = fit.count == 2 || fit.count == 4 ? 2 : 1;
+    fit.rows = fit.count == 4 ? 2 : 1;
+    fit.tileW = width / fit.columns;
+    fit.tileH = height / fit.rows;
+    const AABB scene = anyInView ? inViewBox : receivers;
+    fit.sceneCenter = scene.m_Center;
+    fit.sceneRadius = Magnitude(scene.m_Extent);
+    fit.unionBox = receivers;
+    if (anyInView)
+    {
+        fit.unionBox.Encapsulate(inViewBox.GetMin());
+        fit.unionBox.Encapsulate(inViewBox.GetMax());
+    }
+    fit.stable = Quality() ? Quality()->shadowProjection == 1 : true;
+    const Camera& camera = *params.cullData.camera;
+    fit.fadeDepthFactor = FadeSphereDepthFactor(camera, params.cullData, fit.stable, fit.inverseStandard);
+    fit.cameraToWorld = camera.GetCameraToWorldMatrix();
+}
+
+// Cascade k's slice of the camera frustum and its split distances; with a close fit also the part
+// of the slice inside the receivers and where rays from it toward the light leave them. False for
+// a cascade that covers nothing.
+bool CascadeSlice(const DirectionalShadowFit& fit, const ShadowCascadeParams& params, const AABB& receivers, int k,
+                  FrustumCorners& slice, dynamic_array<Vector3f>& hull, ShadowCascadeFit& rec)
+{
+    const ShadowCullData& data = params.cullData;
+    const float range = data.projectionFar - data.projectionNear;
+    const float t = range != 0.0f ? (data.shadowDistance * fit.fadeDepthFactor - data.projectionNear) / range : 0.0f;
+    if (t <= 1e-5f)
+        return false;
+    rec.splitNear = data.projectionNear + range * t * params.splitFractions[k];
+    rec.splitFar = data.projectionNear + range * t * params.splitFractions[k + 1];
+    FrustumCorners corners;
+    GetFrustumCorners(fit.stable ? fit.inverseStandard : data.clipToWorld, corners);
+    GetFrustumSlice(corners, t * params.splitFractions[k], t * params.splitFractions[k + 1], slice);
+    if (fit.stable)
+        return true;
+    hull.clear();
+    CalculateShadowCasterHull(slice, fit.forward, MinMaxAABB(receivers), hull);
+    return !hull.empty();
+}
+
+// The slice's extent across the light: its bounding sphere (stable fit, which also gives the
+// cascade's sphere and its far split) or the hull's extent.
+CascadeRect CascadeExtent(const DirectionalShadowFit& fit, const ShadowCullData& data, const FrustumCorners& slice,
+                          const dynamic_array<Vector3f>& hull, const Vector3f& P0, ShadowCascadeFit& rec)
+{
+    CascadeRect r;
+    if (fit.stable)
+    {
+        Vector3f c;
+        float radius;
+        CalculateFrustumBoundingSphere(slice, c, radius);
+        rec.splitFar = std::min(data.shadowDistance, std::fabs(c.z) + radius);
+        c = fit.cameraToWorld.MultiplyPoint3(c);
+        rec.sphereCenter = c;
+        rec.sphereRadius = radius;
+        r.x0 = Dot(c - P0, fit.right) - radius;
+        r.x1 = Dot(c - P0, fit.right) + radius;
+        r.y0 = Dot(c - P0, fit.up) - radius;
+        r.y1 = Dot(c - P0, fit.up) + radius;
+        return r;
+    }
+    r.x0 = r.y0 = std::numeric_limits<float>::infinity();
+    r.x1 = r.y1 = -r.x0;
+    for (const Vector3f& p : hull)
+    {
+        r.x0 = std::min(r.x0, Dot(p - P0, fit.right));
+        r.x1 = std::max(r.x1, Dot(p - P0, fit.right));
+        r.y0 = std::min(r.y0, Dot(p - P0, fit.up));
+        r.y1 = std::max(r.y1, Dot(p - P0, fit.up));
+    }
+    return r;
+}
+
+// The cascade's light view and orthographic projection over the rectangle and the union box's
+// depth, its centre snapped to whole texels so the map does not shimmer as the camera moves.
+bool PlaceCascade(const DirectionalShadowFit& fit, const Vector3f& P0, const CascadeRect& r, ShadowCascadeFit& rec)
+{
+    float zmin = std::numeric_limits<float>::infinity(), zmax = -zmin;
+    for (int i = 0; i < 8; ++i)
+    {
+        const Vector3f corner((i & 1) ? fit.unionBox.GetMax().x : fit.unionBox.GetMin().x,
+                              (i & 2) ? fit.unionBox.GetMax().y : fit.unionBox.GetMin().y,
+                              (i & 4) ? fit.unionBox.GetMax().z : fit.unionBox.GetMin().z);
+        const float z = Dot(corner - P0, fit.forward);
+        zmin = std::min(zmin, z);
+        zmax = std::max(zmax, z);
+    }
+    const float h = (zmax - zmin) * 0.5f, m = (zmin + zmax) * 0.5f;
+    float W = r.x1 - r.x0, H = r.y1 - r.y0;
+    if (fit.count > 1)
+    {
+        W += W / float(fit.tileW) * 10.0f;
+        H += H / float(fit.tileH) * 10.0f;
+    }
+    if (!(W > 0.0f) || !(H > 0.0f) || !(h > 0.0f) || !std::isfinite(W + H + h))
+        return false;
+    rec.texelX = W / float(fit.tileW);
+    rec.texelY = H / float(fit.tileH);
+    Vector3f Q = P0 + fit.right * ((r.x0 + r.x1) * 0.5f) + fit.up * ((r.y0 + r.y1) * 0.5f) + fit.forward * m;
+    const double qr = Dot(Q, fit.right), qu = Dot(Q, fit.up);
+    Q -= fit.right * float(std::fmod(qr, double(rec.texelX))) + fit.up * float(std::fmod(qu, double(rec.texelY)));
+    const Vector3f position = Q - fit.forward * (h * 1.1f);
+    rec.projNear = 0.1f * h;
+    rec.projFar = 2.2f * h;
+    rec.projection.SetOrtho(-W / 2, W / 2, -H / 2, H / 2, rec.projNear, rec.projFar);
+    Matrix4x4f lightToWorld = Matrix4x4f::identity;
+    for (int row = 0; row < 3; ++row)
+    {
+        lightToWorld.Get(row, 0) = fit.right[row];
+        lightToWorld.Get(row, 1) = fit.up[row];
+        lightToWorld.Get(row, 2) = -fit.forward[row];
+        lightToWorld.Get(row, 3) = position[row];
+    }
+    InvertMatrix4x4Full(lightToWorld, rec.view);
+    rec.worldToShadow = TextureScaleBias() * (rec.projection * rec.view);
+    return true;
+}
+
+void FitCascades(const DirectionalShadowFit& fit, ShadowCascadeParams& params, const AABB& receivers,
+                 ShadowCascadeFit records[4], Matrix4x4f worldToShadow[4])
+{
+    dynamic_array<Vector3f> hull(MemoryLabel::TempAlloc);
+    for (int k = 0; k < fit.count; ++k)
+    {
+        ShadowCascadeFit& rec = records[k];
+        FrustumCorners slice;
+        if (!CascadeSlice(fit, params, receivers, k, slice, hull, rec))
+            continue;
+        const Vector3f P0 = fit.sceneCenter - fit.forward * (fit.sceneRadius * 1.2f);
+        const CascadeRect r = CascadeExtent(fit, params.cullData, slice, hull, P0, rec);
+        rec.valid = PlaceCascade(fit, P0, r, rec);
+    }
+    for (int k = 0; k < fit.count && k < 4; ++k)
+    {
+        worldToShadow[k] = records[k].valid ? records[k].worldToShadow : Matrix4x4f::identity;
+        params.splitSpheres[k] = Vector4f(records[k].sphereCenter.x, records[k].sphereCenter.y,
+                                          records[k].sphereCenter.z, records[k].sphereRadius * records[k].sphereRadius);
+    }
+}
+
+// Cascade masks: with one close-fit cascade every caster draws into it. With several, each
+// cascade gets caster planes from the shadow frustum cut to its split distances; with stable fit
+// a caster clear of a cascade's sphere across the light skips it.
+void MaskCastersByCascade(const DirectionalShadowFit& fit, const ShadowCullData& data,
+                          const ShadowCascadeFit records[4], std::vector<ShadowCasterInfo>& casters)
+{
+    const int count = fit.count;
+    const Camera& camera = *data.camera;
     CasterPlaneSet cascadePlanes[4];
     if (count > 1)
         for (int k = 0; k < count; ++k)
@@ -416,63 +476,75 @@ void RenderDirectional(ShadowCascadeParams& params, const Light& light, const AA
             const float nearFraction = data.projectionNear != 0.0f ? records[k].splitNear / data.projectionNear : 1.0f;
             const float farFraction = data.projectionFar != 0.0f ? records[k].splitFar / data.projectionFar : 1.0f;
             CalculateShadowCasterPlanes(camera.GetOrthographic(), frustum, data.clipToWorld, data.cameraPosition,
-                                        kDirectional, forward, cascadePlanes[k], skip, nearFraction, farFraction);
+                                        kDirectional, fit.forward, cascadePlanes[k], skip, nearFraction, farFraction);
         }
-    if (count > 1 || stable)
+    if (count <= 1 && !fit.stable)
+        return;
+    for (ShadowCasterInfo& caster : casters)
     {
-        for (ShadowCasterInfo& caster : casters)
+        caster.cascadeMask = (1u << count) - 1u;
+        for (int k = 0; k < count; ++k)
         {
-            caster.cascadeMask = (1u << count) - 1u;
-            for (int k = 0; k < count; ++k)
+            if (!records[k].valid)
+                continue;
+            if (fit.stable)
             {
-                if (!records[k].valid)
-                    continue;
-                if (stable)
-                {
-                    const Vector3f d = caster.bounds->m_Center - records[k].sphereCenter;
-                    const float dx = Dot(d, right), dy = Dot(d, up);
-                    const float reach = Magnitude(caster.bounds->m_Extent) + records[k].sphereRadius;
-                    if (dx * dx + dy * dy > reach * reach)
-                        caster.cascadeMask &= ~(1u << k);
-                }
-                if (count > 1 && (caster.cascadeMask & (1u << k)) != 0 && cascadePlanes[k].count > 0 &&
-                    !IntersectAABBPlaneBounds(*caster.bounds, cascadePlanes[k].planes, cascadePlanes[k].count))
+                const Vector3f d = caster.bounds->m_Center - records[k].sphereCenter;
+                const float dx = Dot(d, fit.right), dy = Dot(d, fit.up);
+                const float reach = Magnitude(caster.bounds->m_Extent) + records[k].sphereRadius;
+                if (dx * dx + dy * dy > reach * reach)
                     caster.cascadeMask &= ~(1u << k);
             }
+            if (count > 1 && (caster.cascadeMask & (1u << k)) != 0 && cascadePlanes[k].count > 0 &&
+                !IntersectAABBPlaneBounds(*caster.bounds, cascadePlanes[k].planes, cascadePlanes[k].count))
+                caster.cascadeMask &= ~(1u << k);
         }
     }
+}
 
+// One cascade's tile of the atlas: the light's matrices and bias, then its casters.
+void DrawCascade(GfxDevice& device, const Light& light, const DirectionalShadowFit& fit, const ShadowCascadeFit& rec,
+                 int k, int row, int column, const std::vector<ShadowCasterInfo>& casters,
+                 const std::vector<ShadowCasterPart>& parts, const ShadowCullData& data, Matrix4x4f& worldToShadow)
+{
+    device.SetProjectionMatrix(rec.projection);
+    device.SetViewMatrix(rec.view.GetPtr());
+    UpdateCameraWorldClipPlanes(device);
+    float n = light.m_Shadows.m_NormalBias;
+    if (light.m_Shadows.m_Type == 2 && GetGfxCaps().shaderLevel >= 30 && GetGfxCaps().useForwardScreenSpaceShadows &&
+        AreSoftShadowsEnabled())
+        n *= 2.5f;
+    const float p22 = device.GetDeviceProjectionMatrix().Get(2, 2);
+    SetBuiltinVector(device, "velto_LightShadowBias",
+                     Vector4f(-light.m_Shadows.m_Bias * p22, 1.0f, n * std::max(rec.texelX, rec.texelY), 0.0f));
+    SetShadowProjectionParams(rec.projNear, rec.projFar);
+    Matrix4x4f T = Matrix4x4f::identity;
+    T.Get(0, 0) = 1.0f / float(fit.columns);
+    T.Get(1, 1) = 1.0f / float(fit.rows);
+    T.Get(0, 3) = float(column) / float(fit.columns);
+    T.Get(1, 3) = float(row) / float(fit.rows);
+    worldToShadow = T * rec.worldToShadow;
+    if (fit.count == 1)
+        device.SetViewport(RectInt{1, 1, fit.tileW - 2, fit.tileH - 2});
+    else
+        device.SetViewport(RectInt{column * fit.tileW, row * fit.tileH, fit.tileW, fit.tileH});
+    RenderShadowCasters(k, casters, parts, data);
+}
+
+// Every valid cascade in atlas order; a cascade not drawn reads the lowest one drawn (else the last).
+void DrawCascades(GfxDevice& device, const Light& light, const DirectionalShadowFit& fit,
+                  const ShadowCascadeFit records[4], const std::vector<ShadowCasterInfo>& casters,
+                  const std::vector<ShadowCasterPart>& parts, const ShadowCullData& data, Matrix4x4f worldToShadow[4])
+{
     int lowestDrawn = -1;
     bool drawn[4] = {};
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column)
+    for (int row = 0; row < fit.rows; ++row)
+        for (int column = 0; column < fit.columns; ++column)
         {
-            const int k = row * columns + column;
-            if (k >= count || !records[k].valid)
+            const int k = row * fit.columns + column;
+            if (k >= fit.count || !records[k].valid)
                 continue;
-            const Cascade& rec = records[k];
-            device.SetProjectionMatrix(rec.projection);
-            device.SetViewMatrix(rec.view.GetPtr());
-            UpdateCameraWorldClipPlanes(device);
-            float n = light.m_Shadows.m_NormalBias;
-            if (light.m_Shadows.m_Type == 2 && GetGfxCaps().shaderLevel >= 30 && GetGfxCaps().useForwardScreenSpaceShadows &&
-                AreSoftShadowsEnabled())
-                n *= 2.5f;
-            const float p22 = device.GetDeviceProjectionMatrix().Get(2, 2);
-            SetBuiltinVector(device, "velto_LightShadowBias",
-                             Vector4f(-light.m_Shadows.m_Bias * p22, 1.0f, n * std::max(rec.texelX, rec.texelY), 0.0f));
-            SetShadowProjectionParams(rec.projNear, rec.projFar);
-            Matrix4x4f T = Matrix4x4f::identity;
-            T.Get(0, 0) = 1.0f / float(columns);
-            T.Get(1, 1) = 1.0f / float(rows);
-            T.Get(0, 3) = float(column) / float(columns);
-            T.Get(1, 3) = float(row) / float(rows);
-            worldToShadow[k] = T * rec.worldToShadow;
-            if (count == 1)
-                device.SetViewport(RectInt{1, 1, tileW - 2, tileH - 2});
-            else
-                device.SetViewport(RectInt{column * tileW, row * tileH, tileW, tileH});
-            RenderShadowCasters(k, casters, parts, data);
+            DrawCascade(device, light, fit, records[k], k, row, column, casters, parts, data, worldToShadow[k]);
             drawn[k] = true;
             if (lowestDrawn < 0)
                 lowestDrawn = k;
@@ -480,6 +552,26 @@ void RenderDirectional(ShadowCascadeParams& params, const Light& light, const AA
     for (int k = 0; k < 4; ++k)
         if (!drawn[k])
             worldToShadow[k] = worldToShadow[lowestDrawn >= 0 ? lowestDrawn : 3];
+}
+
+// A directional light's cascaded map: the light's axes, each cascade fitted to its slice of the
+// view, the casters masked per cascade, then the cascades drawn into their tiles.
+void RenderDirectional(ShadowCascadeParams& params, const Light& light, const AABB& receivers, const AABB& inViewBox,
+                       bool anyInView, RenderTexture* map, int width, int height,
+                       std::vector<ShadowCasterInfo>& casters, const std::vector<ShadowCasterPart>& parts,
+                       Matrix4x4f worldToShadow[4])
+{
+    GfxDevice& device = *GetGfxDevice();
+    DirectionalShadowFit fit = DirectionalLightAxes(light);
+    SetBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(fit.forward.x, fit.forward.y, fit.forward.z, 0.0f));
+    RenderTexture::SetActive(map, 0, -1, 12);
+    ClearShadowTarget();
+    RunLightEvent(light, kLightEventBeforeShadowMap);
+    FitToView(fit, params, receivers, inViewBox, anyInView, width, height);
+    ShadowCascadeFit records[4];
+    FitCascades(fit, params, receivers, records, worldToShadow);
+    MaskCastersByCascade(fit, params.cullData, records, casters);
+    DrawCascades(device, light, fit, records, casters, parts, params.cullData, worldToShadow);
 }
 
 void RenderPoint(const Light& light, RenderTexture* map, std::vector<ShadowCasterInfo>& casters,

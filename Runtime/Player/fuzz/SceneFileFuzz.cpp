@@ -18,7 +18,7 @@
 #include "Classes/EngineBridge.h"
 #include "Classes/LinkedRegistrations.h"
 #include "Classes/VeltoAppController.h"
-#include "Runtime/Camera/Cameras/ReflectionProbeRendering.h"
+#include "Runtime/Camera/Probes/ReflectionProbeRendering.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
