@@ -24,6 +24,8 @@ void StartMetalFrame()
     MetalStartFrameRendering(display.getMainColorSurface(), display.getMainDepthSurface());
 }
 
+void EndMetalFrameOnDisplays() { GetMetalDisplayHooks().endFrameRendering(); }
+
 void EndMetalFrame()
 {
     // The bridge commits what the device hands over; the completion thread records the frame.
@@ -56,6 +58,7 @@ void InstallMetalStandInFrameSteps()
     if (steps.startFrameRendering != &StartMetalFrame)
         g_StartFrameStep = steps.startFrameRendering;
     steps.startFrameRendering = &StartMetalFrame;
+    steps.endFrameRenderingOnDisplays = &EndMetalFrameOnDisplays;
     steps.engineEndFrameRendering = &EndMetalFrame;
 }
 

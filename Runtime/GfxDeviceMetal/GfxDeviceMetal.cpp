@@ -82,8 +82,11 @@ void StandInPresent(const MetalPresentRecord& record)
     ++Display().presents;
 }
 
+// The drawable's texture goes back to the layer; the committed frame keeps its own reference.
+void StandInEndFrame() { Display().color.texture = mtl::Ref<mtl::Texture>(); }
+
 const MetalDisplayHooks kStandInHooks = {&StandInInitMainScreen, &StandInStartFrame, &StandInColor, &StandInDepth,
-                                         &StandInPresent};
+                                         &StandInPresent, &StandInEndFrame};
 } // namespace
 
 const MetalDisplayHooks& GetMetalDisplayHooks() { return kStandInHooks; }

@@ -95,6 +95,8 @@ struct MetalDisplayHooks
     RenderSurfaceMetal* (*getMainColorSurface)();
     RenderSurfaceMetal* (*getMainDepthSurface)();
     void (*presentFrame)(const MetalPresentRecord& record);
+    // Gives the frame's drawable back once the frame is ended on the displays.
+    void (*endFrameRendering)();
 };
 const MetalDisplayHooks& GetMetalDisplayHooks();
 void SetMetalStandInScreenSize(int width, int height);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <cstdio>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -122,8 +123,8 @@ std::set<std::string> FunctionTypeNames(const std::vector<SourceFile>& files)
     std::set<std::string> names;
     for (const SourceFile& file : files)
     {
-        if (file.relative.extension() != ".h" || file.text.find("typedef") == std::string::npos &&
-                                                     file.text.find("using") == std::string::npos)
+        if (file.relative.extension() != ".h" || (file.text.find("typedef") == std::string::npos &&
+                                                      file.text.find("using") == std::string::npos))
             continue;
         for (const std::regex* pattern : {&kPointer, &kFunction, &kUsing})
             for (std::sregex_iterator it(file.text.begin(), file.text.end(), *pattern), end; it != end; ++it)
@@ -153,9 +154,55 @@ bool IsFunctionField(const std::string& line, const std::set<std::string>& funct
     return functionTypes.count(type) != 0;
 }
 
+// Structs whose members are all functions (pointers, std::function or function types) and
+// interfaces whose members are all virtual, whatever their names: a setter taking one opens a door.
+std::set<std::string> FunctionStructNames(const std::vector<SourceFile>& files, const std::set<std::string>& functionTypes)
+{
+    static const std::regex kStruct(R"(\n(?:struct|class) (\w+)\n\{\n)");
+    std::set<std::string> names;
+    for (const SourceFile& file : files)
+    {
+        if (file.test || file.relative.extension() != ".h")
+            continue;
+        for (std::sregex_iterator it(file.text.begin(), file.text.end(), kStruct), end; it != end; ++it)
+        {
+            const size_t open = it->position() + it->length();
+            const size_t close = file.text.find("\n};", open);
+            if (close == std::string::npos)
+                continue;
+            std::string body = WithoutLineComments(file.text.substr(open, close - open));
+            for (const char* empty : {"{}", "public:", "protected:"})
+                for (size_t at; (at = body.find(empty)) != std::string::npos;)
+                    body.replace(at, std::strlen(empty), std::strcmp(empty, "{}") == 0 ? ";" : " ");
+            if (body.find('{') != std::string::npos)
+                continue;
+            bool allFunctions = true;
+            int fields = 0;
+            std::istringstream statements(body);
+            for (std::string statement; allFunctions && std::getline(statements, statement, ';');)
+            {
+                if (statement.find_first_not_of(" \t\n") == std::string::npos)
+                    continue;
+                for (char& c : statement)
+                    if (c == '\n')
+                        c = ' ';
+                std::string field;
+                const size_t first = statement.find_first_not_of(" \t");
+                allFunctions = statement.compare(first, 8, "virtual ") == 0 ||
+                               IsFunctionField(statement + ";", functionTypes, field);
+                ++fields;
+            }
+            if (allFunctions && fields > 0)
+                names.insert((*it)[1]);
+        }
+    }
+    return names;
+}
+
 void FindDeclarations(Doors& doors)
 {
     const std::set<std::string> functionTypes = FunctionTypeNames(doors.files);
+    const std::set<std::string> functionStructs = FunctionStructNames(doors.files, functionTypes);
     static const std::regex kSetter(R"(^(?:static\s+)?(?:VELTO_API\s+)?void\s+(Set\w+)\s*\(\s*(?:const\s+)?((?:\w+::)*\w+)?\s*([^)]*)\))");
     static const std::regex kModule(R"(^VELTO_MODULE_INTERFACE\(\s*[\w:]+\s*,\s*(\w+)\s*,)");
     static const std::regex kAccessor(R"(^(\w+)&\s*(Get\w+)\s*\(\s*\)\s*;)");
@@ -179,8 +226,7 @@ void FindDeclarations(Doors& doors)
                     std::string type = match[2];
                     if (const size_t colons = type.rfind("::"); colons != std::string::npos)
                         type = type.substr(colons + 2);
-                    const bool takesFunction = functionTypes.count(type) || type.ends_with("Hooks") ||
-                                               type.ends_with("Services") || type.ends_with("Callbacks") ||
+                    const bool takesFunction = functionTypes.count(type) || functionStructs.count(type) ||
                                                std::string(match[3]).find("(*") != std::string::npos;
                     if (takesFunction)
                         doors.setters.insert(match[1]);
@@ -341,6 +387,8 @@ struct DocumentedDoors
     std::set<std::string> setters;
     std::set<std::string> wholeTables;
     std::map<std::string, std::set<std::string>> slots;
+    // Doors of the table that only tests fill, as they are named there.
+    std::set<std::string> filledByTests;
 };
 
 DocumentedDoors ReadDoorsSection(const std::string& document)
@@ -353,8 +401,11 @@ DocumentedDoors ReadDoorsSection(const std::string& document)
     const size_t end = document.find("\n## ", begin + 1);
     std::istringstream lines(document.substr(begin, end - begin));
     static const std::regex kName("`([^`]+)`(:?)");
+    bool testsOnly = false;
     for (std::string line; std::getline(lines, line);)
     {
+        if (line.starts_with("Doors only tests fill"))
+            testsOnly = true;
         if (!line.starts_with("| `"))
             continue;
         const std::string cell = line.substr(1, line.find('|', 1) - 1);
@@ -372,6 +423,8 @@ DocumentedDoors ReadDoorsSection(const std::string& document)
                 out.setters.insert(name);
             else
                 out.wholeTables.insert(name);
+            if (testsOnly && (*it)[2] != ":")
+                out.filledByTests.insert(name.substr(name.rfind(':') == std::string::npos ? 0 : name.rfind(':') + 1));
         }
     }
     return out;
@@ -438,6 +491,22 @@ TEST_F(DoorsTableTest, EveryNameInTheTableIsADoor)
             EXPECT_TRUE(table->second.fields.count(field)) << "the doors table names " << name << "::" << field
                                                            << ", which is no slot";
     }
+}
+
+TEST_F(DoorsTableTest, EveryDoorIsFilledOrListedAsFilledByTests)
+{
+    for (const std::string& setter : s_Doors->setters)
+    {
+        const bool filled = s_Doors->installers.count(setter) != 0;
+        const bool byTests = s_Documented->filledByTests.count(setter) != 0;
+        EXPECT_TRUE(filled || byTests) << setter << " is filled by nothing";
+        EXPECT_FALSE(filled && byTests) << setter << " is listed as filled by tests only, yet the engine fills it";
+    }
+    for (const auto& [name, table] : s_Doors->tables)
+        for (const std::string& field : table.fields)
+            EXPECT_TRUE(s_Doors->installers.count(name + "::" + field) || s_Documented->filledByTests.count(name) ||
+                        s_Documented->filledByTests.count(field))
+                << name << "::" << field << " is filled by nothing";
 }
 
 TEST_F(DoorsTableTest, NoDoorIsFilledByTwoLibraries)
