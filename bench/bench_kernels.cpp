@@ -188,18 +188,22 @@ bool RegisterKernelBenchmarks()
     if (const VectorKernelSet* avx2 = GetAVX2VectorKernels())
         sets.push_back(avx2);
 
-    benchmark::RegisterBenchmark("MemcpyPNTStream/1M", BM_MemcpyPNTStream)->Unit(benchmark::kMillisecond);
+    // 43 rows: a tenth of a second each keeps five repetitions of the program within two minutes,
+    // and still runs every row over a hundred times.
+    benchmark::RegisterBenchmark("MemcpyPNTStream/1M", BM_MemcpyPNTStream)->Unit(benchmark::kMillisecond)->MinTime(0.1);
     for (const VectorKernelSet* set : sets)
         benchmark::RegisterBenchmark((std::string("TransformVertexStreamPNT/1M/") + set->m_Name).c_str(),
                                      BM_TransformVertexStreamPNT, set)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.1);
     const char* const channelNames[] = {"P", "PN", "PNT"};
     for (int channels = 0; channels < kVertexKernelChannelKinds; ++channels)
         for (const VectorKernelSet* set : sets)
             benchmark::RegisterBenchmark(
                 (std::string("SkinVertices4Bones") + channelNames[channels] + "/100k/" + set->m_Name).c_str(),
                 BM_SkinVertices4Bones, set, VertexKernelChannels(channels))
-                ->Unit(benchmark::kMicrosecond);
+                ->Unit(benchmark::kMicrosecond)
+                ->MinTime(0.1);
     // Paired with the shipped reference, and with that reference built without the vectorizers
     // (float-at-a-time work); over 100k vertices and over a run that stays in cache.
     const struct
@@ -222,13 +226,16 @@ bool RegisterKernelBenchmarks()
                                                  BM_SkinVertices4BonesPaired, sets[i], VertexKernelChannels(channels),
                                                  peer.set, run.count)
                         ->UseManualTime()
-                        ->Unit(benchmark::kMicrosecond);
+                        ->Unit(benchmark::kMicrosecond)
+                        ->MinTime(0.1);
     for (const VectorKernelSet* set : sets)
         benchmark::RegisterBenchmark((std::string("MultiplyMatrixArrayPairs4x4/256/") + set->m_Name).c_str(),
-                                     BM_MultiplyMatrixArrayPairs, set);
+                                     BM_MultiplyMatrixArrayPairs, set)
+            ->MinTime(0.1);
     for (const VectorKernelSet* set : sets)
         benchmark::RegisterBenchmark((std::string("MultiplyMatrixArrayWithBase4x4/256/") + set->m_Name).c_str(),
-                                     BM_MultiplyMatrixArrayWithBase, set);
+                                     BM_MultiplyMatrixArrayWithBase, set)
+            ->MinTime(0.1);
     return true;
 }
 

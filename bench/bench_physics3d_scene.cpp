@@ -36,7 +36,8 @@
 namespace
 {
 const int kBodies = 1000;
-const int kSteps = 600;
+// Five seconds of simulation: the bodies fall, collide and most come to rest.
+const int kSteps = 300;
 const int kGrid = 72;  // vertices a side: 71 x 71 x 2 = 10,082 triangles
 const int kRays = 10000;
 
@@ -247,7 +248,7 @@ void BM_FallingConvexBodies(benchmark::State& state)
     state.counters["engine_y"] = scene.bodies[0]->GetTransform().GetPosition().y;
     state.counters["bare_y"] = bare.objects[0]->GetTransform().GetPosition().y;
 }
-BENCHMARK(BM_FallingConvexBodies)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FallingConvexBodies)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The manager's closest-hit tests: solid or trigger as asked, on the mask's layers, beyond 0.
 struct BareClosestHit : btCollisionWorld::ClosestRayResultCallback

@@ -1,7 +1,7 @@
 // The play scene's frame while the ball flies, headless with graphics: the player runs in-process
-// on the golf bundle the writer makes, replaying the recorded round (Tools/GameData/
-// RecordedRound.input) from the title to the first shot, and the frames are timed while that ball
-// is in the air, with the clouds and wind, the play canvas and the music running. CPU ms per frame
+// on the golf bundle the writer makes, replaying the round to the result screen (Tools/GameData/
+// RoundToResult.input), and the frames are timed while a shot's ball is in the air (one shot a
+// repetition), with the clouds and wind, the play canvas and the music running. CPU ms per frame
 // (the main thread) against the 16.7 ms budget of 60 fps; render_ms is the frame's drawing and
 // present (the player loop's own render timing, wall time). Peer in the same program: the same
 // sprites the frame draws, taken from the scene at that moment, drawn by the bare GL loop of
@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,10 +47,15 @@ extern char** environ;
 namespace
 {
 constexpr double kBudgetMs = 1000.0 / 60.0;
-// The recorded round's first shot is released at frame 420 and drops into the cup near frame 480:
-// the putt's swing first, then the flight.
-constexpr int kFlightStart = 432;
+// The round to the result screen releases its shots at frames 420, 978, 1274, 1812 and 2012; each
+// flight starts after the swing, 12 frames later. A repetition times the next flight, since the
+// game cannot go back to an earlier one.
+constexpr int kFlightStarts[] = {432, 990, 1286, 1824, 2024};
 constexpr int kFlightFrames = 36;
+int s_NextFlight = 0;
+// From here the round's input is over: a new game waits on the first tee, and no ground leaves the
+// field while frames run.
+constexpr int kIdleFrom = 2600;
 
 struct RunningGame
 {
@@ -108,7 +114,7 @@ RunningGame& Game()
     SetConsolePrintHook([](int, const char*, va_list) { return 0; });
     ReferenceLinkedRegistrations();
     static const char* arguments[] = {"bench_play_frame", "-bundlePath", bundle.c_str(), "-headless", "-inputScript",
-                                      VELTO_GAME_DATA_SOURCE "/RecordedRound.input"};
+                                      VELTO_GAME_DATA_SOURCE "/RoundToResult.input"};
     EngineParseCommandLine(6, arguments);
     game.backend = CreateHeadlessBackend();
     game.controller = std::make_unique<VeltoAppController>();
@@ -116,7 +122,7 @@ RunningGame& Game()
     game.application->Launch();
     game.application->GetRunLoop().RunTurn();
     game.application->GetRunLoop().RunTurn();
-    RunUntilFrame(game, kFlightStart);
+    RunUntilFrame(game, kFlightStarts[0]);
     game.ok = BallSpeed() > 1.0f;
     return game;
 }
@@ -129,7 +135,13 @@ void BM_PlayFrameBallInFlight(benchmark::State& state)
         state.SkipWithError("the recorded round did not reach the first shot's flight");
         return;
     }
-    int frame = game.controller->GetRenderedFrameCount();
+    if (s_NextFlight >= int(std::size(kFlightStarts)))
+    {
+        state.SkipWithError("the recorded round has no further shot to time");
+        return;
+    }
+    int frame = kFlightStarts[s_NextFlight++];
+    RunUntilFrame(game, frame);
     uint64_t renderTicks = 0;
     for (auto _ : state)
     {
@@ -209,6 +221,7 @@ void BM_PlayFrameTerrainBesideSlabs(benchmark::State& state)
         state.SkipWithError("the recorded round did not reach the first shot's flight");
         return;
     }
+    RunUntilFrame(game, kIdleFrom);
     struct Turf
     {
         Renderer* renderer;

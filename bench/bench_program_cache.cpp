@@ -56,13 +56,21 @@ GLESTestDevice& Device()
 void CreateAll(benchmark::State& state, bool cached)
 {
     GLESTestDevice& gles = Device();
-    if (!gles || !GetProgramBinaryCacheDirectory().size())
+    if (!gles)
     {
-        state.SkipWithError("no OpenGL ES context with program binaries");
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    // Mesa offers program binaries only with its own shader cache on (MESA_SHADER_CACHE_DISABLE
+    // unset); compiling is then measured alone, against Mesa's full compile.
+    if (cached && !GetProgramBinaryCacheDirectory().size())
+    {
+        state.SkipWithError("the driver offers no program binaries");
         return;
     }
     GlesCaps& caps = gles.GL().caps;
-    caps.hasProgramBinaryCache = cached;
+    const bool hadCache = caps.hasProgramBinaryCache;
+    caps.hasProgramBinaryCache = cached && hadCache;
     for (auto _ : state)
         for (const std::string& text : Texts())
         {
@@ -71,7 +79,7 @@ void CreateAll(benchmark::State& state, bool cached)
             benchmark::DoNotOptimize(program);
             delete program;
         }
-    caps.hasProgramBinaryCache = true;
+    caps.hasProgramBinaryCache = hadCache;
     state.SetItemsProcessed(int64_t(state.iterations()) * kPrograms);
 }
 
@@ -85,6 +93,11 @@ BENCHMARK(BM_ProgramsCompiled)->Unit(benchmark::kMillisecond);
 void BM_BareProgramBinary(benchmark::State& state)
 {
     GLESTestDevice& gles = Device();
+    if (!gles || !GetProgramBinaryCacheDirectory().size())
+    {
+        state.SkipWithError("the driver offers no program binaries");
+        return;
+    }
     GlLayerGLES& gl = gles.GL();
     std::vector<std::vector<uint8_t>> files;
     for (const std::string& text : Texts())

@@ -5,9 +5,8 @@
 // - a 64 MiB texture upload streamed through the ring in 4,096-byte chunks, beside a bare
 //   two-thread copy through a ring in the same chunks with the same marker word;
 // - one camera frame over 10,000 sprites (as bench_render_loop) drawn through the threaded client
-//   or through the OpenGL ES device directly: the main thread's CPU time per frame. Each of the two
-//   builds its own device and scene, so run them one at a time (--benchmark_filter=RenderLoop.*/0
-//   and .../1).
+//   or through the OpenGL ES device directly: the main thread's CPU time per frame. The scene is
+//   built once; each of the two makes its own device and sprite material for it.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -246,19 +245,21 @@ struct SpriteScene
 {
     GfxDevice* device = nullptr;
     Camera* camera = nullptr;
+    std::vector<SpriteRenderer*> renderers;
     bool ok = false;
 };
 
 int s_SceneMode = -1;
 
-SpriteScene* BuildScene(int mode)
+// The device of a mode and what lives on it: the white texture and the sprite material. A device
+// left behind by the other mode stays idle (its context stays current on its own thread), so the
+// two modes run one after the other in one program.
+bool MakeDeviceFor(SpriteScene& scene, int mode)
 {
-    static SpriteScene scene;
-    if (s_SceneMode >= 0)
-        return s_SceneMode == mode && scene.ok ? &scene : nullptr;
-    s_SceneMode = mode;
-    StartClassSystem(&InitBuiltinShaderKeywords);
-    RegisterGLESDevice();
+    if (scene.device)
+        scene.device->FinishRendering();
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
     if (mode == 1)
         scene.device = MakeThreadedClient(&CreatePbufferGLES);
     else
@@ -267,24 +268,46 @@ SpriteScene* BuildScene(int mode)
         SetRealGfxDevice(scene.device);
     }
     if (!scene.device)
-        return nullptr;
+        return false;
     SetGfxDevice(scene.device);
-    InitShaderRuntime();
-    GetGlobalShaderState().keywordWordCount = 2;
     const uint8_t white[4] = {255, 255, 255, 255};
     s_White = scene.device->CreateTextureID();
     scene.device->UploadTexture2D(s_White, kTexDim2D, white, 4, 1, 1, 4, 1, 0, 0, 0);
+    const char* text = FindBuiltinShaderText("Sprites-Default.shader");
+    Shader* shader = text ? Shader::CreateFromText(text) : nullptr;
+    if (!shader || !shader->IsSupported())
+        return false;
+    Velto::Material* material = Velto::Material::CreateMaterial(shader, 0);
+    SpriteRenderer::SetDefaultSpriteMaterial(material);
+    for (SpriteRenderer* renderer : scene.renderers)
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+    FlushRendererUpdates();
+    return true;
+}
+
+SpriteScene* BuildScene(int mode)
+{
+    static SpriteScene scene;
+    if (s_SceneMode == mode)
+        return scene.ok ? &scene : nullptr;
+    const bool first = s_SceneMode < 0;
+    s_SceneMode = mode;
+    if (!first)
+    {
+        scene.ok = scene.ok && MakeDeviceFor(scene, mode);
+        return scene.ok ? &scene : nullptr;
+    }
+    StartClassSystem(&InitBuiltinShaderKeywords);
+    RegisterGLESDevice();
+    if (!MakeDeviceFor(scene, mode))
+        return nullptr;
+    InitShaderRuntime();
+    GetGlobalShaderState().keywordWordCount = 2;
     SetDefaultTextureIDProvider(&WhiteTexture);
     SetDefaultTextureProvider(&WhiteTexture);
     CameraRegistry::Create();
     InstallCameraPlayerLoopServices();
     GetCameraRegistry().SetWindowRect(Rectf(0, 0, kPixels, kPixels));
-    const char* text = FindBuiltinShaderText("Sprites-Default.shader");
-    Shader* shader = text ? Shader::CreateFromText(text) : nullptr;
-    if (!shader || !shader->IsSupported())
-        return nullptr;
-    Velto::Material* material = Velto::Material::CreateMaterial(shader, 0);
-    SpriteRenderer::SetDefaultSpriteMaterial(material);
     Sprite* sprite = Object::Produce<Sprite>();
     SpriteRenderData& rd = sprite->GetRenderData();
     const float h = kHalfSprite;
@@ -306,6 +329,7 @@ SpriteScene* BuildScene(int mode)
         SpriteRenderer* r = go.QueryComponent<SpriteRenderer>();
         r->SetSprite(sprite);
         r->SetColor(ColorRGBA(1.0f, 0.5f, 0.25f, 1.0f));
+        scene.renderers.push_back(r);
     }
     FlushRendererUpdates();
     scene.ok = true;
@@ -319,7 +343,7 @@ void BM_RenderLoop10kSprites(benchmark::State& state)
     SpriteScene* scene = BuildScene((int)state.range(0));
     if (!scene)
     {
-        state.SkipWithError("no scene: no headless EGL context, or another device's scene is built (run one at a time)");
+        state.SkipWithError("no scene: no headless EGL context, or the sprite shader is not supported");
         return;
     }
     GfxDevice& device = *scene->device;
