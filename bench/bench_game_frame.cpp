@@ -1,10 +1,12 @@
 // A headless play-screen frame with the whole play canvas (the numbered elements, the pop-ups, the
 // 45 buttons, texts in a box font) while menu 0 slides open and shut without a pause: the screen
-// controller's coroutines and Update, then the canvas update that rebuilds what moved. CPU ms per
-// frame against the 16.7 ms budget of 60 fps. Peer in the same program: the same frame with the
+// controller's coroutines and Update, then the canvas update that rebuilds what moved and the
+// overlay's drawing with the default UI materials into a recording device (the engine's side of the
+// draws, no driver). CPU time per frame (one iteration) against the 16.7 ms budget of 60 fps. Peer in the same program: the same frame with the
 // game's scripts disabled (no coroutines resumed, no Update), so the difference is the scripts' share.
 #include <benchmark/benchmark.h>
 
+#include "BenchGUIDevice.h"
 #include "BenchScripting.h"
 
 #include <cstdio>
@@ -27,6 +29,8 @@
 #include "Runtime/Canvas/Canvas.h"
 #include "Runtime/Canvas/CanvasGroup.h"
 #include "Runtime/Canvas/CanvasManager.h"
+#include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -53,7 +57,6 @@ using namespace VeltoEngine;
 using namespace VeltoEngine::UI;
 using ScriptGameObject = VeltoEngine::GameObject;
 
-constexpr int kFrames = 600;
 constexpr double kBudgetMs = 1000.0 / 60.0;
 
 int g_Frame = 1;
@@ -74,6 +77,8 @@ public:
         GO root = Make("PlayCanvas", "Canvas");
         root->AddComponent<VeltoEngine::UI::GraphicRaycaster>();
         canvas = static_cast<::GameObject*>(root->m_CachedPtr)->QueryComponent<::UI::Canvas>();
+        // An overlay, as the bundle's play canvas.
+        canvas->SetRenderMode(::UI::kRenderModeOverlay);
         return root;
     }
     GO Node(const char* name, const GO& parent, float x, float y, float w, float h)
@@ -158,13 +163,30 @@ struct Screen
 };
 Screen* g_Screen = nullptr;
 
-// The canvas's share of the player's frame without a device: the canvas rects, the layout and
-// graphic rebuilds, then the batches the overlay would draw.
+// The canvas's share of the player's frame: the canvas rects, the layout and graphic rebuilds, the
+// batches, and the overlay drawn with the default UI materials into the recording device (the
+// engine's side of every draw, without a driver).
+size_t g_Draws = 0;
 void CanvasPart(Screen& screen)
 {
     ::UI::GetCanvasManager().UpdateCanvasRects();
     Canvas::SendWillRenderCanvases();
     screen.canvas->UpdateBatches();
+    ::UI::GetCanvasManager().RenderOverlays();
+    g_Draws = BenchGUI::Device().draws.size();
+    BenchGUI::ClearRecords();
+}
+
+// The default UI materials' shaders from their built-in texts, found by name as the player finds
+// them in its built-in resources.
+void AddDefaultUIShaders()
+{
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(GetManagerByIndex(kScriptMapperSlot));
+    const char* const shaders[][2] = {{"UI/UI-Default.shader", "UI/Default"}, {"UI/UI-DefaultFont.shader", "UI/Default Font"}};
+    for (const auto& [file, name] : shaders)
+        if (::Shader* shader = ::Shader::CreateFromText(FindBuiltinShaderText(file)))
+            mapper->AddShader(shader, name);
+    GetCameraRegistry().SetWindowRect(Rectf(0, 0, 640, 1136));
 }
 
 Screen& StartScreen()
@@ -179,6 +201,8 @@ Screen& StartScreen()
     static char folder[] = "/tmp/velto-bench-game-frame-XXXXXX";
     StartBenchScripting(folder, {kManagedEngineImageName, kUIImageName});
     SetConsolePrintHook([](int, const char*, va_list) { return 0; });
+    BenchGUI::StartDevice();
+    AddDefaultUIShaders();
     g_Screen = new Screen();
     g_Screen->calls = ::Object::Produce<DelayedCallManager>();
     SetManagerPtrByIndex(kDelayedCallManagerSlot, g_Screen->calls);
@@ -213,32 +237,34 @@ void KeepSliding(Screen& screen)
 
 void SetFrameCounters(benchmark::State& state)
 {
-    // Seconds per frame (shown with an SI prefix) beside the 60 fps budget in ms.
-    state.counters["s/frame"] = benchmark::Counter(double(kFrames) * double(state.iterations()),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // One iteration is one frame; the budget of 60 fps beside it, in ms.
     state.counters["budget_ms"] = kBudgetMs;
 }
 
 void PlayFrameMenuSlide(benchmark::State& state)
 {
     Screen& screen = StartScreen();
+    const int slidesBefore = screen.slides;
     for (auto _ : state)
-        for (int frame = 0; frame < kFrames; ++frame)
-        {
-            ++g_Frame;
-            KeepSliding(screen);
-            screen.calls->Update(kRunDynamicFrameRate | kRunFixedFrameRate | kRunStartupFrame);
-            (*screen.ui)->Update();
-            CanvasPart(screen);
-            RunPendingScriptingFinalizers();
-        }
-    // A slide is six steps and a frame to release its flags: about 85 over 600 frames.
-    if (screen.slides < kFrames / 10)
+    {
+        ++g_Frame;
+        KeepSliding(screen);
+        screen.calls->Update(kRunDynamicFrameRate | kRunFixedFrameRate | kRunStartupFrame);
+        (*screen.ui)->Update();
+        CanvasPart(screen);
+        RunPendingScriptingFinalizers();
+    }
+    // A slide is six steps and a frame to release its flags: about one in seven frames.
+    const int slides = screen.slides - slidesBefore;
+    if (slides < int(state.iterations() / 10))
         state.SkipWithError("the menu did not slide");
-    state.counters["slides"] = screen.slides;
+    state.counters["slides"] = slides;
+    state.counters["draws"] = double(g_Draws);
+    if (g_Draws == 0)
+        state.SkipWithError("the canvas drew nothing");
     SetFrameCounters(state);
 }
-BENCHMARK(PlayFrameMenuSlide)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlayFrameMenuSlide)->Unit(benchmark::kMicrosecond);
 
 // The peer: the same frame, the game's scripts disabled: the engine's coroutine step with nothing
 // to resume and the canvas update.
@@ -247,15 +273,14 @@ void PlayFrameScriptsDisabled(benchmark::State& state)
     Screen& screen = StartScreen();
     (*screen.ui)->set_enabled(false);
     for (auto _ : state)
-        for (int frame = 0; frame < kFrames; ++frame)
-        {
-            ++g_Frame;
-            screen.calls->Update(kRunDynamicFrameRate | kRunFixedFrameRate | kRunStartupFrame);
-            CanvasPart(screen);
-            RunPendingScriptingFinalizers();
-        }
+    {
+        ++g_Frame;
+        screen.calls->Update(kRunDynamicFrameRate | kRunFixedFrameRate | kRunStartupFrame);
+        CanvasPart(screen);
+        RunPendingScriptingFinalizers();
+    }
     (*screen.ui)->set_enabled(true);
     SetFrameCounters(state);
 }
-BENCHMARK(PlayFrameScriptsDisabled)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlayFrameScriptsDisabled)->Unit(benchmark::kMicrosecond);
 } // namespace
