@@ -76,6 +76,27 @@ void CustomEvent::AddParams(Ref<JsonObject> parameters)
         Add(Str(Keys::kParams), Ref<ManagedObject>(parameters.Get()));
 }
 
+Ref<ManagedString> CustomEvent::WriteJson(Ref<ManagedString> name, Ref<JsonObject> parameters)
+{
+    // The members in the order the constructor and AddParams add them, each value one level down.
+    Json::TextWriter out;
+    Json::TextWriter::Writer& writer = out.Raw();
+    writer.StartObject();
+    writer.Key(Keys::kName);
+    writer.String(Keys::kCustom);
+    writer.Key(Keys::kTime);
+    writer.Int64(NowMilliseconds());
+    writer.Key(Keys::kCustomName);
+    out.Value(name.Get(), 1);
+    if (parameters)
+    {
+        writer.Key(Keys::kParams);
+        out.Value(parameters.Get(), 1);
+    }
+    writer.EndObject();
+    return out.ToManagedString();
+}
+
 DeviceInfoEvent::DeviceInfoEvent() : AnalyticsEvent(Str(Keys::kDeviceInfo), int32_t(CloudEventFlags::CacheImmediately)) {}
 
 void DeviceInfoEvent::AddText(const char* key, Ref<ManagedString> value)

@@ -70,6 +70,9 @@ struct CustomEvent : AnalyticsEvent
     explicit CustomEvent(Ref<ManagedString> name);
     // Null parameters add nothing.
     void AddParams(Ref<JsonObject> parameters);
+    // The text ToJson gives for an event of this name and parameters made now, written
+    // straight out without building the event.
+    static Ref<ManagedString> WriteJson(Ref<ManagedString> name, Ref<JsonObject> parameters);
 };
 
 struct DeviceInfoEvent : AnalyticsEvent

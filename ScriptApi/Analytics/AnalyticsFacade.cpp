@@ -45,8 +45,7 @@ size_t TextLength(const Ref<ManagedObject>& value)
         return 0;
     if (value->m_Class == ManagedCorlib().string)
         return size_t(static_cast<ManagedString*>(value.Get())->m_Length);
-    const std::string json = Json::Serialize(value);
-    return json.size();
+    return Json::SerializedLength(value);
 }
 }
 
@@ -134,18 +133,24 @@ void SessionImpl::StartOrResume(bool fresh)
 bool SessionImpl::QuotaUsedUp(int32_t limit)
 {
     const int64_t now = AnalyticsEvent::NowMilliseconds();
-    const int64_t windowStart = m_Values->GetLong(Str("quota_start"), now - kHour);
+    // Every event asks: the keys are made once.
+    if (!m_QuotaStartKey)
+    {
+        m_QuotaStartKey = Str("quota_start");
+        m_QuotaCountKey = Str("quota_count");
+    }
+    const int64_t windowStart = m_Values->GetLong(m_QuotaStartKey, now - kHour);
     int64_t count = 1;
     if (now - windowStart >= kHour)
-        m_Values->SetValue(Str("quota_start"), Json::BoxLong(now), false);
+        m_Values->SetValue(m_QuotaStartKey, Json::BoxLong(now), false);
     else
     {
-        count = m_Values->GetLong(Str("quota_count"), 0);
+        count = m_Values->GetLong(m_QuotaCountKey, 0);
         if (count >= limit)
             return true;
         ++count;
     }
-    m_Values->SetValue(Str("quota_count"), Json::BoxLong(count), false);
+    m_Values->SetValue(m_QuotaCountKey, Json::BoxLong(count), false);
     return false;
 }
 
@@ -182,9 +187,8 @@ AnalyticsResult SessionImpl::CustomEvent(Ref<ManagedString> name, Ref<JsonObject
     }
     if (QuotaUsedUp(m_Config->get_eventsPerHour()))
         return AnalyticsResult::TooManyRequests;
-    Ref<CustomEventRecord> event = ManagedNew<CustomEventRecord>(name);
-    event->AddParams(parameters);
-    QueueEvent(event);
+    if (m_CloudService)
+        m_CloudService->QueueEvent(CustomEventRecord::WriteJson(name, parameters), CloudEventFlags(0));
     return AnalyticsResult::Ok;
 }
 

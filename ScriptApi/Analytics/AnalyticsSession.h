@@ -130,6 +130,7 @@ struct SessionImpl : ManagedObject
     Ref<SessionInfo> m_SessionInfo;
     Ref<ManagedString> m_UserId;
     Ref<ManagedString> m_ProjectId;
+    Ref<ManagedString> m_QuotaStartKey, m_QuotaCountKey;
     int64_t m_LastActive = 0;
     int64_t m_LastRunningReport = 0;
     int64_t m_RunningSeconds = 0;

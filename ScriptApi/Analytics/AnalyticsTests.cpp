@@ -3,7 +3,10 @@
 #include "ScriptApi/Analytics/Analytics.h"
 
 #include <filesystem>
+#include <limits>
 #include <stdlib.h>
+#include <string>
+#include <vector>
 
 #include "Runtime/Bindings/BindingsTestSupport.h"
 #include "Runtime/Cloud/CloudWebServicesManager.h"
@@ -111,6 +114,79 @@ TEST_F(AnalyticsTest, EveryEventBeginsWithItsNameThenItsTime)
         EXPECT_EQ(json.substr(timeEnd), c.rest);
         EXPECT_EQ(c.event->get_type(), c.type) << json;
     }
+}
+
+TEST_F(AnalyticsTest, ACustomEventWrittenStraightOutHasItsRecordsBytes)
+{
+    AnalyticsEvent::s_Clock = [] { return int64_t(1700000000123); };
+    auto text = [](const char16_t* units) {
+        return Ref<ManagedObject>(ManagedStringNewUTF16(units, int32_t(std::char_traits<char16_t>::length(units))));
+    };
+    const float single = 0.1f;
+    const uint64_t huge = 18446744073709551615ull;
+    const char16_t letter = u'\u00e9';
+    Ref<JsonObject> nested = ManagedNew<JsonObject>();
+    nested->set_Item(Str("inner"), Json::BoxDouble(-0.0));
+    Ref<JsonList> list = ManagedNew<JsonList>();
+    list->Add(Json::BoxBool(false));
+    list->Add(nullptr);
+    list->Add(Ref<ManagedObject>(nested.Get()));
+    const std::u16string longText(300, u'\u4e2d');
+    const struct
+    {
+        const char* key;
+        Ref<ManagedObject> value;
+    } values[] = {
+        {"stage", Str("Stage \"7\"\\\n\t")},
+        {"coins", Json::BoxLong(-42)},
+        {"seconds", Json::BoxDouble(12.25)},
+        {"nan", Json::BoxDouble(std::numeric_limits<double>::quiet_NaN())},
+        {"single", ManagedBox(ManagedCorlib().single, &single)},
+        {"huge", ManagedBox(ManagedCorlib().uint64, &huge)},
+        {"letter", ManagedBox(ManagedCorlib().charClass, &letter)},
+        {"flag", Json::BoxBool(true)},
+        {"empty", Str("")},
+        {"none", nullptr},
+        {"accents", text(u"caf\u00e9 \U0001F600")},
+        {"lone", text(u"a\xD800" u"b")},
+        {"long", text(longText.c_str())},
+        {"list", Ref<ManagedObject>(list.Get())},
+    };
+    std::vector<Ref<JsonObject>> cases = {nullptr, ManagedNew<JsonObject>()};
+    for (const auto& v : values)
+    {
+        Ref<JsonObject> one = ManagedNew<JsonObject>();
+        one->set_Item(Str(v.key), v.value);
+        cases.push_back(one);
+    }
+    Ref<JsonObject> all = ManagedNew<JsonObject>();
+    for (const auto& v : values)
+        all->set_Item(Str(v.key), v.value);
+    cases.push_back(all);
+    for (const Ref<JsonObject>& parameters : cases)
+        for (const Ref<ManagedString>& name : {Str("GameOver"), Ref<ManagedString>(ManagedStringNewUTF16(u"\u00e9\xDC00", 2))})
+        {
+            Ref<CustomEvent> record = ManagedNew<CustomEvent>(name);
+            record->AddParams(parameters);
+            const Ref<ManagedString> expected = record->ToJson();
+            const Ref<ManagedString> written = CustomEvent::WriteJson(name, parameters);
+            ASSERT_TRUE(written);
+            EXPECT_TRUE(ManagedStringEquals(written.Get(), expected.Get())) << Cpp(written) << " against " << Cpp(expected);
+        }
+    AnalyticsEvent::s_Clock = nullptr;
+}
+
+TEST_F(AnalyticsTest, AWriterOpenedInsideAnotherKeepsTheOuterText)
+{
+    Json::TextWriter outer;
+    outer.Raw().StartArray();
+    outer.Value(Str("before").Get());
+    // A value's ToString that writes JSON itself opens a writer while this one is alive.
+    EXPECT_EQ(Json::Serialize(Json::BoxLong(5)), "5");
+    outer.Value(Json::BoxLong(7).Get());
+    outer.Raw().EndArray();
+    EXPECT_EQ(std::string(outer.Data(), outer.Size()), "[\"before\",7]");
+    EXPECT_EQ(Json::Serialize(Str("after")), "\"after\"");
 }
 
 TEST_F(AnalyticsTest, OnlyPlainValuesAreSupportedParameters)

@@ -6,7 +6,10 @@
 #include <rapidjson/writer.h>
 
 #include <limits>
+#include <memory>
 #include <vector>
+
+#include "Runtime/Foundation/Utilities/UTFConversion.h"
 
 #include "ScriptApi/ScriptApiUnit.h"
 
@@ -92,12 +95,29 @@ struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder
     }
 };
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+using Writer = TextWriter::Writer;
 
-void WriteText(Writer& writer, const EngineString& text) { writer.String(text.data(), rapidjson::SizeType(text.size())); }
-
-void Write(Writer& writer, ManagedObject* value, int depth)
+// UTF-16 units as ManagedStringToUTF8 converts them: every byte the converter wrote, also of a
+// text it refuses, through a stack buffer for the common short text.
+void WriteUnits(Writer& writer, const char16_t* units, size_t count)
 {
+    char small[512];
+    std::unique_ptr<char[]> large;
+    char* bytes = small;
+    if (count * 4 > sizeof small)
+    {
+        large.reset(new char[count * 4]);
+        bytes = large.get();
+    }
+    size_t written = 0;
+    if (count)
+        Utf16ToUtf8(reinterpret_cast<const uint16_t*>(units), count, bytes, written);
+    writer.String(bytes, rapidjson::SizeType(written));
+}
+
+void Write(TextWriter& out, ManagedObject* value, int depth)
+{
+    Writer& writer = out.Raw();
     if (!value || depth > kMaxDepth)
     {
         writer.Null();
@@ -107,7 +127,7 @@ void Write(Writer& writer, ManagedObject* value, int depth)
     ManagedClass* klass = value->m_Class;
     void* data = klass == c.string ? nullptr : ManagedUnbox(value);
     if (klass == c.string)
-        WriteText(writer, ManagedStringToCpp(static_cast<ManagedString*>(value)));
+        out.Text(static_cast<ManagedString*>(value));
     else if (klass == c.boolean)
         writer.Bool(*static_cast<uint8_t*>(data) != 0);
     else if (klass == c.sbyte)
@@ -136,16 +156,13 @@ void Write(Writer& writer, ManagedObject* value, int depth)
             writer.Double(number);
     }
     else if (klass == c.charClass)
-    {
-        const char16_t unit = *static_cast<char16_t*>(data);
-        WriteText(writer, ManagedStringToCpp(ManagedStringNewUTF16(&unit, 1)));
-    }
+        WriteUnits(writer, static_cast<const char16_t*>(data), 1);
     else if (klass == JsonObject::ManagedClassStatic())
     {
         writer.StartObject();
         static_cast<JsonObject*>(value)->ForEach([&](const Ref<ManagedString>& key, const Ref<ManagedObject>& item) {
-            WriteText(writer, ManagedStringToCpp(key.Get()));
-            Write(writer, item.Get(), depth + 1);
+            out.Text(key.Get());
+            Write(out, item.Get(), depth + 1);
         });
         writer.EndObject();
     }
@@ -154,17 +171,70 @@ void Write(Writer& writer, ManagedObject* value, int depth)
         JsonList* list = static_cast<JsonList*>(value);
         writer.StartArray();
         for (int32_t i = 0; i < list->get_Count(); ++i)
-            Write(writer, (*list)[i].Get(), depth + 1);
+            Write(out, (*list)[i].Get(), depth + 1);
         writer.EndArray();
     }
     else
     {
         static ManagedVirtualCall<Ref<ManagedString>()> s_ToString("ToString");
         Ref<ManagedString> text = s_ToString(Ref<ManagedObject>(value));
-        WriteText(writer, ManagedStringToCpp(text.Get()));
+        out.Text(text.Get());
     }
 }
+
+// A text this long leaves the thread's buffer at its size; the buffer is given back instead.
+constexpr size_t kKeptBufferBytes = 64 * 1024;
 }
+
+struct TextWriter::Scratch
+{
+    rapidjson::StringBuffer buffer;
+    Writer writer{buffer};
+    bool inUse = false;
+};
+
+namespace
+{
+thread_local TextWriter::Scratch t_Scratch;
+}
+
+TextWriter::TextWriter()
+{
+    m_Shared = !t_Scratch.inUse;
+    m_Scratch = m_Shared ? &t_Scratch : new Scratch;
+    m_Scratch->inUse = true;
+    m_Scratch->buffer.Clear();
+    m_Scratch->writer.Reset(m_Scratch->buffer);
+    m_Buffer = &m_Scratch->buffer;
+    m_Writer = &m_Scratch->writer;
+}
+
+TextWriter::~TextWriter()
+{
+    if (!m_Shared)
+    {
+        delete m_Scratch;
+        return;
+    }
+    if (m_Buffer->GetSize() > kKeptBufferBytes)
+    {
+        m_Buffer->Clear();
+        m_Buffer->ShrinkToFit();
+    }
+    m_Scratch->inUse = false;
+}
+
+void TextWriter::Value(ManagedObject* value, int depth) { Write(*this, value, depth); }
+
+void TextWriter::Text(const ManagedString* text)
+{
+    if (!text)
+        m_Writer->String("", 0);
+    else
+        WriteUnits(*m_Writer, text->Chars(), size_t(text->m_Length));
+}
+
+Ref<ManagedString> TextWriter::ToManagedString() const { return ManagedStringNewUTF8(Data(), Size()); }
 
 Ref<ManagedObject> BoxLong(int64_t value) { return ManagedBox(ManagedCorlib().int64, &value); }
 Ref<ManagedObject> BoxDouble(double value) { return ManagedBox(ManagedCorlib().doubleClass, &value); }
@@ -213,16 +283,23 @@ Ref<ManagedObject> Deserialize(Ref<ManagedString> text, bool exactUnsigned)
 
 std::string Serialize(Ref<ManagedObject> value)
 {
-    rapidjson::StringBuffer buffer;
-    Writer writer(buffer);
-    Write(writer, value.Get(), 0);
-    return std::string(buffer.GetString(), buffer.GetSize());
+    TextWriter out;
+    out.Value(value.Get());
+    return std::string(out.Data(), out.Size());
 }
 
 Ref<ManagedString> SerializeToString(Ref<ManagedObject> value)
 {
-    const std::string text = Serialize(value);
-    return ManagedStringNewUTF8(text.data(), text.size());
+    TextWriter out;
+    out.Value(value.Get());
+    return out.ToManagedString();
+}
+
+size_t SerializedLength(Ref<ManagedObject> value)
+{
+    TextWriter out;
+    out.Value(value.Get());
+    return out.Size();
 }
 }
 }

@@ -4,6 +4,9 @@
 // as boxed doubles, and true/false as boxed bools.
 #pragma once
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <string>
 
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -31,6 +34,38 @@ Ref<ManagedObject> Deserialize(Ref<ManagedString> text, bool exactUnsigned = fal
 // kMaxDepth is written as null, so a cycle ends.
 std::string Serialize(Ref<ManagedObject> value);
 Ref<ManagedString> SerializeToString(Ref<ManagedObject> value);
+// The byte count of Serialize's text, without keeping the text.
+size_t SerializedLength(Ref<ManagedObject> value);
+
+// A streaming writer over a buffer kept per thread and emptied for each writer, so a text costs
+// no allocation once the buffer has grown. A writer made while another is alive on the thread
+// (a value's ToString writing JSON) gets a buffer of its own.
+class TextWriter
+{
+public:
+    using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+    TextWriter();
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    Writer& Raw() { return *m_Writer; }
+    // A value as Serialize writes it, nested depth levels down.
+    void Value(ManagedObject* value, int depth = 0);
+    // A string value (or key) as Serialize writes a managed string.
+    void Text(const ManagedString* text);
+    const char* Data() const { return m_Buffer->GetString(); }
+    size_t Size() const { return m_Buffer->GetSize(); }
+    Ref<ManagedString> ToManagedString() const;
+
+    struct Scratch;
+
+private:
+    Scratch* m_Scratch;
+    bool m_Shared;
+    rapidjson::StringBuffer* m_Buffer;
+    Writer* m_Writer;
+};
 
 // Boxing helpers for building values.
 Ref<ManagedObject> BoxLong(int64_t value);
