@@ -32,6 +32,16 @@ public:
         if (bitCount < m_BitsUsed)
             m_BitsUsed = bitCount;
     }
+    // A stream to read over bytes it does not copy, which must outlive it; a write copies them first.
+    static BitStream Borrowing(const uint8_t* bytes, size_t count, uint64_t bitCount)
+    {
+        BitStream stream;
+        Octet* first = reinterpret_cast<Octet*>(const_cast<uint8_t*>(bytes));
+        stream.m_Data.assign_external(first, first + count);
+        stream.m_BitsUsed = bitCount < uint64_t(count) * 8 ? bitCount : uint64_t(count) * 8;
+        return stream;
+    }
+    static BitStream Borrowing(const uint8_t* bytes, size_t count) { return Borrowing(bytes, count, uint64_t(count) * 8); }
 
     // Whether the host's byte order differs from the network's (big-endian): callers reverse
     // multi-byte values before writing them and after reading them.
@@ -199,10 +209,19 @@ private:
 
     void Reserve(uint64_t bits)
     {
+        // Borrowed bytes are never written: the first write takes a copy.
+        if (!m_Data.owns_data())
+            m_Data.reserve(m_Data.size() + 1);
         const uint64_t bytes = (m_BitsUsed + bits + 7) >> 3;
-        if (bytes > m_Data.size())
-            m_Data.resize_initialized(bytes, Octet(0), true);
+        if (bytes <= m_Data.size())
+            return;
+        // A message's first write makes room for a typical message at once: doubling from one
+        // byte would reallocate at every power of two.
+        if (m_Data.capacity() < kFirstCapacity)
+            m_Data.reserve(bytes > kFirstCapacity ? bytes : kFirstCapacity);
+        m_Data.resize_initialized(bytes, Octet(0), true);
     }
+    static constexpr uint64_t kFirstCapacity = 64;
     // The top `count` bits of value go next; the room is reserved.
     void WriteByteBits(uint8_t value, uint32_t count)
     {

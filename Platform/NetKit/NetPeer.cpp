@@ -581,7 +581,7 @@ bool NetPeer::RPC(const char* name, const BitStream* parameters, NetPriority pri
 
 const char* NetPeer::HandleRPCPacket(const uint8_t* data, uint32_t length, const SystemAddress& sender)
 {
-    BitStream stream(data, length);
+    BitStream stream = BitStream::Borrowing(data, length);
     uint8_t id = 0;
     uint64_t timestamp = 0;
     if (!stream.ReadU8(id))
@@ -600,10 +600,19 @@ const char* NetPeer::HandleRPCPacket(const uint8_t* data, uint32_t length, const
     const Registered* target = it != m_RPCs.end() ? &it->second : m_DefaultRPC.function ? &m_DefaultRPC : nullptr;
     if (!target)
         return "Unregistered RPC function";
-    std::vector<uint8_t> input((size_t(bits) + 7) / 8);
+    // The parameters start anywhere in a byte: they are realigned, on the stack when they are small.
+    const size_t inputBytes = (size_t(bits) + 7) / 8;
+    uint8_t small[256];
+    std::vector<uint8_t> large;
+    uint8_t* input = small;
+    if (inputBytes > sizeof small)
+    {
+        large.resize(inputBytes);
+        input = large.data();
+    }
     if (bits > 0)
-        stream.ReadBits(input.data(), bits, false);
-    RPCParameters parameters{name.c_str(), input.data(), bits, sender, timestamp, this, target->userData};
+        stream.ReadBits(input, bits, false);
+    RPCParameters parameters{name.c_str(), input, bits, sender, timestamp, this, target->userData};
     target->function(&parameters);
     return nullptr;
 }

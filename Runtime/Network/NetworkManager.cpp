@@ -630,9 +630,6 @@ void NetworkManager::NetworkUpdate()
     // The update's sends (replies, relays, states) leave in one flush.
     m_Peer.Flush();
     m_Peer.SetFlushDeferred(false);
-    if (!m_Peer.IsActive())
-        return;
-    NetKit::Sleep(0);
 }
 
 void NetworkManager::SendStates()
@@ -667,8 +664,9 @@ void NetworkManager::HandlePacket(const NetPacket& packet)
     if (length == 0)
         return;
     const uint8_t id = GetMessageID(data, length);
-    const std::string from = packet.systemAddress.ToString();
-    BitStream stream(data, length);
+    // The sender's text is made only for a line that is written.
+    auto from = [&packet] { return packet.systemAddress.ToString(); };
+    BitStream stream = BitStream::Borrowing(data, length);
     // Past the identifier (and the timestamp before it).
     stream.IgnoreBits(data[0] == kNetTimestamp && length >= 10 ? 80 : 8);
     switch (id)
@@ -684,10 +682,10 @@ void NetworkManager::HandlePacket(const NetPacket& packet)
         case kNetConnectionRequestAccepted:
             return HandleConnectionAccepted(packet);
         case kNetConnectionAttemptFailed:
-            ErrorString(FormatString("The connection request to %s failed. Are you sure the server can be connected to?", from.c_str()).c_str());
+            ErrorString(FormatString("The connection request to %s failed. Are you sure the server can be connected to?", from().c_str()).c_str());
             return SendToScripts(kOnFailedToConnect, id);
         case kNetAlreadyConnected:
-            ErrorLog(FormatString("Failed to connect to %s because this system is already connected. This can occur when the network connection is disconnected too quickly for the remote system to receive the disconnect notification, for example when using Network.Disconnect(0).", from.c_str()));
+            ErrorLog(FormatString("Failed to connect to %s because this system is already connected. This can occur when the network connection is disconnected too quickly for the remote system to receive the disconnect notification, for example when using Network.Disconnect(0).", from().c_str()));
             return SendToScripts(kOnFailedToConnect, id);
         case kNetNewIncomingConnection:
             if (m_ConnectionTester && packet.systemAddress == m_ConnectionTester->GetAddress())
@@ -696,7 +694,7 @@ void NetworkManager::HandlePacket(const NetPacket& packet)
                 m_LastTestResult = m_ConnectionTester->GetResult();
             }
             else if (IsServer())
-                InfoLog(FormatString("New connection established (%s)", from.c_str()));
+                InfoLog(FormatString("New connection established (%s)", from().c_str()));
             else
             {
                 m_Peer.CloseConnection(packet.systemAddress, true);
@@ -727,7 +725,7 @@ void NetworkManager::HandlePacket(const NetPacket& packet)
             return;
         case kNetPong:
         {
-            LogString(FormatString("Received pong from %s", from.c_str()).c_str());
+            LogString(FormatString("Received pong from %s", from().c_str()).c_str());
             if (m_NatConnectPending)
             {
                 m_NatConnectPending = false;
@@ -743,12 +741,12 @@ void NetworkManager::HandlePacket(const NetPacket& packet)
             uint64_t target = 0;
             if (!stream.ReadU64(target))
             {
-                ErrorLog(FormatString("Malformed NAT message %d from %s", int(id), from.c_str()));
+                ErrorLog(FormatString("Malformed NAT message %d from %s", int(id), from().c_str()));
                 return;
             }
             const std::string guid = std::to_string(target);
             if (id == kNetNatTargetNotConnected)
-                ErrorString(FormatString("NAT target %s not connected to NAT facilitator %s\n", guid.c_str(), from.c_str()).c_str());
+                ErrorString(FormatString("NAT target %s not connected to NAT facilitator %s\n", guid.c_str(), from().c_str()).c_str());
             else
                 ErrorString(FormatString("Connection to target %s lost\n", guid.c_str()).c_str());
             return SendToScripts(kOnFailedToConnect, id);
@@ -768,10 +766,10 @@ void NetworkManager::HandlePacket(const NetPacket& packet)
         {
             if (length < 2 || data[1] == 0)
             {
-                InfoLog(FormatString("Successfully accepted NAT punchthrough connection from %s\n", from.c_str()));
+                InfoLog(FormatString("Successfully accepted NAT punchthrough connection from %s\n", from().c_str()));
                 return;
             }
-            InfoLog(FormatString("Successfully performed NAT punchthrough to %s\n", from.c_str()));
+            InfoLog(FormatString("Successfully performed NAT punchthrough to %s\n", from().c_str()));
             m_ServerAddress = packet.systemAddress;
             const std::string host = packet.systemAddress.ToString(false);
             if (!m_Peer.Connect(host.c_str(), packet.systemAddress.port, reinterpret_cast<const uint8_t*>(m_ServerPassword.data()),
@@ -793,7 +791,7 @@ void NetworkManager::HandlePacket(const NetPacket& packet)
         case kNetworkProxyServerInit:
             return HandleRelayService(packet);
         default:
-            ErrorLog(FormatString("Unhandled message %d from %s", int(id), from.c_str()));
+            ErrorLog(FormatString("Unhandled message %d from %s", int(id), from().c_str()));
             return;
     }
 }

@@ -252,6 +252,8 @@ public:
     void ErrorLog(const std::string& text) const;
     void InfoLog(const std::string& text) const;
     void FullLog(const std::string& text) const;
+    // Whether full lines are written: a caller on a per-message path asks before making one.
+    bool IsFullLogging() const { return m_DebugLevel >= 2; }
 
     // To every active game object, with one int argument where the message has one.
     void SendToScripts(const MessageIdentifier& message) const;

@@ -16,9 +16,10 @@
 
 namespace
 {
+// Over the call's bits, which stay put while the call runs.
 BitStream FromParameters(const RPCParameters& parameters)
 {
-    return BitStream(parameters.input, size_t((parameters.numberOfBitsOfData + 7) / 8), parameters.numberOfBitsOfData);
+    return BitStream::Borrowing(parameters.input, size_t((parameters.numberOfBitsOfData + 7) / 8), parameters.numberOfBitsOfData);
 }
 
 uint32_t GroupBit(int group)
@@ -74,7 +75,7 @@ bool NetworkManager::SendRPC(NetworkViewRecord& view, const char* name, const Bi
         // An all-targets call runs here at once; the server does not send it back.
         if ((mode & 3) == kNetworkRPCAll)
         {
-            BitStream own(parameters.GetData(), size_t(parameters.GetNumberOfBytesUsed()), parameters.GetNumberOfBitsUsed());
+            BitStream own = BitStream::Borrowing(parameters.GetData(), size_t(parameters.GetNumberOfBytesUsed()), parameters.GetNumberOfBitsUsed());
             NetworkMessageInfo info{double(now) / 1000.0, m_PlayerID, view.viewID};
             DeliverRPC(view, name, own, info);
         }
@@ -83,7 +84,7 @@ bool NetworkManager::SendRPC(NetworkViewRecord& view, const char* name, const Bi
     RelayRPC(name, mode, kUnassignedSystemAddress, view.group, bits.GetData(), bits.GetNumberOfBitsUsed(), now);
     if ((mode & 3) != kNetworkRPCOthers)
     {
-        BitStream own(parameters.GetData(), size_t(parameters.GetNumberOfBytesUsed()), parameters.GetNumberOfBitsUsed());
+        BitStream own = BitStream::Borrowing(parameters.GetData(), size_t(parameters.GetNumberOfBytesUsed()), parameters.GetNumberOfBitsUsed());
         NetworkMessageInfo info{double(now) / 1000.0, m_PlayerID, view.viewID};
         DeliverRPC(view, name, own, info);
     }
@@ -100,7 +101,7 @@ bool NetworkManager::SendRPCToPlayer(NetworkViewRecord& view, const char* name, 
     const uint64_t now = NetKit::GetTimeMS();
     if (targetPlayer == m_PlayerID)
     {
-        BitStream own(parameters.GetData(), size_t(parameters.GetNumberOfBytesUsed()), parameters.GetNumberOfBitsUsed());
+        BitStream own = BitStream::Borrowing(parameters.GetData(), size_t(parameters.GetNumberOfBytesUsed()), parameters.GetNumberOfBitsUsed());
         NetworkMessageInfo info{double(now) / 1000.0, m_PlayerID, view.viewID};
         DeliverRPC(view, name, own, info);
         return true;
@@ -135,8 +136,9 @@ bool NetworkManager::SendRPCToPlayer(NetworkViewRecord& view, const char* name, 
 void NetworkManager::RelayRPC(const char* name, int mode, const SystemAddress& sender, int group, const uint8_t* bits,
                               uint64_t bitCount, uint64_t timestamp)
 {
-    FullLog(FormatString("Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str()));
-    BitStream parameters(bits, size_t((bitCount + 7) / 8), bitCount);
+    if (IsFullLogging())
+        FullLog(FormatString("Relay RPC - name: %s - mode %d - sender %s", name, mode & 3, sender.ToString().c_str()));
+    BitStream parameters = BitStream::Borrowing(bits, size_t((bitCount + 7) / 8), bitCount);
     if ((mode & 3) != kNetworkRPCServer)
     {
         BitStream call;
@@ -154,7 +156,7 @@ void NetworkManager::RelayRPC(const char* name, int mode, const SystemAddress& s
         NetworkBufferedRPC entry;
         entry.name = name;
         entry.playerIndex = sender.IsUnassigned() ? m_PlayerID : GetPlayerIndex(sender);
-        BitStream header(bits, size_t((bitCount + 7) / 8), bitCount);
+        BitStream header = BitStream::Borrowing(bits, size_t((bitCount + 7) / 8), bitCount);
         uint8_t ignored = 0;
         // Internal calls carry no view header; their view stays the zero identifier.
         if (name[0] != '_' && header.ReadU8(ignored))
@@ -453,7 +455,7 @@ bool NetworkManager::NetworkInstantiate(const NetworkAssetGUID& guid, const Vect
     }
     const uint64_t now = NetKit::GetTimeMS();
     {
-        BitStream own(parameters.GetData(), size_t(parameters.GetNumberOfBytesUsed()), parameters.GetNumberOfBitsUsed());
+        BitStream own = BitStream::Borrowing(parameters.GetData(), size_t(parameters.GetNumberOfBytesUsed()), parameters.GetNumberOfBitsUsed());
         Instantiate(own, m_Peer.GetInternalAddress(), now);
     }
     if (IsClient())

@@ -171,7 +171,8 @@ void NetworkManager::SendState(NetworkViewRecord& view, const SystemAddress& tar
             relayed.WriteU8(kNetworkProxyRelayHeader);
             relayed.WriteAddress(player.address);
             relayed.WriteStream(message);
-            FullLog(FormatString(relayLine, player.address.ToString().c_str()));
+            if (IsFullLogging())
+                FullLog(FormatString(relayLine, player.address.ToString().c_str()));
             sent = m_Peer.Send(relayed, kNetHighPriority, how, 0, m_ProxyAddress, false);
         }
         else
@@ -211,8 +212,9 @@ void NetworkManager::SendState(NetworkViewRecord& view, const SystemAddress& tar
             for (NetworkPlayerRecord* player : updates)
                 send(message, *player, reliability, "Failed to send state update", "Failed to send relayed state update",
                      "Sending state update relay message through proxy, destination is %s");
-            FullLog(FormatString("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                                 view.viewID.ToString().c_str()));
+            if (IsFullLogging())
+                FullLog(FormatString("Sending generic state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                                     view.viewID.ToString().c_str()));
             if (delta)
             {
                 view.lastState.assign(base.begin(), base.begin() + size);
@@ -229,15 +231,16 @@ void NetworkManager::SendState(NetworkViewRecord& view, const SystemAddress& tar
         for (NetworkPlayerRecord* player : initials)
             send(message, *player, kNetReliableOrdered, "Failed to send initial update", "Failed to send relayed initial update",
                  "Sending initial state relay message through proxy, destination is %s");
-        FullLog(FormatString("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
-                             view.viewID.ToString().c_str()));
+        if (IsFullLogging())
+            FullLog(FormatString("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcast ? "on" : "off",
+                                 view.viewID.ToString().c_str()));
         RecordBase(view, false);
     }
 }
 
 void NetworkManager::HandleStateUpdate(const NetPacket& packet, const SystemAddress& sender)
 {
-    BitStream stream(packet.data.data(), packet.length());
+    BitStream stream = BitStream::Borrowing(packet.data.data(), packet.length());
     uint8_t id = 0;
     uint64_t time = 0;
     NetworkViewID viewID;
@@ -315,5 +318,6 @@ void NetworkManager::HandleStateUpdate(const NetPacket& packet, const SystemAddr
         NetworkStateStream reader(stream, true);
         SerializeState(view, reader, &info);
     }
-    FullLog(FormatString("Received state update for view ID %s\n", viewID.ToString().c_str()));
+    if (IsFullLogging())
+        FullLog(FormatString("Received state update for view ID %s\n", viewID.ToString().c_str()));
 }
