@@ -1,6 +1,8 @@
 #include "Runtime/Cloud/RestService.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -109,6 +111,9 @@ public:
     std::vector<uint8_t> data;
     std::atomic<bool> done{false};
     std::atomic<bool> cancelled{false};
+    // The web queue waits on these for done.
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
 
     // Main thread only.
     WWW* www = nullptr;
@@ -129,6 +134,8 @@ void PumpWWWExchanges()
     std::vector<std::shared_ptr<WWWExchange>> current;
     {
         std::lock_guard<std::mutex> lock(g_ExchangeMutex);
+        if (Exchanges().empty())
+            return;
         current = Exchanges();
     }
     std::vector<WWWExchange*> finished;
@@ -162,7 +169,11 @@ void PumpWWWExchanges()
         www->EndDataAccess();
         www->Release();
         exchange->www = nullptr;
-        exchange->done.store(true, std::memory_order_release);
+        {
+            std::lock_guard<std::mutex> lock(exchange->doneMutex);
+            exchange->done.store(true, std::memory_order_release);
+        }
+        exchange->doneSignal.notify_all();
         finished.push_back(exchange.get());
     }
     if (finished.empty())
@@ -209,6 +220,18 @@ bool RestService::StartRequest(const std::string& url, const HeaderMap& headers,
 }
 
 bool RestService::IsDone() { return m_Exchange && m_Exchange->done.load(std::memory_order_acquire); }
+
+bool RestService::WaitUntilDone(double seconds)
+{
+    if (!m_Exchange)
+        return false;
+    WWWExchange& exchange = *m_Exchange;
+    if (exchange.done.load(std::memory_order_acquire))
+        return true;
+    std::unique_lock<std::mutex> lock(exchange.doneMutex);
+    return exchange.doneSignal.wait_for(lock, std::chrono::duration<double>(seconds),
+                                        [&exchange] { return exchange.done.load(std::memory_order_acquire); });
+}
 
 const uint8_t* RestService::GetResponseData(size_t& length)
 {

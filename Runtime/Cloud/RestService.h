@@ -32,6 +32,14 @@ public:
     // A non-empty body makes a POST, else a GET.
     virtual bool StartRequest(const std::string& url, const HeaderMap& headers, const void* body, size_t length) = 0;
     virtual bool IsDone() = 0;
+    // Waits up to seconds for the request to end; true when it has. A service that cannot wait
+    // answers at once (CanWait false), and its caller sleeps between polls instead.
+    virtual bool WaitUntilDone(double seconds)
+    {
+        (void)seconds;
+        return IsDone();
+    }
+    virtual bool CanWait() const { return false; }
     // The bytes stay valid while the request is held.
     virtual const uint8_t* GetResponseData(size_t& length) = 0;
     virtual bool GetResponseHeaders(HeaderMap& headers, int& status) = 0;
@@ -50,6 +58,9 @@ public:
     void Cancel() override;
     bool StartRequest(const std::string& url, const HeaderMap& headers, const void* body, size_t length) override;
     bool IsDone() override;
+    // Woken by the main thread's harvest of the exchange.
+    bool WaitUntilDone(double seconds) override;
+    bool CanWait() const override { return true; }
     const uint8_t* GetResponseData(size_t& length) override;
     bool GetResponseHeaders(HeaderMap& headers, int& status) override;
 

@@ -102,15 +102,17 @@ void WebRequestRunner::Execute(WebRequestJob& job)
         {
             if (!m_Rest->StartRequest(job.url, job.requestHeaders, job.body, job.bodyLength))
                 break;
+            // A service that can wait is woken when its answer is in; the others are polled.
             bool stopped = false;
-            while (!m_Rest->IsDone())
+            while (!m_Rest->WaitUntilDone(kPollSeconds))
             {
                 if (!IsRunning())
                 {
                     stopped = true;
                     break;
                 }
-                Sleep();
+                if (!m_Rest->CanWait())
+                    Sleep();
             }
             if (stopped)
                 break;
