@@ -227,8 +227,24 @@ bool Utf8ToUtf16(const char* source, size_t length, uint16_t* destination, size_
     if (length == 0)
         return true;
     const uint8_t* from = reinterpret_cast<const uint8_t*>(source);
+    const uint8_t* end = from + length;
     uint16_t* to = destination;
-    if (ConvertUTF8toUTF16(&from, from + length, &to, destination + length) == UTFConversionResult::SourceIllegal)
+    // Most texts are ASCII: their run converts without the general decoder's per-character checks,
+    // 16 bytes at a time while no byte has its top bit.
+    while (end - from >= 16)
+    {
+        uint64_t halves[2];
+        memcpy(halves, from, 16);
+        if ((halves[0] | halves[1]) & 0x8080808080808080ull)
+            break;
+        for (int i = 0; i < 16; ++i)
+            to[i] = from[i];
+        from += 16;
+        to += 16;
+    }
+    while (from != end && *from < 0x80)
+        *to++ = *from++;
+    if (from != end && ConvertUTF8toUTF16(&from, end, &to, destination + length) == UTFConversionResult::SourceIllegal)
         return false;
     count = size_t(to - destination);
     return true;
@@ -240,8 +256,23 @@ bool Utf16ToUtf8(const uint16_t* source, size_t length, char* destination, size_
     if (length == 0)
         return true;
     const uint16_t* from = source;
+    const uint16_t* end = source + length;
     uint8_t* to = reinterpret_cast<uint8_t*>(destination);
-    if (ConvertUTF16toUTF8(&from, source + length, &to, to + length * 4) == UTFConversionResult::SourceIllegal)
+    uint8_t* const limit = to + length * 4;
+    while (end - from >= 8)
+    {
+        uint64_t halves[2];
+        memcpy(halves, from, 16);
+        if ((halves[0] | halves[1]) & 0xFF80FF80FF80FF80ull)
+            break;
+        for (int i = 0; i < 8; ++i)
+            to[i] = uint8_t(from[i]);
+        from += 8;
+        to += 8;
+    }
+    while (from != end && *from < 0x80)
+        *to++ = uint8_t(*from++);
+    if (from != end && ConvertUTF16toUTF8(&from, end, &to, limit) == UTFConversionResult::SourceIllegal)
         return false;
     count = size_t(to - reinterpret_cast<uint8_t*>(destination));
     return true;

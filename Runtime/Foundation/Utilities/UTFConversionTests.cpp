@@ -61,6 +61,29 @@ TEST(UTFConversion, WellFormedTextGoesBothWays)
     EXPECT_EQ(Decode("abc").units, (std::u16string{0x61, 0x62, 0x63}));
 }
 
+// ASCII runs convert in blocks: a character the block must hand on may sit anywhere in or after one.
+TEST(UTFConversion, AnyCharacterAfterAnAsciiRunIsConvertedOrRefusedInPlace)
+{
+    for (size_t run = 0; run < 40; ++run)
+    {
+        SCOPED_TRACE(run);
+        const std::string ascii(run, 'a');
+        const std::u16string asciiUnits(run, u'a');
+        const std::string text = ascii + "\xC3\xA9" + std::string(20, 'b');
+        const std::u16string units = asciiUnits + u"\u00E9" + std::u16string(20, u'b');
+        const Decoded decoded = Decode(text);
+        EXPECT_TRUE(decoded.ok);
+        EXPECT_EQ(decoded.units, units);
+        EXPECT_EQ(Encode(units), text);
+
+        const Decoded refused = Decode(ascii + "\x80" + std::string(20, 'b'));
+        EXPECT_FALSE(refused.ok);
+        EXPECT_TRUE(refused.units.empty());
+        EXPECT_EQ(Decode(ascii + "\xE2\x82").units, asciiUnits) << "a sequence cut short after the run";
+        EXPECT_EQ(Encode(asciiUnits + u"\xD800" u"z"), ascii + "\xED\xA0\x80z");
+    }
+}
+
 TEST(UTFConversion, IllFormedUtf8RefusesTheWholeText)
 {
     const char* cases[] = {
