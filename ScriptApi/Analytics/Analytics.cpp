@@ -76,7 +76,7 @@ void CustomEvent::AddParams(Ref<JsonObject> parameters)
         Add(Str(Keys::kParams), Ref<ManagedObject>(parameters.Get()));
 }
 
-Ref<ManagedString> CustomEvent::WriteJson(Ref<ManagedString> name, Ref<JsonObject> parameters)
+Ref<ManagedString> CustomEvent::WriteJson(Ref<ManagedString> name, Ref<JsonObject> parameters, int64_t time)
 {
     // The members in the order the constructor and AddParams add them, each value one level down.
     Json::TextWriter out;
@@ -85,7 +85,7 @@ Ref<ManagedString> CustomEvent::WriteJson(Ref<ManagedString> name, Ref<JsonObjec
     writer.Key(Keys::kName);
     writer.String(Keys::kCustom);
     writer.Key(Keys::kTime);
-    writer.Int64(NowMilliseconds());
+    writer.Int64(time);
     writer.Key(Keys::kCustomName);
     out.Value(name.Get(), 1);
     if (parameters)

@@ -70,9 +70,9 @@ struct CustomEvent : AnalyticsEvent
     explicit CustomEvent(Ref<ManagedString> name);
     // Null parameters add nothing.
     void AddParams(Ref<JsonObject> parameters);
-    // The text ToJson gives for an event of this name and parameters made now, written
-    // straight out without building the event.
-    static Ref<ManagedString> WriteJson(Ref<ManagedString> name, Ref<JsonObject> parameters);
+    // The text ToJson gives for an event of this name and parameters made at time (in
+    // milliseconds), written straight out without building the event.
+    static Ref<ManagedString> WriteJson(Ref<ManagedString> name, Ref<JsonObject> parameters, int64_t time);
 };
 
 struct DeviceInfoEvent : AnalyticsEvent

@@ -130,9 +130,8 @@ void SessionImpl::StartOrResume(bool fresh)
     m_Values->SetValues(stamp, true);
 }
 
-bool SessionImpl::QuotaUsedUp(int32_t limit)
+bool SessionImpl::QuotaUsedUp(int32_t limit, int64_t now)
 {
-    const int64_t now = AnalyticsEvent::NowMilliseconds();
     // Every event asks: the keys are made once.
     if (!m_QuotaStartKey)
     {
@@ -185,10 +184,12 @@ AnalyticsResult SessionImpl::CustomEvent(Ref<ManagedString> name, Ref<JsonObject
         if (size > size_t(m_Config->get_parameterSize()))
             return AnalyticsResult::SizeLimitReached;
     }
-    if (QuotaUsedUp(m_Config->get_eventsPerHour()))
+    // One clock reading serves the quota and the event's time.
+    const int64_t now = AnalyticsEvent::NowMilliseconds();
+    if (QuotaUsedUp(m_Config->get_eventsPerHour(), now))
         return AnalyticsResult::TooManyRequests;
     if (m_CloudService)
-        m_CloudService->QueueEvent(CustomEventRecord::WriteJson(name, parameters), CloudEventFlags(0));
+        m_CloudService->QueueEvent(CustomEventRecord::WriteJson(name, parameters, now), CloudEventFlags(0));
     return AnalyticsResult::Ok;
 }
 

@@ -169,7 +169,7 @@ private:
     void SendAppRunning(int64_t seconds);
     void ReportRunningTime();
     void SendDeviceInfoWhenChanged();
-    bool QuotaUsedUp(int32_t limit);
+    bool QuotaUsedUp(int32_t limit, int64_t now);
     void ApplyCachedConfig();
     void DownloadConfig();
     bool IsTestDevice();

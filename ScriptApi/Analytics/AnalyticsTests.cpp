@@ -169,7 +169,7 @@ TEST_F(AnalyticsTest, ACustomEventWrittenStraightOutHasItsRecordsBytes)
             Ref<CustomEvent> record = ManagedNew<CustomEvent>(name);
             record->AddParams(parameters);
             const Ref<ManagedString> expected = record->ToJson();
-            const Ref<ManagedString> written = CustomEvent::WriteJson(name, parameters);
+            const Ref<ManagedString> written = CustomEvent::WriteJson(name, parameters, AnalyticsEvent::NowMilliseconds());
             ASSERT_TRUE(written);
             EXPECT_TRUE(ManagedStringEquals(written.Get(), expected.Get())) << Cpp(written) << " against " << Cpp(expected);
         }
