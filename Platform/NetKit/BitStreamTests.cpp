@@ -74,4 +74,27 @@ TEST(BitStream, ReusedStreamOverwritesItsOldBits)
     EXPECT_EQ(stream.GetNumberOfBitsUsed(), 5u);
     EXPECT_EQ(Bytes(stream), (std::vector<uint8_t>{0x70}));
 }
+// A received packet is read in place: the stream must never write into the sender's bytes, and
+// a copy must own its bytes, so it outlives them.
+TEST(BitStream, ABorrowingStreamReadsInPlaceAndCopiesBeforeItWrites)
+{
+    uint8_t packet[3] = {0x12, 0x34, 0x56};
+    BitStream stream = BitStream::Borrowing(packet, sizeof packet, 12);
+    EXPECT_EQ(stream.GetData(), packet);
+    EXPECT_EQ(stream.GetNumberOfBitsUsed(), 12u) << "no more bits than asked for";
+    EXPECT_EQ(BitStream::Borrowing(packet, 1, 64).GetNumberOfBitsUsed(), 8u) << "no more bits than the bytes hold";
+    uint8_t first = 0;
+    ASSERT_TRUE(stream.ReadU8(first));
+    EXPECT_EQ(first, 0x12);
+
+    BitStream kept = stream;
+    stream.WriteU8(0xFF);
+    EXPECT_NE(stream.GetData(), packet);
+    EXPECT_EQ(packet[0], 0x12);
+    EXPECT_EQ(packet[1], 0x34) << "the write went into the stream's own copy";
+    EXPECT_EQ(stream.GetNumberOfBitsUsed(), 20u);
+
+    packet[0] = 0;
+    EXPECT_EQ(Bytes(kept), (std::vector<uint8_t>{0x12, 0x34}));
+}
 } // namespace
