@@ -1,6 +1,7 @@
 // The cloud service over the player's real transport, against the local HTTP server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -146,4 +147,47 @@ TEST_F(CloudTransportTest, DownloadsAskWithTheEntityTagAndKeepACurrentFile)
     EXPECT_EQ(m_Server.Requests().at(1).headers.at("if-none-match"), "v1");
     EXPECT_TRUE(handler.Shutdown());
     EXPECT_EQ(GetURLConnectionCount(), 0);
+}
+
+// The web queue's wait ends with the main thread's harvest, not with a poll of the runner's.
+TEST_F(CloudTransportTest, TheRunnerWaitsForTheHarvestWithoutPolling)
+{
+    RestService idle;
+    EXPECT_FALSE(idle.WaitUntilDone(0.0)) << "no request, nothing to wait for";
+
+    CloudJobScheduler scheduler;
+    ASSERT_TRUE(scheduler.Start());
+    RestService rest;
+    WebRequestRunner runner;
+    std::atomic<int> sleeps{0};
+    RunnerServices services;
+    services.sleep = [&](double) { ++sleeps; };
+    services.reachability = [] { return 2; };
+    runner.SetServices(services);
+    ASSERT_TRUE(runner.Init(&rest, &scheduler));
+    struct Done : IWebRequestJobListener
+    {
+        std::atomic<int> status{0};
+        void OnJobCompleted(WebRequestJob& job) override { status = job.failed ? -1 : job.status; }
+    } done;
+    const std::vector<int32_t> schedule = {0};
+    const std::string body = "{\"n\":1}";
+    WebRequestJob job;
+    job.listener = &done;
+    job.runner = &runner;
+    job.url = m_Server.Url("/echo");
+    job.body = body.data();
+    job.bodyLength = body.size();
+    job.retrySchedule = &schedule;
+    ASSERT_TRUE(runner.Run(job));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (done.status == 0 && std::chrono::steady_clock::now() < until)
+    {
+        PumpWWWExchanges();
+        PumpURLConnections(2);
+    }
+    EXPECT_EQ(done.status, 200);
+    EXPECT_EQ(sleeps.load(), 0);
+    runner.Stop();
+    scheduler.Stop();
 }
