@@ -175,12 +175,33 @@ struct LayerPass
         s.m_Weight = weight;
     }
 
+    // What one leaf of a state plays this frame, gathered before its steps run.
+    struct Leaf
+    {
+        const StateOutput& state;
+        const MotionSetClipList& list;
+        uint32_t k;
+        uint32_t clipIndex;
+        const ClipBindingEntry& entry;
+        ClipMemory& clipMemory;
+        const ClipMuscleConstant& clip;
+        const Clip& data;
+        BlendSlot& s;
+        float speed = 0.0f;
+        float normalized = 0.0f;
+        ClipTime current{};
+        ClipTime previous{};
+        uint32_t sampleCount = 0;
+        bool loopBlend = false;
+        bool human = false;
+        ClipEvalInput clipInput;
+    };
+
     void EvaluateStateClips(const StateOutput& state, uint32_t motionSet, float weight)
     {
         const BlendingState& own = memory.m_BlendingStateArray[layerIndex];
         const ControllerClipSet& set = *context.m_ClipSet;
         const uint32_t leaves = LeafCount(state, motionSet);
-        ClipOutput& output = *clipMemories.m_ClipOutput;
         for (uint32_t k = 0; k < leaves && slot < scratch.m_BlendSlotCount; ++k)
         {
             const MotionSetClipList& list = state.m_MotionSetClipList[motionSet];
@@ -191,164 +212,204 @@ struct LayerPass
             ClipMemory* clipMemory = clipMemories.m_ClipMemory[clipIndex];
             if (entry.m_Clip == nullptr || clipMemory == nullptr)
                 continue;
-            const ClipMuscleConstant& clip = *entry.m_Clip;
-            const Clip& data = *clip.m_Clip;
-            BlendSlot& s = scratch.m_Slots[slot];
-            if (s.m_Motion)
-                ResetMotionDeltaRecord(*s.m_Motion);
-
-            const float speed = list.m_Speed[k] * state.m_SpeedMultiplier;
-            const float cycleOffset = clip.m_CycleOffset + list.m_CycleOffset[k];
-            const bool negative = state.m_Time < 0.0f;
-            float normalized = 0.0f;
-            const ClipTime current = ComputeClipTime(clip.m_LoopTime, &normalized, nullptr, negative, state.m_Time,
-                                                     clip.m_StartTime, clip.m_StopTime, cycleOffset, speed);
-            const ClipTime previous = ComputeClipTime(clip.m_LoopTime, nullptr, nullptr, negative,
-                                                      state.m_PreviousTime, clip.m_StartTime, clip.m_StopTime,
-                                                      cycleOffset, speed);
-            const uint32_t sampleCount = std::min(output.m_Count, ClipCurveCount(data));
-            const ValueArray& fallback = state.m_WriteDefaultValues ? *context.m_DefaultValues
-                                                                    : *own.m_DynamicValuesBlending;
-            const uint8_t fallbackBit = state.m_WriteDefaultValues ? 0 : 1;
-
-            // Additive layers play the difference to the clip's first values; a blended loop shifts
-            // its values towards the start by the normalized time so the seam meets.
-            const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend && scratch.m_StopValues;
-            if ((additive || loopBlend) && scratch.m_StartValues && output.m_Values)
-            {
-                for (uint32_t i = 0; i < sampleCount; ++i)
-                    output.m_Values[i] = i < clip.m_ValueArrayDeltaCount ? clip.m_ValueArrayDelta[i].m_Start : 0.0f;
-                CopyClipValues(entry, output.m_Values, sampleCount, *scratch.m_StartValues, *scratch.m_ClipMask,
-                               *context.m_DefaultValues, 0);
-                if (loopBlend)
-                {
-                    for (uint32_t i = 0; i < sampleCount; ++i)
-                        output.m_Values[i] = i < clip.m_ValueArrayDeltaCount ? clip.m_ValueArrayDelta[i].m_Stop : 0.0f;
-                    CopyClipValues(entry, output.m_Values, sampleCount, *scratch.m_StopValues, *scratch.m_ClipMask,
-                                   *context.m_DefaultValues, 0);
-                }
-            }
-            // The clip's root motion: a generic clip's before its values, a human clip's previous
-            // motion, body and feet sampled first and the rest from its values.
-            const bool human = IsHumanEvaluation(*context.m_Avatar);
-            ClipEvalInput clipInput;
-            clipInput.m_StateTime = state.m_Time;
-            clipInput.m_PreviousStateTime = state.m_PreviousTime;
-            clipInput.m_TargetIndex = human ? std::clamp<int32_t>(input.m_TargetIndex, 0, 5) : 0;
-            clipInput.m_TargetTime = human ? input.m_TargetTime : 1.0f;
-            clipInput.m_Speed = speed;
-            clipInput.m_Mirror = list.m_Mirror ? uint8_t(list.m_Mirror[k]) : 0;
-            clipInput.m_CycleOffset = list.m_CycleOffset[k];
-            if (s.m_Motion)
-            {
-                if (human)
-                    SamplePreviousMotion(clip, clipInput, *s.m_Motion, *clipMemory);
-                else
-                    EvaluateGenericClipMotion(clip, clipInput, *s.m_Motion, *clipMemory);
-            }
-            if (output.m_Values)
-                EvaluateClip(data, current.time, *clipMemory, output);
-            CopyClipValues(entry, output.m_Values, output.m_Values ? sampleCount : 0, *s.m_Values, *scratch.m_ClipMask,
-                           fallback, fallbackBit);
-            ValueArrayMaskOr(*scratch.m_LayerMask, *scratch.m_ClipMask);
-            // A generic avatar's root-motion bone moves with the motion, not in the values.
-            const AvatarConstant& owner = *context.m_Avatar;
-            if (s.m_Motion && !human && owner.m_RootMotionBoneIndex != -1)
-            {
-                if (additive)
-                    ResetMotionDeltaRecord(*s.m_Motion);
-                else if (context.m_Bindings && context.m_RootMotionPoses && context.m_RootMotionPoses[0] &&
-                         context.m_RootMotionPoses[1])
-                {
-                    const AnimatorValueBindings& b = *context.m_Bindings;
-                    SkeletonPose& l = *context.m_RootMotionPoses[0];
-                    SkeletonPose& g = *context.m_RootMotionPoses[1];
-                    if (loopBlend && scratch.m_StartValues && output.m_Values)
-                    {
-                        RootMotionFromBone(owner, b.m_SkeletonNodeMap, b.m_SkeletonNodeCount,
-                                           s.m_Motion->m_MotionStartX, *scratch.m_StartValues, l, g);
-                        RootMotionFromBone(owner, b.m_SkeletonNodeMap, b.m_SkeletonNodeCount,
-                                           s.m_Motion->m_MotionStopX, *scratch.m_StopValues, l, g);
-                    }
-                    RootMotionFromBone(owner, b.m_SkeletonNodeMap, b.m_SkeletonNodeCount, s.m_Motion->m_MotionX,
-                                       *s.m_Values, l, g);
-                }
-            }
-            if (additive && scratch.m_StartValues)
-                ValueArraySub(*scratch.m_StartValues, *s.m_Values, *scratch.m_ClipMask);
-            if (loopBlend && scratch.m_StartValues && output.m_Values)
-                ValueArrayAddWeightedDifference(*scratch.m_StartValues, *scratch.m_StopValues, *s.m_Values,
-                                                *scratch.m_ClipMask, normalized);
-
-            // Gravity weight of the slot: the clip's curve when it has one.
-            if (s.m_Motion)
-            {
-                const int32_t gravity = set.m_GravityWeightIndex;
-                const int32_t at = gravity >= 0 && entry.m_FloatMap ? entry.m_FloatMap[gravity] : -1;
-                // Without its own curve: a humanoid's or a root-motion bone's clip falls under gravity
-                // only when its vertical position is baked into the loop.
-                const AvatarConstant& avatar = *context.m_Avatar;
-                const float fallback = IsHumanEvaluation(avatar) || avatar.m_RootMotionBoneIndex != -1
-                                           ? (clip.m_LoopBlendPositionY ? 1.0f : 0.0f)
-                                           : 1.0f;
-                s.m_Motion->m_GravityWeight =
-                    at >= 0 && uint32_t(at) < sampleCount && output.m_Values ? output.m_Values[at] : fallback;
-            }
-
-            // The clip's human pose, mirrored when the leaf or the clip asks (not both).
-            if (s.m_HumanPose && s.m_Motion)
-            {
-                EvaluateHumanClipMotion(clip, clipInput, output.m_Values, output.m_Values ? sampleCount : 0,
-                                        *s.m_Motion, *s.m_HumanPose, *clipMemory);
-                if (input.m_Feet)
-                {
-                    RaiseFootStatistics(*s.m_Motion, s.m_HumanPose->m_GoalArray[kLeftFootGoal],
-                                        s.m_Motion->m_PrevLeftFootX, scratch.m_FootStatistics[0]);
-                    RaiseFootStatistics(*s.m_Motion, s.m_HumanPose->m_GoalArray[kRightFootGoal],
-                                        s.m_Motion->m_PrevRightFootX, scratch.m_FootStatistics[1]);
-                }
-            }
-            else if (s.m_HumanPose)
-            {
-                HumanPoseFromSamples(clip, output.m_Values, output.m_Values ? sampleCount : 0, *s.m_HumanPose);
-                if (list.m_Mirror && list.m_Mirror[k] != clip.m_Mirror)
-                    HumanPoseMirror(*s.m_HumanPose);
-            }
-            // Slots blend displacements unless velocities blend directly; the frame's delta time
-            // turns the blend back into velocities.
-            if (s.m_Motion && !input.m_LinearVelocityBlending)
-                for (int c = 0; c < 4; ++c)
-                {
-                    s.m_Motion->m_Velocity[c] *= s.m_Motion->m_DeltaTime;
-                    s.m_Motion->m_AngularVelocity[c] *= s.m_Motion->m_DeltaTime;
-                }
-
-            s.m_Weight = list.m_Weight[k] * weight;
-            if (scratch.m_ClipInfoCount < scratch.m_ClipInfoCapacity)
-            {
-                ClipInfoRecord& info = scratch.m_ClipInfo[scratch.m_ClipInfoCount++];
-                info.m_ClipIndex = int32_t(clipIndex);
-                info.m_LayerIndex = int32_t(layerIndex);
-                info.m_Weight = s.m_Weight;
-                // On entering a state, events at the clip's very ends still fire.
-                float previousTime = previous.time;
-                if (state.m_EventBits < kNoStateEvent && (state.m_EventBits & kStateEnter))
-                {
-                    if (current.time == 0.0f)
-                        previousTime = -1e-06f;
-                    else if (current.time == 1.0f)
-                        previousTime = 1.000001f;
-                }
-                info.m_PreviousTime = previousTime;
-                info.m_CurrentTime = current.time;
-                info.m_Speed = speed;
-                info.m_StateHash = state.m_FullPathID;
-                info.m_FirstEval = memory.m_FirstEval == 1;
-            }
+            Leaf leaf{state, list, k, clipIndex, entry, *clipMemory, *entry.m_Clip, *entry.m_Clip->m_Clip,
+                      scratch.m_Slots[slot]};
+            EvaluateLeaf(leaf, weight);
             ++slot;
         }
         if (leaves == 0 && !state.m_WriteDefaultValues && weight > 0.0f)
             BlendFrozenSource(own, weight);
+    }
+
+    void EvaluateLeaf(Leaf& leaf, float weight)
+    {
+        if (leaf.s.m_Motion)
+            ResetMotionDeltaRecord(*leaf.s.m_Motion);
+        ComputeLeafTimes(leaf);
+        SampleLoopEnds(leaf);
+        SampleLeafValues(leaf);
+        PlaceRootMotionBone(leaf);
+        if (additive && scratch.m_StartValues)
+            ValueArraySub(*scratch.m_StartValues, *leaf.s.m_Values, *scratch.m_ClipMask);
+        if (leaf.loopBlend && scratch.m_StartValues && clipMemories.m_ClipOutput->m_Values)
+            ValueArrayAddWeightedDifference(*scratch.m_StartValues, *scratch.m_StopValues, *leaf.s.m_Values,
+                                            *scratch.m_ClipMask, leaf.normalized);
+        SetGravityWeight(leaf);
+        SampleLeafHumanPose(leaf);
+        // Slots blend displacements unless velocities blend directly; the frame's delta time
+        // turns the blend back into velocities.
+        if (leaf.s.m_Motion && !input.m_LinearVelocityBlending)
+            for (int c = 0; c < 4; ++c)
+            {
+                leaf.s.m_Motion->m_Velocity[c] *= leaf.s.m_Motion->m_DeltaTime;
+                leaf.s.m_Motion->m_AngularVelocity[c] *= leaf.s.m_Motion->m_DeltaTime;
+            }
+        leaf.s.m_Weight = leaf.list.m_Weight[leaf.k] * weight;
+        RecordClipInfo(leaf);
+    }
+
+    void ComputeLeafTimes(Leaf& leaf)
+    {
+        const StateOutput& state = leaf.state;
+        const ClipMuscleConstant& clip = leaf.clip;
+        leaf.speed = leaf.list.m_Speed[leaf.k] * state.m_SpeedMultiplier;
+        const float cycleOffset = clip.m_CycleOffset + leaf.list.m_CycleOffset[leaf.k];
+        const bool negative = state.m_Time < 0.0f;
+        leaf.current = ComputeClipTime(clip.m_LoopTime, &leaf.normalized, nullptr, negative, state.m_Time,
+                                       clip.m_StartTime, clip.m_StopTime, cycleOffset, leaf.speed);
+        leaf.previous = ComputeClipTime(clip.m_LoopTime, nullptr, nullptr, negative, state.m_PreviousTime,
+                                        clip.m_StartTime, clip.m_StopTime, cycleOffset, leaf.speed);
+        leaf.sampleCount = std::min(clipMemories.m_ClipOutput->m_Count, ClipCurveCount(leaf.data));
+        leaf.loopBlend = clip.m_LoopTime && clip.m_LoopBlend && scratch.m_StopValues;
+        leaf.human = IsHumanEvaluation(*context.m_Avatar);
+        ClipEvalInput& clipInput = leaf.clipInput;
+        clipInput.m_StateTime = state.m_Time;
+        clipInput.m_PreviousStateTime = state.m_PreviousTime;
+        clipInput.m_TargetIndex = leaf.human ? std::clamp<int32_t>(input.m_TargetIndex, 0, 5) : 0;
+        clipInput.m_TargetTime = leaf.human ? input.m_TargetTime : 1.0f;
+        clipInput.m_Speed = leaf.speed;
+        clipInput.m_Mirror = leaf.list.m_Mirror ? uint8_t(leaf.list.m_Mirror[leaf.k]) : 0;
+        clipInput.m_CycleOffset = leaf.list.m_CycleOffset[leaf.k];
+    }
+
+    // Additive layers play the difference to the clip's first values; a blended loop shifts its
+    // values towards the start by the normalized time so the seam meets.
+    void SampleLoopEnds(const Leaf& leaf)
+    {
+        ClipOutput& output = *clipMemories.m_ClipOutput;
+        if (!(additive || leaf.loopBlend) || !scratch.m_StartValues || !output.m_Values)
+            return;
+        const ClipMuscleConstant& clip = leaf.clip;
+        for (uint32_t i = 0; i < leaf.sampleCount; ++i)
+            output.m_Values[i] = i < clip.m_ValueArrayDeltaCount ? clip.m_ValueArrayDelta[i].m_Start : 0.0f;
+        CopyClipValues(leaf.entry, output.m_Values, leaf.sampleCount, *scratch.m_StartValues, *scratch.m_ClipMask,
+                       *context.m_DefaultValues, 0);
+        if (!leaf.loopBlend)
+            return;
+        for (uint32_t i = 0; i < leaf.sampleCount; ++i)
+            output.m_Values[i] = i < clip.m_ValueArrayDeltaCount ? clip.m_ValueArrayDelta[i].m_Stop : 0.0f;
+        CopyClipValues(leaf.entry, output.m_Values, leaf.sampleCount, *scratch.m_StopValues, *scratch.m_ClipMask,
+                       *context.m_DefaultValues, 0);
+    }
+
+    // The clip's root motion: a generic clip's before its values, a human clip's previous motion,
+    // body and feet sampled first and the rest from its values.
+    void SampleLeafValues(Leaf& leaf)
+    {
+        ClipOutput& output = *clipMemories.m_ClipOutput;
+        BlendSlot& s = leaf.s;
+        if (s.m_Motion)
+        {
+            if (leaf.human)
+                SamplePreviousMotion(leaf.clip, leaf.clipInput, *s.m_Motion, leaf.clipMemory);
+            else
+                EvaluateGenericClipMotion(leaf.clip, leaf.clipInput, *s.m_Motion, leaf.clipMemory);
+        }
+        if (output.m_Values)
+            EvaluateClip(leaf.data, leaf.current.time, leaf.clipMemory, output);
+        const BlendingState& own = memory.m_BlendingStateArray[layerIndex];
+        const bool defaults = leaf.state.m_WriteDefaultValues;
+        const ValueArray& fallback = defaults ? *context.m_DefaultValues : *own.m_DynamicValuesBlending;
+        CopyClipValues(leaf.entry, output.m_Values, output.m_Values ? leaf.sampleCount : 0, *s.m_Values,
+                       *scratch.m_ClipMask, fallback, defaults ? 0 : 1);
+        ValueArrayMaskOr(*scratch.m_LayerMask, *scratch.m_ClipMask);
+    }
+
+    // A generic avatar's root-motion bone moves with the motion, not in the values.
+    void PlaceRootMotionBone(Leaf& leaf)
+    {
+        const AvatarConstant& owner = *context.m_Avatar;
+        BlendSlot& s = leaf.s;
+        if (!s.m_Motion || leaf.human || owner.m_RootMotionBoneIndex == -1)
+            return;
+        if (additive)
+        {
+            ResetMotionDeltaRecord(*s.m_Motion);
+            return;
+        }
+        if (!context.m_Bindings || !context.m_RootMotionPoses || !context.m_RootMotionPoses[0] ||
+            !context.m_RootMotionPoses[1])
+            return;
+        const AnimatorValueBindings& b = *context.m_Bindings;
+        SkeletonPose& l = *context.m_RootMotionPoses[0];
+        SkeletonPose& g = *context.m_RootMotionPoses[1];
+        if (leaf.loopBlend && scratch.m_StartValues && clipMemories.m_ClipOutput->m_Values)
+        {
+            RootMotionFromBone(owner, b.m_SkeletonNodeMap, b.m_SkeletonNodeCount, s.m_Motion->m_MotionStartX,
+                               *scratch.m_StartValues, l, g);
+            RootMotionFromBone(owner, b.m_SkeletonNodeMap, b.m_SkeletonNodeCount, s.m_Motion->m_MotionStopX,
+                               *scratch.m_StopValues, l, g);
+        }
+        RootMotionFromBone(owner, b.m_SkeletonNodeMap, b.m_SkeletonNodeCount, s.m_Motion->m_MotionX, *s.m_Values, l,
+                           g);
+    }
+
+    // Gravity weight of the slot: the clip's curve when it has one.
+    void SetGravityWeight(Leaf& leaf)
+    {
+        if (!leaf.s.m_Motion)
+            return;
+        const float* values = clipMemories.m_ClipOutput->m_Values;
+        const int32_t gravity = context.m_ClipSet->m_GravityWeightIndex;
+        const int32_t at = gravity >= 0 && leaf.entry.m_FloatMap ? leaf.entry.m_FloatMap[gravity] : -1;
+        // Without its own curve: a humanoid's or a root-motion bone's clip falls under gravity only
+        // when its vertical position is baked into the loop.
+        const AvatarConstant& avatar = *context.m_Avatar;
+        const float fallback = IsHumanEvaluation(avatar) || avatar.m_RootMotionBoneIndex != -1
+                                   ? (leaf.clip.m_LoopBlendPositionY ? 1.0f : 0.0f)
+                                   : 1.0f;
+        leaf.s.m_Motion->m_GravityWeight = at >= 0 && uint32_t(at) < leaf.sampleCount && values ? values[at] : fallback;
+    }
+
+    // The clip's human pose, mirrored when the leaf or the clip asks (not both).
+    void SampleLeafHumanPose(Leaf& leaf)
+    {
+        BlendSlot& s = leaf.s;
+        const float* values = clipMemories.m_ClipOutput->m_Values;
+        const uint32_t count = values ? leaf.sampleCount : 0;
+        if (s.m_HumanPose && s.m_Motion)
+        {
+            EvaluateHumanClipMotion(leaf.clip, leaf.clipInput, values, count, *s.m_Motion, *s.m_HumanPose,
+                                    leaf.clipMemory);
+            if (input.m_Feet)
+            {
+                RaiseFootStatistics(*s.m_Motion, s.m_HumanPose->m_GoalArray[kLeftFootGoal],
+                                    s.m_Motion->m_PrevLeftFootX, scratch.m_FootStatistics[0]);
+                RaiseFootStatistics(*s.m_Motion, s.m_HumanPose->m_GoalArray[kRightFootGoal],
+                                    s.m_Motion->m_PrevRightFootX, scratch.m_FootStatistics[1]);
+            }
+        }
+        else if (s.m_HumanPose)
+        {
+            HumanPoseFromSamples(leaf.clip, values, count, *s.m_HumanPose);
+            if (leaf.list.m_Mirror && leaf.list.m_Mirror[leaf.k] != leaf.clip.m_Mirror)
+                HumanPoseMirror(*s.m_HumanPose);
+        }
+    }
+
+    void RecordClipInfo(const Leaf& leaf)
+    {
+        if (scratch.m_ClipInfoCount >= scratch.m_ClipInfoCapacity)
+            return;
+        const StateOutput& state = leaf.state;
+        ClipInfoRecord& info = scratch.m_ClipInfo[scratch.m_ClipInfoCount++];
+        info.m_ClipIndex = int32_t(leaf.clipIndex);
+        info.m_LayerIndex = int32_t(layerIndex);
+        info.m_Weight = leaf.s.m_Weight;
+        // On entering a state, events at the clip's very ends still fire.
+        float previousTime = leaf.previous.time;
+        if (state.m_EventBits < kNoStateEvent && (state.m_EventBits & kStateEnter))
+        {
+            if (leaf.current.time == 0.0f)
+                previousTime = -1e-06f;
+            else if (leaf.current.time == 1.0f)
+                previousTime = 1.000001f;
+        }
+        info.m_PreviousTime = previousTime;
+        info.m_CurrentTime = leaf.current.time;
+        info.m_Speed = leaf.speed;
+        info.m_StateHash = state.m_FullPathID;
+        info.m_FirstEval = memory.m_FirstEval == 1;
     }
 };
 
