@@ -428,155 +428,228 @@ bool HumanPoseHasIK(const HumanPose& pose)
     return false;
 }
 
+namespace
+{
+// One IK pass over a human skeleton: the look-at, then every limb's goal position and hint, then
+// every limb's goal rotation, each step keeping the globals it reads current through the chains.
+class HumanIKPass
+{
+public:
+    HumanIKPass(const Human& human, const Skeleton& skeleton, const HumanPose& pose, SkeletonPose& local,
+                SkeletonPose& global, SkeletonPose& scratch)
+        : m_Human(human), m_Skeleton(skeleton), m_Pose(pose), m_Local(local), m_Global(global), m_Scratch(scratch),
+          // The solvers below write scratch apart from the globals; shared, nothing is kept.
+          m_Chains(skeleton, local, global, &scratch != &global)
+    {
+        m_Hips = Node(kHips);
+        m_Spine = Node(kSpine);
+        m_Chest = Node(kChest);
+        m_Neck = Node(kNeck);
+        m_Head = Node(kHead);
+        m_LeftEye = Node(kLeftEye);
+        m_RightEye = Node(kRightEye);
+    }
+
+    // The pass reads the globals of these bones and of their parents only.
+    void ConvertReadGlobals()
+    {
+        int32_t read[7 + 3 * 4] = {m_Hips, m_Spine, m_Chest, m_Neck, m_Head, m_LeftEye, m_RightEye};
+        int readCount = 7;
+        for (int i = 0; i < 4; ++i)
+        {
+            const HumanLimb& limb = HumanGoalLimb(i);
+            read[readCount++] = Node(limb.topBone);
+            read[readCount++] = Node(limb.middleBone);
+            read[readCount++] = Node(limb.endBone);
+        }
+        m_Chains.Convert(read, readCount);
+    }
+
+    void LookAt()
+    {
+        const float4& weight = m_Pose.m_LookAtWeight;
+        m_Weight = float4(Clamp(weight.x, 0.0f, 1.0f), Clamp(weight.y, 0.0f, 1.0f), Clamp(weight.z, 0.0f, 1.0f),
+                          Clamp(weight.w, 0.0f, 1.0f));
+        m_Target = Xyz(m_Pose.m_LookAtPosition);
+        if (m_Hips < 0 || m_Spine < 0 || m_Head < 0 || !IsFinite(m_Target))
+            return;
+        if (m_Weight.x > 0.0f)
+            ClampTargetToHeadCone();
+        if (m_Weight.y > 0.0f)
+            TurnBody();
+        if (m_Weight.z > 0.0f)
+            TurnHead();
+        if (m_Weight.w > 0.0f)
+            TurnEyes();
+    }
+
+    void LimbPositions()
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const HumanLimb& limb = HumanGoalLimb(i);
+            const int32_t top = Node(limb.topBone), middle = Node(limb.middleBone), end = Node(limb.endBone);
+            if (m_Hips < 0 || top < 0 || middle < 0 || end < 0)
+                continue;
+            const HumanGoal& goal = m_Pose.m_GoalArray[i];
+            if (goal.m_WeightT > 0.0f)
+                ReachGoal(i, top, middle, end, goal);
+            if (goal.m_HintWeightT > 0.0f)
+            {
+                const float wH = goal.m_HintWeightT < 1.0f ? goal.m_HintWeightT : 1.0f;
+                m_Chains.Chain(end, top);
+                TwoBoneHintSolveWith(m_Chains, m_Skeleton, top, middle, end, goal.m_HintT, m_Local, m_Global, wH,
+                                     0.05f);
+            }
+        }
+    }
+
+    void LimbRotations()
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            const HumanGoal& goal = m_Pose.m_GoalArray[k];
+            const int32_t e = Node(HumanGoalLimb(k).endBone);
+            if (!(goal.m_WeightR > 0.0f) || e < 0 || m_Hips < 0)
+                continue;
+            const float wR = goal.m_WeightR < 1.0f ? goal.m_WeightR : 1.0f;
+            m_Chains.Chain(e, m_Hips);
+            const float4 a = AxesFrame(m_Skeleton, m_Global, e);
+            const float4 b = QAlign(a, goal.m_X.q);
+            const float4 r = QNormalize(a + (b - a) * wR);
+            const float4 desired = QNormalize(QMul(r, QConj(PostQ(m_Skeleton, e))));
+            HumanSetGoalRotation(m_Human, desired, k, m_Local, m_Global, m_Scratch);
+            m_Chains.LocalWritten(e);
+            m_Chains.LocalWritten(m_Human.m_HumanBoneIndex[HumanGoalLimb(k).middleBone]);
+        }
+    }
+
+private:
+    int32_t Node(int bone) const { return BoneNode(m_Human, bone, m_Local, m_Global); }
+
+    // Between the eyes in the head's frame, or the head itself without both eyes.
+    float4 EyePoint() const
+    {
+        const xform& h = m_Global.m_X[uint32_t(m_Head)];
+        const SkeletonPose* defaults = m_Human.m_SkeletonPose.Get();
+        if (m_LeftEye < 0 || m_RightEye < 0 || defaults == nullptr || !NodeIn(*defaults, m_LeftEye) ||
+            !NodeIn(*defaults, m_RightEye))
+            return Xyz(h.t);
+        const float4 mid = (defaults->m_X[uint32_t(m_LeftEye)].t + defaults->m_X[uint32_t(m_RightEye)].t) * 0.5f;
+        return Xyz(h.t + QRotate(h.q, h.s * Xyz(mid)));
+    }
+
+    float4 HeadFrame() const { return AxesFrame(m_Skeleton, m_Global, m_Head); }
+
+    void Turn(int32_t n, const float4& from, const float4& frame, const float4& axis, float weight)
+    {
+        const float4 r = HumanLookAtRotation(m_Global.m_X[uint32_t(n)], from, frame, axis, m_Target, float4(weight));
+        m_Global.m_X[uint32_t(n)].q = QNormalize(QMul(r, m_Global.m_X[uint32_t(n)].q));
+        m_Chains.GlobalWritten(n);
+        SkeletonPoseChainGlobalToLocalRotation(m_Skeleton, m_Global, m_Local, n, n);
+        m_Chains.LocalWritten(n);
+    }
+
+    // The target moves inside the cone the head may turn through.
+    void ClampTargetToHeadCone()
+    {
+        const float4 P = EyePoint();
+        const float4 D = m_Target - P;
+        const float4 F = QRotate(HeadFrame(), float4(0, -Length4(D), 0, 0));
+        const float4 cr = Cross(F, D);
+        float4 q(cr.x, cr.y, cr.z, Dot3(F, D) + SafeSqrt(Dot(F, F) * Dot(D, D)));
+        // A target straight behind the look direction (or at the eyes) has no turn to clamp.
+        if (!(Dot(q, q) > 1e-12f * (Dot(F, F) * Dot(D, D)) && Dot(q, q) > 0.0f))
+            return;
+        q = QNormalize(q);
+        if (q.w < 0.0f)
+            q = -q;
+        const float c = FastCos((1.0f - m_Weight.x) * 180.0f * 0.017453292f * 0.5f);
+        if (c > q.w)
+        {
+            const float k = q.w / c;
+            q = float4(q.x * k, q.y * k, q.z * k, c + (1.0f - c) * (c - q.w) / c);
+        }
+        m_Target = P + QRotate(q, F);
+    }
+
+    void TurnBody()
+    {
+        const float4 bodyAxis(0, 1, 0, 0);
+        const float wS = m_Chest >= 0 ? 0.5f * m_Weight.y : m_Weight.y;
+        Turn(m_Spine, Xyz(m_Global.m_X[uint32_t(m_Head)].t), HeadFrame(), bodyAxis, wS);
+        if (m_Chest < 0)
+            return;
+        m_Chains.Chain(m_Head, m_Spine);
+        Turn(m_Chest, Xyz(m_Global.m_X[uint32_t(m_Head)].t), HeadFrame(), bodyAxis, m_Weight.y);
+    }
+
+    void TurnHead()
+    {
+        const float4 bodyAxis(0, 1, 0, 0);
+        m_Chains.Chain(m_Head, m_Spine);
+        if (m_Neck >= 0)
+            Turn(m_Neck, EyePoint(), HeadFrame(), bodyAxis, 0.5f * m_Weight.z);
+        for (int i = 0; i < 3; ++i)
+        {
+            Turn(m_Head, EyePoint(), HeadFrame(), bodyAxis, m_Weight.z * m_Weight.z);
+            m_Chains.Chain(m_Head, m_Head);
+        }
+    }
+
+    void TurnEyes()
+    {
+        const float4 eyeAxis(-1, 0, 0, 0);
+        for (const int32_t eye : {m_LeftEye, m_RightEye})
+        {
+            if (eye < 0)
+                continue;
+            m_Chains.Chain(eye, m_Spine);
+            Turn(eye, Xyz(m_Global.m_X[uint32_t(eye)].t), AxesFrame(m_Skeleton, m_Global, eye), eyeAxis, m_Weight.w);
+        }
+    }
+
+    // The limb stretched towards its goal as far as its stretch allows, then bent onto it.
+    void ReachGoal(int limb, int32_t top, int32_t middle, int32_t end, const HumanGoal& goal)
+    {
+        const float wT = goal.m_WeightT < 1.0f ? goal.m_WeightT : 1.0f;
+        m_Chains.Chain(end, m_Hips);
+        const float4 endT = Xyz(m_Global.m_X[uint32_t(end)].t);
+        const float4 S = endT + (Xyz(goal.m_X.t) - endT) * wT;
+        const float h = wT * (limb < 2 ? m_Human.m_LegStretch : m_Human.m_ArmStretch);
+        if (StretchLimb(top, middle, end, S, float4(h), m_Local, m_Global))
+        {
+            m_Chains.LocalWritten(middle);
+            m_Chains.LocalWritten(end);
+        }
+        m_Chains.Chain(end, top);
+        TwoBoneSolveWith(m_Chains, m_Skeleton, top, middle, end, goal.m_X.t, m_Local, m_Global, wT);
+    }
+
+    const Human& m_Human;
+    const Skeleton& m_Skeleton;
+    const HumanPose& m_Pose;
+    SkeletonPose& m_Local;
+    SkeletonPose& m_Global;
+    SkeletonPose& m_Scratch;
+    ChainGlobals m_Chains;
+    int32_t m_Hips, m_Spine, m_Chest, m_Neck, m_Head, m_LeftEye, m_RightEye;
+    float4 m_Weight;
+    float4 m_Target;
+};
+} // namespace
+
 void HumanIKSolve(const Human& human, const HumanPose& pose, SkeletonPose& local, SkeletonPose& global,
                   SkeletonPose& scratch, bool convertGlobals)
 {
     const Skeleton* skeleton = human.m_Skeleton.Get();
     if (skeleton == nullptr || skeleton->m_NodeCount == 0)
         return;
-    const Skeleton& sk = *skeleton;
-    auto node = [&](int bone) { return BoneNode(human, bone, local, global); };
-    // The solvers below write scratch apart from the globals; shared, nothing is kept.
-    ChainGlobals chains(sk, local, global, &scratch != &global);
-    const int32_t hips = node(kHips), spine = node(kSpine), chest = node(kChest), neck = node(kNeck),
-                  head = node(kHead), leftEye = node(kLeftEye), rightEye = node(kRightEye);
+    HumanIKPass pass(human, *skeleton, pose, local, global, scratch);
     if (convertGlobals)
-    {
-        // The pass reads the globals of these bones and of their parents only.
-        int32_t read[7 + 3 * 4] = {hips, spine, chest, neck, head, leftEye, rightEye};
-        int readCount = 7;
-        for (int i = 0; i < 4; ++i)
-        {
-            const HumanLimb& limb = HumanGoalLimb(i);
-            read[readCount++] = node(limb.topBone);
-            read[readCount++] = node(limb.middleBone);
-            read[readCount++] = node(limb.endBone);
-        }
-        chains.Convert(read, readCount);
-    }
-    const float4 W(Clamp(pose.m_LookAtWeight.x, 0.0f, 1.0f), Clamp(pose.m_LookAtWeight.y, 0.0f, 1.0f),
-                   Clamp(pose.m_LookAtWeight.z, 0.0f, 1.0f), Clamp(pose.m_LookAtWeight.w, 0.0f, 1.0f));
-    float4 T = Xyz(pose.m_LookAtPosition);
-    const float4 bodyAxis(0, 1, 0, 0);
-    const float4 eyeAxis(-1, 0, 0, 0);
-
-    const SkeletonPose* defaultPose = human.m_SkeletonPose.Get();
-    auto eyePoint = [&]() {
-        const xform& h = global.m_X[uint32_t(head)];
-        if (leftEye < 0 || rightEye < 0 || defaultPose == nullptr || !NodeIn(*defaultPose, leftEye) ||
-            !NodeIn(*defaultPose, rightEye))
-            return Xyz(h.t);
-        const float4 mid = (defaultPose->m_X[uint32_t(leftEye)].t + defaultPose->m_X[uint32_t(rightEye)].t) * 0.5f;
-        return Xyz(h.t + QRotate(h.q, h.s * Xyz(mid)));
-    };
-    auto turn = [&](int32_t n, const float4& P, const float4& R, const float4& axis, float weight) {
-        const float4 r = HumanLookAtRotation(global.m_X[uint32_t(n)], P, R, axis, T, float4(weight));
-        global.m_X[uint32_t(n)].q = QNormalize(QMul(r, global.m_X[uint32_t(n)].q));
-        chains.GlobalWritten(n);
-        SkeletonPoseChainGlobalToLocalRotation(sk, global, local, n, n);
-        chains.LocalWritten(n);
-    };
-
-    if (hips >= 0 && spine >= 0 && head >= 0 && IsFinite(T))
-    {
-        if (W.x > 0.0f)
-        {
-            const float4 P = eyePoint();
-            const float4 D = T - P;
-            const float4 F = QRotate(AxesFrame(sk, global, head), float4(0, -Length4(D), 0, 0));
-            const float4 cr = Cross(F, D);
-            float4 q(cr.x, cr.y, cr.z, Dot3(F, D) + SafeSqrt(Dot(F, F) * Dot(D, D)));
-            // A target straight behind the look direction (or at the eyes) has no turn to clamp.
-            if (Dot(q, q) > 1e-12f * (Dot(F, F) * Dot(D, D)) && Dot(q, q) > 0.0f)
-            {
-                q = QNormalize(q);
-                if (q.w < 0.0f)
-                    q = -q;
-                const float c = FastCos((1.0f - W.x) * 180.0f * 0.017453292f * 0.5f);
-                if (c > q.w)
-                {
-                    const float k = q.w / c;
-                    q = float4(q.x * k, q.y * k, q.z * k, c + (1.0f - c) * (c - q.w) / c);
-                }
-                T = P + QRotate(q, F);
-            }
-        }
-        if (W.y > 0.0f)
-        {
-            const float wS = chest >= 0 ? 0.5f * W.y : W.y;
-            turn(spine, Xyz(global.m_X[uint32_t(head)].t), AxesFrame(sk, global, head), bodyAxis, wS);
-            if (chest >= 0)
-            {
-                chains.Chain(head, spine);
-                turn(chest, Xyz(global.m_X[uint32_t(head)].t), AxesFrame(sk, global, head), bodyAxis, W.y);
-            }
-        }
-        if (W.z > 0.0f)
-        {
-            chains.Chain(head, spine);
-            if (neck >= 0)
-                turn(neck, eyePoint(), AxesFrame(sk, global, head), bodyAxis, 0.5f * W.z);
-            for (int i = 0; i < 3; ++i)
-            {
-                turn(head, eyePoint(), AxesFrame(sk, global, head), bodyAxis, W.z * W.z);
-                chains.Chain(head, head);
-            }
-        }
-        if (W.w > 0.0f)
-            for (const int32_t eye : {leftEye, rightEye})
-            {
-                if (eye < 0)
-                    continue;
-                chains.Chain(eye, spine);
-                turn(eye, Xyz(global.m_X[uint32_t(eye)].t), AxesFrame(sk, global, eye), eyeAxis, W.w);
-            }
-    }
-
-    for (int i = 0; i < 4; ++i)
-    {
-        const HumanLimb& limb = HumanGoalLimb(i);
-        const int32_t top = node(limb.topBone), middle = node(limb.middleBone), end = node(limb.endBone);
-        if (hips < 0 || top < 0 || middle < 0 || end < 0)
-            continue;
-        const HumanGoal& goal = pose.m_GoalArray[i];
-        if (goal.m_WeightT > 0.0f)
-        {
-            const float wT = goal.m_WeightT < 1.0f ? goal.m_WeightT : 1.0f;
-            chains.Chain(end, hips);
-            const float4 endT = Xyz(global.m_X[uint32_t(end)].t);
-            const float4 S = endT + (Xyz(goal.m_X.t) - endT) * wT;
-            const float h = wT * (i < 2 ? human.m_LegStretch : human.m_ArmStretch);
-            if (StretchLimb(top, middle, end, S, float4(h), local, global))
-            {
-                chains.LocalWritten(middle);
-                chains.LocalWritten(end);
-            }
-            chains.Chain(end, top);
-            TwoBoneSolveWith(chains, sk, top, middle, end, goal.m_X.t, local, global, wT);
-        }
-        if (goal.m_HintWeightT > 0.0f)
-        {
-            const float wH = goal.m_HintWeightT < 1.0f ? goal.m_HintWeightT : 1.0f;
-            chains.Chain(end, top);
-            TwoBoneHintSolveWith(chains, sk, top, middle, end, goal.m_HintT, local, global, wH, 0.05f);
-        }
-    }
-
-    for (int k = 0; k < 4; ++k)
-    {
-        const HumanGoal& goal = pose.m_GoalArray[k];
-        const int32_t e = node(HumanGoalLimb(k).endBone);
-        if (!(goal.m_WeightR > 0.0f) || e < 0 || hips < 0)
-            continue;
-        const float wR = goal.m_WeightR < 1.0f ? goal.m_WeightR : 1.0f;
-        chains.Chain(e, hips);
-        const float4 a = AxesFrame(sk, global, e);
-        const float4 b = QAlign(a, goal.m_X.q);
-        const float4 r = QNormalize(a + (b - a) * wR);
-        const float4 desired = QNormalize(QMul(r, QConj(PostQ(sk, e))));
-        HumanSetGoalRotation(human, desired, k, local, global, scratch);
-        chains.LocalWritten(e);
-        chains.LocalWritten(human.m_HumanBoneIndex[HumanGoalLimb(k).middleBone]);
-    }
+        pass.ConvertReadGlobals();
+    pass.LookAt();
+    pass.LimbPositions();
+    pass.LimbRotations();
 }
 } // namespace movarin
