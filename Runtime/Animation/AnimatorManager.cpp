@@ -102,6 +102,12 @@ struct ImmediateDestroyGuard
     ~ImmediateDestroyGuard() { SetImmediateDestroyDisallowed(previous); }
 };
 
+void RunJobEntry(void* entries, uint32_t index)
+{
+    const JobListEntry& entry = static_cast<const JobListEntry*>(entries)[index];
+    entry.function(entry.userData);
+}
+
 // One job group over the animators, waited for before anything else runs.
 void RunJobs(JobListEntry* jobs, const dynamic_array<Animator*>& animators, JobFunc function, bool humanOnly = false)
 {
@@ -111,8 +117,10 @@ void RunJobs(JobListEntry* jobs, const dynamic_array<Animator*>& animators, JobF
             jobs[count++] = JobListEntry{function, animator};
     if (count == 0)
         return;
+    // Claimed a few at a time: a thread descheduled while it holds a fixed share of the animators
+    // would hold up the whole group.
     JobGroupRef group;
-    ScheduleJobList(group, jobs, count, JobGroupRef());
+    ScheduleJobForEach(group, &RunJobEntry, jobs, count, nullptr);
     WaitForJobGroup(group);
 }
 } // namespace
