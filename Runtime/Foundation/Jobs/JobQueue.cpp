@@ -323,6 +323,12 @@ void JobQueue::PushReady(JobInfo* first, JobInfo* last, int32_t count)
 
 void* JobQueue::WorkerEntry(void* queue)
 {
+#if defined(__linux__)
+    // A woken worker must not take the processor from the thread that scheduled the work, or the
+    // two run in turns on one processor: as a batch thread it waits for a free one instead.
+    sched_param parameters{};
+    sched_setscheduler(0, SCHED_BATCH, &parameters);
+#endif
     ((JobQueue*)queue)->WorkerLoop();
     return nullptr;
 }
