@@ -146,164 +146,205 @@ bool GUIManager::GetShowingDialog(GUIReceiver& out)
     return true;
 }
 
+// What one event's dispatch carries from step to step.
+struct GUIManager::Dispatch
+{
+    GUIState& state;
+    GUIEvent& event;
+    const GUIWindowHooks& windows;
+    std::vector<GUIReceiver> receivers;
+    std::vector<size_t> layoutReceivers;
+    // The event's own type, as it came.
+    int32_t type = 0;
+    bool modal = false;
+    bool used = false;
+};
+
 void GUIManager::DoGUIEvent(GUIEvent& incoming, bool processingInput)
 {
     MakeMasterEventCurrent();
     GUIState& state = GetGUIState();
     GUIEvent& event = state.GetCurrentEvent();
     event = incoming;
-    state.keyboardControl = m_KeyboardControl;
-    state.hasKeyboardFocus = m_HasKeyboardFocus;
-    state.windows = m_Windows;
-    m_Windows = nullptr;
-    const GUIWindowHooks& windows = GetGUIWindowHooks();
-    auto takeBack = [&] {
-        m_KeyboardControl = state.keyboardControl;
-        m_HasKeyboardFocus = state.hasKeyboardFocus;
-        m_Windows = state.windows;
-        state.windows = nullptr;
-        if (m_Windows && windows.releaseHandles)
-            windows.releaseHandles(m_Windows);
-    };
-
-    // A dialog that is up takes the event alone, through the layout pass.
-    std::vector<GUIReceiver> receivers;
-    GUIReceiver dialog;
-    if (GetShowingDialog(dialog))
+    LendState(state);
+    Dispatch d{state, event, GetGUIWindowHooks()};
+    if (!GatherReceivers(d.receivers))
     {
-        dialog.usesLayout = true;
-        receivers.push_back(dialog);
-    }
-    else
-        CollectReceivers(receivers);
-    if (receivers.empty())
-    {
-        takeBack();
+        TakeBackState(state);
         m_MouseUsed = false;
         return;
     }
     if (GetGUIScreenHooks().isCursorLocked && GetGUIScreenHooks().isCursorLocked())
         event.mousePosition = Vector2f(-10000.0f, -10000.0f);
-    const int32_t type = int32_t(event.type);
+    d.type = int32_t(event.type);
     int tabDirection = 0;
-    if (type == kGUIKeyDown && (event.character == 9 || event.character == 25))
+    if (d.type == kGUIKeyDown && (event.character == 9 || event.character == 25))
         tabDirection = (event.modifiers & 1) ? -1 : 1;
 
-    // Behaviours without automatic layout take the plain event at once.
-    std::vector<size_t> layoutReceivers;
-    bool used = false;
-    for (size_t i = 0; i < receivers.size(); ++i)
-    {
-        if (receivers[i].usesLayout)
-            layoutReceivers.push_back(i);
-        else if (!used)
-            used = CallReceiver(receivers[i], 0);
-    }
-
-    const bool modal = windows.hasModalWindow && windows.hasModalWindow(state.windows);
-    m_Sorted.clear();
-    if (!layoutReceivers.empty())
-    {
-        const int32_t saved = int32_t(event.type);
-        event.type = kGUILayout;
-        if (windows.preDispatch)
-            windows.preDispatch(state, true, modal);
-        for (size_t i : layoutReceivers)
-        {
-            CallReceiver(receivers[i], 1);
-            m_Sorted.push_back({state.depth, i});
-        }
-        if (windows.postDispatch)
-        {
-            GUIClip::BeginOnGUI(event);
-            windows.postDispatch(state, modal);
-            GUIClip::EndOnGUI(event);
-        }
-        std::stable_sort(m_Sorted.begin(), m_Sorted.end(),
-                         [](const SortedEntry& a, const SortedEntry& b) { return a.depth < b.depth; });
-        event.type = saved;
-    }
-
+    CallPlainReceivers(d);
+    d.modal = d.windows.hasModalWindow && d.windows.hasModalWindow(state.windows);
+    RunLayoutPass(d);
     if (processingInput)
-    {
-        state.mouseUsed = m_MouseUsed;
-        if (!used && !m_Sorted.empty())
-        {
-            // The windows take their turn before the first receiver at depth 1 or more (the
-            // first of all with a modal window), else before the last.
-            size_t windowTurn = m_Sorted.size() - 1;
-            for (size_t k = 0; k < m_Sorted.size(); ++k)
-                if (modal || m_Sorted[k].depth >= 1)
-                {
-                    windowTurn = k;
-                    break;
-                }
-            // The type stays as it is between receivers: a modal window turns it into Ignore.
-            for (size_t k = 0; k < m_Sorted.size() && !used; ++k)
-            {
-                if (k == windowTurn && windows.preDispatch)
-                    windows.preDispatch(state, true, modal);
-                used = event.type == kGUIUsed || CallReceiver(receivers[m_Sorted[k].receiver], 1);
-                if (k == windowTurn && windows.postDispatch)
-                    windows.postDispatch(state, modal);
-            }
-        }
-        if (type == kGUIMouseDown && !used)
-            state.keyboardControl = 0;
-        if ((type == kGUIMouseDown || type == kGUIMouseUp) && used)
-            state.mouseUsed = 1;
-    }
+        DispatchInput(d);
     else
-    {
-        state.mouseUsed = 0;
-        m_MouseUsed = false;
-        if (windows.preDispatch)
-            windows.preDispatch(state, false, modal);
-        // The windows are repainted right after the receiver whose front neighbour is below
-        // depth 1, or after the front-most receiver.
-        size_t windowsAfter = 0;
-        for (size_t k = m_Sorted.size(); k-- > 1;)
-            if (m_Sorted[k - 1].depth < 1)
-            {
-                windowsAfter = k;
-                break;
-            }
-        for (size_t k = m_Sorted.size(); k-- > 0;)
-        {
-            event.type = type;
-            CallReceiver(receivers[m_Sorted[k].receiver], 1);
-            if (k == windowsAfter && windows.postDispatch)
-            {
-                event.type = type;
-                GUIClip::BeginOnGUI(event);
-                windows.postDispatch(state, modal);
-                GUIClip::EndOnGUI(event);
-            }
-        }
-        if (modal && windows.repaintModal)
-        {
-            GUIClip::BeginOnGUI(event);
-            windows.repaintModal(state);
-            GUIClip::EndOnGUI(event);
-        }
-    }
-    if (used)
+        DispatchRepaint(d);
+    if (d.used)
         event.type = kGUIUsed;
+    if (tabDirection != 0 && !d.used && !m_Sorted.empty())
+        CycleKeyboardFocus(d, tabDirection > 0);
 
-    if (tabDirection != 0 && !used && !m_Sorted.empty())
-    {
-        std::vector<BehaviourGUIState*> candidates;
-        if (BehaviourGUIState* window = windows.focusedWindowState ? windows.focusedWindowState(state.windows) : nullptr)
-            candidates.push_back(window);
-        else
-            for (const SortedEntry& entry : m_Sorted)
-                candidates.push_back(receivers[entry.receiver].state);
-        state.keyboardControl = FindNextKeyboardControl(candidates, state.keyboardControl, tabDirection > 0);
-    }
-
-    takeBack();
+    TakeBackState(state);
     m_MouseUsed = state.mouseUsed != 0;
     incoming.type = event.type;
+}
+
+void GUIManager::LendState(GUIState& state)
+{
+    state.keyboardControl = m_KeyboardControl;
+    state.hasKeyboardFocus = m_HasKeyboardFocus;
+    state.windows = m_Windows;
+    m_Windows = nullptr;
+}
+
+void GUIManager::TakeBackState(GUIState& state)
+{
+    m_KeyboardControl = state.keyboardControl;
+    m_HasKeyboardFocus = state.hasKeyboardFocus;
+    m_Windows = state.windows;
+    state.windows = nullptr;
+    const GUIWindowHooks& windows = GetGUIWindowHooks();
+    if (m_Windows && windows.releaseHandles)
+        windows.releaseHandles(m_Windows);
+}
+
+bool GUIManager::GatherReceivers(std::vector<GUIReceiver>& receivers)
+{
+    // A dialog that is up takes the event alone, through the layout pass.
+    GUIReceiver dialog;
+    if (GetShowingDialog(dialog))
+    {
+        dialog.usesLayout = true;
+        receivers.assign(1, dialog);
+    }
+    else
+        CollectReceivers(receivers);
+    return !receivers.empty();
+}
+
+void GUIManager::CallPlainReceivers(Dispatch& d)
+{
+    // Behaviours without automatic layout take the plain event at once.
+    for (size_t i = 0; i < d.receivers.size(); ++i)
+    {
+        if (d.receivers[i].usesLayout)
+            d.layoutReceivers.push_back(i);
+        else if (!d.used)
+            d.used = CallReceiver(d.receivers[i], 0);
+    }
+}
+
+void GUIManager::RunLayoutPass(Dispatch& d)
+{
+    m_Sorted.clear();
+    if (d.layoutReceivers.empty())
+        return;
+    // A plain receiver may have used the event already: its type then is what comes back.
+    const int32_t saved = d.event.type;
+    d.event.type = kGUILayout;
+    if (d.windows.preDispatch)
+        d.windows.preDispatch(d.state, true, d.modal);
+    for (size_t i : d.layoutReceivers)
+    {
+        CallReceiver(d.receivers[i], 1);
+        m_Sorted.push_back({d.state.depth, i});
+    }
+    if (d.windows.postDispatch)
+    {
+        GUIClip::BeginOnGUI(d.event);
+        d.windows.postDispatch(d.state, d.modal);
+        GUIClip::EndOnGUI(d.event);
+    }
+    std::stable_sort(m_Sorted.begin(), m_Sorted.end(),
+                     [](const SortedEntry& a, const SortedEntry& b) { return a.depth < b.depth; });
+    d.event.type = saved;
+}
+
+void GUIManager::DispatchInput(Dispatch& d)
+{
+    GUIState& state = d.state;
+    state.mouseUsed = m_MouseUsed;
+    if (!d.used && !m_Sorted.empty())
+    {
+        // The windows take their turn before the first receiver at depth 1 or more (the
+        // first of all with a modal window), else before the last.
+        size_t windowTurn = m_Sorted.size() - 1;
+        for (size_t k = 0; k < m_Sorted.size(); ++k)
+            if (d.modal || m_Sorted[k].depth >= 1)
+            {
+                windowTurn = k;
+                break;
+            }
+        // The type stays as it is between receivers: a modal window turns it into Ignore.
+        for (size_t k = 0; k < m_Sorted.size() && !d.used; ++k)
+        {
+            if (k == windowTurn && d.windows.preDispatch)
+                d.windows.preDispatch(state, true, d.modal);
+            d.used = d.event.type == kGUIUsed || CallReceiver(d.receivers[m_Sorted[k].receiver], 1);
+            if (k == windowTurn && d.windows.postDispatch)
+                d.windows.postDispatch(state, d.modal);
+        }
+    }
+    if (d.type == kGUIMouseDown && !d.used)
+        state.keyboardControl = 0;
+    if ((d.type == kGUIMouseDown || d.type == kGUIMouseUp) && d.used)
+        state.mouseUsed = 1;
+}
+
+void GUIManager::DispatchRepaint(Dispatch& d)
+{
+    d.state.mouseUsed = 0;
+    m_MouseUsed = false;
+    if (d.windows.preDispatch)
+        d.windows.preDispatch(d.state, false, d.modal);
+    // The windows are repainted right after the receiver whose front neighbour is below
+    // depth 1, or after the front-most receiver.
+    size_t windowsAfter = 0;
+    for (size_t k = m_Sorted.size(); k-- > 1;)
+        if (m_Sorted[k - 1].depth < 1)
+        {
+            windowsAfter = k;
+            break;
+        }
+    for (size_t k = m_Sorted.size(); k-- > 0;)
+    {
+        d.event.type = d.type;
+        CallReceiver(d.receivers[m_Sorted[k].receiver], 1);
+        if (k == windowsAfter && d.windows.postDispatch)
+        {
+            d.event.type = d.type;
+            GUIClip::BeginOnGUI(d.event);
+            d.windows.postDispatch(d.state, d.modal);
+            GUIClip::EndOnGUI(d.event);
+        }
+    }
+    if (d.modal && d.windows.repaintModal)
+    {
+        GUIClip::BeginOnGUI(d.event);
+        d.windows.repaintModal(d.state);
+        GUIClip::EndOnGUI(d.event);
+    }
+}
+
+void GUIManager::CycleKeyboardFocus(Dispatch& d, bool forward)
+{
+    std::vector<BehaviourGUIState*> candidates;
+    if (BehaviourGUIState* window =
+            d.windows.focusedWindowState ? d.windows.focusedWindowState(d.state.windows) : nullptr)
+        candidates.push_back(window);
+    else
+        for (const SortedEntry& entry : m_Sorted)
+            candidates.push_back(d.receivers[entry.receiver].state);
+    d.state.keyboardControl = FindNextKeyboardControl(candidates, d.state.keyboardControl, forward);
 }
 
 int32_t FindNextKeyboardControl(const std::vector<BehaviourGUIState*>& candidates, int32_t keyboardControl,

@@ -76,8 +76,20 @@ private:
         int32_t depth;
         size_t receiver;
     };
+    struct Dispatch;
     void CollectReceivers(std::vector<GUIReceiver>& out);
     bool GetShowingDialog(GUIReceiver& out);
+    // One event's dispatch, step by step: the state lent to the GUI and taken back, the
+    // receivers, the plain receivers' turn, the layout pass, the event or the repaint in depth
+    // order, and the tab key's focus cycling.
+    void LendState(GUIState& state);
+    void TakeBackState(GUIState& state);
+    bool GatherReceivers(std::vector<GUIReceiver>& receivers);
+    void CallPlainReceivers(Dispatch& d);
+    void RunLayoutPass(Dispatch& d);
+    void DispatchInput(Dispatch& d);
+    void DispatchRepaint(Dispatch& d);
+    void CycleKeyboardFocus(Dispatch& d, bool forward);
 
     bool m_MouseUsed = false;
     GUIEvent m_LastEvent;
@@ -87,7 +99,6 @@ private:
     std::vector<GUIReceiver>* m_TestReceivers = nullptr;
     GUIReceiver* m_TestDialog = nullptr;
     std::unordered_map<int32_t, BehaviourGUIState> m_BehaviourStates;
-    std::vector<GUIReceiver> m_Receivers;
     std::vector<SortedEntry> m_Sorted;
 };
 
