@@ -1,5 +1,6 @@
 #include "Runtime/IMGUI/DrawGUITexture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/ObjectCore/Object.h"
@@ -109,6 +110,16 @@ void WriteNineSliceIndices(uint16_t* indices)
         }
 }
 
+const uint16_t* GetNineSliceIndices()
+{
+    static const struct Table
+    {
+        uint16_t indices[54];
+        Table() { WriteNineSliceIndices(indices); }
+    } s_Table;
+    return s_Table.indices;
+}
+
 void WriteNineSliceVertices(GUIVertex* out, const float xs[4], const float us[4], const float ys[4],
                             const float vs[4], ColorRGBA32 color)
 {
@@ -126,6 +137,68 @@ GUIVertex* BeginGUIChunk(int vertexCount, int indexCount, uint16_t** indices)
                                &vertices, indices))
         return nullptr;
     return static_cast<GUIVertex*>(vertices);
+}
+
+void GUIPassRun::AddNineSlice(const GUIVertex (&vertices)[16], Velto::Material& material, const Key& key)
+{
+    if (m_Material && !(key == m_Key))
+        End();
+    if (!m_Material)
+    {
+        if (Velto::Material::GetPassCount(material.GetShader()) != 1)
+        {
+            uint16_t* indices = nullptr;
+            if (GUIVertex* out = BeginGUIChunk(16, 54, &indices))
+            {
+                std::copy(vertices, vertices + 16, out);
+                std::copy(GetNineSliceIndices(), GetNineSliceIndices() + 54, indices);
+                DrawGUIChunk(16, 54, material);
+            }
+            return;
+        }
+        m_Material = &material;
+        m_Key = key;
+    }
+    m_Waiting[m_WaitingCount++] = vertices;
+    if (m_WaitingCount == kGridsPerChunk)
+        DrawWaiting();
+}
+
+void GUIPassRun::DrawWaiting()
+{
+    const int grids = m_WaitingCount;
+    m_WaitingCount = 0;
+    uint16_t* indices = nullptr;
+    GUIVertex* out = BeginGUIChunk(16 * grids, 54 * grids, &indices);
+    if (!out)
+        return;
+    const uint16_t* grid = GetNineSliceIndices();
+    for (int k = 0; k < grids; ++k, out += 16, indices += 54)
+    {
+        std::copy(m_Waiting[k], m_Waiting[k] + 16, out);
+        for (int i = 0; i < 54; ++i)
+            indices[i] = uint16_t(grid[i] + 16 * k);
+    }
+    DynamicVBO& vbo = *GetDynamicVBO(*GetUncheckedGfxDevice());
+    vbo.ReleaseChunk(uint32_t(16 * grids), uint32_t(54 * grids));
+    if (!m_Bindings)
+    {
+        m_Bindings = m_Material->SetPassOfOwnShader(m_Material->GetShader(), 0, GetGlobalShaderState());
+        if (!m_Bindings)
+            return;
+        MeshVertexFormat* format = VertexFormatHandle::Get(kGUIVertexChannels);
+        m_Declaration = format ? format->GetVertexDeclaration(m_Bindings->sourceMask, nullptr) : nullptr;
+    }
+    vbo.DrawChunk(*m_Bindings, m_Declaration);
+}
+
+void GUIPassRun::End()
+{
+    if (m_WaitingCount > 0)
+        DrawWaiting();
+    m_Material = nullptr;
+    m_Bindings = nullptr;
+    m_Declaration = nullptr;
 }
 
 void DrawGUIChunk(int vertexCount, int indexCount, Velto::Material& material)

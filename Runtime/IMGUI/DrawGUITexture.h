@@ -11,6 +11,8 @@
 
 class Texture;
 class Shader;
+struct ShaderChannelBindings;
+class VertexDeclaration;
 namespace Velto
 {
 class Material;
@@ -50,6 +52,7 @@ Vector2f GetGUITextureScale(const Texture& texture, int width, int height, int m
 
 // The 54 indices of a 4 x 4 vertex grid, nine cells with rows outer.
 void WriteNineSliceIndices(uint16_t* indices);
+const uint16_t* GetNineSliceIndices();
 // A 4 x 4 grid, row by row: columns xs with us, rows ys with vs, z 0, one colour.
 void WriteNineSliceVertices(GUIVertex* out, const float xs[4], const float us[4], const float ys[4],
                             const float vs[4], ColorRGBA32 color);
@@ -58,3 +61,48 @@ void WriteNineSliceVertices(GUIVertex* out, const float xs[4], const float us[4]
 // its buffer gives none), Draw releases it and draws it once per pass of the material.
 GUIVertex* BeginGUIChunk(int vertexCount, int indexCount, uint16_t** indices);
 void DrawGUIChunk(int vertexCount, int indexCount, Velto::Material& material);
+
+// Nine-slice grids drawn one after another with one material pass: while each next grid's material
+// agrees with the first on what the pass reads (the same key), the pass is applied once and the
+// grids go to the device together, a chunk of up to kGridsPerChunk at a time. A grid waits in
+// the run until its chunk is drawn, so its vertices must not change before then; End draws what
+// waits, and whatever else draws or sets device state must end the run first.
+class GUIPassRun
+{
+public:
+    // What a single-pass material of the GUI-texture shader hands its pass: the shader, the main
+    // texture and its scale (no offset), and nothing else.
+    struct Key
+    {
+        const Shader* shader = nullptr;
+        int32_t texture = 0;
+        Vector2f scale{0.0f, 0.0f};
+        bool operator==(const Key& other) const
+        {
+            return shader == other.shader && texture == other.texture && scale.x == other.scale.x &&
+                   scale.y == other.scale.y;
+        }
+    };
+    // Small enough that a chunk is still in the cache while it is written and copied.
+    static constexpr int kGridsPerChunk = 64;
+
+    GUIPassRun() = default;
+    GUIPassRun(const GUIPassRun&) = delete;
+    GUIPassRun& operator=(const GUIPassRun&) = delete;
+    ~GUIPassRun() { End(); }
+
+    // A 4 x 4 grid with the nine-slice's indices; a material of more than one pass draws at once.
+    void AddNineSlice(const GUIVertex (&vertices)[16], Velto::Material& material, const Key& key);
+    void End();
+
+private:
+    void DrawWaiting();
+
+    const GUIVertex* m_Waiting[kGridsPerChunk] = {};
+    int m_WaitingCount = 0;
+    Velto::Material* m_Material = nullptr;
+    Key m_Key;
+    // The pass applied for the key, kept until the key changes or the run ends.
+    const ShaderChannelBindings* m_Bindings = nullptr;
+    VertexDeclaration* m_Declaration = nullptr;
+};

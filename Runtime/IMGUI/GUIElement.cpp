@@ -1,11 +1,19 @@
 #include "Runtime/IMGUI/GUIElement.h"
 
+#include "Runtime/IMGUI/DrawGUITexture.h"
+
 VELTO_IMPLEMENT_ABSTRACT_CLASS(GUIElement)
 
 bool GUIElement::HitTest(float x, float y, const Rectf& cameraRect)
 {
     const Rectf r = GetScreenRect(cameraRect);
     return r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height;
+}
+
+void GUIElement::RenderGUIElementInRun(const Rectf& cameraRect, GUIPassRun& run)
+{
+    run.End();
+    RenderGUIElement(cameraRect);
 }
 
 void GUIElement::AddToManager()
@@ -20,6 +28,8 @@ void GUIElement::RemoveFromManager()
 
 void GUIElementRegistry::ApplyPending()
 {
+    if (!m_Pending.empty())
+        ++m_Version;
     for (const Change& change : m_Pending)
     {
         if (change.add)
@@ -32,6 +42,7 @@ void GUIElementRegistry::ApplyPending()
 
 void GUIElementRegistry::Clear()
 {
+    ++m_Version;
     m_Elements.clear();
     m_Pending.clear();
 }

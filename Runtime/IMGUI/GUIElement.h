@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Foundation/Math/Rect.h"
 
+class GUIPassRun;
+
 class GUIElement : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(GUIElement, 133, Behaviour)
@@ -19,6 +21,9 @@ public:
     // Draws the element for a camera whose pixel rectangle is given; the caller has loaded the
     // pixel matrix of that rectangle's size (the layer does it once for all its elements).
     virtual void RenderGUIElement(const Rectf& cameraRect) = 0;
+    // The same inside a layer's run of elements: one that draws with the run's pass may keep it,
+    // any other ends the run first (the default).
+    virtual void RenderGUIElementInRun(const Rectf& cameraRect, GUIPassRun& run);
     // The element's rectangle in pixels relative to the camera's pixel rectangle.
     virtual Rectf GetScreenRect(const Rectf& cameraRect) = 0;
     // Left and bottom edges inside, right and top edges outside.
@@ -36,6 +41,8 @@ public:
     void QueueRemove(int32_t instanceID) { m_Pending.push_back({false, instanceID}); }
     void ApplyPending();
     const std::set<int32_t>& GetElements() const { return m_Elements; }
+    // Changes whenever the set of elements does.
+    uint32_t GetVersion() const { return m_Version; }
     size_t GetPendingCount() const { return m_Pending.size(); }
     void Clear();
 
@@ -47,6 +54,7 @@ private:
     };
     std::set<int32_t> m_Elements;
     std::vector<Change> m_Pending;
+    uint32_t m_Version = 0;
 };
 
 GUIElementRegistry& GetGUIElementRegistry();

@@ -61,6 +61,52 @@ void GUILayer::CleanupClass()
     GUIManager::Destroy();
 }
 
+namespace
+{
+// The registry's elements by local depth, ties in registry order, as the last render sorted them.
+struct DepthEntry
+{
+    float depth;
+    int32_t id;
+    GUIElement* element;
+};
+std::vector<DepthEntry> s_ByDepth;
+uint32_t s_ByDepthVersion = ~0u;
+
+// Looks every element up again and reads its depth; true when the kept order is still the one a
+// stable sort of the registry by depth gives (an equal set, depths not decreasing, ties in
+// registry order).
+bool RefreshKeptOrder(const GUIElementRegistry& registry)
+{
+    if (registry.GetVersion() != s_ByDepthVersion || s_ByDepth.size() != registry.GetElements().size())
+        return false;
+    const DepthEntry* previous = nullptr;
+    for (DepthEntry& entry : s_ByDepth)
+    {
+        entry.element = PPtr<GUIElement>(entry.id).Get();
+        if (!entry.element)
+            continue;
+        entry.depth = LocalDepth(*entry.element);
+        if (previous && !(previous->depth < entry.depth || (previous->depth == entry.depth && previous->id < entry.id)))
+            return false;
+        previous = &entry;
+    }
+    return true;
+}
+
+void SortByDepth(const GUIElementRegistry& registry)
+{
+    s_ByDepth.clear();
+    for (int32_t id : registry.GetElements())
+        if (GUIElement* element = PPtr<GUIElement>(id).Get())
+            s_ByDepth.push_back({LocalDepth(*element), id, element});
+    std::stable_sort(s_ByDepth.begin(), s_ByDepth.end(),
+                     [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
+    // Missing elements are left out, so the list no longer stands for the whole set.
+    s_ByDepthVersion = s_ByDepth.size() == registry.GetElements().size() ? registry.GetVersion() : ~0u;
+}
+} // namespace
+
 void GUILayer::Render()
 {
     GUIElementRegistry& registry = GetGUIElementRegistry();
@@ -72,13 +118,10 @@ void GUILayer::Render()
     if (!camera || !device)
         return;
 
-    static std::vector<std::pair<float, GUIElement*>> s_Sorted;
-    s_Sorted.clear();
-    for (int32_t id : registry.GetElements())
-        if (GUIElement* element = PPtr<GUIElement>(id).Get())
-            s_Sorted.push_back({LocalDepth(*element), element});
-    std::stable_sort(s_Sorted.begin(), s_Sorted.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Elements mostly keep their depths from frame to frame: the last order is checked, and
+    // sorted again only when it no longer holds.
+    if (!RefreshKeptOrder(registry))
+        SortByDepth(registry);
 
     const uint32_t cullingMask = camera->GetCullingMask();
     const Rectf cameraRect = camera->GetPixelRect();
@@ -86,9 +129,12 @@ void GUILayer::Render()
     device->SetSRGBWrite(false);
     SavedDeviceMatrices saved(*device);
     LoadPixelMatrix(Rectf(0.0f, 0.0f, cameraRect.width, cameraRect.height), *device, true, false);
-    for (const auto& entry : s_Sorted)
-        if (SeenBy(*entry.second, cullingMask))
-            entry.second->RenderGUIElement(cameraRect);
+    // Neighbours that agree on their material's pass draw as one chunk with it set once.
+    static GUIPassRun s_Run;
+    for (const DepthEntry& entry : s_ByDepth)
+        if (entry.element && SeenBy(*entry.element, cullingMask))
+            entry.element->RenderGUIElementInRun(cameraRect, s_Run);
+    s_Run.End();
     device->SetSRGBWrite(sRGBWrite);
 }
 

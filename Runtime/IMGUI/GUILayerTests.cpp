@@ -111,16 +111,75 @@ TEST_F(GUILayerTest, DeeperElementsDrawLastAndTheMaskDecides)
     front.SetTexture(&tex);
     back.SetTexture(&tex);
     m_Layer->Render();
-    EXPECT_EQ(ChunksDrawn(), 2);
-    EXPECT_EQ(Vertices()[15].x, 7.0f);
+    // One texture: the two grids share a chunk, the deeper one's after the other's.
+    EXPECT_EQ(ChunksDrawn(), 1);
+    ASSERT_EQ(Vertices().size(), 32u);
+    EXPECT_EQ(Vertices()[15].x, 3.0f);
+    EXPECT_EQ(Vertices()[31].x, 7.0f);
+    EXPECT_EQ(m_Device.GetRecordingVBO()->indices[54], 16);
 
     // The element on a layer the camera leaves out is not drawn; layer 2 is drawn when seen.
     front.GetGameObject().SetLayer(3);
     back.GetGameObject().SetLayer(2);
     m_Camera->SetCullingMask(~(1u << 3));
     m_Layer->Render();
-    EXPECT_EQ(ChunksDrawn(), 3);
+    EXPECT_EQ(ChunksDrawn(), 2);
+    ASSERT_EQ(Vertices().size(), 16u);
     EXPECT_EQ(Vertices()[15].x, 3.0f);
+}
+
+TEST_F(GUILayerTest, NeighboursOfOneTextureShareTheirPassAndChunks)
+{
+    Texture2D& a = MakeTexture(8, 8);
+    Texture2D& b = MakeTexture(16, 16);
+    struct Case
+    {
+        const char* what;
+        std::vector<Texture2D*> textures;
+        int chunks, passes;
+    } cases[] = {
+        {"one texture", {&a, &a, &a}, 1, 1},
+        {"a texture between", {&a, &b, &a}, 3, 3},
+        {"past a chunk's grids", std::vector<Texture2D*>(GUIPassRun::kGridsPerChunk + 6, &a), 2, 1},
+    };
+    for (const Case& c : cases)
+    {
+        for (size_t i = 0; i < c.textures.size(); ++i)
+            Element(Vector3f(0, 0, float(i)), Vector3f(0, 0, 1), Rectf(float(i), 0, 4, 4)).SetTexture(c.textures[i]);
+        const int chunksBefore = ChunksDrawn();
+        m_Device.calls.clear();
+        m_Layer->Render();
+        EXPECT_EQ(ChunksDrawn() - chunksBefore, c.chunks) << c.what;
+        EXPECT_EQ(m_Device.CountCalls("SetBlendState"), c.passes) << c.what;
+        // The last chunk ends with the last element's grid.
+        const std::vector<GUIVertex> v = Vertices();
+        ASSERT_FALSE(v.empty());
+        EXPECT_EQ(v.back().x, float(c.textures.size() - 1) + 4.0f) << c.what;
+        for (GameObject* go : m_Objects)
+            if (go->QueryComponent<GUITexture>())
+                go->Deactivate(kNormalDeactivate);
+    }
+}
+
+TEST_F(GUILayerTest, AMovedElementIsWrittenAgainAndTheOrderFollowsDepth)
+{
+    Texture2D& tex = MakeTexture(8, 8);
+    GUITexture& first = Element(Vector3f(0, 0, 1), Vector3f(0, 0, 1), Rectf(0, 0, 5, 5));
+    GUITexture& second = Element(Vector3f(0, 0, 2), Vector3f(0, 0, 1), Rectf(0, 0, 9, 9));
+    first.SetTexture(&tex);
+    second.SetTexture(&tex);
+    m_Layer->Render();
+    EXPECT_EQ(Vertices()[31].x, 9.0f);
+    // Moved in front, moved across and tinted: the next frame draws what changed.
+    first.GetGameObject().GetTransform().SetPosition(Vector3f(0.01f, 0, 3));
+    first.SetColor(ColorRGBA(1, 0, 0, 1));
+    m_Layer->Render();
+    const std::vector<GUIVertex> v = Vertices();
+    ASSERT_EQ(v.size(), 32u);
+    EXPECT_EQ(v[15].x, 9.0f);
+    EXPECT_EQ(v[16].x, 10.0f);
+    EXPECT_EQ(v[31].x, 15.0f);
+    EXPECT_EQ(v[31].color, Color32(255, 0, 0, 255));
 }
 
 TEST_F(GUILayerTest, HitTestFindsTheTopElement)

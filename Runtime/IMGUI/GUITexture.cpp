@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/GUITexture.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -156,9 +157,13 @@ void GUITexture::UpdateMaterial()
     ReleaseMaterial();
     m_Material = Velto::Material::CreateMaterial(shader, kElementMaterialHideFlags);
     static const FastPropertyName kMainTex("_MainTex");
+    const Vector2f scale = GetGUITextureScale(*texture, m_CachedWidth, m_CachedHeight, m_CachedMipLimit);
     m_Material->SetTexture(kMainTex, texture->GetInstanceID());
-    m_Material->SetTextureScale(kMainTex, GetGUITextureScale(*texture, m_CachedWidth, m_CachedHeight, m_CachedMipLimit));
+    m_Material->SetTextureScale(kMainTex, scale);
     m_Material->SetTextureOffset(kMainTex, Vector2f(0.0f, 0.0f));
+    m_PassKey.shader = shader;
+    m_PassKey.texture = texture->GetInstanceID();
+    m_PassKey.scale = scale;
 }
 
 Rectf GUITexture::GetScreenRect(const Rectf& cameraRect)
@@ -166,8 +171,11 @@ Rectf GUITexture::GetScreenRect(const Rectf& cameraRect)
     const Transform* transform = GetGameObjectPtr() ? GetGameObject().FindTransform() : nullptr;
     if (!transform)
         return Rectf(0.0f, 0.0f, 0.0f, 0.0f);
-    const Vector3f p = transform->GetPosition(), s = transform->GetWorldScaleLossy();
-    const float w = cameraRect.width, h = cameraRect.height;
+    return ScreenRectOf(transform->GetPosition(), transform->GetWorldScaleLossy(), cameraRect.width, cameraRect.height);
+}
+
+Rectf GUITexture::ScreenRectOf(const Vector3f& p, const Vector3f& s, float w, float h) const
+{
     const Rectf& i = m_PixelInset;
     const float x = i.x + w * (p.x - s.x * 0.5f);
     const float y = i.y + h * (p.y - s.y * 0.5f);
@@ -175,6 +183,13 @@ Rectf GUITexture::GetScreenRect(const Rectf& cameraRect)
 }
 
 void GUITexture::RenderGUIElement(const Rectf& cameraRect)
+{
+    GUIPassRun run;
+    RenderGUIElementInRun(cameraRect, run);
+    run.End();
+}
+
+void GUITexture::RenderGUIElementInRun(const Rectf& cameraRect, GUIPassRun& run)
 {
     Texture* texture = m_Texture;
     GfxDevice* device = GetUncheckedGfxDevice();
@@ -191,21 +206,47 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
     }
     if (!m_Material)
         return;
-    const Rectf r = GetScreenRect(cameraRect);
+    GridInputs in;
+    if (const Transform* transform = GetGameObjectPtr() ? GetGameObject().FindTransform() : nullptr)
+    {
+        in.placed = 1;
+        in.position = transform->GetPosition();
+        in.scale = transform->GetWorldScaleLossy();
+    }
+    in.cameraWidth = cameraRect.width;
+    in.cameraHeight = cameraRect.height;
+    in.inset = m_PixelInset;
+    in.color = m_Color;
+    in.borders[0] = m_LeftBorder;
+    in.borders[1] = m_RightBorder;
+    in.borders[2] = m_TopBorder;
+    in.borders[3] = m_BottomBorder;
+    in.textureWidth = width;
+    in.textureHeight = height;
+    // An element that has not moved or changed draws the grid it wrote last: the same inputs
+    // give the same bits.
+    if (!m_Grid || std::memcmp(&m_Grid->inputs, &in, sizeof(in)) != 0)
+        WriteGrid(in);
+    run.AddNineSlice(m_Grid->vertices, *m_Material, m_PassKey);
+}
+
+void GUITexture::WriteGrid(const GridInputs& in)
+{
+    if (!m_Grid)
+        m_Grid = std::make_unique<Grid>();
+    m_Grid->inputs = in;
+    Rectf r(0.0f, 0.0f, 0.0f, 0.0f);
+    if (in.placed)
+        r = ScreenRectOf(in.position, in.scale, in.cameraWidth, in.cameraHeight);
     const float x0 = Snap(r.x), x1 = Snap(r.x + r.width), y0 = Snap(r.y), y1 = Snap(r.y + r.height);
-    const float tw = width > 0 ? float(width) : 1.0f, th = height > 0 ? float(height) : 1.0f;
-    const float L = float(m_LeftBorder), R = float(m_RightBorder), T = float(m_TopBorder), B = float(m_BottomBorder);
+    const float tw = in.textureWidth > 0 ? float(in.textureWidth) : 1.0f;
+    const float th = in.textureHeight > 0 ? float(in.textureHeight) : 1.0f;
+    const float L = float(in.borders[0]), R = float(in.borders[1]), T = float(in.borders[2]), B = float(in.borders[3]);
     const float xs[4] = {x0, x0 + L, x1 - R, x1};
     const float us[4] = {0.0f, L / tw, 1.0f - R / tw, 1.0f};
     const float ys[4] = {y0, y0 + B, y1 - T, y1};
     const float vs[4] = {0.0f, B / th, 1.0f - T / th, 1.0f};
-    uint16_t* indices = nullptr;
-    GUIVertex* vertices = BeginGUIChunk(16, 54, &indices);
-    if (!vertices)
-        return;
-    WriteNineSliceVertices(vertices, xs, us, ys, vs, m_Color.ToColorRGBA32());
-    WriteNineSliceIndices(indices);
-    DrawGUIChunk(16, 54, *m_Material);
+    WriteNineSliceVertices(m_Grid->vertices, xs, us, ys, vs, in.color.ToColorRGBA32());
 }
 
 void RegisterClass_GUITexture()

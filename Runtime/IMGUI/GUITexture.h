@@ -3,8 +3,12 @@
 // borders and tinted by its colour through its own material of the GUI-texture shader.
 #pragma once
 
+#include <memory>
+
 #include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIElement.h"
 
 class Texture;
@@ -25,6 +29,7 @@ public:
     void Reset() override;
     void Awake(int awakeMode) override;
     void RenderGUIElement(const Rectf& cameraRect) override;
+    void RenderGUIElementInRun(const Rectf& cameraRect, GUIPassRun& run) override;
     Rectf GetScreenRect(const Rectf& cameraRect) override;
 
     void SetTexture(Texture* texture);
@@ -43,8 +48,28 @@ public:
     Velto::Material* GetMaterial() const { return m_Material; }
 
 private:
+    // Everything the drawn grid is computed from, compared bit for bit.
+    struct GridInputs
+    {
+        int32_t placed = 0;
+        Vector3f position{0.0f, 0.0f, 0.0f};
+        Vector3f scale{0.0f, 0.0f, 0.0f};
+        float cameraWidth = 0.0f, cameraHeight = 0.0f;
+        Rectf inset{0.0f, 0.0f, 0.0f, 0.0f};
+        ColorRGBA color{0.0f, 0.0f, 0.0f, 0.0f};
+        int32_t borders[4] = {0, 0, 0, 0};
+        int32_t textureWidth = 0, textureHeight = 0;
+    };
+    struct Grid
+    {
+        GridInputs inputs;
+        GUIVertex vertices[16];
+    };
+
     void ClampStoredValues();
     void ReleaseMaterial();
+    Rectf ScreenRectOf(const Vector3f& position, const Vector3f& scale, float cameraWidth, float cameraHeight) const;
+    void WriteGrid(const GridInputs& inputs);
 
     PPtr<Texture> m_Texture;
     ColorRGBA m_Color = ColorRGBA(0.5f, 0.5f, 0.5f, 0.5f);
@@ -55,6 +80,10 @@ private:
     int32_t m_BottomBorder = 0;
 
     Velto::Material* m_Material = nullptr;
+    // What the material hands its pass; only UpdateMaterial writes the material, so elements
+    // with equal keys draw alike with one pass.
+    GUIPassRun::Key m_PassKey;
+    std::unique_ptr<Grid> m_Grid;
     int m_CachedWidth = 0;
     int m_CachedHeight = 0;
     int m_CachedMipLimit = 0;
