@@ -2,10 +2,10 @@
 
 #include "Runtime/Player/Input/GUIEvent.h"
 
-namespace
-{
 GUIState* g_GUIState = nullptr;
 
+namespace
+{
 bool IsFocusable(int32_t focusType)
 {
     return focusType == 1 || focusType > 2;
@@ -161,8 +161,3 @@ void DestroyGUIState()
     g_GUIState = nullptr;
 }
 
-GUIState& GetGUIState()
-{
-    CreateGUIState();
-    return *g_GUIState;
-}

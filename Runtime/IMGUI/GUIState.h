@@ -144,7 +144,14 @@ private:
     bool m_OwnsEvent = true;
 };
 
-GUIState& GetGUIState();
 // Makes and frees the one state (with the GUI manager); GetGUIState makes it when missing.
 void CreateGUIState();
 void DestroyGUIState();
+// Every control asks for the state several times: the look-up is inline.
+extern GUIState* g_GUIState;
+inline GUIState& GetGUIState()
+{
+    if (!g_GUIState) [[unlikely]]
+        CreateGUIState();
+    return *g_GUIState;
+}

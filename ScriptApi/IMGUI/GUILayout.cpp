@@ -2,6 +2,7 @@
 // sizers, the layout utility that records a tree in the layout event and replays it in later
 // events, and GUILayout's controls over it.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -65,9 +66,8 @@ EntryKind KindOfDerived(ManagedClass* klass)
 }
 
 // Asked for every entry in every pass: the two exact classes inline, the derived ones out of line.
-[[gnu::always_inline]] inline EntryKind KindOf(GUILayoutEntry* entry)
+[[gnu::always_inline]] inline EntryKind KindOf(GUILayoutEntry* entry, const EntryClasses& classes)
 {
-    const EntryClasses& classes = Classes();
     ManagedClass* klass = entry ? entry->m_Class : nullptr;
     if (klass == classes.plain)
         return kPlainEntry;
@@ -76,18 +76,88 @@ EntryKind KindOfDerived(ManagedClass* klass)
     return KindOfDerived(klass);
 }
 
+[[gnu::always_inline]] inline EntryKind KindOf(GUILayoutEntry* entry) { return KindOf(entry, Classes()); }
+
 bool IsGroupKind(EntryKind kind) { return kind == kGroupEntry || kind == kScrollGroupEntry; }
 
-struct Sides
+// The two sides of an offset along one axis: left and right, or top and bottom.
+struct Span
 {
-    int32_t left, right, top, bottom;
-    int32_t Horizontal() const { return left + right; }
-    int32_t Vertical() const { return top + bottom; }
+    int32_t near, far;
+    int32_t Total() const { return near + far; }
 };
 
-// A pass along one axis reads only that axis's two sides; the others stay zero.
-Sides SidesX(Ref<RectOffset> offset) { return {offset->get_left(), offset->get_right(), 0, 0}; }
-Sides SidesY(Ref<RectOffset> offset) { return {0, 0, offset->get_top(), offset->get_bottom()}; }
+// The layout runs each pass once along X (widths, horizontal places) and once along Y (heights,
+// vertical places); Along<A> names the fields and sides of axis A.
+enum class Axis
+{
+    X,
+    Y
+};
+
+template<Axis A>
+struct Along
+{
+    static constexpr bool kX = A == Axis::X;
+    static float& Min(GUILayoutEntry& e) { return kX ? e.minWidth : e.minHeight; }
+    static float& Max(GUILayoutEntry& e) { return kX ? e.maxWidth : e.maxHeight; }
+    static int32_t& Stretch(GUILayoutEntry& e) { return kX ? e.stretchWidth : e.stretchHeight; }
+    static void Place(GUILayoutEntry& e, float position, float size)
+    {
+        (kX ? e.rect.m_XMin : e.rect.m_YMin) = position;
+        (kX ? e.rect.m_Width : e.rect.m_Height) = size;
+    }
+    static float& ChildMin(GUILayoutGroup& g) { return kX ? g.childMinWidth : g.childMinHeight; }
+    static float& ChildMax(GUILayoutGroup& g) { return kX ? g.childMaxWidth : g.childMaxHeight; }
+    static int32_t& Stretchable(GUILayoutGroup& g) { return kX ? g.stretchableCountX : g.stretchableCountY; }
+    // Whether the group's children follow one another along this axis (else they stand side by
+    // side across it, and the largest decides).
+    static bool InLine(const GUILayoutGroup& g) { return kX ? !g.isVertical : g.isVertical; }
+    // An option of the other axis makes an unstyled group pad as a styled one does.
+    static bool OtherAxisOptionGiven(const GUILayoutGroup& g) { return kX ? g.heightOptionGiven : g.widthOptionGiven; }
+    static Span SpanOf(Ref<RectOffset> o)
+    {
+        if constexpr (kX)
+            return {o->get_left(), o->get_right()};
+        else
+            return {o->get_top(), o->get_bottom()};
+    }
+    static void SetSpan(Ref<RectOffset> o, Span span)
+    {
+        if constexpr (kX)
+        {
+            o->set_left(span.near);
+            o->set_right(span.far);
+        }
+        else
+        {
+            o->set_top(span.near);
+            o->set_bottom(span.far);
+        }
+    }
+    static float Fixed(Ref<GUIStyle> style) { return kX ? style->get_fixedWidth() : style->get_fixedHeight(); }
+    static bool StyleStretches(Ref<GUIStyle> style) { return kX ? style->get_stretchWidth() : style->get_stretchHeight(); }
+    // Children side by side across a row count their margins in the widest width; across a column
+    // the tallest height is taken without them.
+    static constexpr bool kCrossSizeWithMargins = kX;
+};
+
+// A group's children as the passes walk them: no pass adds or removes entries.
+class Children
+{
+public:
+    explicit Children(GUILayoutGroup& group)
+        : m_Items(group.entries->_items.Get() ? group.entries->_items.Get()->Elements() : nullptr),
+          m_Count(group.entries->get_Count())
+    {
+    }
+    int32_t Count() const { return m_Count; }
+    GUILayoutEntry* operator[](int32_t i) const { return m_Items[i].operator->(); }
+
+private:
+    Ref<GUILayoutEntry>* m_Items;
+    int32_t m_Count;
+};
 
 // The lower bound wins when the bounds cross.
 float ClampLowFirst(float value, float low, float high)
@@ -99,11 +169,11 @@ float ClampLowFirst(float value, float low, float high)
     return value;
 }
 
-float Lerp01(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 
 // Halves away from zero, as std::round, without the library call it makes on this target: below
 // 2^23 the truncation and the fraction left are exact; larger values, infinities and NaN are their
-// own rounding.
+// own rounding. The sign goes over in the integer unit: copysign's vector masks made g++ reload a
+// value it had just stored, a stall per placed entry.
 float RoundAway(float value)
 {
     if (!(std::fabs(value) < 8388608.0f))
@@ -114,7 +184,8 @@ float RoundAway(float value)
         whole += 1.0f;
     else if (fraction <= -0.5f)
         whole -= 1.0f;
-    return std::copysign(whole, value);
+    const uint32_t sign = std::bit_cast<uint32_t>(value) & 0x80000000u;
+    return std::bit_cast<float>((std::bit_cast<uint32_t>(whole) & 0x7fffffffu) | sign);
 }
 
 const char* EventTypeName(int32_t type)
@@ -142,71 +213,419 @@ private:
     GUIStyle* m_Space = nullptr;
 };
 
-// A child's margin along one axis. Siblings mostly share a style and no pass writes a style, so a
-// loop reads a style's margin once; a group's own margin changes as it measures and is read each time.
-template<bool Horizontal>
-class ChildMargins
+// What a pass reads of the styles along its axis. No pass writes a style, so each style's
+// margin, padding, fixed size and stretch flag are read once a pass, where first asked; a group's
+// own margin changes as it measures and is read each time.
+template<Axis A>
+class StyleReads
 {
 public:
-    Sides operator()(GUILayoutEntry* entry, EntryKind kind)
+    Span Margin(GUILayoutEntry* entry, EntryKind kind)
     {
         if (IsGroupKind(kind))
-            return Read(static_cast<GUILayoutGroup*>(entry)->ownMargin);
-        GUIStyle* style = entry->m_Style.Get();
-        if (!style || style != m_Style)
+            return Along<A>::SpanOf(static_cast<GUILayoutGroup*>(entry)->ownMargin);
+        return StyleMargin(entry->m_Style.operator->());
+    }
+    Span StyleMargin(GUIStyle* style)
+    {
+        Read& read = Of(style);
+        if (!(read.done & kMargin))
         {
-            m_Sides = Read(entry->m_Style->get_margin());
+            read.margin = Along<A>::SpanOf(read.style->get_margin());
+            read.done |= kMargin;
+        }
+        return read.margin;
+    }
+    Span Padding(const Ref<GUIStyle>& style) { return Sizes(style).padding; }
+    int32_t PaddingTotal(const Ref<GUIStyle>& style) { return Sizes(style).paddingTotal; }
+    float Fixed(const Ref<GUIStyle>& style) { return Sizes(style).fixed; }
+    bool Stretches(const Ref<GUIStyle>& style) { return Sizes(style).stretches; }
+
+private:
+    enum : uint8_t
+    {
+        kMargin = 1,
+        kSizes = 2
+    };
+    struct Read
+    {
+        GUIStyle* style = nullptr;
+        uint8_t done = 0;
+        Span margin{0, 0}, padding{0, 0};
+        int32_t paddingTotal = 0;
+        float fixed = 0;
+        bool stretches = false;
+    };
+    Read& Of(GUIStyle* style)
+    {
+        Read& read = m_Reads[(uintptr_t(style) >> 4) % kSlots];
+        if (read.style != style)
+            read = Read{style};
+        return read;
+    }
+    Read& Sizes(const Ref<GUIStyle>& style)
+    {
+        Read& read = Of(style.operator->());
+        if (!(read.done & kSizes))
+        {
+            Ref<RectOffset> padding = read.style->get_padding();
+            read.padding = Along<A>::SpanOf(padding);
+            read.paddingTotal = Along<A>::kX ? padding->get_horizontal() : padding->get_vertical();
+            read.fixed = Along<A>::Fixed(style);
+            read.stretches = Along<A>::StyleStretches(style);
+            read.done |= kSizes;
+        }
+        return read;
+    }
+
+    static constexpr size_t kSlots = 8;
+    Read m_Reads[kSlots];
+};
+
+// The margins of one loop's children: siblings mostly share a style, so the last one answers at
+// once and the pass's reads the others.
+template<Axis A>
+class SiblingMargins
+{
+public:
+    explicit SiblingMargins(StyleReads<A>& styles) : m_Styles(styles) {}
+    Span operator()(GUILayoutEntry* entry, EntryKind kind)
+    {
+        if (IsGroupKind(kind))
+            return Along<A>::SpanOf(static_cast<GUILayoutGroup*>(entry)->ownMargin);
+        GUIStyle* style = entry->m_Style.operator->();
+        if (style != m_Style)
+        {
+            m_Span = m_Styles.StyleMargin(style);
             m_Style = style;
         }
-        return m_Sides;
+        return m_Span;
     }
 
 private:
-    static Sides Read(Ref<RectOffset> offset) { return Horizontal ? SidesX(offset) : SidesY(offset); }
+    StyleReads<A>& m_Styles;
     GUIStyle* m_Style = nullptr;
-    Sides m_Sides{};
+    Span m_Span{0, 0};
 };
 
+template<Axis A>
+void MeasureGroup(GUILayoutGroup& group, StyleReads<A>& styles);
+template<Axis A>
+void PlaceGroup(GUILayoutGroup& group, float position, float size, StyleReads<A>& styles);
+template<Axis A>
+void MeasureScrollGroup(GUIScrollGroup& scroll, StyleReads<A>& styles);
+
 // The entries' dispatch on a kind already asked.
-void CalcWidthOf(GUILayoutEntry* entry, EntryKind kind)
+template<Axis A>
+void MeasureOf(GUILayoutEntry* entry, EntryKind kind, StyleReads<A>& styles)
 {
     switch (kind)
     {
-    case kGroupEntry: static_cast<GUILayoutGroup*>(entry)->GroupCalcWidth(); break;
-    case kScrollGroupEntry: static_cast<GUIScrollGroup*>(entry)->ScrollCalcWidth(); break;
-    case kWordWrapEntry: static_cast<GUIWordWrapSizer*>(entry)->SizerCalcWidth(); break;
+    case kGroupEntry: MeasureGroup<A>(*static_cast<GUILayoutGroup*>(entry), styles); break;
+    case kScrollGroupEntry: MeasureScrollGroup<A>(*static_cast<GUIScrollGroup*>(entry), styles); break;
+    case kWordWrapEntry:
+        if constexpr (A == Axis::X)
+            static_cast<GUIWordWrapSizer*>(entry)->SizerCalcWidth();
+        else
+            static_cast<GUIWordWrapSizer*>(entry)->SizerCalcHeight();
+        break;
     case kPlainEntry: break;
     }
 }
 
-void CalcHeightOf(GUILayoutEntry* entry, EntryKind kind)
+template<Axis A>
+void PlaceOf(GUILayoutEntry* entry, EntryKind kind, float position, float size, StyleReads<A>& styles)
 {
     switch (kind)
     {
-    case kGroupEntry: static_cast<GUILayoutGroup*>(entry)->GroupCalcHeight(); break;
-    case kScrollGroupEntry: static_cast<GUIScrollGroup*>(entry)->ScrollCalcHeight(); break;
-    case kWordWrapEntry: static_cast<GUIWordWrapSizer*>(entry)->SizerCalcHeight(); break;
-    case kPlainEntry: break;
+    case kGroupEntry: PlaceGroup<A>(*static_cast<GUILayoutGroup*>(entry), position, size, styles); break;
+    case kScrollGroupEntry:
+        if constexpr (A == Axis::X)
+            static_cast<GUIScrollGroup*>(entry)->ScrollSetHorizontal(position, size);
+        else
+            static_cast<GUIScrollGroup*>(entry)->ScrollSetVertical(position, size);
+        break;
+    default: Along<A>::Place(*entry, position, size); break;
     }
 }
 
-void SetHorizontalOf(GUILayoutEntry* entry, EntryKind kind, float x, float width)
+// What measuring a group's children along one axis gives: their least and largest sizes with
+// the gaps between them, their stretch shares, and the margins at the group's two edges.
+struct ChildSizes
 {
-    switch (kind)
+    float min = 0, max = 0;
+    int32_t stretchable = 0;
+    Span edge{0, 0};
+};
+
+// Children side by side across the axis: the largest decides, the edges take the least margins.
+template<Axis A>
+ChildSizes MeasureAcross(const Children& children, StyleReads<A>& styles)
+{
+    using L = Along<A>;
+    const EntryClasses& classes = Classes();
+    ChildSizes out;
+    bool first = true;
+    SiblingMargins<A> marginOf(styles);
+    SpacerTest isSpacer;
+    for (int32_t i = 0; i < children.Count(); ++i)
     {
-    case kGroupEntry: static_cast<GUILayoutGroup*>(entry)->GroupSetHorizontal(x, width); break;
-    case kScrollGroupEntry: static_cast<GUIScrollGroup*>(entry)->ScrollSetHorizontal(x, width); break;
-    default: entry->EntrySetHorizontal(x, width); break;
+        GUILayoutEntry* child = children[i];
+        const EntryKind kind = KindOf(child, classes);
+        MeasureOf<A>(child, kind, styles);
+        const Span m = marginOf(child, kind);
+        if (!isSpacer(child))
+        {
+            if (first)
+                out.edge = m;
+            else
+            {
+                out.edge.near = std::min(m.near, out.edge.near);
+                out.edge.far = std::min(m.far, out.edge.far);
+            }
+            if constexpr (L::kCrossSizeWithMargins)
+            {
+                out.min = std::max(L::Min(*child) + float(m.Total()), out.min);
+                out.max = std::max(L::Max(*child) + float(m.Total()), out.max);
+            }
+            else
+            {
+                out.min = std::max(L::Min(*child), out.min);
+                out.max = std::max(L::Max(*child), out.max);
+            }
+            first = false;
+        }
+        out.stretchable += L::Stretch(*child);
+    }
+    if constexpr (L::kCrossSizeWithMargins)
+    {
+        out.min -= float(out.edge.Total());
+        out.max -= float(out.edge.Total());
+    }
+    return out;
+}
+
+// Children one after another along the axis: sizes add up with the spacing and, between two
+// children, the larger of the margins that meet.
+template<Axis A>
+ChildSizes MeasureInLine(const Children& children, float spacing, StyleReads<A>& styles)
+{
+    using L = Along<A>;
+    const EntryClasses& classes = Classes();
+    ChildSizes out;
+    bool first = true;
+    int32_t lastMargin = 0;
+    SiblingMargins<A> marginOf(styles);
+    SpacerTest isSpacer;
+    for (int32_t i = 0; i < children.Count(); ++i)
+    {
+        GUILayoutEntry* child = children[i];
+        const EntryKind kind = KindOf(child, classes);
+        MeasureOf<A>(child, kind, styles);
+        const Span m = marginOf(child, kind);
+        if (isSpacer(child))
+        {
+            out.min += L::Min(*child);
+            out.max += L::Max(*child);
+        }
+        else
+        {
+            const float gap = first ? 0.0f : float(std::max(lastMargin, m.near));
+            out.min += L::Min(*child) + spacing + gap;
+            out.max += L::Max(*child) + spacing + gap;
+            lastMargin = m.far;
+            first = false;
+        }
+        out.stretchable += L::Stretch(*child);
+    }
+    out.min -= spacing;
+    out.max -= spacing;
+    out.edge.near = styles.Margin(children[0], KindOf(children[0], classes)).near;
+    out.edge.far = lastMargin;
+    return out;
+}
+
+// Measures a group along A: its children, then its own least and largest size with its padding
+// (an unstyled group without an option of the other axis hands its children's edge margins out
+// as its own instead), its stretch shares and its style's fixed size.
+template<Axis A>
+void MeasureGroup(GUILayoutGroup& group, StyleReads<A>& styles)
+{
+    using L = Along<A>;
+    const Children children(group);
+    if (children.Count() == 0)
+    {
+        L::Max(group) = L::Min(group) = float(styles.PaddingTotal(group.m_Style));
+        return;
+    }
+    const ChildSizes c = L::InLine(group) ? MeasureInLine<A>(children, group.spacing, styles)
+                                          : MeasureAcross<A>(children, styles);
+    L::ChildMin(group) = c.min;
+    L::ChildMax(group) = c.max;
+    L::Stretchable(group) = c.stretchable;
+
+    float nearPad = 0, farPad = 0;
+    if (group.m_Style.Get() != GUIStyle::get_none().Get() || L::OtherAxisOptionGiven(group))
+    {
+        const Span p = styles.Padding(group.m_Style);
+        nearPad = float(std::max(p.near, c.edge.near));
+        farPad = float(std::max(p.far, c.edge.far));
+    }
+    else
+        L::SetSpan(group.ownMargin, c.edge);
+    L::Min(group) = std::max(L::Min(group), c.min + nearPad + farPad);
+    if (L::Max(group) == 0)
+    {
+        L::Stretch(group) += c.stretchable + (styles.Stretches(group.m_Style) ? 1 : 0);
+        L::Max(group) = c.max + nearPad + farPad;
+    }
+    else
+        L::Stretch(group) = 0;
+    L::Max(group) = std::max(L::Max(group), L::Min(group));
+    const float fixed = styles.Fixed(group.m_Style);
+    if (fixed != 0)
+    {
+        L::Max(group) = L::Min(group) = fixed;
+        L::Stretch(group) = 0;
     }
 }
 
-void SetVerticalOf(GUILayoutEntry* entry, EntryKind kind, float y, float height)
+// Children across the axis each fill the group less their margins (or the padding, in a styled
+// group), within their least and largest sizes unless they stretch.
+template<Axis A>
+void PlaceAcross(GUILayoutGroup& group, const Children& children, float position, float size, Span padding,
+                 bool styled, StyleReads<A>& styles)
 {
-    switch (kind)
+    using L = Along<A>;
+    const EntryClasses& classes = Classes();
+    const Span own = L::SpanOf(group.ownMargin);
+    SiblingMargins<A> marginOf(styles);
+    for (int32_t i = 0; i < children.Count(); ++i)
     {
-    case kGroupEntry: static_cast<GUILayoutGroup*>(entry)->GroupSetVertical(y, height); break;
-    case kScrollGroupEntry: static_cast<GUIScrollGroup*>(entry)->ScrollSetVertical(y, height); break;
-    default: entry->EntrySetVertical(y, height); break;
+        GUILayoutEntry* child = children[i];
+        const EntryKind kind = KindOf(child, classes);
+        const Span m = marginOf(child, kind);
+        float childPosition, childSize;
+        if (styled)
+        {
+            const float nearMargin = float(std::max(m.near, padding.near));
+            childPosition = position + nearMargin;
+            childSize = size - float(std::max(m.far, padding.far)) - nearMargin;
+        }
+        else
+        {
+            childPosition = position - float(own.near) + float(m.near);
+            childSize = size + float(own.Total()) - float(m.Total());
+        }
+        if (L::Stretch(*child) == 0)
+            childSize = ClampLowFirst(childSize, L::Min(*child), L::Max(*child));
+        PlaceOf<A>(child, kind, childPosition, childSize, styles);
+    }
+}
+
+// Children along the axis share the size: from least towards largest by one scale, then what is
+// left by their stretch shares; margins that meet give the larger gap; places and sizes round.
+template<Axis A>
+void PlaceInLine(GUILayoutGroup& group, const Children& children, float position, float size, Span padding,
+                 bool styled, StyleReads<A>& styles)
+{
+    using L = Along<A>;
+    const EntryClasses& classes = Classes();
+    const int32_t count = children.Count();
+    if (styled)
+    {
+        float nearMargin = float(padding.near), farMargin = float(padding.far);
+        nearMargin = std::max(nearMargin, float(styles.Margin(children[0], KindOf(children[0], classes)).near));
+        farMargin = std::max(farMargin, float(styles.Margin(children[count - 1], KindOf(children[count - 1], classes)).far));
+        position += nearMargin;
+        size -= nearMargin + farMargin;
+    }
+    const float childMin = L::ChildMin(group), childMax = L::ChildMax(group);
+    const int32_t stretchable = L::Stretchable(group);
+    const float toDistribute = size - group.spacing * float(count - 1);
+    float scale = 0;
+    if (childMin != childMax)
+        scale = std::clamp((toDistribute - childMin) / (childMax - childMin), 0.0f, 1.0f);
+    float perShare = 0;
+    if (toDistribute > childMax && stretchable > 0)
+        perShare = (toDistribute - childMax) / float(stretchable);
+    int32_t lastMargin = 0;
+    bool first = true;
+    SiblingMargins<A> marginOf(styles);
+    SpacerTest isSpacer;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        GUILayoutEntry* child = children[i];
+        const EntryKind kind = KindOf(child, classes);
+        const float childSize =
+            L::Min(*child) + (L::Max(*child) - L::Min(*child)) * scale + perShare * float(L::Stretch(*child));
+        if (!isSpacer(child))
+        {
+            const Span m = marginOf(child, kind);
+            position += float(std::max(lastMargin, first ? 0 : m.near));
+            lastMargin = m.far;
+            first = false;
+        }
+        PlaceOf<A>(child, kind, RoundAway(position), RoundAway(childSize), styles);
+        position += childSize + group.spacing;
+    }
+}
+
+// Places a group at position with size along A, then its children inside it.
+template<Axis A>
+void PlaceGroup(GUILayoutGroup& group, float position, float size, StyleReads<A>& styles)
+{
+    using L = Along<A>;
+    L::Place(group, position, size);
+    const Children children(group);
+    // An empty group places only itself.
+    if (children.Count() == 0)
+        return;
+    if (group.resetCoords)
+        position = 0;
+    const Span padding = styles.Padding(group.m_Style);
+    const bool styled = group.m_Style.Get() != GUIStyle::get_none().Get();
+    if (L::InLine(group))
+        PlaceInLine<A>(group, children, position, size, padding, styled, styles);
+    else
+        PlaceAcross<A>(group, children, position, size, padding, styled, styles);
+}
+
+// A scroll group measures as its group, keeping the measure for its placing; a scrolling axis
+// then asks at most 32 of its parent unless sizes were given. Along Y a horizontal bar the
+// placing along X found adds its height.
+template<Axis A>
+void MeasureScrollGroup(GUIScrollGroup& scroll, StyleReads<A>& styles)
+{
+    using L = Along<A>;
+    const bool scrolls = L::kX ? scroll.allowHorizontalScroll : scroll.allowVerticalScroll;
+    float& calcMin = L::kX ? scroll.calcMinWidth : scroll.calcMinHeight;
+    float& calcMax = L::kX ? scroll.calcMaxWidth : scroll.calcMaxHeight;
+    const float keptMin = L::Min(scroll), keptMax = L::Max(scroll);
+    if (scrolls)
+        L::Min(scroll) = L::Max(scroll) = 0;
+    MeasureGroup<A>(scroll, styles);
+    calcMin = L::Min(scroll);
+    calcMax = L::Max(scroll);
+    if constexpr (A == Axis::Y)
+        if (scroll.needsHorizontalScrollbar)
+        {
+            const float bar =
+                scroll.horizontalScrollbar->get_fixedHeight() + float(scroll.horizontalScrollbar->get_margin()->get_top());
+            scroll.minHeight += bar;
+            scroll.maxHeight += bar;
+        }
+    if (scrolls)
+    {
+        if (L::Min(scroll) > 32)
+            L::Min(scroll) = 32;
+        if (keptMin != 0)
+            L::Min(scroll) = keptMin;
+        if (keptMax != 0)
+        {
+            L::Max(scroll) = keptMax;
+            L::Stretch(scroll) = 0;
+        }
     }
 }
 
@@ -283,10 +702,27 @@ Ref<RectOffset> GUILayoutEntry::get_margin()
     return m_Style->get_margin();
 }
 
-void GUILayoutEntry::CalcWidth() { CalcWidthOf(this, KindOf(this)); }
-void GUILayoutEntry::CalcHeight() { CalcHeightOf(this, KindOf(this)); }
-void GUILayoutEntry::SetHorizontal(float x, float width) { SetHorizontalOf(this, KindOf(this), x, width); }
-void GUILayoutEntry::SetVertical(float y, float height) { SetVerticalOf(this, KindOf(this), y, height); }
+// Each call is a pass of its own: what it reads of the styles is read again.
+void GUILayoutEntry::CalcWidth()
+{
+    StyleReads<Axis::X> styles;
+    MeasureOf<Axis::X>(this, KindOf(this), styles);
+}
+void GUILayoutEntry::CalcHeight()
+{
+    StyleReads<Axis::Y> styles;
+    MeasureOf<Axis::Y>(this, KindOf(this), styles);
+}
+void GUILayoutEntry::SetHorizontal(float x, float width)
+{
+    StyleReads<Axis::X> styles;
+    PlaceOf<Axis::X>(this, KindOf(this), x, width, styles);
+}
+void GUILayoutEntry::SetVertical(float y, float height)
+{
+    StyleReads<Axis::Y> styles;
+    PlaceOf<Axis::Y>(this, KindOf(this), y, height, styles);
+}
 
 void GUILayoutEntry::ApplyStyleSettings(Ref<GUIStyle> style)
 {
@@ -403,13 +839,14 @@ GUILayoutGroup::GUILayoutGroup()
     GroupApplyStyleSettings(m_Style);
 }
 
-GUILayoutGroup::GUILayoutGroup(Ref<List<Ref<GUILayoutEntry>>> keptEntries, Ref<RectOffset> keptMargin)
+GUILayoutGroup::GUILayoutGroup(Ref<List<Ref<GUILayoutEntry>>> keptEntries, Ref<RectOffset> keptMargin,
+                               Ref<GUIStyle> style)
 {
     entries = keptEntries;
     entries->Clear();
     ownMargin = keptMargin;
-    m_Style = GUIStyle::get_none();
-    GroupApplyStyleSettings(m_Style);
+    m_Style = style;
+    GroupApplyStyleSettings(style);
 }
 
 void GUILayoutGroup::Add(Ref<GUILayoutEntry> entry) { entries->Add(entry); }
@@ -455,358 +892,6 @@ void GUILayoutGroup::GroupApplyOptions(Ref<GUILayoutOptions> options)
     }
 }
 
-void GUILayoutGroup::GroupCalcWidth()
-{
-    const int32_t count = entries->get_Count();
-    if (count == 0)
-    {
-        maxWidth = minWidth = float(m_Style->get_padding()->get_horizontal());
-        return;
-    }
-    childMinWidth = childMaxWidth = 0;
-    stretchableCountX = 0;
-    bool first = true;
-    int32_t left = 0, right = 0;
-    ChildMargins<true> marginOf;
-    SpacerTest isSpacer;
-    if (isVertical)
-    {
-        for (int32_t i = 0; i < count; ++i)
-        {
-            GUILayoutEntry* child = (*entries)[i].operator->();
-            const EntryKind kind = KindOf(child);
-            CalcWidthOf(child, kind);
-            const Sides m = marginOf(child, kind);
-            if (!isSpacer(child))
-            {
-                if (first)
-                {
-                    left = m.left;
-                    right = m.right;
-                }
-                else
-                {
-                    left = std::min(m.left, left);
-                    right = std::min(m.right, right);
-                }
-                childMinWidth = std::max(child->minWidth + float(m.Horizontal()), childMinWidth);
-                childMaxWidth = std::max(child->maxWidth + float(m.Horizontal()), childMaxWidth);
-                first = false;
-            }
-            stretchableCountX += child->stretchWidth;
-        }
-        childMinWidth -= float(left + right);
-        childMaxWidth -= float(left + right);
-    }
-    else
-    {
-        int32_t lastMargin = 0;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            GUILayoutEntry* child = (*entries)[i].operator->();
-            const EntryKind kind = KindOf(child);
-            CalcWidthOf(child, kind);
-            const Sides m = marginOf(child, kind);
-            if (isSpacer(child))
-            {
-                childMinWidth += child->minWidth;
-                childMaxWidth += child->maxWidth;
-            }
-            else
-            {
-                const float gap = first ? 0.0f : float(std::max(lastMargin, m.left));
-                childMinWidth += child->minWidth + spacing + gap;
-                childMaxWidth += child->maxWidth + spacing + gap;
-                lastMargin = m.right;
-                first = false;
-            }
-            stretchableCountX += child->stretchWidth;
-        }
-        childMinWidth -= spacing;
-        childMaxWidth -= spacing;
-        left = (*entries)[0]->get_margin()->get_left();
-        right = lastMargin;
-    }
-    float leftPad = 0, rightPad = 0;
-    if (m_Style.Get() != GUIStyle::get_none().Get() || heightOptionGiven)
-    {
-        const Sides p = SidesX(m_Style->get_padding());
-        leftPad = float(std::max(p.left, left));
-        rightPad = float(std::max(p.right, right));
-    }
-    else
-    {
-        ownMargin->set_left(left);
-        ownMargin->set_right(right);
-    }
-    minWidth = std::max(minWidth, childMinWidth + leftPad + rightPad);
-    if (maxWidth == 0)
-    {
-        stretchWidth += stretchableCountX + (m_Style->get_stretchWidth() ? 1 : 0);
-        maxWidth = childMaxWidth + leftPad + rightPad;
-    }
-    else
-        stretchWidth = 0;
-    maxWidth = std::max(maxWidth, minWidth);
-    const float fixedWidth = m_Style->get_fixedWidth();
-    if (fixedWidth != 0)
-    {
-        maxWidth = minWidth = fixedWidth;
-        stretchWidth = 0;
-    }
-}
-
-void GUILayoutGroup::GroupCalcHeight()
-{
-    const int32_t count = entries->get_Count();
-    if (count == 0)
-    {
-        maxHeight = minHeight = float(m_Style->get_padding()->get_vertical());
-        return;
-    }
-    childMinHeight = childMaxHeight = 0;
-    stretchableCountY = 0;
-    bool first = true;
-    int32_t top = 0, bottom = 0;
-    ChildMargins<false> marginOf;
-    SpacerTest isSpacer;
-    if (isVertical)
-    {
-        int32_t lastMargin = 0;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            GUILayoutEntry* child = (*entries)[i].operator->();
-            const EntryKind kind = KindOf(child);
-            CalcHeightOf(child, kind);
-            const Sides m = marginOf(child, kind);
-            if (isSpacer(child))
-            {
-                childMinHeight += child->minHeight;
-                childMaxHeight += child->maxHeight;
-            }
-            else
-            {
-                const float gap = first ? 0.0f : float(std::max(lastMargin, m.top));
-                childMinHeight += child->minHeight + spacing + gap;
-                childMaxHeight += child->maxHeight + spacing + gap;
-                lastMargin = m.bottom;
-                first = false;
-            }
-            stretchableCountY += child->stretchHeight;
-        }
-        childMinHeight -= spacing;
-        childMaxHeight -= spacing;
-        top = (*entries)[0]->get_margin()->get_top();
-        bottom = lastMargin;
-    }
-    else
-    {
-        for (int32_t i = 0; i < count; ++i)
-        {
-            GUILayoutEntry* child = (*entries)[i].operator->();
-            const EntryKind kind = KindOf(child);
-            CalcHeightOf(child, kind);
-            const Sides m = marginOf(child, kind);
-            if (!isSpacer(child))
-            {
-                if (first)
-                {
-                    top = m.top;
-                    bottom = m.bottom;
-                }
-                else
-                {
-                    top = std::min(m.top, top);
-                    bottom = std::min(m.bottom, bottom);
-                }
-                childMinHeight = std::max(child->minHeight, childMinHeight);
-                childMaxHeight = std::max(child->maxHeight, childMaxHeight);
-                first = false;
-            }
-            stretchableCountY += child->stretchHeight;
-        }
-    }
-    float topPad = 0, bottomPad = 0;
-    if (m_Style.Get() != GUIStyle::get_none().Get() || widthOptionGiven)
-    {
-        const Sides p = SidesY(m_Style->get_padding());
-        topPad = float(std::max(p.top, top));
-        bottomPad = float(std::max(p.bottom, bottom));
-    }
-    else
-    {
-        ownMargin->set_top(top);
-        ownMargin->set_bottom(bottom);
-    }
-    minHeight = std::max(minHeight, childMinHeight + topPad + bottomPad);
-    if (maxHeight == 0)
-    {
-        stretchHeight += stretchableCountY + (m_Style->get_stretchHeight() ? 1 : 0);
-        maxHeight = childMaxHeight + topPad + bottomPad;
-    }
-    else
-        stretchHeight = 0;
-    maxHeight = std::max(maxHeight, minHeight);
-    const float fixedHeight = m_Style->get_fixedHeight();
-    if (fixedHeight != 0)
-    {
-        maxHeight = minHeight = fixedHeight;
-        stretchHeight = 0;
-    }
-}
-
-void GUILayoutGroup::GroupSetHorizontal(float x, float width)
-{
-    EntrySetHorizontal(x, width);
-    if (resetCoords)
-        x = 0;
-    const Sides p = SidesX(m_Style->get_padding());
-    const int32_t count = entries->get_Count();
-    const bool styled = m_Style.Get() != GUIStyle::get_none().Get();
-    if (isVertical)
-    {
-        const Sides own = SidesX(ownMargin);
-        ChildMargins<true> marginOf;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            GUILayoutEntry* child = (*entries)[i].operator->();
-            const EntryKind kind = KindOf(child);
-            const Sides m = marginOf(child, kind);
-            float childX, childWidth;
-            if (styled)
-            {
-                const float leftMar = float(std::max(m.left, p.left));
-                childX = x + leftMar;
-                childWidth = width - float(std::max(m.right, p.right)) - leftMar;
-            }
-            else
-            {
-                childX = x - float(own.left) + float(m.left);
-                childWidth = width + float(own.Horizontal()) - float(m.Horizontal());
-            }
-            if (child->stretchWidth != 0)
-                SetHorizontalOf(child, kind, childX, childWidth);
-            else
-                SetHorizontalOf(child, kind, childX, ClampLowFirst(childWidth, child->minWidth, child->maxWidth));
-        }
-        return;
-    }
-    if (styled)
-    {
-        float leftMar = float(p.left), rightMar = float(p.right);
-        if (count > 0)
-        {
-            leftMar = std::max(leftMar, float((*entries)[0]->get_margin()->get_left()));
-            rightMar = std::max(rightMar, float((*entries)[count - 1]->get_margin()->get_right()));
-        }
-        x += leftMar;
-        width -= leftMar + rightMar;
-    }
-    const float toDistribute = width - spacing * float(count - 1);
-    float scale = 0;
-    if (childMinWidth != childMaxWidth)
-        scale = std::clamp((toDistribute - childMinWidth) / (childMaxWidth - childMinWidth), 0.0f, 1.0f);
-    float perShare = 0;
-    if (toDistribute > childMaxWidth && stretchableCountX > 0)
-        perShare = (toDistribute - childMaxWidth) / float(stretchableCountX);
-    int32_t lastMargin = 0;
-    bool first = true;
-    ChildMargins<true> marginOf;
-    SpacerTest isSpacer;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        GUILayoutEntry* child = (*entries)[i].operator->();
-        const EntryKind kind = KindOf(child);
-        const float childWidth = Lerp01(child->minWidth, child->maxWidth, scale) + perShare * float(child->stretchWidth);
-        if (!isSpacer(child))
-        {
-            const Sides m = marginOf(child, kind);
-            const int32_t leftMargin = first ? 0 : m.left;
-            x += float(std::max(lastMargin, leftMargin));
-            lastMargin = m.right;
-            first = false;
-        }
-        SetHorizontalOf(child, kind, RoundAway(x), RoundAway(childWidth));
-        x += childWidth + spacing;
-    }
-}
-
-void GUILayoutGroup::GroupSetVertical(float y, float height)
-{
-    EntrySetVertical(y, height);
-    const int32_t count = entries->get_Count();
-    if (count == 0)
-        return;
-    if (resetCoords)
-        y = 0;
-    const Sides p = SidesY(m_Style->get_padding());
-    const bool styled = m_Style.Get() != GUIStyle::get_none().Get();
-    if (!isVertical)
-    {
-        const Sides own = SidesY(ownMargin);
-        ChildMargins<false> marginOf;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            GUILayoutEntry* child = (*entries)[i].operator->();
-            const EntryKind kind = KindOf(child);
-            const Sides m = marginOf(child, kind);
-            float childY, childHeight;
-            if (styled)
-            {
-                const float topMar = float(std::max(m.top, p.top));
-                childY = y + topMar;
-                childHeight = height - float(std::max(m.bottom, p.bottom)) - topMar;
-            }
-            else
-            {
-                childY = y - float(own.top) + float(m.top);
-                childHeight = height + float(own.Vertical()) - float(m.Vertical());
-            }
-            if (child->stretchHeight != 0)
-                SetVerticalOf(child, kind, childY, childHeight);
-            else
-                SetVerticalOf(child, kind, childY, ClampLowFirst(childHeight, child->minHeight, child->maxHeight));
-        }
-        return;
-    }
-    if (styled)
-    {
-        float topMar = float(p.top), bottomMar = float(p.bottom);
-        topMar = std::max(topMar, float((*entries)[0]->get_margin()->get_top()));
-        bottomMar = std::max(bottomMar, float((*entries)[count - 1]->get_margin()->get_bottom()));
-        y += topMar;
-        height -= topMar + bottomMar;
-    }
-    const float toDistribute = height - spacing * float(count - 1);
-    float scale = 0;
-    if (childMinHeight != childMaxHeight)
-        scale = std::clamp((toDistribute - childMinHeight) / (childMaxHeight - childMinHeight), 0.0f, 1.0f);
-    float perShare = 0;
-    if (toDistribute > childMaxHeight && stretchableCountY > 0)
-        perShare = (toDistribute - childMaxHeight) / float(stretchableCountY);
-    int32_t lastMargin = 0;
-    bool first = true;
-    ChildMargins<false> marginOf;
-    SpacerTest isSpacer;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        GUILayoutEntry* child = (*entries)[i].operator->();
-        const EntryKind kind = KindOf(child);
-        const float childHeight =
-            Lerp01(child->minHeight, child->maxHeight, scale) + perShare * float(child->stretchHeight);
-        if (!isSpacer(child))
-        {
-            const Sides m = marginOf(child, kind);
-            const int32_t topMargin = first ? 0 : m.top;
-            y += float(std::max(lastMargin, topMargin));
-            lastMargin = m.bottom;
-            first = false;
-        }
-        SetVerticalOf(child, kind, RoundAway(y), RoundAway(childHeight));
-        y += childHeight + spacing;
-    }
-}
-
 Ref<ManagedString> GUILayoutGroup::GroupToString()
 {
     std::string text(size_t(indent), ' ');
@@ -827,28 +912,6 @@ Ref<ManagedString> GUILayoutGroup::GroupToString()
 
 // GUIScrollGroup
 
-void GUIScrollGroup::ScrollCalcWidth()
-{
-    const float keptMin = minWidth, keptMax = maxWidth;
-    if (allowHorizontalScroll)
-        minWidth = maxWidth = 0;
-    GroupCalcWidth();
-    calcMinWidth = minWidth;
-    calcMaxWidth = maxWidth;
-    if (allowHorizontalScroll)
-    {
-        if (minWidth > 32)
-            minWidth = 32;
-        if (keptMin != 0)
-            minWidth = keptMin;
-        if (keptMax != 0)
-        {
-            maxWidth = keptMax;
-            stretchWidth = 0;
-        }
-    }
-}
-
 void GUIScrollGroup::ScrollSetHorizontal(float x, float width)
 {
     float room = width;
@@ -859,7 +922,8 @@ void GUIScrollGroup::ScrollSetHorizontal(float x, float width)
         needsHorizontalScrollbar = true;
         minWidth = calcMinWidth;
         maxWidth = calcMaxWidth;
-        GroupSetHorizontal(x, calcMinWidth);
+        StyleReads<Axis::X> styles;
+        PlaceGroup<Axis::X>(*this, x, calcMinWidth, styles);
         rect.m_Width = width;
         clientWidth = calcMinWidth;
         return;
@@ -870,37 +934,10 @@ void GUIScrollGroup::ScrollSetHorizontal(float x, float width)
         minWidth = calcMinWidth;
         maxWidth = calcMaxWidth;
     }
-    GroupSetHorizontal(x, room);
+    StyleReads<Axis::X> styles;
+    PlaceGroup<Axis::X>(*this, x, room, styles);
     rect.m_Width = width;
     clientWidth = room;
-}
-
-void GUIScrollGroup::ScrollCalcHeight()
-{
-    const float keptMin = minHeight, keptMax = maxHeight;
-    if (allowVerticalScroll)
-        minHeight = maxHeight = 0;
-    GroupCalcHeight();
-    calcMinHeight = minHeight;
-    calcMaxHeight = maxHeight;
-    if (needsHorizontalScrollbar)
-    {
-        const float bar = horizontalScrollbar->get_fixedHeight() + float(horizontalScrollbar->get_margin()->get_top());
-        minHeight += bar;
-        maxHeight += bar;
-    }
-    if (allowVerticalScroll)
-    {
-        if (minHeight > 32)
-            minHeight = 32;
-        if (keptMin != 0)
-            minHeight = keptMin;
-        if (keptMax != 0)
-        {
-            maxHeight = keptMax;
-            stretchHeight = 0;
-        }
-    }
 }
 
 void GUIScrollGroup::ScrollSetVertical(float y, float height)
@@ -921,7 +958,8 @@ void GUIScrollGroup::ScrollSetVertical(float y, float height)
             // The second measuring must not add the stretch shares of the tree a second time.
             std::vector<std::pair<GUILayoutEntry*, int32_t>> stretch;
             CollectStretchHeights(this, stretch);
-            ScrollCalcHeight();
+            StyleReads<Axis::Y> styles;
+            MeasureScrollGroup<Axis::Y>(*this, styles);
             for (const auto& [entry, value] : stretch)
                 entry->stretchHeight = value;
             rect.m_Width = keptWidth;
@@ -929,7 +967,8 @@ void GUIScrollGroup::ScrollSetVertical(float y, float height)
         const float keptMin = minHeight, keptMax = maxHeight;
         minHeight = calcMinHeight;
         maxHeight = calcMaxHeight;
-        GroupSetVertical(y, calcMinHeight);
+        StyleReads<Axis::Y> styles;
+        PlaceGroup<Axis::Y>(*this, y, calcMinHeight, styles);
         minHeight = keptMin;
         maxHeight = keptMax;
         rect.m_Height = height;
@@ -941,7 +980,8 @@ void GUIScrollGroup::ScrollSetVertical(float y, float height)
         minHeight = calcMinHeight;
         maxHeight = calcMaxHeight;
     }
-    GroupSetVertical(y, room);
+    StyleReads<Axis::Y> styles;
+    PlaceGroup<Axis::Y>(*this, y, room, styles);
     rect.m_Height = height;
     clientHeight = room;
 }
@@ -1039,7 +1079,7 @@ void GUILayoutUtility::Begin(int32_t instanceID)
     if (CurrentEventType() == int32_t(EventType::Layout))
     {
         KeepSpareEntries(cache->topLevel.Get());
-        current->topLevel = cache->topLevel = NewGroup();
+        current->topLevel = cache->topLevel = NewGroup(GUIStyle::get_none());
         current->layoutGroups->Clear();
         current->Push(current->topLevel);
         current->windows = cache->windows = ManagedNew<GUILayoutGroup>();
@@ -1065,6 +1105,7 @@ void GUILayoutUtility::KeepSpareEntries(GUILayoutGroup* replaced)
         s_SpareGroups = ManagedNew<List<Ref<GUILayoutGroup>>>();
     }
     const EntryClasses& classes = Classes();
+    List<Ref<GUILayoutEntry>>& spareEntries = *s_SpareEntries;
     thread_local std::vector<GUILayoutGroup*> t_Groups;
     std::vector<GUILayoutGroup*>& groups = t_Groups;
     groups.assign(1, replaced);
@@ -1074,34 +1115,58 @@ void GUILayoutUtility::KeepSpareEntries(GUILayoutGroup* replaced)
         groups.pop_back();
         if (group->m_Class == classes.group && group->entries && group->ownMargin)
             s_SpareGroups->Add(Ref<GUILayoutGroup>(group));
-        if (!group->entries)
+        if (!group->entries || group->entries->get_Count() == 0)
             continue;
+        // A group's plain entries go over in one step: room first, then the items themselves.
         const int32_t count = group->entries->get_Count();
+        Ref<GUILayoutEntry>* items = group->entries->_items.Get()->Elements();
+        if (spareEntries.get_Count() + count > spareEntries.get_Capacity())
+            spareEntries.Reserve(std::max(spareEntries.get_Count() + count, 2 * spareEntries.get_Capacity()));
+        Ref<GUILayoutEntry>* spare = spareEntries._items.Get()->Elements();
         for (int32_t i = 0; i < count; ++i)
         {
-            GUILayoutEntry* entry = (*group->entries)[i].Get();
+            GUILayoutEntry* entry = items[i].Get();
             if (!entry)
                 continue;
             if (entry->m_Class == classes.plain)
-                s_SpareEntries->Add(Ref<GUILayoutEntry>(entry));
-            else if (IsGroupKind(KindOf(entry)))
+                spare[spareEntries._size++] = Ref<GUILayoutEntry>(entry);
+            else if (IsGroupKind(KindOf(entry, classes)))
                 groups.push_back(static_cast<GUILayoutGroup*>(entry));
         }
+        ++spareEntries._version;
     }
 }
 
-Ref<GUILayoutGroup> GUILayoutUtility::NewGroup()
+namespace
+{
+// The last of a spare list, taken off it as RemoveAt does, without its checks and moves.
+template<typename T>
+T* TakeLast(List<Ref<T>>& list)
+{
+    Ref<T>* items = list._items.Get()->Elements();
+    const int32_t last = --list._size;
+    T* item = items[last].Get();
+    items[last] = Ref<T>();
+    ++list._version;
+    return item;
+}
+} // namespace
+
+Ref<GUILayoutGroup> GUILayoutUtility::NewGroup(Ref<GUIStyle> style)
 {
     const int32_t spare = s_SpareGroups ? s_SpareGroups->get_Count() : 0;
     if (spare == 0)
-        return ManagedNew<GUILayoutGroup>();
-    GUILayoutGroup* group = (*s_SpareGroups)[spare - 1].Get();
-    s_SpareGroups->RemoveAt(spare - 1);
+    {
+        Ref<GUILayoutGroup> group = ManagedNew<GUILayoutGroup>();
+        group->set_style(style);
+        return group;
+    }
+    GUILayoutGroup* group = TakeLast(*s_SpareGroups);
     ManagedClass* klass = group->m_Class;
     const uintptr_t monitor = group->m_Monitor;
     Ref<List<Ref<GUILayoutEntry>>> keptEntries = group->entries;
     Ref<RectOffset> keptMargin = group->ownMargin;
-    new (static_cast<void*>(group)) GUILayoutGroup(keptEntries, keptMargin);
+    new (static_cast<void*>(group)) GUILayoutGroup(keptEntries, keptMargin, style);
     group->m_Class = klass;
     group->m_Monitor = monitor;
     return Ref<GUILayoutGroup>(group);
@@ -1113,8 +1178,7 @@ Ref<GUILayoutEntry> GUILayoutUtility::NewEntry(float minWidth, float maxWidth, f
     const int32_t spare = s_SpareEntries ? s_SpareEntries->get_Count() : 0;
     if (spare == 0)
         return ManagedNew<GUILayoutEntry>(minWidth, maxWidth, minHeight, maxHeight, style, options);
-    GUILayoutEntry* entry = (*s_SpareEntries)[spare - 1].Get();
-    s_SpareEntries->RemoveAt(spare - 1);
+    GUILayoutEntry* entry = TakeLast(*s_SpareEntries);
     // As ManagedNew builds one: the constructor sets every field, the header is kept.
     ManagedClass* klass = entry->m_Class;
     const uintptr_t monitor = entry->m_Monitor;
@@ -1196,17 +1260,20 @@ void GUILayoutUtility::LayoutGroup(Ref<GUILayoutGroup> group)
     group->SetVertical(group->rect.m_YMin, ClampLowFirst(group->maxHeight, keptMinHeight, keptMaxHeight));
 }
 
-Ref<GUILayoutGroup> GUILayoutUtility::CreateGroup(ManagedClass* layoutType)
+Ref<GUILayoutGroup> GUILayoutUtility::CreateGroup(ManagedClass* layoutType, Ref<GUIStyle> style)
 {
     static ManagedClass* const group = ManagedClassOf<GUILayoutGroup>();
     if (!layoutType || !IsOrDerives(layoutType, group))
         ManagedRaiseArgument("Cannot create a layout group of a type that is not a GUILayoutGroup");
+    // A plain group is built with its style at once, not built with none and styled again.
     if (layoutType == group)
-        return NewGroup();
+        return NewGroup(style);
     Ref<ManagedObject> instance = ManagedObjectNew(layoutType);
     if (ManagedMethod* constructor = ManagedClassFindMethod(layoutType, ".ctor", 0))
         ManagedInvokeThrowing(constructor, instance.Get(), nullptr, 0);
-    return Ref<GUILayoutGroup>(static_cast<GUILayoutGroup*>(instance.Get()));
+    Ref<GUILayoutGroup> created(static_cast<GUILayoutGroup*>(instance.Get()));
+    created->set_style(style);
+    return created;
 }
 
 Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, Ref<GUILayoutOptions> options,
@@ -1217,8 +1284,7 @@ Ref<GUILayoutGroup> GUILayoutUtility::BeginLayoutGroup(Ref<GUIStyle> style, Ref<
     Ref<GUILayoutGroup> group;
     if (type == int32_t(EventType::Layout) || type == int32_t(EventType::Used))
     {
-        group = CreateGroup(layoutType);
-        group->set_style(style);
+        group = CreateGroup(layoutType, style);
         if (options)
             group->ApplyOptions(options);
         current->topLevel->Add(group);

@@ -466,16 +466,13 @@ struct GUILayoutGroup : GUILayoutEntry
 
     GUILayoutGroup();
     // A group built again in the collector object of one a layout replaced, keeping its two parts.
-    GUILayoutGroup(Ref<System::Collections::Generic::List<Ref<GUILayoutEntry>>> keptEntries, Ref<RectOffset> keptMargin);
+    GUILayoutGroup(Ref<System::Collections::Generic::List<Ref<GUILayoutEntry>>> keptEntries, Ref<RectOffset> keptMargin,
+                   Ref<GUIStyle> style);
     void Add(Ref<GUILayoutEntry> entry);
     Ref<GUILayoutEntry> GetNext();
     void ResetCursor() { cursor = 0; }
     void GroupApplyStyleSettings(Ref<GUIStyle> style);
     void GroupApplyOptions(Ref<GUILayoutOptions> options);
-    void GroupCalcWidth();
-    void GroupCalcHeight();
-    void GroupSetHorizontal(float x, float width);
-    void GroupSetVertical(float y, float height);
     Ref<ManagedString> GroupToString();
 };
 
@@ -490,9 +487,7 @@ struct GUIScrollGroup : GUILayoutGroup
     Ref<GUIStyle> horizontalScrollbar;
     Ref<GUIStyle> verticalScrollbar;
 
-    void ScrollCalcWidth();
     void ScrollSetHorizontal(float x, float width);
-    void ScrollCalcHeight();
     void ScrollSetVertical(float y, float height);
 };
 
@@ -541,7 +536,7 @@ struct GUILayoutUtility : ManagedObject
     static void LayoutGroup(Ref<GUILayoutGroup> group);
     static Ref<GUILayoutGroup> BeginLayoutGroup(Ref<GUIStyle> style, Ref<GUILayoutOptions> options, ManagedClass* layoutType);
     static void EndLayoutGroup();
-    static Ref<GUILayoutGroup> CreateGroup(ManagedClass* layoutType);
+    static Ref<GUILayoutGroup> CreateGroup(ManagedClass* layoutType, Ref<GUIStyle> style);
     static Rect GetRect(Ref<GUIContent> content, Ref<GUIStyle> style) { return DoGetRect(content, style, nullptr); }
     static Rect GetRect(Ref<GUIContent> content, Ref<GUIStyle> style, Ref<GUILayoutOptions> options)
     {
@@ -558,7 +553,7 @@ struct GUILayoutUtility : ManagedObject
     static void KeepSpareEntries(GUILayoutGroup* replaced);
     static Ref<GUILayoutEntry> NewEntry(float minWidth, float maxWidth, float minHeight, float maxHeight,
                                         Ref<GUIStyle> style, Ref<GUILayoutOptions> options);
-    static Ref<GUILayoutGroup> NewGroup();
+    static Ref<GUILayoutGroup> NewGroup(Ref<GUIStyle> style);
     static Rect Internal_GetWindowRect(int32_t windowID);
     static void Internal_MoveWindow(int32_t windowID, Rect r);
 };
