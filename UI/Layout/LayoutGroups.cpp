@@ -179,20 +179,23 @@ void GridLayoutGroup::set_constraintCount(int32_t value)
         SetDirty();
 }
 
+LayoutUtility::Sizes HorizontalOrVerticalLayoutGroup::ChildSizes(Ref<RectTransform> child, int32_t axis)
+{
+    LayoutUtility::Sizes sizes = LayoutUtility::GetSizes(child, axis);
+    if (axis == 0 ? m_ChildForceExpandWidth : m_ChildForceExpandHeight)
+        sizes.flexible = std::max(sizes.flexible, 1.0f);
+    return sizes;
+}
+
 void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int32_t axis, bool isVertical)
 {
     const float pad = axis == 0 ? PaddingHorizontal() : PaddingVertical();
     float totalMin = pad, totalPreferred = pad, totalFlexible = 0;
     const bool alongOtherAxis = isVertical ^ (axis == 1);
-    const bool forceExpand = axis == 0 ? m_ChildForceExpandWidth : m_ChildForceExpandHeight;
     const int32_t count = m_RectChildren->get_Count();
     for (int32_t i = 0; i < count; ++i)
     {
-        Ref<RectTransform> child = (*m_RectChildren)[i];
-        const auto [min, preferred, flexibleSize] = LayoutUtility::GetSizes(child, axis);
-        float flexible = flexibleSize;
-        if (forceExpand)
-            flexible = std::max(flexible, 1.0f);
+        const auto [min, preferred, flexible] = ChildSizes((*m_RectChildren)[i], axis);
         if (alongOtherAxis)
         {
             totalMin = std::max(min + pad, totalMin);
@@ -219,7 +222,6 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool is
 {
     const float size = RectSize(axis);
     const bool alongOtherAxis = isVertical ^ (axis == 1);
-    const bool forceExpand = axis == 0 ? m_ChildForceExpandWidth : m_ChildForceExpandHeight;
     const int32_t count = m_RectChildren->get_Count();
     if (alongOtherAxis)
     {
@@ -227,10 +229,7 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool is
         for (int32_t i = 0; i < count; ++i)
         {
             Ref<RectTransform> child = (*m_RectChildren)[i];
-            const auto [min, preferred, flexibleSize] = LayoutUtility::GetSizes(child, axis);
-            float flexible = flexibleSize;
-            if (forceExpand)
-                flexible = std::max(flexible, 1.0f);
+            const auto [min, preferred, flexible] = ChildSizes(child, axis);
             const float upper = flexible > 0 ? size : preferred;
             const float space = inner < min ? min : (inner > upper ? upper : inner);
             SetChildAlongAxis(child, axis, GetStartOffset(axis, space), space);
@@ -250,14 +249,18 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool is
     for (int32_t i = 0; i < count; ++i)
     {
         Ref<RectTransform> child = (*m_RectChildren)[i];
-        const auto [min, preferred, flexibleSize] = LayoutUtility::GetSizes(child, axis);
-        float flexible = flexibleSize;
-        if (forceExpand)
-            flexible = std::max(flexible, 1.0f);
+        const auto [min, preferred, flexible] = ChildSizes(child, axis);
         const float childSize = Mathf::Lerp(min, preferred, lerp) + flexible * perFlexible;
         SetChildAlongAxis(child, axis, pos, childSize);
         pos += childSize + m_Spacing;
     }
+}
+
+int32_t GridLayoutGroup::CellsThatFit(int32_t axis, float size)
+{
+    const float pad = axis == 0 ? PaddingHorizontal() : PaddingVertical();
+    const float cell = Get(m_CellSize, axis), spacing = Get(m_Spacing, axis);
+    return std::max(1, FloorToInt((size - pad + spacing + 0.001f) / (cell + spacing)));
 }
 
 void GridLayoutGroup::CalculateLayoutInputHorizontal()
@@ -288,12 +291,7 @@ void GridLayoutGroup::CalculateLayoutInputVertical()
     else if (m_Constraint == Constraint::FixedRowCount)
         minRows = m_ConstraintCount;
     else
-    {
-        const float width = RectSize(0);
-        const int32_t columns =
-            std::max(1, FloorToInt((width - PaddingHorizontal() + m_Spacing.x + 0.001f) / (m_CellSize.x + m_Spacing.x)));
-        minRows = CeilToInt(float(n) / columns);
-    }
+        minRows = CeilToInt(float(n) / CellsThatFit(0, RectSize(0)));
     const float value = PaddingVertical() + (m_CellSize.y + m_Spacing.y) * minRows - m_Spacing.y;
     SetLayoutInputForAxis(value, value, -1, 1);
 }
@@ -313,64 +311,44 @@ void GridLayoutGroup::SetCellsAlongAxis(int32_t axis)
         }
         return;
     }
-    const float width = RectSize(0), height = RectSize(1);
-    int32_t cellCountX, cellCountY;
+    // Cells per column and per row, then the grid actually filled: the start axis holds up to its
+    // count, the other as many lines as the children need.
+    int32_t cellCount[2];
     if (m_Constraint == Constraint::FixedColumnCount)
     {
-        cellCountX = m_ConstraintCount;
-        cellCountY = CeilToInt(float(n) / cellCountX - 0.001f);
+        cellCount[0] = m_ConstraintCount;
+        cellCount[1] = CeilToInt(float(n) / cellCount[0] - 0.001f);
     }
     else if (m_Constraint == Constraint::FixedRowCount)
     {
-        cellCountY = m_ConstraintCount;
-        cellCountX = CeilToInt(float(n) / cellCountY - 0.001f);
+        cellCount[1] = m_ConstraintCount;
+        cellCount[0] = CeilToInt(float(n) / cellCount[1] - 0.001f);
     }
     else
-    {
-        cellCountX = m_CellSize.x + m_Spacing.x <= 0
-                         ? INT32_MAX
-                         : std::max(1, FloorToInt((width - PaddingHorizontal() + m_Spacing.x + 0.001f) / (m_CellSize.x + m_Spacing.x)));
-        cellCountY = m_CellSize.y + m_Spacing.y <= 0
-                         ? INT32_MAX
-                         : std::max(1, FloorToInt((height - PaddingVertical() + m_Spacing.y + 0.001f) / (m_CellSize.y + m_Spacing.y)));
-    }
-    const int32_t cornerX = int32_t(m_StartCorner) % 2, cornerY = int32_t(m_StartCorner) / 2;
+        for (int32_t a = 0; a < 2; ++a)
+            cellCount[a] = Get(m_CellSize, a) + Get(m_Spacing, a) <= 0 ? INT32_MAX : CellsThatFit(a, RectSize(a));
+    const int32_t main = m_StartAxis == Axis::Horizontal ? 0 : 1, other = 1 - main;
+    const int32_t cellsPerMainAxis = cellCount[main];
     auto clamp = [](int32_t value, int32_t low, int32_t high) { return std::max(low, std::min(value, high)); };
-    int32_t cellsPerMainAxis, actualX, actualY;
-    if (m_StartAxis == Axis::Horizontal)
-    {
-        cellsPerMainAxis = cellCountX;
-        actualX = clamp(cellCountX, 1, n);
-        actualY = clamp(cellCountY, 1, CeilToInt(float(n) / cellsPerMainAxis));
-    }
-    else
-    {
-        cellsPerMainAxis = cellCountY;
-        actualY = clamp(cellCountY, 1, n);
-        actualX = clamp(cellCountX, 1, CeilToInt(float(n) / cellsPerMainAxis));
-    }
-    const Vector2 required(actualX * m_CellSize.x + (actualX - 1) * m_Spacing.x, actualY * m_CellSize.y + (actualY - 1) * m_Spacing.y);
-    const Vector2 start(GetStartOffset(0, required.x), GetStartOffset(1, required.y));
+    int32_t actual[2];
+    actual[main] = clamp(cellCount[main], 1, n);
+    actual[other] = clamp(cellCount[other], 1, CeilToInt(float(n) / cellsPerMainAxis));
+    const bool flipped[2] = {int32_t(m_StartCorner) % 2 == 1, int32_t(m_StartCorner) / 2 == 1};
+    float start[2];
+    for (int32_t a = 0; a < 2; ++a)
+        start[a] = GetStartOffset(a, actual[a] * Get(m_CellSize, a) + (actual[a] - 1) * Get(m_Spacing, a));
     for (int32_t i = 0; i < n; ++i)
     {
-        int32_t px, py;
-        if (m_StartAxis == Axis::Horizontal)
-        {
-            px = i % cellsPerMainAxis;
-            py = i / cellsPerMainAxis;
-        }
-        else
-        {
-            px = i / cellsPerMainAxis;
-            py = i % cellsPerMainAxis;
-        }
-        if (cornerX == 1)
-            px = actualX - 1 - px;
-        if (cornerY == 1)
-            py = actualY - 1 - py;
+        int32_t cell[2];
+        cell[main] = i % cellsPerMainAxis;
+        cell[other] = i / cellsPerMainAxis;
         Ref<RectTransform> child = (*m_RectChildren)[i];
-        SetChildAlongAxis(child, 0, start.x + (m_CellSize.x + m_Spacing.x) * px, m_CellSize.x);
-        SetChildAlongAxis(child, 1, start.y + (m_CellSize.y + m_Spacing.y) * py, m_CellSize.y);
+        for (int32_t a = 0; a < 2; ++a)
+        {
+            if (flipped[a])
+                cell[a] = actual[a] - 1 - cell[a];
+            SetChildAlongAxis(child, a, start[a] + (Get(m_CellSize, a) + Get(m_Spacing, a)) * cell[a], Get(m_CellSize, a));
+        }
     }
 }
 

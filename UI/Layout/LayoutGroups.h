@@ -80,6 +80,8 @@ struct HorizontalOrVerticalLayoutGroup : LayoutGroup
     void set_childForceExpandHeight(bool value);
 
     void OnAfterDeserialize();
+    // A child's sizes along the axis, its flexible size at least 1 where the group forces expansion.
+    LayoutUtility::Sizes ChildSizes(Ref<RectTransform> child, int32_t axis);
     void CalcAlongAxis(int32_t axis, bool isVertical);
     void SetChildrenAlongAxis(int32_t axis, bool isVertical);
 };
@@ -139,6 +141,8 @@ struct GridLayoutGroup : LayoutGroup
     void SetLayoutHorizontal() { SetCellsAlongAxis(0); }
     void SetLayoutVertical() { SetCellsAlongAxis(1); }
     void SetCellsAlongAxis(int32_t axis);
+    // How many cells fit one after another along the axis in size less the padding, at least 1.
+    int32_t CellsThatFit(int32_t axis, float size);
     void OnAfterDeserialize();
 };
 
