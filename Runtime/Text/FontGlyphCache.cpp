@@ -3,10 +3,12 @@
 // x + y; a full texture is rebuilt with the glyphs still in use, larger when they would not fit.
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/MathUtility.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
@@ -784,17 +786,26 @@ bool Font::ResetCachedTexture()
     if (texture == nullptr)
         return false;
     texture->SetIsUnreloadable(true);
+    bool cleared = false;
     if (uint32_t(texture->GetDataWidth()) != m_TexWidth || uint32_t(texture->GetDataHeight()) != m_TexHeight ||
         !texture->IsUploaded())
     {
-        if (!texture->InitTexture(int(m_TexWidth), int(m_TexHeight), kTexFormatAlpha8, 0, 1))
+        if (!texture->InitTexture(int(m_TexWidth), int(m_TexHeight), kTexFormatAlpha8, kTextureCreateNoInitialize, 1))
         {
             m_TextureNeedsReset = true;
             return false;
         }
+        // A new image starts cleared, so its upload clears the device texture as well; a padded
+        // size uploads a copy, which the clearing below still covers.
+        if (SharedTextureData* data = texture->GetTextureData())
+        {
+            std::memset(data->GetData(), 0, size_t(data->GetDataSize()));
+            cleared = IsPowerOfTwo(m_TexWidth) && IsPowerOfTwo(m_TexHeight);
+        }
         texture->UpdateImageData();
     }
-    if (GfxDevice* device = GetTextureDevice())
+    GfxDevice* device = GetTextureDevice();
+    if (device && !cleared)
     {
         dynamic_array<uint8_t> zeros(MemoryLabel::TempAlloc);
         zeros.resize_initialized(size_t(m_TexWidth) * m_TexHeight, 0);

@@ -359,7 +359,11 @@ TEST_F(GlyphCacheTest, ASizeWhosePagesCannotHoldTheGlyphsIsPassedOverWithoutClea
     std::vector<std::pair<int, int>> clears;
     for (const SubUpload& u : scope.device->subUploads)
         if (u.width >= 256)
+        {
             clears.emplace_back(u.width, u.height);
+            // A clearing leaves no texel set, whichever upload makes it.
+            EXPECT_EQ(std::count(u.bytes.begin(), u.bytes.end(), 0), std::ptrdiff_t(u.width) * u.height);
+        }
     EXPECT_EQ((std::vector<std::pair<int, int>>{{512, 512}}), clears);
     for (uint16_t c : text)
         EXPECT_TRUE(font->HasCharacterInTexture(c, 0, 0)) << c;

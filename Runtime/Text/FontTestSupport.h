@@ -78,6 +78,8 @@ struct SubUpload
     int x, y, width, height, format;
 };
 
+// Sub uploads in order, a whole image's upload among them as one of its full size: either clears
+// the texture the glyphs go to.
 class FontRecordingDevice : public TextureRecordingDevice
 {
 public:
@@ -85,6 +87,13 @@ public:
                                 int format, int) override
     {
         subUploads.push_back({id, std::vector<uint8_t>(data, data + size), x, y, width, height, format});
+    }
+    void UploadTexture2D(TextureID id, int dimension, const uint8_t* data, int size, int width, int height, int format,
+                         int mips, uint32_t flags, int usage, int colorSpace) override
+    {
+        subUploads.push_back({id, std::vector<uint8_t>(data, data + size), 0, 0, width, height, format});
+        TextureRecordingDevice::UploadTexture2D(id, dimension, data, size, width, height, format, mips, flags, usage,
+                                                colorSpace);
     }
     std::vector<SubUpload> subUploads;
 };
