@@ -358,45 +358,56 @@ struct ChildSizes
     Span edge{0, 0};
 };
 
-// Children side by side across the axis: the largest decides, the edges take the least margins.
-template<Axis A>
-ChildSizes MeasureAcross(const Children& children, StyleReads<A>& styles)
+// Measures each child along A and hands it on with its margins and whether it is a space; the
+// stretch shares add up here.
+template<Axis A, class Take>
+int32_t MeasureChildren(const Children& children, StyleReads<A>& styles, Take&& take)
 {
-    using L = Along<A>;
     const EntryClasses& classes = Classes();
-    ChildSizes out;
-    bool first = true;
     SiblingMargins<A> marginOf(styles);
     SpacerTest isSpacer;
+    int32_t stretchable = 0;
     for (int32_t i = 0; i < children.Count(); ++i)
     {
         GUILayoutEntry* child = children[i];
         const EntryKind kind = KindOf(child, classes);
         MeasureOf<A>(child, kind, styles);
         const Span m = marginOf(child, kind);
-        if (!isSpacer(child))
-        {
-            if (first)
-                out.edge = m;
-            else
-            {
-                out.edge.near = std::min(m.near, out.edge.near);
-                out.edge.far = std::min(m.far, out.edge.far);
-            }
-            if constexpr (L::kCrossSizeWithMargins)
-            {
-                out.min = std::max(L::Min(*child) + float(m.Total()), out.min);
-                out.max = std::max(L::Max(*child) + float(m.Total()), out.max);
-            }
-            else
-            {
-                out.min = std::max(L::Min(*child), out.min);
-                out.max = std::max(L::Max(*child), out.max);
-            }
-            first = false;
-        }
-        out.stretchable += L::Stretch(*child);
+        take(*child, m, isSpacer(child));
+        stretchable += Along<A>::Stretch(*child);
     }
+    return stretchable;
+}
+
+// Children side by side across the axis: the largest decides, the edges take the least margins.
+template<Axis A>
+ChildSizes MeasureAcross(const Children& children, StyleReads<A>& styles)
+{
+    using L = Along<A>;
+    ChildSizes out;
+    bool first = true;
+    out.stretchable = MeasureChildren<A>(children, styles, [&](GUILayoutEntry& child, Span m, bool spacer) {
+        if (spacer)
+            return;
+        if (first)
+            out.edge = m;
+        else
+        {
+            out.edge.near = std::min(m.near, out.edge.near);
+            out.edge.far = std::min(m.far, out.edge.far);
+        }
+        if constexpr (L::kCrossSizeWithMargins)
+        {
+            out.min = std::max(L::Min(child) + float(m.Total()), out.min);
+            out.max = std::max(L::Max(child) + float(m.Total()), out.max);
+        }
+        else
+        {
+            out.min = std::max(L::Min(child), out.min);
+            out.max = std::max(L::Max(child), out.max);
+        }
+        first = false;
+    });
     if constexpr (L::kCrossSizeWithMargins)
     {
         out.min -= float(out.edge.Total());
@@ -411,36 +422,25 @@ template<Axis A>
 ChildSizes MeasureInLine(const Children& children, float spacing, StyleReads<A>& styles)
 {
     using L = Along<A>;
-    const EntryClasses& classes = Classes();
     ChildSizes out;
     bool first = true;
     int32_t lastMargin = 0;
-    SiblingMargins<A> marginOf(styles);
-    SpacerTest isSpacer;
-    for (int32_t i = 0; i < children.Count(); ++i)
-    {
-        GUILayoutEntry* child = children[i];
-        const EntryKind kind = KindOf(child, classes);
-        MeasureOf<A>(child, kind, styles);
-        const Span m = marginOf(child, kind);
-        if (isSpacer(child))
+    out.stretchable = MeasureChildren<A>(children, styles, [&](GUILayoutEntry& child, Span m, bool spacer) {
+        if (spacer)
         {
-            out.min += L::Min(*child);
-            out.max += L::Max(*child);
+            out.min += L::Min(child);
+            out.max += L::Max(child);
+            return;
         }
-        else
-        {
-            const float gap = first ? 0.0f : float(std::max(lastMargin, m.near));
-            out.min += L::Min(*child) + spacing + gap;
-            out.max += L::Max(*child) + spacing + gap;
-            lastMargin = m.far;
-            first = false;
-        }
-        out.stretchable += L::Stretch(*child);
-    }
+        const float gap = first ? 0.0f : float(std::max(lastMargin, m.near));
+        out.min += L::Min(child) + spacing + gap;
+        out.max += L::Max(child) + spacing + gap;
+        lastMargin = m.far;
+        first = false;
+    });
     out.min -= spacing;
     out.max -= spacing;
-    out.edge.near = styles.Margin(children[0], KindOf(children[0], classes)).near;
+    out.edge.near = styles.Margin(children[0], KindOf(children[0], Classes())).near;
     out.edge.far = lastMargin;
     return out;
 }
