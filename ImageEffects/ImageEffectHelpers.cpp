@@ -128,7 +128,8 @@ void GridMeshes<E, M>::ReleaseMeshes()
 namespace
 {
 // The arrays one grid mesh is filled from. Every mesh of a grid but the last has the same cell
-// count, and a mesh copies what it is given, so those meshes share one set of arrays.
+// count, and a mesh copies what it is given, so those meshes share one set of arrays; the corners
+// and indices depend on the count alone, so they are written only when the arrays are made.
 struct GridArrays
 {
     Ref<System::Array<VE::Vector3>> vertices;
@@ -142,7 +143,8 @@ Ref<VE::Mesh> FillGridMesh(GridArrays& a, int32_t count, int32_t first, int32_t 
 {
     Ref<VE::Mesh> mesh = ManagedNew<VE::Mesh>();
     SetHideFlags(mesh, kEffectHideFlags);
-    if (a.count != count)
+    const bool fresh = a.count != count;
+    if (fresh)
     {
         a.vertices = System::Array<VE::Vector3>::New(int64_t(count) * E);
         a.uvs = System::Array<VE::Vector2>::New(int64_t(count) * E);
@@ -164,9 +166,12 @@ Ref<VE::Mesh> FillGridMesh(GridArrays& a, int32_t count, int32_t first, int32_t 
         for (int32_t c = 0; c < E; ++c)
         {
             vertices[v + c] = VE::Vector3(2 * x - 1, 2 * y - 1, 1);
-            uvs[v + c] = corners[c];
             uvs2[v + c] = VE::Vector2(x, y);
         }
+        if (!fresh)
+            continue;
+        for (int32_t c = 0; c < E; ++c)
+            uvs[v + c] = corners[c];
         int32_t* ix = indices + (E == 4 ? k * 6 : k * 3);
         if (E == 4)
         {

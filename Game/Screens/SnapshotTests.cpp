@@ -3,6 +3,8 @@
 #include "Game/PlaySceneTestSupport.h"
 #include "Game/Screens/Snapshot.h"
 #include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "ScriptApi/Canvas/Canvas.h"
 #include "ScriptApi/Graphics/Graphics.h"
@@ -199,5 +201,42 @@ TEST_F(SnapshotCopyTest, ARenderTextureCopiesToRgbPixelsAndTheActiveTargetStays)
     VE::RenderTexture::set_active(nullptr);
     m_GLES->EndFrame();
     for (VE::Object* made : {static_cast<VE::Object*>(copy.Get()), static_cast<VE::Object*>(source.Get()), static_cast<VE::Object*>(other.Get())})
+        VE::Object::DestroyImmediate(made);
+}
+
+// The copy is made on the device and read back only when pixels are asked for; a write after it
+// lands on the copied pixels, and a read of part of the frame still goes through memory.
+TEST_F(SnapshotCopyTest, TheCopyStaysOnTheDeviceUntilItsPixelsAreUsed)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless OpenGL ES context");
+    m_GLES->BeginFrame();
+    Ref<VE::RenderTexture> source = ManagedNew<VE::RenderTexture>(32, 16, 24, VE::RenderTextureFormat::ARGB32);
+    VE::RenderTexture::set_active(source);
+    VE::GL::Clear(true, true, VE::Color(1.0f, 0.5f, 0.0f, 0.25f));
+    VE::RenderTexture::set_active(nullptr);
+    Ref<VE::Texture2D> copy = Snapshot::CopyRenderTexture(source);
+    ::Texture2D* native = ScriptingObjectToNativeOrNull<::Texture2D>(copy.Get());
+    ASSERT_NE(native, nullptr);
+    EXPECT_TRUE(native->ArePixelsOnDevice()) << "copied on the device, Apply uploads nothing";
+    copy->SetPixel(2, 3, VE::Color(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_FALSE(native->ArePixelsOnDevice()) << "a write fetches the copied pixels first";
+    copy->Apply();
+    Ref<System::Array<VE::Color>> pixels = copy->GetPixels();
+    ASSERT_EQ(pixels->get_Length(), 32 * 16);
+    EXPECT_NEAR((*pixels)[3 * 32 + 2].b, 1.0f, 0.01f) << "the written pixel";
+    EXPECT_NEAR((*pixels)[3 * 32 + 3].r, 1.0f, 0.01f) << "its neighbour keeps the frame";
+    EXPECT_NEAR((*pixels)[3 * 32 + 3].g, 0.5f, 0.01f);
+    EXPECT_EQ((*pixels)[0].a, 1.0f) << "RGB24 drops the frame's alpha";
+
+    Ref<VE::Texture2D> part = ManagedNew<VE::Texture2D>(8, 8, VE::TextureFormat::RGB24, false);
+    VE::RenderTexture::set_active(source);
+    part->ReadPixels(VE::Rect(4, 4, 4, 4), 2, 2);
+    VE::RenderTexture::set_active(nullptr);
+    ::Texture2D* partNative = ScriptingObjectToNativeOrNull<::Texture2D>(part.Get());
+    ASSERT_NE(partNative, nullptr);
+    EXPECT_FALSE(partNative->ArePixelsOnDevice()) << "a part of the frame is read into memory";
+    EXPECT_NEAR((*part->GetPixels(3, 3, 1, 1))[0].g, 0.5f, 0.01f);
+    m_GLES->EndFrame();
+    for (VE::Object* made : {static_cast<VE::Object*>(copy.Get()), static_cast<VE::Object*>(part.Get()), static_cast<VE::Object*>(source.Get())})
         VE::Object::DestroyImmediate(made);
 }

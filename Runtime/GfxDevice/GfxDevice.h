@@ -295,6 +295,16 @@ public:
     virtual bool ReadbackImage(const ImageView& image, int x, int y, int width, int height, int destX, int destY) = 0;
     virtual void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
                                        int height) = 0;
+    // A rectangle of the bound colour target copied on the device into a texture made its size,
+    // with no trip through memory; false (nothing changed) where the device cannot, so the
+    // caller reads back instead.
+    virtual bool CopyFramebufferIntoTexture(TextureID, int /*format*/, int /*colorSpace*/, int /*x*/, int /*y*/,
+                                            int /*width*/, int /*height*/)
+    {
+        return false;
+    }
+    // A texture's level 0 read back into an image of its size and format.
+    virtual bool ReadbackTexture(TextureID, const ImageView&) { return false; }
 
     // Draw-call hooks.
     virtual void BeforeDrawCall() = 0;

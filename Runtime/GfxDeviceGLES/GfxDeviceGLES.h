@@ -247,6 +247,9 @@ public:
 
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(const ImageView& image, int x, int y, int width, int height, int destX, int destY) override;
+    bool CopyFramebufferIntoTexture(TextureID texture, int format, int colorSpace, int x, int y, int width,
+                                    int height) override;
+    bool ReadbackTexture(TextureID texture, const ImageView& image) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
                                int height) override;
     void BeforeDrawCall() override;

@@ -186,3 +186,68 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfac
         DestroyRenderSurface(resolve);
     }
 }
+
+bool GfxDeviceGLES::CopyFramebufferIntoTexture(TextureID texture, int format, int colorSpace, int x, int y, int width,
+                                               int height)
+{
+    if (!texture || width <= 0 || height <= 0 || x < 0 || y < 0)
+        return false;
+    // Plain 8-bit colour only: what a read back and upload of those bytes would store.
+    if (format != kTexFormatRGB24 && format != kTexFormatRGBA32)
+        return false;
+    m_Framebuffers.PrepareForDraw();
+    const RenderSurfaceGLES* surface = static_cast<const RenderSurfaceGLES*>(m_Framebuffers.ActiveKey().color[0]);
+    if (!surface || surface->backBuffer || surface->samples > 1 || x + width > int(surface->width) ||
+        y + height > int(surface->height))
+        return false;
+    uint32_t sourceFormat = 0, sourceType = 0;
+    if (!GetPixelFormatAndType(m_GL.caps, surface->internalFormat, &sourceFormat, &sourceType) ||
+        sourceType != GL_UNSIGNED_BYTE)
+        return false;
+    // Bytes copy between like encodings only; a failed copy would leave the texture emptied.
+    const bool sRGB = colorSpace == 1 || colorSpace == 2;
+    if (sRGB != (surface->internalFormat == GL_SRGB8_ALPHA8))
+        return false;
+    UploadTexture2D(texture, kTexDim2D, nullptr, 0, width, height, format, 1, 0, 0, colorSpace);
+    const TextureGLES* t = FindTexture(texture);
+    if (!t)
+        return false;
+    while (GLES_CALL(m_GL, glGetError) != GL_NO_ERROR)
+    {
+    }
+    m_GL.BindFramebuffer(1, m_Framebuffers.BoundFramebuffer());
+    m_GL.BindTextureOnUnit(0, t->name, kTexDim2D);
+    GLES_CALL(m_GL, glCopyTexSubImage2D, GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    return GLES_CALL(m_GL, glGetError) == GL_NO_ERROR;
+}
+
+bool GfxDeviceGLES::ReadbackTexture(TextureID texture, const ImageView& image)
+{
+    const TextureGLES* t = FindTexture(texture);
+    if (!t || !image.data || image.width <= 0 || image.height <= 0 ||
+        (image.format != kTexFormatRGB24 && image.format != kTexFormatRGBA32))
+        return false;
+    const uint32_t read = m_GL.GetFramebufferBinding(1);
+    GLuint framebuffer = 0;
+    GLES_CALL(m_GL, glGenFramebuffers, 1, &framebuffer);
+    m_GL.BindFramebuffer(1, framebuffer);
+    GLES_CALL(m_GL, glFramebufferTexture2D, GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->name, 0);
+    const bool complete = GLES_CALL(m_GL, glCheckFramebufferStatus, GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete)
+    {
+        GLES_CALL(m_GL, glPixelStorei, GL_PACK_ALIGNMENT, 1);
+        const int width = image.width;
+        const int bandRows = std::max(1, std::min(image.height, kReadbackBandBytes / (width * 4)));
+        std::vector<uint8_t> band((size_t)width * bandRows * 4);
+        for (int top = 0; top < image.height; top += bandRows)
+        {
+            const int rows = std::min(bandRows, image.height - top);
+            GLES_CALL(m_GL, glReadPixels, 0, top, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+            for (int row = 0; row < rows; ++row)
+                ConvertReadbackRow(image.format, band.data() + (size_t)row * width * 4, image.GetRowPtr(top + row), width);
+        }
+    }
+    m_GL.BindFramebuffer(1, read);
+    GLES_CALL(m_GL, glDeleteFramebuffers, 1, &framebuffer);
+    return complete;
+}

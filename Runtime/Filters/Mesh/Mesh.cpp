@@ -291,11 +291,14 @@ bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
     VertexStreamMasks masks;
     if (count != oldCount)
     {
+        // Positions given are copied over whole: only what stays unwritten gets the defaults.
+        const bool written = positions != nullptr;
         const uint32_t others = GetAvailableChannels() & ~kChannelMaskVertex;
         GetStreamsLayout(masks);
-        ResizeVertices(count, GetAvailableChannels() | kChannelMaskVertex, 0, DefaultVertexChannelFormats, masks);
-        if (oldCount > 0 && count > oldCount && others)
-            m_SharedData->m_VertexData.FillNewVertices(oldCount, count - oldCount, others);
+        ResizeVertices(count, GetAvailableChannels() | kChannelMaskVertex, 0, DefaultVertexChannelFormats, masks, false);
+        const uint32_t unwritten = others | (written ? 0 : kChannelMaskVertex);
+        if (count > oldCount && unwritten)
+            m_SharedData->m_VertexData.FillNewVertices(oldCount, count - oldCount, unwritten);
     }
     GetStreamsLayout(masks);
     VertexData& data = m_SharedData->m_VertexData;
@@ -362,7 +365,8 @@ bool Mesh::SetFloatChannel(int channel, const void* values, int dimension, uint3
         VertexStreamMasks masks;
         GetStreamsLayout(masks);
         VertexData& data = m_SharedData->m_VertexData;
-        data.Resize(count, ChannelBit(channel), 0, masks, formats);
+        // The count is the mesh's, so the copy below writes every vertex of the channel.
+        data.Resize(count, ChannelBit(channel), 0, masks, formats, false);
         VertexData wrap;
         wrap.WrapExternal(const_cast<void*>(values), count, channel, kChannelFormatFloat, dimension);
         CopyVertexChannels(count, ChannelBit(channel), wrap, data);

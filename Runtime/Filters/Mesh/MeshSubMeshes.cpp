@@ -100,23 +100,29 @@ bool Mesh::SetIndicesCommon(const void* indices, bool wide, uint32_t count, int 
                           GetInstanceID());
         return false;
     }
+    // One pass checks the indices and finds the vertex range they name.
     const uint32_t vertexCount = GetVertexCount();
+    uint32_t lo = 0xFFFFFFFFu, hi = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint32_t index = wide ? uint32_t(static_cast<const int32_t*>(indices)[i])
                                     : uint32_t(static_cast<const uint16_t*>(indices)[i]);
-        if (index >= vertexCount)
-        {
-            ErrorStringObject(FormatString("Failed setting triangles. Some indices are referencing out of bounds "
-                                           "vertices. IndexCount: %d, VertexCount: %d",
-                                           int(count), int(vertexCount)),
-                              GetInstanceID());
-            return false;
-        }
+        lo = index < lo ? index : lo;
+        hi = index > hi ? index : hi;
+    }
+    if (count > 0 && hi >= vertexCount)
+    {
+        ErrorStringObject(FormatString("Failed setting triangles. Some indices are referencing out of bounds "
+                                       "vertices. IndexCount: %d, VertexCount: %d",
+                                       int(count), int(vertexCount)),
+                          GetInstanceID());
+        return false;
     }
 
     SpliceSubMeshIndices(indices, wide, count, subMesh, topology);
-    RecalculateSubMeshVertexRange(subMesh);
+    SubMesh& sm = m_SubMeshes[uint64_t(subMesh)];
+    sm.firstVertex = count > 0 ? lo : 0;
+    sm.vertexCount = count > 0 ? hi - lo + 1 : 0;
     RecalculateSubMeshBounds(subMesh);
     NotifyBoundsChanged();
     m_CollisionCache.MarkDirty();

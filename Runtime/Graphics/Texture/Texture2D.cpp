@@ -135,6 +135,7 @@ void Texture2D::UpdatePowerOfTwo()
 
 void Texture2D::ReleaseTextureData(bool deleteDevice)
 {
+    m_PixelsOnDevice = false;
     if (m_TexData)
     {
         m_TexData->Release();
@@ -146,6 +147,7 @@ void Texture2D::ReleaseTextureData(bool deleteDevice)
 
 void Texture2D::InstallTextureData(SharedTextureData* data, int width, int height, bool hasMips)
 {
+    m_PixelsOnDevice = false;
     m_TexData = data;
     m_Width = width;
     m_Height = height;
@@ -183,6 +185,7 @@ bool Texture2D::InitTexture(int width, int height, int format, int flags, int im
     if (!(flags & kTextureCreateNoPixelData))
         data = SharedTextureData::Create(GetPixelDataLabel(), width, height, format, int(imageSize), imageCount, hasMips,
                                          (flags & kTextureCreateNoInitialize) == 0);
+    m_PixelsOnDevice = false;
     m_TextureDimension = kTexDim2D;
     m_CreationFlags = flags;
     m_Width = width;
@@ -207,6 +210,7 @@ void Texture2D::UnshareTextureData()
 
 bool Texture2D::GetWriteImageReference(ImageReference* view, int image, int mipLevel)
 {
+    SyncPixelsFromDevice();
     if (!m_TexData)
         return false;
     UnshareTextureData();
@@ -215,6 +219,7 @@ bool Texture2D::GetWriteImageReference(ImageReference* view, int image, int mipL
 
 void Texture2D::RebuildMipMap()
 {
+    SyncPixelsFromDevice();
     if (!HasMipMap() || !m_TexData)
         return;
     if (IsBlockCompressedTextureFormat(m_TexData->GetFormat()))
@@ -248,6 +253,13 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
         m_IsReadable = false;
         m_Released = true;
     }
+    // The device already holds the pixels read on it, and nothing changed the CPU copy since.
+    if (m_PixelsOnDevice && m_Uploaded)
+    {
+        if (!m_IsReadable)
+            ReleaseTextureData(false);
+        return;
+    }
     const int format = m_TexData ? m_TexData->GetFormat() : kTexFormatARGB32;
     if (IsBlockCompressedTextureFormat(format) || !updateMipmaps)
         UpdateImageDataDontTouchMipmap();
@@ -267,6 +279,7 @@ void Texture2D::SetStoredColorSpace(int colorSpace)
 
 bool Texture2D::ExtractImage(ImageReference* image, int imageIndex) const
 {
+    SyncPixelsFromDevice();
     if (!m_TexData)
     {
         ErrorStringObject("Texture is not accessible.", GetInstanceID());
@@ -387,6 +400,7 @@ void Texture2D::PrepareUploadData(SharedTextureData*& main, SharedTextureData*& 
 
 void Texture2D::UploadTexture(bool forceFresh)
 {
+    SyncPixelsFromDevice();
     if (!m_TexData)
     {
         ErrorStringObject("No texture data available to upload", GetInstanceID());
@@ -450,11 +464,47 @@ void Texture2D::UploadTexture(bool forceFresh)
     }
 }
 
+bool Texture2D::ReadPixelsOnDevice(int x, int y, int width, int height)
+{
+    GfxDevice* device = GetTextureDevice();
+    if (!device || !device->GetActiveRenderTexture() || !m_TexData || HasMipMap() || GetImageCount() != 1 ||
+        m_TextureDimension != kTexDim2D || m_Width != m_GLWidth || m_Height != m_GLHeight ||
+        m_LightmapFormat == kUsageModeDeviceOnly || (m_CreationFlags & kTextureCreatePassThrough))
+        return false;
+    const int colorSpace = GetActiveTextureColorSpace();
+    if (!device->CopyFramebufferIntoTexture(m_TexID, GetTextureFormat(), colorSpace, x, y, width, height))
+        return false;
+    TextureIDMap::Insert(m_TexID, this);
+    m_TextureSettings.Apply(m_TexID, GetDimension(), false, colorSpace);
+    device->SetTextureName(m_TexID, GetName());
+    m_Uploaded = true;
+    DropPendingUpload();
+    m_PixelsOnDevice = true;
+    return true;
+}
+
+void Texture2D::SyncPixelsFromDevice() const
+{
+    if (!m_PixelsOnDevice)
+        return;
+    m_PixelsOnDevice = false;
+    Texture2D& self = const_cast<Texture2D&>(*this);
+    // Without a device (it has gone away) the pixels went with it.
+    GfxDevice* device = GetTextureDevice();
+    ImageReference level;
+    if (!device || !m_TexData)
+        return;
+    if (!self.GetWriteImageReference(&level, 0, 0) || !device->ReadbackTexture(m_TexID, level.GetView()))
+        ErrorStringObject("Unable to read the texture's pixels back from the device", GetInstanceID());
+}
+
 void Texture2D::UnloadFromGfxDevice(bool forceUnloadAll)
 {
     if (m_Released && !forceUnloadAll)
         return;
     GfxDevice* device = GetTextureDevice();
+    // Pixels that live only on the device come back before their texture goes.
+    SyncPixelsFromDevice();
     if (m_Uploaded)
     {
         if (device)
@@ -547,6 +597,7 @@ size_t Texture2D::GetPendingUploadCountForTests()
 
 void Texture2D::CleanupOnDestroy()
 {
+    m_PixelsOnDevice = false;
     m_Released = false;
     UnloadFromGfxDevice(true);
     TextureIDMap::Erase(m_UnscaledTexID);
@@ -579,6 +630,7 @@ Texture2D* CreateTexture2D(int awakeMode, MemoryLabel label)
 template<class TransferFunction>
 void Texture2D::Transfer(TransferFunction& transfer)
 {
+    SyncPixelsFromDevice();
     UnshareTextureData();
     Super::Transfer(transfer);
     int32_t width = m_TexData ? m_TexData->GetWidth() : 0;

@@ -69,8 +69,19 @@ public:
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
     void SetStoredColorSpace(int colorSpace);
 
-    SharedTextureData* GetTextureData() { return m_TexData; }
-    const SharedTextureData* GetTextureData() const { return m_TexData; }
+    SharedTextureData* GetTextureData()
+    {
+        SyncPixelsFromDevice();
+        return m_TexData;
+    }
+    const SharedTextureData* GetTextureData() const
+    {
+        SyncPixelsFromDevice();
+        return m_TexData;
+    }
+    // True while the device holds pixels newer than the CPU copy (a read of the frame copied on
+    // the device); anything that reads or writes the CPU copy fetches them first.
+    bool ArePixelsOnDevice() const { return m_PixelsOnDevice; }
     int GetTextureFormat() const { return m_TexData ? m_TexData->GetFormat() : kTexFormatARGB32; }
     int GetImageCount() const { return m_TexData ? m_TexData->GetImageCount() : 0; }
     bool IsReadable() const { return m_IsReadable; }
@@ -112,6 +123,8 @@ protected:
     // An upload done here satisfies the one a file read queued: the later drain would put the CPU
     // copy over whatever reached the device since (a dynamic font's glyphs live only there).
     void DropPendingUpload();
+    void SyncPixelsFromDevice() const;
+    bool ReadPixelsOnDevice(int x, int y, int width, int height);
 
     SharedTextureData* m_TexData = nullptr;
     int32_t m_TextureDimension = 0;
@@ -126,6 +139,7 @@ protected:
     bool m_IsReadable = true;
     bool m_ReadAllowed = true;
     bool m_Released = false;
+    mutable bool m_PixelsOnDevice = false;
     TextureID m_UnscaledTexID = 0;
 
     friend class TextureStoredForm;

@@ -336,6 +336,7 @@ ColorRGBA GetImagePixelBilinear(const uint8_t* data, int width, int height, int 
 
 bool Texture2D::CheckReadable() const
 {
+    SyncPixelsFromDevice();
     if (m_TexData)
         return true;
     char text[512];
@@ -455,6 +456,7 @@ bool Texture2D::GetPixels32(int x, int y, int bw, int bh, int mipLevel, Color32*
 
 bool Texture2D::GetPixels32(int mipLevel, Color32* out, int bufferPixels) const
 {
+    SyncPixelsFromDevice();
     if (!m_TexData || mipLevel < 0 || mipLevel >= m_TexData->GetMipCount())
         return false;
     SharedTextureData& d = *m_TexData;
@@ -562,6 +564,10 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
                           GetInstanceID());
         return;
     }
+    // The whole texture from a render texture: copied on the device, read back only when asked.
+    if (image == 0 && !flip && destX == 0 && destY == 0 && x >= 0 && y >= 0 && width == GetDataWidth() &&
+        height == GetDataHeight() && ReadPixelsOnDevice(x, y, width, height))
+        return;
     ImageReference level;
     if (!GetWriteImageReference(&level, image, 0))
     {
