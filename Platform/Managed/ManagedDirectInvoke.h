@@ -8,9 +8,9 @@
 // itself; null where it would raise, or would look for an override. It holds while the object
 // is the same.
 const ManagedMethod* ManagedResolveInvokeTarget(const ManagedMethod* method, ManagedObject* object);
-// InvokeScriptingMethod without arguments of a target that ManagedResolveInvokeTarget gave for
-// the object, without its checks; exception must not be null.
-ManagedObject* InvokeResolvedScriptingMethod(const ManagedMethod* target, ManagedObject* object, ManagedObject** exception);
+// Inside a catch block around script calls: the managed exception for what was thrown, as an
+// invocation would return it (a native exception becomes a System.Exception).
+ManagedObject* ManagedCaughtException();
 
 // True for an enumerator of the engine's coroutine class whose methods are the class's own: the
 // engine may step it with the two calls below in place of invoking them.

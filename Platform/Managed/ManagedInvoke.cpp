@@ -82,18 +82,10 @@ const ManagedMethod* ManagedResolveInvokeTarget(const ManagedMethod* method, Man
     return method;
 }
 
-ManagedObject* InvokeResolvedScriptingMethod(const ManagedMethod* target, ManagedObject* object, ManagedObject** exception)
+ManagedObject* ManagedCaughtException()
 {
-    *exception = nullptr;
-    try
-    {
-        return InvokeTarget(target, object, nullptr);
-    }
-    catch (...)
-    {
-        Report(CaughtException(), exception);
-        return nullptr;
-    }
+    ManagedObject* exception = CaughtException();
+    return exception ? exception : ManagedGetOutOfMemoryException();
 }
 
 bool ManagedIsCoroutineEnumerator(const ManagedObject* enumerator, const ManagedMethod* moveNext,

@@ -237,6 +237,19 @@ ManagedObject* ManagedInvokeNative(const ManagedMethod* method, ManagedObject* s
     return ManagedCallNative<Fn>(method, self, args, std::make_index_sequence<ManagedFunctionTraits<Fn>::kArity>());
 }
 
+// The direct call of a parameterless void instance method of a reference type.
+template<typename Fn>
+void ManagedCallNativeDirect(const ManagedMethod* method, ManagedObject* self)
+{
+    Fn fn;
+    memcpy(static_cast<void*>(&fn), method->m_Native, sizeof(Fn));
+    (reinterpret_cast<typename ManagedFunctionTraits<Fn>::Class*>(self)->*fn)();
+}
+
+template<typename Fn>
+constexpr bool kManagedHasDirectCall = ManagedFunctionTraits<Fn>::kIsMember && ManagedFunctionTraits<Fn>::kArity == 0 &&
+                                       std::is_void_v<typename ManagedFunctionTraits<Fn>::Result>;
+
 // A native method whose result is a value type (what ManagedWrapResult would box).
 template<typename Fn>
 constexpr bool kManagedHasValueResult = !std::is_void_v<typename ManagedFunctionTraits<Fn>::Result> &&
@@ -375,6 +388,10 @@ public:
         if constexpr (kManagedHasValueResult<Fn>)
             if (method)
                 method->m_ValueInvoker = &ManagedInvokeNativeValue<Fn>;
+        if constexpr (kManagedHasDirectCall<Fn>)
+            if constexpr (std::is_base_of_v<ManagedObject, typename Traits::Class>)
+                if (method)
+                    method->m_DirectCall = &ManagedCallNativeDirect<Fn>;
         m_LastAttributes = method ? &method->m_Attributes : nullptr;
         return *this;
     }

@@ -52,6 +52,33 @@ public:
     ManagedStackFrame& operator=(const ManagedStackFrame&) = delete;
 };
 
+// One frame pushed for a run of direct calls, each naming its own method: pushed once, it costs a
+// store per call.
+class ManagedStackFrameRun
+{
+public:
+    ManagedStackFrameRun() : m_Slot(Push()) {}
+    ~ManagedStackFrameRun() { --ManagedShadowStack::t_Stack.depth; }
+    ManagedStackFrameRun(const ManagedStackFrameRun&) = delete;
+    ManagedStackFrameRun& operator=(const ManagedStackFrameRun&) = delete;
+
+    void SetMethod(const ManagedMethod* method)
+    {
+        if (m_Slot)
+            m_Slot->method = method;
+    }
+
+private:
+    static ManagedShadowStack::Frame* Push()
+    {
+        ManagedShadowStack::Stack& stack = ManagedShadowStack::t_Stack;
+        ManagedShadowStack::Frame* slot = stack.depth < ManagedShadowStack::kMaxNamedFrames ? &stack.frames[stack.depth] : nullptr;
+        ManagedShadowStack::Push(nullptr, nullptr);
+        return slot;
+    }
+    ManagedShadowStack::Frame* m_Slot;
+};
+
 // One frame of the shadow stack: the method (null for a frame pushed by name), and the file and
 // line of its code (null and 0 when unknown).
 struct ManagedStackFrameRecord

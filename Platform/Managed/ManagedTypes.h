@@ -152,6 +152,9 @@ typedef ManagedObject* (*ManagedInvoker)(const ManagedMethod* method, ManagedObj
 // The same for a method with a value-type result, which is written to result (size bytes at
 // most) instead of coming back boxed.
 typedef void (*ManagedValueInvoker)(const ManagedMethod* method, ManagedObject* self, void** args, void* result, size_t size);
+// A parameterless void instance method's native call, with no checks, frame or exception boundary:
+// the caller makes them (repeated engine calls such as updates).
+typedef void (*ManagedDirectCall)(const ManagedMethod* method, ManagedObject* self);
 
 struct ManagedMethod
 {
@@ -162,6 +165,7 @@ struct ManagedMethod
     uint32_t m_Flags;
     ManagedInvoker m_Invoker;
     ManagedValueInvoker m_ValueInvoker;  // null for methods without a native value result
+    ManagedDirectCall m_DirectCall = nullptr;  // set at registration for parameterless void instance methods
     alignas(16) unsigned char m_Native[16];   // the native function the invoker calls
     dynamic_array<ManagedAttribute> m_Attributes{MemoryLabel::Mono};
 };

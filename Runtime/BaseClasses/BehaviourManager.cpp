@@ -134,47 +134,53 @@ __attribute__((noinline)) void BaseBehaviourManager::WalkPlain(Lists& lists, Wal
 }
 
 // The walk of a list holding direct calls, apart so that the walk of one without keeps its plain
-// loop. Everything is read before a call: a walk the call starts may rebuild the arrays, and then
-// the loop ends.
+// loop. A run of direct calls goes to its function in one call; nothing of the arrays is read
+// after a call that changed the list, as a walk it starts may remake them.
 template<class Visit>
 __attribute__((noinline)) void BaseBehaviourManager::WalkDirect(Lists& lists, Walk& walk, uint64_t changes, Visit& visit)
 {
     const BehaviourList& main = *lists.main;
-    if (lists.direct.size() == lists.order.size())
+    const BehaviourDirectEntry* next = lists.direct.data();
+    const BehaviourDirectEntry* const end = next + lists.direct.size();
+    size_t i = 0;
+    while (i < lists.order.size() && main.changes == changes)
     {
-        // Every entry has a direct call: the flat order is not read.
-        for (size_t i = 0; i < lists.direct.size() && main.changes == changes; ++i)
+        if (next != end && next->index == i)
         {
-            const DirectEntry& entry = lists.direct[i];
-            void (*function)(void*, const void*, int32_t) = entry.call.function;
-            void* target = entry.call.target;
-            const void* context = entry.call.context;
-            const int32_t instanceID = entry.instanceID;
-            walk.visited = i + 1;
-            function(target, context, instanceID);
+            const BehaviourDirectRun run = {next, next->runLength, &walk.visited, &main.changes, changes};
+            i += run.count;
+            next += run.count;
+            run.entries->call.function(run);
+            continue;
         }
-        return;
-    }
-    constexpr size_t kNone = ~size_t(0);
-    const DirectEntry* next = lists.direct.data();
-    const DirectEntry* const end = next + lists.direct.size();
-    size_t nextDirect = next->index;
-    for (size_t i = 0; i < lists.order.size() && main.changes == changes; ++i)
-    {
         walk.visited = i + 1;
-        if (i == nextDirect)
-        {
-            void (*function)(void*, const void*, int32_t) = next->call.function;
-            void* target = next->call.target;
-            const void* context = next->call.context;
-            const int32_t instanceID = next->instanceID;
-            ++next;
-            nextDirect = next != end ? next->index : kNone;
-            function(target, context, instanceID);
-        }
-        else
-            visit(*lists.order[i].behaviour);
+        visit(*lists.order[i].behaviour);
+        ++i;
     }
+}
+
+void BaseBehaviourManager::BuildOrder(Lists& lists, int kind)
+{
+    BehaviourList& main = *lists.main;
+    lists.order.clear();
+    lists.direct.clear();
+    for (BehaviourListNode* node = main.head.next; node != &main.head; node = node->next)
+    {
+        BehaviourDirectCall call;
+        if (node->behaviour->GetDirectUpdateCall(kind, call) && call.function)
+            lists.direct.push_back(BehaviourDirectEntry{lists.order.size(), call, node->behaviour->GetInstanceID(), 1});
+        lists.order.push_back(Entry{node, node->behaviour});
+    }
+    // Runs from the back: an entry continues the next one's run when it sits right before it with
+    // the same function.
+    for (size_t k = lists.direct.size(); k-- > 1;)
+    {
+        const BehaviourDirectEntry& after = lists.direct[k];
+        BehaviourDirectEntry& entry = lists.direct[k - 1];
+        if (after.index == entry.index + 1 && after.call.function == entry.call.function)
+            entry.runLength = after.runLength + 1;
+    }
+    lists.orderChanges = main.changes;
 }
 
 template<class Visit>
@@ -186,18 +192,7 @@ void BaseBehaviourManager::WalkList(Lists& lists, int kind, Visit& visit)
     lists.walk = &walk;
 
     if (lists.orderChanges != main.changes)
-    {
-        lists.order.clear();
-        lists.direct.clear();
-        for (BehaviourListNode* node = main.head.next; node != &main.head; node = node->next)
-        {
-            BehaviourDirectCall call;
-            if (node->behaviour->GetDirectUpdateCall(kind, call) && call.function)
-                lists.direct.push_back(DirectEntry{lists.order.size(), call, node->behaviour->GetInstanceID()});
-            lists.order.push_back(Entry{node, node->behaviour});
-        }
-        lists.orderChanges = main.changes;
-    }
+        BuildOrder(lists, kind);
     const uint64_t changes = main.changes;
     if (!lists.direct.empty())
         WalkDirect(lists, walk, changes, visit);

@@ -60,14 +60,39 @@ enum BehaviourUpdateKind
     kBehaviourLateUpdate
 };
 
+struct BehaviourDirectRun;
+
 // A behaviour's update as a plain call, which the walk makes without reading the behaviour: it
-// holds while the behaviour's list records no change. The function gets the behaviour's
-// instance identifier as it was before the call.
+// holds while the behaviour's list records no change. Consecutive entries of one function form a
+// run, which the function makes in one go (see BehaviourDirectRun).
 struct BehaviourDirectCall
 {
-    void (*function)(void* target, const void* context, int32_t instanceID) = nullptr;
+    void (*function)(const BehaviourDirectRun& run) = nullptr;
     void* target = nullptr;
     const void* context = nullptr;
+};
+
+struct BehaviourDirectEntry
+{
+    // The entry's place in the walk's flat order.
+    size_t index;
+    BehaviourDirectCall call;
+    // The behaviour's instance identifier as it was before the call.
+    int32_t instanceID;
+    // How many entries from this one on share its function, in consecutive places.
+    uint32_t runLength;
+};
+
+// Entries to call in order. Before each call the function sets *visited to the entry's index + 1;
+// after a call that left *changes other than expected it returns at once, reading nothing more
+// of the entries (the call may have remade them).
+struct BehaviourDirectRun
+{
+    const BehaviourDirectEntry* entries;
+    size_t count;
+    size_t* visited;
+    const uint64_t* changes;
+    uint64_t expected;
 };
 
 class BaseBehaviourManager
@@ -100,13 +125,6 @@ private:
         BehaviourListNode* node;
         Behaviour* behaviour;
     };
-    struct DirectEntry
-    {
-        // The entry's place in the flat order.
-        size_t index;
-        BehaviourDirectCall call;
-        int32_t instanceID;
-    };
     struct Walk;
     struct Lists
     {
@@ -117,7 +135,7 @@ private:
         std::vector<Entry> order;
         // The entries of order with a direct call, in order; apart, so a walk of behaviours
         // without one reads no more than before.
-        std::vector<DirectEntry> direct;
+        std::vector<BehaviourDirectEntry> direct;
         uint64_t orderChanges = ~uint64_t(0);
         // The walk of this key in progress, if any.
         Walk* walk = nullptr;
@@ -128,6 +146,7 @@ private:
     static void WalkPlain(Lists& lists, Walk& walk, uint64_t changes, Visit& visit);
     template<class Visit>
     static void WalkDirect(Lists& lists, Walk& walk, uint64_t changes, Visit& visit);
+    static void BuildOrder(Lists& lists, int kind);
     static void DetachUnvisited(Lists& lists);
     std::map<int32_t, Lists> m_Lists;
 };

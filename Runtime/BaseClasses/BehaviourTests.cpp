@@ -58,8 +58,35 @@ public:
     }
     bool InUpdateList() const { return m_Update.IsLinked(); }
 
+    // A direct update call of one of two functions (1 or 2; 0 for none), which name their runs.
+    bool GetDirectUpdateCall(int kind, BehaviourDirectCall& call) override
+    {
+        if (kind != kBehaviourUpdate || direct == 0)
+            return false;
+        call.function = direct == 1 ? &RunDirect<1> : &RunDirect<2>;
+        call.target = this;
+        return true;
+    }
+    template<int Function>
+    static void RunDirect(const BehaviourDirectRun& run)
+    {
+        Calls().push_back("run" + std::to_string(Function) + ":" + std::to_string(run.count));
+        for (size_t i = 0; i < run.count; ++i)
+        {
+            const BehaviourDirectEntry& entry = run.entries[i];
+            *run.visited = entry.index + 1;
+            TUpdater* behaviour = static_cast<TUpdater*>(entry.call.target);
+            Calls().push_back(std::string(behaviour->label) + ".Direct");
+            if (behaviour->onUpdate)
+                behaviour->onUpdate();
+            if (*run.changes != run.expected)
+                return;
+        }
+    }
+
     const char* label = "";
     int key = 0;
+    int direct = 0;
     std::function<void()> onUpdate;
     std::function<void()> onRemove;
 
@@ -95,7 +122,7 @@ protected:
     }
 
     // An active game object with one behaviour, enabled and in its lists.
-    TUpdater& MakeBehaviour(const char* label, int key = 0, bool active = true)
+    TUpdater& MakeBehaviour(const char* label, int key = 0, bool active = true, int direct = 0)
     {
         GameObject& go = CreateGameObjectWithComponents(label, "Transform", nullptr);
         m_Created.push_back(go.GetInstanceID());
@@ -104,6 +131,7 @@ protected:
         TUpdater* behaviour = Object::Produce<TUpdater>();
         behaviour->label = label;
         behaviour->key = key;
+        behaviour->direct = direct;
         go.AddComponentInternal(behaviour);
         return *behaviour;
     }
@@ -203,6 +231,34 @@ TEST_F(BehaviourTest, AWalkStartedFromInsideAWalkVisitsOnlyWhatTheOuterWalkHasVi
               Frame());
     second.onUpdate = nullptr;
     EXPECT_EQ((Names{"first.Update", "second.Update", "late.Update", "third.Update"}), Frame());
+}
+
+// Direct calls in consecutive places with one function go to it as one run; a call that changes
+// the list ends its run, and the rest of the walk goes through the checked calls.
+TEST_F(BehaviourTest, DirectCallsAreMadeInRunsThatEndWhenTheListChanges)
+{
+    TUpdater& a = MakeBehaviour("a", 0, true, 1);
+    TUpdater& b = MakeBehaviour("b", 0, true, 1);
+    MakeBehaviour("c");
+    MakeBehaviour("d", 0, true, 1);
+    MakeBehaviour("e", 0, true, 2);
+    MakeBehaviour("f", 0, true, 1);
+    const Names steady = {"run1:2", "a.Direct", "b.Direct", "c.Update", "run1:1", "d.Direct",
+                          "run2:1", "e.Direct",  "run1:1", "f.Direct"};
+    EXPECT_EQ(steady, Frame());
+
+    bool done = false;
+    a.onUpdate = [&] {
+        if (!done)
+            b.SetEnabled(false);
+        done = true;
+    };
+    EXPECT_EQ((Names{"run1:2", "a.Direct", "c.Update", "d.Update", "e.Update", "f.Update"}), Frame());
+    b.SetEnabled(true);
+    // b joins at the tail, so a and the others form new runs.
+    EXPECT_EQ((Names{"run1:1", "a.Direct", "c.Update", "run1:1", "d.Direct", "run2:1", "e.Direct", "run1:2",
+                     "f.Direct", "b.Direct"}),
+              Frame());
 }
 
 TEST_F(BehaviourTest, DestroyingAComponentAgainFromItsOwnDisableIsRefused)

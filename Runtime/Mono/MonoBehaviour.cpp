@@ -631,21 +631,56 @@ bool MonoBehaviour::GetDirectUpdateCall(int kind, BehaviourDirectCall& call)
     if (!method || !gameObject || !gameObject->IsActive())
         return false;
     const ManagedMethod* target = ManagedResolveInvokeTarget(method, instance);
-    if (!target)
+    if (!target || !target->m_DirectCall)
         return false;
-    call.function = &MonoBehaviour::CallUpdateDirect;
+    call.function = &MonoBehaviour::CallUpdatesDirect;
     call.target = instance;
     call.context = target;
     return true;
 }
 
-void MonoBehaviour::CallUpdateDirect(void* instance, const void* target, int32_t instanceID)
+// What invoking each entry's method would do: one frame for the run, renamed per call, and one
+// exception boundary; a caught exception is logged outside the frame, as after an invocation,
+// and the run goes on with the next entry.
+void MonoBehaviour::CallUpdatesDirect(const BehaviourDirectRun& run)
 {
-    ScriptingExceptionPtr exception;
-    InvokeResolvedScriptingMethod(static_cast<const ManagedMethod*>(target), static_cast<ScriptingObjectPtr>(instance),
-                                  &exception);
-    if (exception)
+    // The run's fields in locals: the calls could change what a reference to them reads.
+    const BehaviourDirectEntry* entry = run.entries;
+    const BehaviourDirectEntry* const end = entry + run.count;
+    size_t* const visited = run.visited;
+    const uint64_t* const changes = run.changes;
+    const uint64_t expected = run.expected;
+    while (entry != end)
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        int32_t instanceID = 0;
+        {
+            ManagedStackFrameRun frame;
+            try
+            {
+                do
+                {
+                    const ManagedMethod* method = static_cast<const ManagedMethod*>(entry->call.context);
+                    ScriptingObjectPtr instance = static_cast<ScriptingObjectPtr>(entry->call.target);
+                    instanceID = entry->instanceID;
+                    *visited = entry->index + 1;
+                    ++entry;
+                    frame.SetMethod(method);
+                    method->m_DirectCall(method, instance);
+                    if (*changes != expected)
+                        return;
+                } while (entry != end);
+                return;
+            }
+            catch (...)
+            {
+                exception = ManagedCaughtException();
+            }
+        }
         LogScriptingException(exception, instanceID, "");
+        if (*changes != expected)
+            return;
+    }
 }
 
 void MonoBehaviour::MarkUpdateCallsChanged()

@@ -172,7 +172,7 @@ private:
     void RemoveFromUpdateLists();
     void AddImageFilter();
     void CallUpdateMethod(int entry);
-    static void CallUpdateDirect(void* instance, const void* target, int32_t instanceID);
+    static void CallUpdatesDirect(const BehaviourDirectRun& run);
     // The update lists' direct calls of this component must be made again.
     void MarkUpdateCallsChanged();
     void ReleaseScriptCache();

@@ -48,10 +48,12 @@ int FrameCount() { return ScriptComponentTest::s_Frame; }
 const DelayedCallClock kClock = {&CurrentTime, &CurrentTime, &CurrentTime, &FrameCount};
 }
 
-void ScriptComponentTest::OnException(const char* message, const char*, uint32_t, int32_t instanceID)
+void ScriptComponentTest::OnException(const char* message, const char* trace, uint32_t, int32_t instanceID)
 {
-    if (s_Current)
-        s_Current->m_Exceptions.push_back(std::string(message) + "@" + std::to_string(instanceID));
+    if (!s_Current)
+        return;
+    s_Current->m_Exceptions.push_back(std::string(message) + "@" + std::to_string(instanceID));
+    s_Current->m_ExceptionTraces.push_back(trace ? trace : "");
 }
 
 void ScriptComponentTest::SetUp()
@@ -425,12 +427,24 @@ TEST_F(MonoBehaviourTest, SteadyUpdatesSeeChangesMadeDuringTheWalk)
         TestSteadyUpdate::s_Target = behaviours[2];
         TestSteadyUpdate::s_Action = test.action;
         m_Exceptions.clear();
+        m_ExceptionTraces.clear();
         g_Calls.clear();
         Frame();
         EXPECT_EQ(g_Calls, test.calls);
         ASSERT_EQ(m_Exceptions.size(), test.throws ? 1u : 0u);
         if (test.throws)
+        {
             EXPECT_NE(m_Exceptions[0].find("update failed@" + std::to_string(ids[1])), std::string::npos);
+            EXPECT_NE(m_ExceptionTraces[0].find("TestSteadyUpdate:Update ()"), std::string::npos) << m_ExceptionTraces[0];
+        }
+        // The walk logs what an update called on its own logs.
+        if (test.action == TestSteadyUpdate::kThrow)
+        {
+            behaviours[1]->Update();
+            ASSERT_EQ(m_Exceptions.size(), 2u);
+            EXPECT_EQ(m_Exceptions[1], m_Exceptions[0]);
+            EXPECT_EQ(m_ExceptionTraces[1], m_ExceptionTraces[0]);
+        }
         // The next frame, from a walk made again, agrees.
         TestSteadyUpdate::s_Action = TestSteadyUpdate::kNone;
         g_Calls.clear();

@@ -35,6 +35,8 @@ protected:
 
     // Script exceptions logged while the test ran, as "<message>@<instance id>".
     std::vector<std::string> m_Exceptions;
+    // Their stack traces, in the same order.
+    std::vector<std::string> m_ExceptionTraces;
 
 public:
     static double s_Time;
@@ -43,7 +45,7 @@ public:
     static int s_Frame;
 
 private:
-    static void OnException(const char* message, const char*, uint32_t, int32_t instanceID);
+    static void OnException(const char* message, const char* trace, uint32_t, int32_t instanceID);
     static ScriptComponentTest* s_Current;
     DelayedCallManager* m_Calls = nullptr;
     std::vector<int32_t> m_Objects;
