@@ -12,6 +12,18 @@ const ManagedMethod* ManagedResolveInvokeTarget(const ManagedMethod* method, Man
 // invocation would return it (a native exception becomes a System.Exception).
 ManagedObject* ManagedCaughtException();
 
+// What an enumerator runs for IEnumerator's MoveNext and get_Current (null for a method it lacks or
+// leaves abstract), and whether the engine may step it with the two calls below. The answer for
+// the last class asked is kept until the classes change, as coroutines start again and again.
+struct ManagedEnumeratorMethods
+{
+    const ManagedMethod* moveNext;
+    const ManagedMethod* current;
+    bool native;
+};
+ManagedEnumeratorMethods ManagedResolveEnumeratorMethods(const ManagedObject* enumerator, const ManagedMethod* moveNext,
+                                                         const ManagedMethod* current);
+
 // True for an enumerator of the engine's coroutine class whose methods are the class's own: the
 // engine may step it with the two calls below in place of invoking them.
 bool ManagedIsCoroutineEnumerator(const ManagedObject* enumerator, const ManagedMethod* moveNext,

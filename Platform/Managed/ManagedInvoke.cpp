@@ -97,6 +97,43 @@ bool ManagedIsCoroutineEnumerator(const ManagedObject* enumerator, const Managed
            current->m_Invoker == &ManagedInvokeNative<decltype(&System::Collections::CoroutineEnumerator::get_Current)>;
 }
 
+namespace
+{
+const ManagedMethod* ConcreteOverride(const ManagedObject* enumerator, const ManagedMethod* method)
+{
+    const ManagedMethod* found = method ? ManagedGetVirtualMethod(enumerator, method) : nullptr;
+    return found && !(found->m_Flags & kManagedMethodAbstract) ? found : nullptr;
+}
+
+struct EnumeratorMethodsMemo
+{
+    const ManagedClass* klass;
+    const ManagedMethod* moveNext;
+    const ManagedMethod* current;
+    uint32_t generation;
+    ManagedEnumeratorMethods methods;
+};
+constinit thread_local EnumeratorMethodsMemo t_EnumeratorMethods{};
+}
+
+ManagedEnumeratorMethods ManagedResolveEnumeratorMethods(const ManagedObject* enumerator, const ManagedMethod* moveNext,
+                                                         const ManagedMethod* current)
+{
+    if (!enumerator)
+        return {nullptr, nullptr, false};
+    EnumeratorMethodsMemo& memo = t_EnumeratorMethods;
+    const uint32_t generation = ManagedClassRelationsGeneration();
+    if (memo.klass == enumerator->m_Class && memo.moveNext == moveNext && memo.current == current &&
+        memo.generation == generation)
+        return memo.methods;
+    ManagedEnumeratorMethods methods;
+    methods.moveNext = ConcreteOverride(enumerator, moveNext);
+    methods.current = ConcreteOverride(enumerator, current);
+    methods.native = ManagedIsCoroutineEnumerator(enumerator, methods.moveNext, methods.current);
+    memo = {enumerator->m_Class, moveNext, current, generation, methods};
+    return methods;
+}
+
 bool ManagedCoroutineMoveNext(System::Collections::CoroutineEnumerator* enumerator, const ManagedMethod* moveNext,
                               ManagedObject** exception)
 {

@@ -547,6 +547,8 @@ ManagedMethod* ManagedGetVirtualMethod(const ManagedObject* object, const Manage
     return result;
 }
 
+uint32_t ManagedClassRelationsGeneration() { return g_RelationGeneration.load(std::memory_order_relaxed); }
+
 bool ManagedIsKnownClass(const ManagedClass* klass)
 {
     std::lock_guard<std::recursive_mutex> lock(MetadataMutex());

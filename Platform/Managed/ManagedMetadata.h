@@ -72,6 +72,9 @@ ManagedMethod* ManagedClassFindMethodWithParameters(const ManagedClass* klass, c
 // full name in any image; null, never an exception, when the name does not resolve.
 ManagedClass* ManagedFindClassByTypeName(const char* typeName);
 ManagedMethod* ManagedGetVirtualMethod(const ManagedObject* object, const ManagedMethod* method);
+// Moves whenever a class gains a method, an interface or a parent: what was looked up of the
+// classes' relations before may have changed.
+uint32_t ManagedClassRelationsGeneration();
 bool ManagedIsKnownClass(const ManagedClass* klass);
 
 // Arrays and generic instances.

@@ -160,9 +160,10 @@ void DelayedCallManager::Update(int mask)
             const Callback record = m_Queue[index];
             if ((mask & record.flags) == 0 || record.passStamp == m_PassCounter || frame < record.earliestFrame)
                 continue;
-            Object* target = FindTarget(record.target);
+            const bool kept = (record.flags & kTargetKeptByCaller) != 0;
+            Object* target = kept ? nullptr : FindTarget(record.target);
             RemoveQueued(index);
-            if (target)
+            if (target || kept)
                 record.call(target, record.userData);
             if (record.cleanup)
                 record.cleanup(record.userData);
@@ -175,7 +176,8 @@ void DelayedCallManager::Update(int mask)
         if ((mask & record.flags) == 0 || record.passStamp == m_PassCounter || frame < record.earliestFrame)
             continue;
 
-        Object* target = FindTarget(record.target);
+        const bool kept = (record.flags & kTargetKeptByCaller) != 0 && !record.repeating;
+        Object* target = kept ? nullptr : FindTarget(record.target);
         if (target && record.repeating)
         {
             Callback copy = record;
@@ -196,7 +198,7 @@ void DelayedCallManager::Update(int mask)
             CleanupUserData* cleanup = record.cleanup;
             void* userData = record.userData;
             Remove(call);
-            if (target)
+            if (target || kept)
                 callback(target, userData);
             if (cleanup)
                 cleanup(userData);

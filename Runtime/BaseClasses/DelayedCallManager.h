@@ -24,6 +24,9 @@ enum DelayedCallMode
     kWaitForNextFrame = 8,
     kEndOfFrame = 32,
     kRunOnClearAll = 64,
+    // The caller cancels the call before its target goes (a coroutine's continuation): the pass
+    // does not look the target up and calls with a null target. Not for repeating calls.
+    kTargetKeptByCaller = 128,
 };
 
 // The clocks the manager schedules against; the player installs its time manager's.

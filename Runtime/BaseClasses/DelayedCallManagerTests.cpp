@@ -227,14 +227,24 @@ TEST_F(DelayedCallTest, CancelFromInsideAPassRemovesTheNextCall)
     EXPECT_EQ(4, g_Cleanups);
 }
 
-TEST_F(DelayedCallTest, GoneTargetGetsItsCleanupOnceAndNoCallback)
+void RecordTarget(Object* target, void* userData)
+{
+    g_Log.push_back(std::string(static_cast<const char*>(userData)) + (target ? ":target" : ":null"));
+}
+
+// Calls whose caller keeps track of the target are made without looking it up, with a null target.
+TEST_F(DelayedCallTest, GoneTargetGetsItsCleanupOnceAndNoCallbackUnlessKeptByTheCaller)
 {
     Call("gone", kRunDynamicFrameRate, 0.1f, 0.1f);
+    for (float delay : {0.0f, 0.1f})
+        m_Manager->CallDelayed(&RecordTarget, PPtr<Object>(m_Target), const_cast<char*>(delay ? "delayed" : "queued"),
+                               &CountCleanup, kRunDynamicFrameRate | kTargetKeptByCaller, delay, 0.0f);
+    Call("not kept", kRunDynamicFrameRate, 0.0f);
     DeleteObject(m_Target);
     m_Target = nullptr;
     NextFrame(2.0);
-    EXPECT_EQ(Names{}, Pass(2));
-    EXPECT_EQ(1, g_Cleanups);
+    EXPECT_EQ((Names{"queued:null", "delayed:null"}), Pass(2));
+    EXPECT_EQ(4, g_Cleanups);
     EXPECT_EQ(0, m_Manager->GetCallCount());
 }
 

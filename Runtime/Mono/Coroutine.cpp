@@ -30,12 +30,6 @@ CommonScriptingClasses* Common()
     return manager ? &manager->GetCommonClasses() : nullptr;
 }
 
-ScriptingMethodPtr Override(ScriptingObjectPtr enumerator, ScriptingMethodPtr method)
-{
-    ScriptingMethodPtr found = method ? GetVirtualScriptingMethod(enumerator, method) : nullptr;
-    return found && !(found->m_Flags & kManagedMethodAbstract) ? found : nullptr;
-}
-
 DelayedCallManager* CallManager() { return GetDelayedCallManagerPtr(); }
 
 // A record's fields keep its enumerator and wrapper alive, so records lie in collector memory
@@ -140,9 +134,11 @@ void Coroutine::ProcessCoroutineCurrent()
 void Coroutine::ContinueNextFrame(int mode, float delay)
 {
     ++m_RefCount;
+    // Every way a component goes (stopped, disabled, destroyed) cancels its continuations first or
+    // clears the record's component, so the pass need not look the component up.
     if (DelayedCallManager* manager = CallManager())
         manager->CallDelayed(&Coroutine::ContinueCoroutine, PPtr<Object>(m_Behaviour), this, &Coroutine::CleanupCoroutine,
-                             mode, delay, 0.0f);
+                             mode | kTargetKeptByCaller, delay, 0.0f);
     else
         Release();
 }
@@ -240,7 +236,15 @@ void Coroutine::HandleYieldInstruction(ScriptingObjectPtr yielded)
 void Coroutine::ContinueCoroutine(Object* behaviour, void* userData)
 {
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
-    if (behaviour && coroutine->m_Behaviour == behaviour)
+    // A queued continuation names no component: the record's own, which a component that is gone
+    // has cleared, as the lookup of a target that is gone finds nothing.
+    if (!behaviour)
+    {
+        behaviour = coroutine->m_Behaviour;
+        if (!behaviour)
+            return;
+    }
+    if (coroutine->m_Behaviour == behaviour)
     {
         if (coroutine->m_WebRequest)
         {
@@ -370,8 +374,11 @@ void MonoBehaviour::GetCoroutineEnumerators(std::vector<ScriptingObjectPtr>& enu
 Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMethodPtr method)
 {
     CommonScriptingClasses* common = Common();
-    ScriptingMethodPtr moveNext = common ? Override(enumerator, common->iEnumerator_MoveNext) : nullptr;
-    ScriptingMethodPtr current = common ? Override(enumerator, common->iEnumerator_get_Current) : nullptr;
+    const ManagedEnumeratorMethods methods =
+        common ? ManagedResolveEnumeratorMethods(enumerator, common->iEnumerator_MoveNext, common->iEnumerator_get_Current)
+               : ManagedEnumeratorMethods{nullptr, nullptr, false};
+    ScriptingMethodPtr moveNext = const_cast<ScriptingMethodPtr>(methods.moveNext);
+    ScriptingMethodPtr current = const_cast<ScriptingMethodPtr>(methods.current);
     if (!enumerator || !moveNext || !current)
     {
         if (method)
@@ -387,7 +394,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, Scripti
     coroutine->m_CoroutineMethod = method;
     coroutine->m_MoveNext = moveNext;
     coroutine->m_Current = current;
-    coroutine->m_NativeEnumerator = ManagedIsCoroutineEnumerator(enumerator, moveNext, current);
+    coroutine->m_NativeEnumerator = methods.native;
     coroutine->m_Behaviour = this;
     // Newest at the tail.
     coroutine->m_Previous = m_ActiveCoroutines.m_Previous;
