@@ -29,6 +29,8 @@ struct CoroutineEnumerator : ManagedObject
     Ref<ManagedObject> m_Current;
     const ManagedMethod* m_Method;    // the script method that made it, for stack traces
     bool m_Finished;
+    uint8_t m_Companion;              // the block's room for one more object: 0 none, 1 free, 2 taken
+    uint32_t m_FrameBytes;            // the frame's size in the block, 0 when it has its own
 
     bool MoveNext();
     Ref<ManagedObject> get_Current() { return m_Current; }
@@ -37,6 +39,15 @@ struct CoroutineEnumerator : ManagedObject
 };
 }
 }
+
+// An object of the class in the room the enumerator's block keeps for one (the engine's wrapper of
+// a started coroutine), so that starting a coroutine takes one allocation: zeroed, with its header,
+// no constructor run. Null when the room is taken or too small, or the class needs finalising.
+// Whoever holds it holds the whole block.
+ManagedObject* ManagedCoroutineNewCompanion(System::Collections::CoroutineEnumerator* enumerator, ManagedClass* klass);
+// For a collector block starting with an enumerator: its companion (null when none was made),
+// and the words of the block the companion takes ([first, first + count)).
+ManagedObject* ManagedCoroutineCompanionSpan(const void* block, size_t& first, size_t& count);
 
 class ManagedCoroutine : public Ref<System::Collections::CoroutineEnumerator>
 {

@@ -34,4 +34,15 @@ bool ManagedCoroutineMoveNext(System::Collections::CoroutineEnumerator* enumerat
                               ManagedObject** exception);
 // What invoking current (get_Current) on the enumerator answers, naming a yielded coroutine as
 // the invocation does.
-ManagedObject* ManagedCoroutineCurrent(System::Collections::CoroutineEnumerator* enumerator, const ManagedMethod* current);
+inline ManagedObject* ManagedCoroutineCurrent(System::Collections::CoroutineEnumerator* enumerator,
+                                              const ManagedMethod* current)
+{
+    ManagedObject* result = enumerator->m_Current.Get();
+    if (result && result->m_Class == ManagedClassOf<System::Collections::CoroutineEnumerator>())
+    {
+        auto* yielded = static_cast<System::Collections::CoroutineEnumerator*>(result);
+        if (!yielded->m_Method)
+            yielded->m_Method = current;
+    }
+    return result;
+}

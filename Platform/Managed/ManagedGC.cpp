@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "Platform/Managed/ManagedCorlibClasses.h"
+#include "Platform/Managed/ManagedCoroutine.h"
 #include "Platform/Managed/ManagedException.h"
 #include "Platform/Managed/ManagedMetadata.h"
 #include "Platform/Managed/ManagedObjects.h"
@@ -229,8 +230,13 @@ ScriptingGCHandle NewHandle(ManagedObject* object, HandleKind kind)
     if (kind == kHandleWeak)
     {
         chunk->weak[index] = object ? GC_HIDE_POINTER(object) : 0;
+        // The link goes with the block holding the object (a coroutine's companion lies inside
+        // its enumerator's).
         if (object)
-            GC_GENERAL_REGISTER_DISAPPEARING_LINK(reinterpret_cast<void**>(&chunk->weak[index]), object);
+        {
+            void* block = GC_base(object);
+            GC_GENERAL_REGISTER_DISAPPEARING_LINK(reinterpret_cast<void**>(&chunk->weak[index]), block ? block : object);
+        }
     }
     else
         chunk->strong[index] = object;
@@ -344,7 +350,20 @@ void Mark(ManagedLivenessState* state, ManagedObject* object)
 void MarkWord(ManagedLivenessState* state, void* word)
 {
     void* base = GC_base(word);
-    if (!base || state->marked.count(base))
+    if (!base)
+        return;
+    // A coroutine's companion lies inside its enumerator's block: it is marked as itself.
+    size_t first, count;
+    if (ManagedObject* companion = ManagedCoroutineCompanionSpan(base, first, count))
+    {
+        const size_t at = (static_cast<char*>(word) - static_cast<char*>(base)) / sizeof(void*);
+        if (at >= first && at < first + count)
+        {
+            Mark(state, companion);
+            return;
+        }
+    }
+    if (state->marked.count(base))
         return;
     ManagedClass* klass = *static_cast<ManagedClass**>(base);
     if (state->classes.count(klass))
@@ -360,9 +379,21 @@ void ScanBlock(ManagedLivenessState* state, void* base, size_t skip)
 {
     size_t size = GC_size(base);
     void** words = static_cast<void**>(base);
+    // An enumerator's companion is an object of its own, followed by its class's layout.
+    size_t first, count;
+    ManagedObject* companion = ManagedCoroutineCompanionSpan(base, first, count);
     for (size_t i = skip; i < size / sizeof(void*); ++i)
+    {
+        if (i == first && count)
+        {
+            i += count - 1;
+            continue;
+        }
         if (words[i])
             MarkWord(state, words[i]);
+    }
+    if (companion)
+        Mark(state, companion);
 }
 
 void MarkValueReferences(ManagedLivenessState* state, ManagedClass* valueClass, char* value)

@@ -247,6 +247,63 @@ TEST(ManagedGC, LivenessWalkSeesIntoCoroutineFrames)
     ManagedGCHandleFree(weak);
 }
 
+ManagedCoroutine HoldAcrossYield(Ref<ManagedObject> held)
+{
+    co_yield nullptr;
+    co_yield held;
+}
+
+// A coroutine's companion lives in its enumerator's block: it is an object of its own to the
+// walk, holding it keeps the block, and a finished frame keeps nothing of what it referred to.
+TEST(ManagedGC, CoroutineCompanionIsItsOwnObjectAndAnEndedFrameHoldsNothing)
+{
+    ScriptingGCHandle weakPlayer = 0;
+    ManagedCoroutine inner = HoldLocalAcrossYields(&weakPlayer);
+    inner->MoveNext();
+    ManagedClass* small = ManagedCorlib().object;
+    ManagedObject* companion = ManagedCoroutineNewCompanion(inner.Get(), small);
+    ASSERT_NE(companion, nullptr);
+    EXPECT_EQ(companion->m_Class, small);
+    // The room holds one, and neither a larger class nor one with a finaliser.
+    EXPECT_EQ(ManagedCoroutineNewCompanion(inner.Get(), small), nullptr);
+    ManagedCoroutine other = HoldLocalAcrossYields(&weakPlayer);
+    EXPECT_EQ(ManagedCoroutineNewCompanion(other.Get(), ManagedClassOf<TestPlayer>()), nullptr);
+
+    // Reached through another frame's local, the companion is marked alone: the player in the
+    // inner frame is not reached through it.
+    ManagedCoroutine outer = HoldAcrossYield(Ref<ManagedObject>(companion));
+    outer->MoveNext();
+    WalkResult all, players;
+    ManagedLivenessState* state = ManagedLivenessBegin(nullptr, 1000, CountBatch, &all);
+    ManagedLivenessFromRoot(state, outer.Get());
+    ManagedLivenessEnd(state);
+    EXPECT_EQ(all.objects, 2);
+    state = ManagedLivenessBegin(ManagedClassOf<TestPlayer>(), 1000, CountBatch, &players);
+    ManagedLivenessFromRoot(state, outer.Get());
+    ManagedLivenessFromRoot(state, companion);
+    ManagedLivenessEnd(state);
+    EXPECT_EQ(players.objects, 0);
+
+    // A weak handle to the companion holds while the companion is held.
+    ScriptingGCHandle strong = ManagedGCHandleNew(companion, false);
+    ScriptingGCHandle weak = ManagedGCHandleNewWeak(companion);
+    CollectMany(2);
+    EXPECT_EQ(ManagedGCHandleGetTarget(weak), companion);
+    EXPECT_EQ(companion->m_Class, small);
+
+    // Once the body ends, the walk from its enumerator reaches the companion and no player.
+    while (inner->MoveNext())
+    {
+    }
+    WalkResult ended;
+    state = ManagedLivenessBegin(nullptr, 1000, CountBatch, &ended);
+    ManagedLivenessFromRoot(state, inner.Get());
+    ManagedLivenessEnd(state);
+    EXPECT_EQ(ended.objects, 2);
+    for (ScriptingGCHandle handle : {strong, weak, weakPlayer})
+        ManagedGCHandleFree(handle);
+}
+
 TEST(ManagedGC, AttachedThreadStackIsScannedWhileAnotherThreadCollects)
 {
     std::atomic<int> phase{0};

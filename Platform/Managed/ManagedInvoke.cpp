@@ -134,34 +134,6 @@ ManagedEnumeratorMethods ManagedResolveEnumeratorMethods(const ManagedObject* en
     return methods;
 }
 
-bool ManagedCoroutineMoveNext(System::Collections::CoroutineEnumerator* enumerator, const ManagedMethod* moveNext,
-                              ManagedObject** exception)
-{
-    *exception = nullptr;
-    try
-    {
-        ManagedStackFrame frame(moveNext);
-        return enumerator->MoveNext();
-    }
-    catch (...)
-    {
-        Report(CaughtException(), exception);
-        return false;
-    }
-}
-
-ManagedObject* ManagedCoroutineCurrent(System::Collections::CoroutineEnumerator* enumerator, const ManagedMethod* current)
-{
-    ManagedObject* result = enumerator->m_Current.Get();
-    if (result && result->m_Class == ManagedClassOf<System::Collections::CoroutineEnumerator>())
-    {
-        auto* yielded = static_cast<System::Collections::CoroutineEnumerator*>(result);
-        if (!yielded->m_Method)
-            yielded->m_Method = current;
-    }
-    return result;
-}
-
 void ManagedInvokeValueThrowing(const ManagedMethod* method, ManagedObject* object, void** args, int count, void* result,
                                 size_t size)
 {

@@ -52,6 +52,29 @@ public:
     ManagedStackFrame& operator=(const ManagedStackFrame&) = delete;
 };
 
+// Two frames pushed and popped together: a call and the script method it runs straight away.
+class ManagedStackFramePair
+{
+public:
+    ManagedStackFramePair(const ManagedMethod* outer, const ManagedMethod* inner)
+    {
+        ManagedShadowStack::Stack& stack = ManagedShadowStack::t_Stack;
+        const int depth = stack.depth;
+        if (depth + 1 < ManagedShadowStack::kMaxNamedFrames)
+        {
+            stack.frames[depth] = {outer, nullptr, nullptr, 0};
+            stack.frames[depth + 1] = {inner, nullptr, nullptr, 0};
+            stack.depth = depth + 2;
+            return;
+        }
+        ManagedShadowStack::Push(outer, nullptr);
+        ManagedShadowStack::Push(inner, nullptr);
+    }
+    ~ManagedStackFramePair() { ManagedShadowStack::t_Stack.depth -= 2; }
+    ManagedStackFramePair(const ManagedStackFramePair&) = delete;
+    ManagedStackFramePair& operator=(const ManagedStackFramePair&) = delete;
+};
+
 // One frame pushed for a run of direct calls, each naming its own method: pushed once, it costs a
 // store per call.
 class ManagedStackFrameRun

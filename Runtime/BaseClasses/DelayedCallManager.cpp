@@ -59,27 +59,45 @@ void DelayedCallManager::CallDelayed(DelayedCall* callback, PPtr<Object> target,
         time = std::min(time, g_Clock.frameTime());
     if ((flags & (kRunFixedFrameRate | kRunDynamicFrameRate)) == 0)
         time = g_Clock.currentTime();
+    const int32_t earliestFrame = (flags & kWaitForNextFrame) ? g_Clock.frameCount() + 1 : -1;
+    Schedule(callback, target.GetInstanceID(), userData, cleanup, flags, time, earliestFrame, delay, repeatRate);
+}
 
-    Callback record;
-    record.time = time + double(delay);
-    record.earliestFrame = (flags & kWaitForNextFrame) ? g_Clock.frameCount() + 1 : -1;
-    record.repeatRate = repeatRate;
-    record.repeating = repeatRate != 0.0f;
-    record.userData = userData;
-    record.call = callback;
-    record.cleanup = cleanup;
-    record.target = target.GetInstanceID();
-    record.flags = flags;
-    record.passStamp = m_PassCounter;
-    record.sequence = m_Sequence++;
+void DelayedCallManager::CallNextFrame(DelayedCall* callback, int32_t target, void* userData, CleanupUserData* cleanup)
+{
+    const double time = std::min(std::numeric_limits<double>::max(), g_Clock.frameTime());
+    Schedule(callback, target, userData, cleanup, kRunDynamicFrameRate | kWaitForNextFrame | kTargetKeptByCaller, time,
+             g_Clock.frameCount() + 1, 0.0f, 0.0f);
+}
+
+inline void DelayedCallManager::Schedule(DelayedCall* callback, int32_t target, void* userData, CleanupUserData* cleanup,
+                                         int flags, double time, int32_t earliestFrame, float delay, float repeatRate)
+{
+    const double due = time + double(delay);
+    const bool repeating = repeatRate != 0.0f;
+    auto fill = [&](Callback& record) {
+        record.time = due;
+        record.earliestFrame = earliestFrame;
+        record.repeatRate = repeatRate;
+        record.repeating = repeating;
+        record.userData = userData;
+        record.call = callback;
+        record.cleanup = cleanup;
+        record.target = target;
+        record.flags = flags;
+        record.passStamp = m_PassCounter;
+        record.sequence = m_Sequence++;
+    };
     // A call without a delay falls due no earlier than the queue's last (the clocks only move
     // on); one that would, a delayed or a repeating one goes in the map.
-    if (delay == 0.0f && !record.repeating && callback && (m_Queue.empty() || record.time >= m_Queue.back().time))
+    if (delay == 0.0f && !repeating && callback && (m_Queue.empty() || due >= m_Queue.back().time))
     {
-        m_Queue.push_back(record);
+        fill(m_Queue.push_back_uninitialized());
         ++m_QueueLive;
         return;
     }
+    Callback record;
+    fill(record);
     Insert(record);
 }
 

@@ -50,6 +50,10 @@ public:
 
     void CallDelayed(DelayedCall* callback, PPtr<Object> target, void* userData, CleanupUserData* cleanup, int flags,
                      float delay, float repeatRate);
+    // CallDelayed(callback, target, userData, cleanup, kRunDynamicFrameRate | kWaitForNextFrame |
+    // kTargetKeptByCaller, 0, 0) without its choices: what a coroutine waiting one frame asks for,
+    // thousands of times a frame.
+    void CallNextFrame(DelayedCall* callback, int32_t target, void* userData, CleanupUserData* cleanup);
     // Removes every call of the target and callback that match accepts (every one without match).
     void CancelCallDelayed(PPtr<Object> target, DelayedCall* callback, ShouldCancelCall* match = nullptr,
                            void* argument = nullptr);
@@ -86,6 +90,8 @@ private:
     // Calls without a delay are made in the order they fall due (a frame's coroutine
     // continuations): they queue in that order, apart from the map, and a pass merges the two by
     // due time and sequence. A taken or cancelled queue entry keeps its place with no call.
+    void Schedule(DelayedCall* callback, int32_t target, void* userData, CleanupUserData* cleanup, int flags,
+                  double time, int32_t earliestFrame, float delay, float repeatRate);
     void Insert(const Callback& record);
     static bool QueueFirst(const Callback& queued, Container::const_iterator mapCall);
     static void SkipTaken(const dynamic_array<Callback>& queue, size_t& index);

@@ -76,7 +76,7 @@ bool Coroutine::InvokeMoveNext(ScriptingExceptionPtr* exception)
 {
     if (m_NativeEnumerator)
     {
-        const int32_t logContext = m_Behaviour ? m_Behaviour->GetInstanceID() : 0;
+        const int32_t logContext = BehaviourID();
         const bool more = ManagedCoroutineMoveNext(
             static_cast<System::Collections::CoroutineEnumerator*>(m_CoroutineEnumerator), m_MoveNext, exception);
         if (*exception)
@@ -84,7 +84,7 @@ bool Coroutine::InvokeMoveNext(ScriptingExceptionPtr* exception)
         return more;
     }
     ScriptingObjectPtr result = InvokeScriptingMethodLogged(m_MoveNext, m_CoroutineEnumerator,
-                                                            m_Behaviour ? m_Behaviour->GetInstanceID() : 0, exception);
+                                                            BehaviourID(), exception);
     if (*exception || !result || GetScriptingObjectClass(result) != ManagedCorlib().boolean)
         return false;
     return *static_cast<bool*>(ScriptingUnbox(result));
@@ -112,8 +112,20 @@ void Coroutine::Run()
         }
         return;
     }
-    if (m_Behaviour)
-        ProcessCoroutineCurrent();
+    if (!m_Behaviour)
+        return;
+    // The engine's enumerator gives its current value without script code; null, the most common,
+    // waits a frame.
+    if (m_NativeEnumerator)
+    {
+        if (ScriptingObjectPtr current = ManagedCoroutineCurrent(
+                static_cast<System::Collections::CoroutineEnumerator*>(m_CoroutineEnumerator), m_Current))
+            HandleYieldInstruction(current);
+        else
+            WaitOneFrame();
+        return;
+    }
+    ProcessCoroutineCurrent();
 }
 
 void Coroutine::ProcessCoroutineCurrent()
@@ -122,23 +134,37 @@ void Coroutine::ProcessCoroutineCurrent()
     ScriptingObjectPtr current =
         m_NativeEnumerator
             ? ManagedCoroutineCurrent(static_cast<System::Collections::CoroutineEnumerator*>(m_CoroutineEnumerator), m_Current)
-            : InvokeScriptingMethodLogged(m_Current, m_CoroutineEnumerator, m_Behaviour->GetInstanceID(), &exception);
+            : InvokeScriptingMethodLogged(m_Current, m_CoroutineEnumerator, BehaviourID(), &exception);
     if (exception || !m_Behaviour)
         return;
     if (current)
         HandleYieldInstruction(current);
     else
-        ContinueNextFrame(kNextFrameMode, 0.0f);
+        WaitOneFrame();
+}
+
+// Every way a component goes (stopped, disabled, destroyed) cancels its continuations first or
+// clears the record's component, so the pass need not look the component up.
+void Coroutine::WaitOneFrame()
+{
+    ++m_RefCount;
+    if (DelayedCallManager* manager = CallManager())
+        manager->CallNextFrame(&Coroutine::ContinueCoroutine, BehaviourID(), this, &Coroutine::CleanupCoroutine);
+    else
+        Release();
 }
 
 void Coroutine::ContinueNextFrame(int mode, float delay)
 {
+    if (mode == kNextFrameMode && delay == 0.0f)
+    {
+        WaitOneFrame();
+        return;
+    }
     ++m_RefCount;
-    // Every way a component goes (stopped, disabled, destroyed) cancels its continuations first or
-    // clears the record's component, so the pass need not look the component up.
     if (DelayedCallManager* manager = CallManager())
-        manager->CallDelayed(&Coroutine::ContinueCoroutine, PPtr<Object>(m_Behaviour), this, &Coroutine::CleanupCoroutine,
-                             mode | kTargetKeptByCaller, delay, 0.0f);
+        manager->CallDelayed(&Coroutine::ContinueCoroutine, PPtr<Object>(BehaviourID()), this,
+                             &Coroutine::CleanupCoroutine, mode | kTargetKeptByCaller, delay, 0.0f);
     else
         Release();
 }
@@ -352,7 +378,14 @@ ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
         return nullptr;
     if (coroutine->m_Wrapper)
         return coroutine->m_Wrapper;
-    ScriptingObjectPtr wrapper = ScriptingObjectNew(common->coroutine);
+    // The engine's enumerator keeps room for its wrapper in its own block.
+    ScriptingObjectPtr wrapper =
+        coroutine->m_NativeEnumerator
+            ? ManagedCoroutineNewCompanion(
+                  static_cast<System::Collections::CoroutineEnumerator*>(coroutine->m_CoroutineEnumerator), common->coroutine)
+            : nullptr;
+    if (!wrapper)
+        wrapper = ScriptingObjectNew(common->coroutine);
     if (!wrapper)
         return nullptr;
     static_cast<VeltoEngine::Coroutine*>(wrapper)->m_Ptr = coroutine;
@@ -396,6 +429,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, Scripti
     coroutine->m_Current = current;
     coroutine->m_NativeEnumerator = methods.native;
     coroutine->m_Behaviour = this;
+    coroutine->m_BehaviourID = GetInstanceID();
     // Newest at the tail.
     coroutine->m_Previous = m_ActiveCoroutines.m_Previous;
     coroutine->m_Next = &m_ActiveCoroutines;

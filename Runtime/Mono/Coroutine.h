@@ -17,6 +17,8 @@ struct Coroutine : CoroutineListNode
     ScriptingMethodPtr m_MoveNext = nullptr;
     ScriptingMethodPtr m_Current = nullptr;
     MonoBehaviour* m_Behaviour = nullptr;
+    // The component's instance identifier, read without touching the component.
+    int32_t m_BehaviourID = 0;
     int32_t m_RefCount = 1;
     bool m_DoneRunning = false;
     // The enumerator is the engine's own coroutine class: it is stepped without invocations.
@@ -52,10 +54,14 @@ struct Coroutine : CoroutineListNode
     static void operator delete(void* record);
 
 private:
+    // What m_Behaviour's GetInstanceID answers (0 without one): it stays the same while the
+    // record has its component.
+    int32_t BehaviourID() const { return m_Behaviour ? m_BehaviourID : 0; }
     bool InvokeMoveNext(ScriptingExceptionPtr* exception);
     void ProcessCoroutineCurrent();
     void HandleYieldInstruction(ScriptingObjectPtr yielded);
     void ContinueNextFrame(int mode, float delay);
+    void WaitOneFrame();
     void DetachAsyncOperation();
     void DetachWebRequest();
     void DetachWrapper(void* wrapperPtr);
