@@ -90,10 +90,18 @@ void CallDelegate(BaseInvokableCall& call, ManagedObject* const* arguments)
 
 __attribute__((always_inline)) inline void InvokeWithoutArguments(BaseInvokableCall& call, ArgumentArray*)
 {
-    // The common listener, already checked: no arguments to convert.
+    // The common listener, already checked: no arguments to convert, and its method's direct call
+    // where registration made one.
     System::Delegate* delegate = call.m_Delegate.Get();
     if (delegate && delegate == call.m_DirectDelegate)
     {
+        const ManagedMethod* method = delegate->m_Method;
+        if (method->m_DirectCall)
+        {
+            ManagedStackFrame frame(method);
+            method->m_DirectCall(method, delegate->m_Target.Get());
+            return;
+        }
         void* none[1] = {};
         RunDirect(delegate, none);
         return;
