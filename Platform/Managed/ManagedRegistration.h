@@ -246,6 +246,34 @@ void ManagedCallNativeDirect(const ManagedMethod* method, ManagedObject* self)
     (reinterpret_cast<typename ManagedFunctionTraits<Fn>::Class*>(self)->*fn)();
 }
 
+// The function a non-virtual member pointer names and its receiver adjustment, read as the
+// Itanium C++ ABI lays the pointer out on x86-64 (where the low bit of the word marks a virtual).
+template<typename Fn>
+bool ManagedReadMemberFunction(const Fn& fn, void (**function)(void*), ptrdiff_t* adjust)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    struct Layout
+    {
+        uintptr_t pointer;
+        ptrdiff_t adjust;
+    };
+    if constexpr (sizeof(Fn) == sizeof(Layout))
+    {
+        Layout layout;
+        memcpy(static_cast<void*>(&layout), static_cast<const void*>(&fn), sizeof(Layout));
+        if (layout.pointer == 0 || (layout.pointer & 1))
+            return false;
+        *function = reinterpret_cast<void (*)(void*)>(layout.pointer);
+        *adjust = layout.adjust;
+        return true;
+    }
+#endif
+    (void)fn;
+    (void)function;
+    (void)adjust;
+    return false;
+}
+
 template<typename Fn>
 constexpr bool kManagedHasDirectCall = ManagedFunctionTraits<Fn>::kIsMember && ManagedFunctionTraits<Fn>::kArity == 0 &&
                                        std::is_void_v<typename ManagedFunctionTraits<Fn>::Result>;
@@ -391,7 +419,10 @@ public:
         if constexpr (kManagedHasDirectCall<Fn>)
             if constexpr (std::is_base_of_v<ManagedObject, typename Traits::Class>)
                 if (method)
+                {
                     method->m_DirectCall = &ManagedCallNativeDirect<Fn>;
+                    ManagedReadMemberFunction(function, &method->m_DirectFunction, &method->m_DirectAdjust);
+                }
         m_LastAttributes = method ? &method->m_Attributes : nullptr;
         return *this;
     }

@@ -166,9 +166,22 @@ struct ManagedMethod
     ManagedInvoker m_Invoker;
     ManagedValueInvoker m_ValueInvoker;  // null for methods without a native value result
     ManagedDirectCall m_DirectCall = nullptr;  // set at registration for parameterless void instance methods
+    // The same call as the plain function the member pointer names, for the receiver moved by
+    // m_DirectAdjust: one indirect call in place of two (null where the pointer cannot be read so).
+    void (*m_DirectFunction)(void* self) = nullptr;
+    ptrdiff_t m_DirectAdjust = 0;
     alignas(16) unsigned char m_Native[16];   // the native function the invoker calls
     dynamic_array<ManagedAttribute> m_Attributes{MemoryLabel::Mono};
 };
+
+// A method's direct call (m_DirectCall must be set).
+inline void ManagedCallDirect(const ManagedMethod* method, ManagedObject* self)
+{
+    if (method->m_DirectFunction)
+        method->m_DirectFunction(reinterpret_cast<char*>(self) + method->m_DirectAdjust);
+    else
+        method->m_DirectCall(method, self);
+}
 
 struct ManagedClass
 {

@@ -666,7 +666,7 @@ void MonoBehaviour::CallUpdatesDirect(const BehaviourDirectRun& run)
                     *visited = entry->index + 1;
                     ++entry;
                     frame.SetMethod(method);
-                    method->m_DirectCall(method, instance);
+                    ManagedCallDirect(method, instance);
                     if (*changes != expected)
                         return;
                 } while (entry != end);

@@ -99,7 +99,7 @@ __attribute__((always_inline)) inline void InvokeWithoutArguments(BaseInvokableC
         if (method->m_DirectCall)
         {
             ManagedStackFrame frame(method);
-            method->m_DirectCall(method, delegate->m_Target.Get());
+            ManagedCallDirect(method, delegate->m_Target.Get());
             return;
         }
         void* none[1] = {};
