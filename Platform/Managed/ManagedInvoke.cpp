@@ -195,11 +195,11 @@ void Report(ManagedObject* exception, ManagedObject** out)
 }
 }
 
-ManagedObject* InvokeScriptingMethod(const ManagedMethod* method, ManagedObject* object, void** args, int count,
-                                     ManagedObject** exception)
+namespace
 {
-    if (exception)
-        *exception = nullptr;
+__attribute__((noinline)) ManagedObject* InvokeChecked(const ManagedMethod* method, ManagedObject* object, void** args,
+                                                       int count, ManagedObject** exception)
+{
     try
     {
         return ManagedInvokeThrowing(method, object, args, count);
@@ -209,6 +209,34 @@ ManagedObject* InvokeScriptingMethod(const ManagedMethod* method, ManagedObject*
         Report(CaughtException(), exception);
         return nullptr;
     }
+}
+
+// Apart from the checked path, so the common call keeps to a few registers.
+ManagedObject* InvokeDirect(const ManagedMethod* method, ManagedObject* object, ManagedObject** exception)
+{
+    try
+    {
+        ManagedStackFrame frame(method);
+        ManagedCallDirect(method, object);
+    }
+    catch (...)
+    {
+        Report(CaughtException(), exception);
+    }
+    return nullptr;
+}
+} // namespace
+
+ManagedObject* InvokeScriptingMethod(const ManagedMethod* method, ManagedObject* object, void** args, int count,
+                                     ManagedObject** exception)
+{
+    if (exception)
+        *exception = nullptr;
+    // A parameterless void method called on an object of its own class passes every check and has
+    // no override to find: its direct call, made at registration, is the whole invocation.
+    if (method && method->m_DirectCall && count == 0 && object && object->m_Class == method->m_Class)
+        return InvokeDirect(method, object, exception);
+    return InvokeChecked(method, object, args, count, exception);
 }
 
 namespace
