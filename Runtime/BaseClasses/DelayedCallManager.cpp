@@ -148,10 +148,16 @@ void DelayedCallManager::CompactQueue()
         m_Queue.clear();
         m_QueueHead = 0;
     }
-    else if (m_QueueHead >= kept || kept > size_t(m_QueueLive) * 2 + 16)
+    else if (kept > size_t(m_QueueLive) * 2 + 16)
     {
         m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(), [](const Callback& record) { return !record.call; }),
                       m_Queue.end());
+        m_QueueHead = 0;
+    }
+    else if (m_QueueHead >= kept)
+    {
+        // Mostly live past the head (a frame's new continuations): one move of them to the front.
+        m_Queue.erase(m_Queue.begin(), m_Queue.begin() + m_QueueHead);
         m_QueueHead = 0;
     }
 }
@@ -174,17 +180,20 @@ void DelayedCallManager::Update(int mask)
         if (queueDue && (!mapDue || QueueFirst(m_Queue[m_QueueNext], m_Next)))
         {
             const size_t index = m_QueueNext++;
-            // Copied out: the callbacks may grow the queue.
-            const Callback record = m_Queue[index];
-            if ((mask & record.flags) == 0 || record.passStamp == m_PassCounter || frame < record.earliestFrame)
+            const Callback& queued = m_Queue[index];
+            if ((mask & queued.flags) == 0 || queued.passStamp == m_PassCounter || frame < queued.earliestFrame)
                 continue;
-            const bool kept = (record.flags & kTargetKeptByCaller) != 0;
-            Object* target = kept ? nullptr : FindTarget(record.target);
+            // What the call needs, read out: the callbacks may grow the queue.
+            DelayedCall* const callback = queued.call;
+            CleanupUserData* const cleanup = queued.cleanup;
+            void* const userData = queued.userData;
+            const bool kept = (queued.flags & kTargetKeptByCaller) != 0;
+            Object* target = kept ? nullptr : FindTarget(queued.target);
             RemoveQueued(index);
             if (target || kept)
-                record.call(target, record.userData);
-            if (record.cleanup)
-                record.cleanup(record.userData);
+                callback(target, userData);
+            if (cleanup)
+                cleanup(userData);
             continue;
         }
 
