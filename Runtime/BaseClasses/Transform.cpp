@@ -883,13 +883,14 @@ void Transform::SendChildrenTransformChanged(int mask, MessageDispatchRow change
     }
 }
 
+// A deferred change moves the pose generation when it is sent, which its writers do before they
+// hand the hierarchy back: animation writes many of them on workers, which must not share a line.
 void Transform::SetLocalPositionDeferred(const Vector3f& position)
 {
     if (SqrMagnitude(position - m_LocalPosition) <= kDeferredEpsilon * kDeferredEpsilon)
         return;
     m_LocalPosition = position;
     m_PendingChangeMask |= TransformChangeMask::Position;
-    NotePoseChange();
 }
 
 void Transform::SetLocalRotationDeferred(const Quaternionf& rotation)
@@ -900,7 +901,6 @@ void Transform::SetLocalRotationDeferred(const Quaternionf& rotation)
         return;
     m_LocalRotation = rotation;
     m_PendingChangeMask |= TransformChangeMask::Rotation;
-    NotePoseChange();
 }
 
 void Transform::SetLocalScaleDeferred(const Vector3f& scale)
@@ -909,7 +909,6 @@ void Transform::SetLocalScaleDeferred(const Vector3f& scale)
         return;
     m_LocalScale = scale;
     m_PendingChangeMask |= TransformChangeMask::Scale;
-    NotePoseChange();
     UpdateScaleClass();
 }
 
