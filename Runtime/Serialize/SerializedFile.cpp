@@ -1043,7 +1043,9 @@ bool SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
     ObjectInfo* found = FindObject(localIdentifier);
     if (found == nullptr || m_ReadFile == nullptr)
         return true;
-    const ObjectInfo info = *found;
+    // Read in place: the table stays as it is while its file is open, and a copy's wide store
+    // read back field by field stalls every object.
+    const ObjectInfo& info = *found;
     SerializedType& type = TypeOfEntry(info);
     // A read nested in another one (an object loaded while one of the same file is read) locks
     // and unlocks its blocks itself, so that it never holds a block under the outer read.
