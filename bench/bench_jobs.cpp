@@ -1,4 +1,5 @@
-// Benchmarks of the job queue beside oneTBB: scheduling overhead of many empty jobs, and a
+// Benchmarks of the job queue beside oneTBB: scheduling overhead of many empty jobs (called one
+// index at a time, and a run of indices at a time through ParallelForEach), and a
 // parallel sum over 100 million floats, cut into blocks of TBB's grain and, for reference, into
 // the few ranges SplitJobRanges makes. The sum also runs over 1 million floats, which stay in the
 // caches, so the schedulers' own costs show. The paired sum runs the engine's and TBB's back to back
@@ -61,7 +62,17 @@ void BM_JobsEmptyForEach(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
     state.counters["workers"] = GetJobWorkerCount();
 }
-BENCHMARK(BM_JobsEmptyForEach)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JobsEmptyForEach)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The loop as a user of the queue writes it with a body: runs of indices a call, the body inlined.
+void BM_JobsEmptyParallelForEach(benchmark::State& state)
+{
+    for (auto _ : state)
+        ParallelForEach(kEmptyJobs, [](uint32_t) {});
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+    state.counters["workers"] = GetJobWorkerCount();
+}
+BENCHMARK(BM_JobsEmptyParallelForEach)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same on a queue without workers: the cost of the job records alone, without contention.
 void BM_JobsEmptyForEachOnWaiterOnly(benchmark::State& state)
@@ -194,6 +205,18 @@ tbb::global_control& TbbThreads()
     return control;
 }
 
+// As a user writes it: the default (auto) partitioner, which cuts the loop into a few ranges per
+// thread and splits them further only when threads steal.
+void BM_TbbEmptyParallelForDefault(benchmark::State& state)
+{
+    TbbThreads();
+    for (auto _ : state)
+        tbb::parallel_for(0, kEmptyJobs, [](int32_t) {});
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+BENCHMARK(BM_TbbEmptyParallelForDefault)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One task per index (simple partitioner, grain 1): the old, restated peer.
 void BM_TbbEmptyParallelFor(benchmark::State& state)
 {
     TbbThreads();
@@ -201,7 +224,7 @@ void BM_TbbEmptyParallelFor(benchmark::State& state)
         tbb::parallel_for(0, kEmptyJobs, 1, [](int32_t) {}, tbb::simple_partitioner());
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
-BENCHMARK(BM_TbbEmptyParallelFor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TbbEmptyParallelFor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 double TbbParallelSum(uint64_t count)
 {

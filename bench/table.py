@@ -91,7 +91,11 @@ def main():
                 missing += 1
                 print(f"| {path} | {peer} | {goal} | {problem} | - |")
                 continue
-            shown = f"{value:.3f} ms" if absolute else f"{value:.2f}x"
+            if absolute:
+                # Per-call figures are far below a millisecond.
+                shown = f"{value * 1e6:.2f} ns" if value < 1e-3 else f"{value:.3f} ms"
+            else:
+                shown = f"{value:.2f}x"
             print(f"| {path} | {'-' if absolute else peer} | {goal} | {shown} | {'yes' if value <= limit else 'no'} |")
     return 1 if missing else 0
 

@@ -223,6 +223,7 @@ int RectTransform::RecalculatePositionAndRect()
     const Rectf own(r.x - local.x, r.y - local.y, r.width, r.height);
     if (own != m_CachedRect)
     {
+        NotePoseChange();
         m_CachedRect = own;
         result |= kRectChanged;
     }

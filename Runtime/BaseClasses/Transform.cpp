@@ -140,7 +140,10 @@ Transform::Transform(MemoryLabel label)
 {
 }
 
-Transform::~Transform() {}
+Transform::~Transform()
+{
+    NotePoseChange();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Life cycle
@@ -408,6 +411,7 @@ void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternio
 
 void Transform::SetPositionAndRotationWithoutNotification(const Vector3f& position, const Quaternionf& rotation)
 {
+    NotePoseChange();
     if (m_Father)
     {
         m_LocalPosition = m_Father->InverseTransformPoint(position);
@@ -422,16 +426,19 @@ void Transform::SetPositionAndRotationWithoutNotification(const Vector3f& positi
 
 void Transform::SetPositionWithoutNotification(const Vector3f& position)
 {
+    NotePoseChange();
     m_LocalPosition = m_Father ? m_Father->InverseTransformPoint(position) : position;
 }
 
 void Transform::SetRotationWithoutNotification(const Quaternionf& rotation)
 {
+    NotePoseChange();
     m_LocalRotation = m_Father ? Conjugate(m_Father->GetRotation()) * rotation : rotation;
 }
 
 void Transform::SetWorldRotationAndScale(const Matrix3x3f& worldRotationAndScale)
 {
+    NotePoseChange();
     m_LocalScale = Vector3f::one;
     Matrix3x3f inverse = GetWorldRotationAndScale();
     // A singular matrix inverts to zeros, and the local scale then becomes zero.
@@ -775,6 +782,7 @@ bool IsChildOrSameTransform(const Transform& transform, const Transform& candida
 
 void Transform::SendTransformChanged(int mask)
 {
+    NotePoseChange();
     // The message's row is looked up once for the whole subtree.
     SendTransformChanged(mask, HasMessageHandler() ? GetMessageHandler().GetDispatchRow(kOnTransformChanged)
                                                    : MessageDispatchRow());
@@ -875,6 +883,8 @@ void Transform::SendChildrenTransformChanged(int mask, MessageDispatchRow change
     }
 }
 
+// A deferred change moves the pose generation when it is sent, which its writers do before they
+// hand the hierarchy back: animation writes many of them on workers, which must not share a line.
 void Transform::SetLocalPositionDeferred(const Vector3f& position)
 {
     if (SqrMagnitude(position - m_LocalPosition) <= kDeferredEpsilon * kDeferredEpsilon)

@@ -2,6 +2,7 @@
 // parent, the ordered children, the cached local-to-world matrix and the change notifications.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/BaseClasses/Component.h"
@@ -121,6 +122,11 @@ public:
     int GetPendingChangeMask() const { return m_PendingChangeMask; }
     bool GetSupportsTransformChanged() const { return m_SupportsTransformChanged; }
 
+    // Moves on whenever a transform's pose or place in a hierarchy may have changed, announced or
+    // not, and when a rect transform's rectangle changes: what was worked out from transforms in
+    // world space still holds while it reads the same.
+    static uint32_t GetPoseGeneration() { return s_PoseGeneration.load(std::memory_order_relaxed); }
+
     void UpdateScaleClass();
     static ScaleClass CalculateScaleClass(const Vector3f& scale);
     ScaleClass CombineScaleClass() const;
@@ -128,8 +134,18 @@ public:
     // Path lookup below this transform; "" is the transform itself, ".." its parent.
     Transform* FindChildByPath(const char* path, bool onlyActive) const;
 
+protected:
+    // A load and a store, not a locked add: workers writing poses must not contend for the line, and
+    // a lost count still moves the value on.
+    static void NotePoseChange()
+    {
+        s_PoseGeneration.store(s_PoseGeneration.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+
 private:
     friend class GameObject;
+
+    static inline std::atomic<uint32_t> s_PoseGeneration{0};
 
     // The change walk: a transform, then its subtree depth first.
     void SendTransformChanged(int mask, const MessageDispatchRow& changed);

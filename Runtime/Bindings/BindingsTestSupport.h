@@ -169,6 +169,14 @@ inline const std::vector<std::string>& ProjectAdditions()
         // The game's music loops while it repeats a track.
         "VeltoEngine.AudioSource::get_loop",
         "VeltoEngine.AudioSource::set_loop",
+        // The graphic raycaster's kept rectangle shapes of a canvas.
+        "VeltoEngine.RectTransformUtility::INTERNAL_CreateHitSet",
+        "VeltoEngine.RectTransformUtility::INTERNAL_DestroyHitSet",
+        "VeltoEngine.RectTransformUtility::INTERNAL_QueryHitSet",
+        "VeltoEngine.RectTransformUtility::INTERNAL_BeginHitSet",
+        "VeltoEngine.RectTransformUtility::INTERNAL_AddToHitSet",
+        "VeltoEngine.RectTransformUtility::INTERNAL_EndHitSet",
+        "VeltoEngine.RectTransformUtility::INTERNAL_CollectHits",
     };
     return additions;
 }

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/RectTransform.h"
@@ -119,14 +122,28 @@ void TransformCorners(const Transform& transform, const Rectf& r, Vector3f corne
 
 // True when the point is plainly outside the bounds, by a margin far above rounding, so the quad's
 // distance cannot be zero.
-bool OutsideBounds(const Vector2f& p, const Vector2f& lo, const Vector2f& hi)
+// The bounds widened by that margin: a point outside the result is outside the bounds.
+void WidenedBounds(const Vector2f& lo, const Vector2f& hi, Vector2f& outMin, Vector2f& outMax)
 {
     const float margin =
         1e-3f * (1.0f + std::max(std::max(std::fabs(lo.x), std::fabs(hi.x)), std::max(std::fabs(lo.y), std::fabs(hi.y))));
-    return p.x < lo.x - margin || p.x > hi.x + margin || p.y < lo.y - margin || p.y > hi.y + margin;
+    outMin = Vector2f(lo.x - margin, lo.y - margin);
+    outMax = Vector2f(hi.x + margin, hi.y + margin);
 }
 
-bool ClearlyOutside(const Vector2f& p, const Vector3f corners[4])
+bool OutsideBox(const Vector2f& p, const Vector2f& boxMin, const Vector2f& boxMax)
+{
+    return p.x < boxMin.x || p.x > boxMax.x || p.y < boxMin.y || p.y > boxMax.y;
+}
+
+bool OutsideBounds(const Vector2f& p, const Vector2f& lo, const Vector2f& hi)
+{
+    Vector2f boxMin, boxMax;
+    WidenedBounds(lo, hi, boxMin, boxMax);
+    return OutsideBox(p, boxMin, boxMax);
+}
+
+void CornerBounds(const Vector3f corners[4], Vector2f& lo, Vector2f& hi)
 {
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (int i = 1; i < 4; ++i)
@@ -136,7 +153,15 @@ bool ClearlyOutside(const Vector2f& p, const Vector3f corners[4])
         minY = std::min(minY, corners[i].y);
         maxY = std::max(maxY, corners[i].y);
     }
-    return OutsideBounds(p, Vector2f(minX, minY), Vector2f(maxX, maxY));
+    lo = Vector2f(minX, minY);
+    hi = Vector2f(maxX, maxY);
+}
+
+bool ClearlyOutside(const Vector2f& p, const Vector3f corners[4])
+{
+    Vector2f lo, hi;
+    CornerBounds(corners, lo, hi);
+    return OutsideBounds(p, lo, hi);
 }
 
 // The corners' bounds when every level only moves them: the corners then share two x and two y
@@ -165,6 +190,12 @@ bool TranslatedBounds(const Transform& transform, const Rectf& r, Vector2f& lo, 
     hi = Vector2f(std::max(x0, x1), std::max(y0, y1));
     return true;
 }
+bool QuadHitByRay(const Vector3f corners[4], const Ray& ray)
+{
+    float t = 0.0f;
+    return IntersectRayTriangle(ray, corners[0], corners[1], corners[2], t) ||
+           IntersectRayTriangle(ray, corners[0], corners[2], corners[3], t);
+}
 } // namespace
 
 bool RectangleContainsScreenPoint(RectTransform* rect, const Vector2f& point, Camera* camera)
@@ -184,10 +215,139 @@ bool RectangleContainsScreenPoint(RectTransform* rect, const Vector2f& point, Ca
     TransformCorners(*rect, r, corners);
     if (camera == nullptr)
         return !ClearlyOutside(point, corners) && DistancePointToQuad(point, corners) == 0.0f;
+    return QuadHitByRay(corners, camera->ScreenPointToRay(point));
+}
+
+namespace
+{
+// The reject box keeps only what lies inside both boxes: a point outside either one fails.
+void NarrowRejectBox(RectangleHitShape& shape, const Vector2f& lo, const Vector2f& hi)
+{
+    Vector2f boxMin, boxMax;
+    WidenedBounds(lo, hi, boxMin, boxMax);
+    shape.rejectMin = Vector2f(std::max(shape.rejectMin.x, boxMin.x), std::max(shape.rejectMin.y, boxMin.y));
+    shape.rejectMax = Vector2f(std::min(shape.rejectMax.x, boxMax.x), std::min(shape.rejectMax.y, boxMax.y));
+}
+
+bool IsFinite(const Vector2f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+} // namespace
+
+void MakeRectangleHitShape(RectTransform* rect, RectangleHitShape& shape)
+{
+    shape.rect = rect;
+    if (rect == nullptr)
+    {
+        shape.kind = RectangleHitShape::kEverything;
+        return;
+    }
+    // The same steps as RectangleContainsScreenPoint, without the point: its two early rejections
+    // become one box, and the corners are kept for the exact tests.
+    const Rectf r = rect->GetRect();
+    shape.rejectMin = Vector2f(-INFINITY, -INFINITY);
+    shape.rejectMax = Vector2f(INFINITY, INFINITY);
+    Vector2f lo, hi;
+    float z;
+    if (TranslatedBounds(*rect, r, lo, hi, z))
+        NarrowRejectBox(shape, lo, hi);
+    TransformCorners(*rect, r, shape.corners);
+    CornerBounds(shape.corners, lo, hi);
+    NarrowRejectBox(shape, lo, hi);
+    bool finite = IsFinite(shape.rejectMin) && IsFinite(shape.rejectMax);
+    for (const Vector3f& corner : shape.corners)
+        finite = finite && std::isfinite(corner.x) && std::isfinite(corner.y) && std::isfinite(corner.z);
+    // With a value that is not finite, the order of the comparisons decides: the full test keeps it.
+    shape.kind = finite ? RectangleHitShape::kQuad : RectangleHitShape::kFullTest;
+}
+
+bool RectangleHitShapeContains(const RectangleHitShape& shape, const Vector2f& point)
+{
+    if (shape.kind != RectangleHitShape::kQuad)
+        return shape.kind == RectangleHitShape::kEverything || RectangleContainsScreenPoint(shape.rect, point, nullptr);
+    return !OutsideBox(point, shape.rejectMin, shape.rejectMax) && DistancePointToQuad(point, shape.corners) == 0.0f;
+}
+
+bool RectangleHitShapeHitByRay(const RectangleHitShape& shape, const Ray& ray, const Vector2f& point, Camera* camera)
+{
+    if (shape.kind != RectangleHitShape::kQuad)
+        return shape.kind == RectangleHitShape::kEverything || RectangleContainsScreenPoint(shape.rect, point, camera);
+    return QuadHitByRay(shape.corners, ray);
+}
+
+RectangleHitSet::State RectangleHitSet::Query(uint32_t listVersion)
+{
+    const uint32_t generation = Transform::GetPoseGeneration();
+    const bool unchanged = m_Seen && m_Version == listVersion && m_Generation == generation;
+    if (unchanged && m_Made)
+        return kReady;
+    m_Seen = true;
+    m_Made = false;
+    m_Version = listVersion;
+    m_Generation = generation;
+    return unchanged ? kMake : kSkip;
+}
+
+void RectangleHitSet::Begin()
+{
+    m_Boxes.clear();
+    m_Shapes.clear();
+    m_MakingVersion = m_Version;
+}
+
+void RectangleHitSet::Add(RectTransform* rect)
+{
+    RectangleHitShape& shape = m_Shapes.emplace_back();
+    MakeRectangleHitShape(rect, shape);
+    m_Boxes.push_back(shape.kind == RectangleHitShape::kQuad
+                          ? Box{shape.rejectMin.x, shape.rejectMin.y, -shape.rejectMax.x, -shape.rejectMax.y}
+                          : Box{-INFINITY, -INFINITY, -INFINITY, -INFINITY});
+}
+
+bool RectangleHitSet::End()
+{
+    m_Made = Transform::GetPoseGeneration() == m_Generation && m_MakingVersion == m_Version;
+    return m_Made;
+}
+
+int32_t RectangleHitSet::FirstUnrejected(int32_t index, const Vector2f& point) const
+{
+    const int32_t count = int32_t(m_Boxes.size());
+    const Box* boxes = m_Boxes.data();
+#if defined(__SSE__)
+    const __m128 probe = _mm_setr_ps(point.x, point.y, -point.x, -point.y);
+    for (; index < count; ++index)
+        if (_mm_movemask_ps(_mm_cmplt_ps(probe, _mm_load_ps(&boxes[index].minX))) == 0)
+            return index;
+#else
+    for (; index < count; ++index)
+    {
+        const Box& b = boxes[index];
+        if (!(point.x < b.minX || point.y < b.minY || -point.x < b.negatedMaxX || -point.y < b.negatedMaxY))
+            return index;
+    }
+#endif
+    return count;
+}
+
+int32_t RectangleHitSet::Collect(const Vector2f& point, Camera* camera, int32_t* out) const
+{
+    const int32_t count = int32_t(m_Shapes.size());
+    int32_t hits = 0;
+    if (camera == nullptr)
+    {
+        for (int32_t i = FirstUnrejected(0, point); i < count; i = FirstUnrejected(i + 1, point))
+            if (RectangleHitShapeContains(m_Shapes[size_t(i)], point))
+                out[hits++] = i;
+        return hits;
+    }
+    // The camera is read now, so moving it needs no new shapes.
     const Ray ray = camera->ScreenPointToRay(point);
-    float t = 0.0f;
-    return IntersectRayTriangle(ray, corners[0], corners[1], corners[2], t) ||
-           IntersectRayTriangle(ray, corners[0], corners[2], corners[3], t);
+    for (int32_t i = 0; i < count; ++i)
+        if (RectangleHitShapeHitByRay(m_Shapes[size_t(i)], ray, point, camera))
+            out[hits++] = i;
+    return hits;
 }
 
 Vector3f PixelSnapOffset(Transform& element, Transform* canvasTransform, float s)

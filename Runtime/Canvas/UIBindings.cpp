@@ -112,6 +112,24 @@ ScriptingBool RectangleContainsScreenPoint(ScriptingObjectPtr rect, const Vector
                                             ScriptingObjectToNativeOrNull<Camera>(camera));
 }
 
+// A hit set lives as long as the script-side list that owns it.
+void* CreateHitSet() { return new UI::RectangleHitSet(); }
+void DestroyHitSet(void* set) { delete static_cast<UI::RectangleHitSet*>(set); }
+int32_t QueryHitSet(void* set, int32_t listVersion)
+{
+    return static_cast<UI::RectangleHitSet*>(set)->Query(uint32_t(listVersion));
+}
+void BeginHitSet(void* set) { static_cast<UI::RectangleHitSet*>(set)->Begin(); }
+void AddToHitSet(void* set, ScriptingObjectPtr rect)
+{
+    static_cast<UI::RectangleHitSet*>(set)->Add(ScriptingObjectToNativeOrNull<UI::RectTransform>(rect));
+}
+ScriptingBool EndHitSet(void* set) { return static_cast<UI::RectangleHitSet*>(set)->End(); }
+int32_t CollectHits(void* set, const Vector2f& point, ScriptingObjectPtr camera, int32_t* out)
+{
+    return static_cast<const UI::RectangleHitSet*>(set)->Collect(point, ScriptingObjectToNativeOrNull<Camera>(camera), out);
+}
+
 void PixelAdjustPoint(const Vector2f& point, ScriptingObjectPtr transform, ScriptingObjectPtr canvas, Vector2f& out)
 {
     out = UI::PixelAdjustPoint(point, ScriptingObjectToNativeOrNull<Transform>(transform),
@@ -156,6 +174,13 @@ void RegisterBindings_UI()
         VELTO_INTERNAL_CALL("VeltoEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint",
                             &RectangleContainsScreenPoint),
         VELTO_INTERNAL_CALL("VeltoEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint", &PixelAdjustPoint),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransformUtility::INTERNAL_CreateHitSet", &CreateHitSet),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransformUtility::INTERNAL_DestroyHitSet", &DestroyHitSet),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransformUtility::INTERNAL_QueryHitSet", &QueryHitSet),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransformUtility::INTERNAL_BeginHitSet", &BeginHitSet),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransformUtility::INTERNAL_AddToHitSet", &AddToHitSet),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransformUtility::INTERNAL_EndHitSet", &EndHitSet),
+        VELTO_INTERNAL_CALL("VeltoEngine.RectTransformUtility::INTERNAL_CollectHits", &CollectHits),
         VELTO_INTERNAL_CALL("VeltoEngine.RectTransformUtility::PixelAdjustRect", &PixelAdjustRect),
     };
     RegisterInternalCallList(kCalls);

@@ -104,13 +104,17 @@ public:
     }
 
     // Scalar read: inline within the current block, out of line at block edges.
+    // The value is stored as a T, not copied bytewise into data: a bytewise store may alias the
+    // cursor, which would then go through memory between every two fields of a record.
     template<typename T>
     void Read(T& data)
     {
         if (m_Cursor + sizeof(T) <= m_BlockEnd)
         {
-            memcpy(&data, m_Cursor, sizeof(T));
+            T value;
+            memcpy(&value, m_Cursor, sizeof(T));
             m_Cursor += sizeof(T);
+            data = value;
         }
         else
             ReadSlowPath(&data, sizeof(T));

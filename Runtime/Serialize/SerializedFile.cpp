@@ -555,7 +555,10 @@ bool SerializedFile::ReadObjectTable(SerializedMetadataReader<Swap>& in, uint64_
     {
         LocalIdentifierInFileType localIdentifier = 0;
         uint32_t byteStart = 0;
-        ObjectInfo info;
+        // Filled where it stays: an entry made on the stack and copied in whole reads back its
+        // fields' separate stores as one wide load, which stalls every entry.
+        ObjectInfo& info = entries[i].second;
+        info = ObjectInfo();
         bool ok = true;
         if (in.Remaining() >= entryWithAlignment)
             ReadObjectTableEntry<false>(in, version, localIdentifier, byteStart, info);
@@ -574,7 +577,6 @@ bool SerializedFile::ReadObjectTable(SerializedMetadataReader<Swap>& in, uint64_
             ascending = false;
         m_NeedsClassPatch |= IsPatchedClassID(info.classID);
         entries[i].first = localIdentifier;
-        entries[i].second = info;
     }
     if (!ascending)
         RepairObjectTableOrder();
@@ -1041,7 +1043,9 @@ bool SerializedFile::ReadObject(LocalIdentifierInFileType localIdentifier, int r
     ObjectInfo* found = FindObject(localIdentifier);
     if (found == nullptr || m_ReadFile == nullptr)
         return true;
-    const ObjectInfo info = *found;
+    // Read in place: the table stays as it is while its file is open, and a copy's wide store
+    // read back field by field stalls every object.
+    const ObjectInfo& info = *found;
     SerializedType& type = TypeOfEntry(info);
     // A read nested in another one (an object loaded while one of the same file is read) locks
     // and unlocks its blocks itself, so that it never holds a block under the outer read.

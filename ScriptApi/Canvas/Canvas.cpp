@@ -68,6 +68,17 @@ VELTO_RENDERER_CALL(s_GetAbsoluteDepth, int32_t (*)(CanvasRenderer*), "get_absol
 ManagedInternalCall<int32_t (*)(RectTransform*, const Vector2&, Object*)> s_RectangleContainsScreenPoint(
     "VeltoEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint(VeltoEngine.RectTransform,"
     "VeltoEngine.Vector2&,VeltoEngine.Camera)");
+ManagedInternalCall<void* (*)()> s_CreateHitSet("VeltoEngine.RectTransformUtility::INTERNAL_CreateHitSet()");
+ManagedInternalCall<void (*)(void*)> s_DestroyHitSet("VeltoEngine.RectTransformUtility::INTERNAL_DestroyHitSet(System.IntPtr)");
+ManagedInternalCall<int32_t (*)(void*, int32_t)> s_QueryHitSet(
+    "VeltoEngine.RectTransformUtility::INTERNAL_QueryHitSet(System.IntPtr,System.Int32)");
+ManagedInternalCall<void (*)(void*)> s_BeginHitSet("VeltoEngine.RectTransformUtility::INTERNAL_BeginHitSet(System.IntPtr)");
+ManagedInternalCall<void (*)(void*, RectTransform*)> s_AddToHitSet(
+    "VeltoEngine.RectTransformUtility::INTERNAL_AddToHitSet(System.IntPtr,VeltoEngine.RectTransform)");
+ManagedInternalCall<int32_t (*)(void*)> s_EndHitSet("VeltoEngine.RectTransformUtility::INTERNAL_EndHitSet(System.IntPtr)");
+ManagedInternalCall<int32_t (*)(void*, const Vector2&, Object*, int32_t*)> s_CollectHits(
+    "VeltoEngine.RectTransformUtility::INTERNAL_CollectHits(System.IntPtr,VeltoEngine.Vector2&,VeltoEngine.Camera,"
+    "System.IntPtr)");
 ManagedInternalCall<void (*)(const Vector2&, Transform*, Canvas*, Vector2&)> s_PixelAdjustPoint(
     "VeltoEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(VeltoEngine.Vector2&,VeltoEngine.Transform,"
     "VeltoEngine.Canvas,VeltoEngine.Vector2&)");
@@ -290,6 +301,28 @@ int32_t CanvasRenderer::get_absoluteDepth() { return s_GetAbsoluteDepth(this); }
 bool RectTransformUtility::RectangleContainsScreenPoint(Ref<RectTransform> rect, Vector2 screenPoint, Ref<Object> camera)
 {
     return s_RectangleContainsScreenPoint(rect.Get(), screenPoint, camera.Get()) != 0;
+}
+
+RectangleHitSet::~RectangleHitSet()
+{
+    if (m_Native)
+        s_DestroyHitSet(m_Native);
+}
+
+RectangleHitSet::State RectangleHitSet::Query(uint32_t listVersion)
+{
+    if (!m_Native)
+        m_Native = s_CreateHitSet();
+    return State(s_QueryHitSet(m_Native, int32_t(listVersion)));
+}
+
+void RectangleHitSet::Begin() { s_BeginHitSet(m_Native); }
+void RectangleHitSet::Add(Ref<RectTransform> rect) { s_AddToHitSet(m_Native, rect.Get()); }
+bool RectangleHitSet::End() { return s_EndHitSet(m_Native) != 0; }
+
+int32_t RectangleHitSet::Collect(Vector2 screenPoint, Ref<Object> camera, int32_t* out)
+{
+    return s_CollectHits(m_Native, screenPoint, camera.Get(), out);
 }
 
 Vector2 RectTransformUtility::PixelAdjustPoint(Vector2 point, Ref<Transform> elementTransform, Ref<Canvas> canvas)

@@ -113,4 +113,35 @@ struct RectTransformUtility : ManagedObject
     static void FlipLayoutAxes(Ref<RectTransform> rect, bool keepPositioning, bool recursive);
     static Vector2 GetTransposed(Vector2 input) { return Vector2(input.y, input.x); }
 };
+
+// Many rect transforms tested together against screen points, as RectangleContainsScreenPoint
+// tests each (a canvas's graphics). The engine keeps each rectangle's shape while no transform
+// changes; until it has them, Query says to test one at a time.
+class RectangleHitSet
+{
+public:
+    enum State
+    {
+        kSkip = 0,
+        // Begin, Add every rect transform of the list in order, then End.
+        kMake = 1,
+        kReady = 2,
+    };
+    RectangleHitSet() = default;
+    RectangleHitSet(const RectangleHitSet&) = delete;
+    RectangleHitSet& operator=(const RectangleHitSet&) = delete;
+    ~RectangleHitSet();
+    // listVersion moves on whenever the list changes.
+    State Query(uint32_t listVersion);
+    void Begin();
+    void Add(Ref<RectTransform> rect);
+    // False when the shapes could not be kept; test one at a time.
+    bool End();
+    // The list indices whose rectangles hold the point, in order, into out (room for the whole
+    // list); answers their count.
+    int32_t Collect(Vector2 screenPoint, Ref<Object> camera, int32_t* out);
+
+private:
+    void* m_Native = nullptr;
+};
 } // namespace VeltoEngine

@@ -244,6 +244,7 @@ void GraphicRegistry::RegisterGraphicForCanvas(Ref<Canvas> canvas, Ref<Graphic> 
         registry->m_Graphics->Add(canvas, holder);
     }
     holder->m_Set.Add(graphic);
+    ++holder->m_Version;
 }
 
 void GraphicRegistry::UnregisterGraphicForCanvas(Ref<Canvas> canvas, Ref<Graphic> graphic)
@@ -252,7 +253,10 @@ void GraphicRegistry::UnregisterGraphicForCanvas(Ref<Canvas> canvas, Ref<Graphic
         return;
     Ref<SetHolder> holder;
     if (get_instance()->m_Graphics->TryGetValue(canvas, holder))
+    {
         holder->m_Set.Remove(graphic);
+        ++holder->m_Version;
+    }
 }
 
 const GraphicRegistry::GraphicSet& GraphicRegistry::GetGraphicsForCanvas(Ref<Canvas> canvas)
@@ -261,6 +265,26 @@ const GraphicRegistry::GraphicSet& GraphicRegistry::GetGraphicsForCanvas(Ref<Can
     if (canvas && get_instance()->m_Graphics->TryGetValue(canvas, holder))
         return holder->m_Set;
     return s_EmptyList;
+}
+
+RectangleHitSet* GraphicRegistry::GetHitSetForCanvas(Ref<Canvas> canvas)
+{
+    Ref<SetHolder> holder;
+    if (!canvas || !get_instance()->m_Graphics->TryGetValue(canvas, holder))
+        return nullptr;
+    RectangleHitSet& hits = holder->m_Hits;
+    switch (hits.Query(holder->m_Version))
+    {
+    case RectangleHitSet::kReady:
+        return &hits;
+    case RectangleHitSet::kMake:
+        hits.Begin();
+        for (int32_t i = 0; i < holder->m_Set.Count(); ++i)
+            hits.Add(holder->m_Set[i]->get_rectTransform());
+        return hits.End() ? &hits : nullptr;
+    default:
+        return nullptr;
+    }
 }
 
 namespace

@@ -4,6 +4,8 @@
 // draw into each canvas.
 #pragma once
 
+#include <cstdint>
+
 #include "ScriptApi/Canvas/Canvas.h"
 #include "UI/Utility/IndexedSet.h"
 
@@ -62,10 +64,13 @@ struct Graphic;
 struct GraphicRegistry : ManagedObject
 {
     typedef Collections::IndexedSet<Graphic> GraphicSet;
-    // A canvas's set, held by the map.
+    // A canvas's set, held by the map, and its graphics' rectangles for raycasts.
     struct SetHolder : ManagedObject
     {
         GraphicSet m_Set;
+        // Moves on with every change of the set.
+        uint32_t m_Version = 0;
+        RectangleHitSet m_Hits;
     };
     Ref<System::Collections::Generic::Dictionary<Ref<Canvas>, Ref<SetHolder>>> m_Graphics;
 
@@ -78,6 +83,9 @@ struct GraphicRegistry : ManagedObject
     static void RegisterGraphicForCanvas(Ref<Canvas> canvas, Ref<Graphic> graphic);
     static void UnregisterGraphicForCanvas(Ref<Canvas> canvas, Ref<Graphic> graphic);
     static const GraphicSet& GetGraphicsForCanvas(Ref<Canvas> canvas);
+    // The canvas's graphics' rectangles, in the set's order, tested together; null while they are
+    // tested one at a time.
+    static RectangleHitSet* GetHitSetForCanvas(Ref<Canvas> canvas);
 };
 } // namespace UI
 } // namespace VeltoEngine

@@ -309,7 +309,11 @@ bool Graphic::Raycast(Vector2 sp, Ref<Object> eventCamera)
     bool valid = true;
     for (Ref<Transform> t = get_transform(); valid && Alive(t); t = t->get_parent())
     {
-        GetInterfaceComponents<ICanvasRaycastFilter>(t->get_gameObject(), components);
+        Ref<GameObject> gameObject = t->get_gameObject();
+        // Most objects hold no filter: the first-match lookup says so without a list.
+        if (!gameObject->GetComponent(TypeOf<ICanvasRaycastFilter>()))
+            continue;
+        GetInterfaceComponents<ICanvasRaycastFilter>(gameObject, components);
         for (int32_t i = 0; i < components->get_Count() && valid; ++i)
         {
             Ref<Component> filter = (*components)[i];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <vector>
 
 #include "ScriptApi/GameObject/GameObject.h"
 #include "Runtime/ScriptMath/Quaternion.h"
@@ -70,32 +71,78 @@ Ref<Camera> GraphicRaycaster::get_eventCamera()
 void GraphicRaycaster::Raycast(Ref<Canvas> canvas, Ref<Camera> eventCamera, Vector2 pointerPosition,
                                Ref<GraphicList> results)
 {
+    RaycastKeepingDepths(canvas, eventCamera, pointerPosition, results);
+}
+
+namespace
+{
+struct DepthOrder
+{
+    int32_t depth;
+    int32_t index;
+};
+// The depths of the last static raycast's hits, in the order they were appended.
+std::vector<DepthOrder> s_HitOrder;
+}
+
+const std::vector<int32_t>& GraphicRaycaster::RaycastKeepingDepths(Ref<Canvas> canvas, Ref<Camera> eventCamera,
+                                                                   Vector2 pointerPosition, Ref<GraphicList> results)
+{
+    static std::vector<int32_t> s_HitDepths;
     if (!s_SortedGraphics)
         s_SortedGraphics = ManagedNew<GraphicList>();
     const GraphicRegistry::GraphicSet& graphics = GraphicRegistry::GetGraphicsForCanvas(canvas);
     s_SortedGraphics->Clear();
     Ref<Object> camera(eventCamera.Get());
-    for (int32_t i = 0; i < graphics.Count(); ++i)
-    {
-        Ref<Graphic> graphic = graphics[i];
-        // The cheap tests first; the graphic's own test walks its hierarchy. Most graphics miss the
-        // point, so the rectangle goes before the renderer's depth.
-        if (!RectTransformUtility::RectangleContainsScreenPoint(graphic->get_rectTransform(), pointerPosition, camera))
-            continue;
+    // The cheap tests first; the graphic's own test walks its hierarchy. Most graphics miss the
+    // point, so the rectangle goes before the renderer's depth.
+    auto consider = [&](Ref<Graphic> graphic) {
         if (graphic->get_depth() == -1)
-            continue;
+            return;
         if (graphic->Raycast(pointerPosition, camera))
             s_SortedGraphics->Add(graphic);
-    }
-    const int32_t count = s_SortedGraphics->get_Count();
-    if (count > 1)
+    };
+    RectangleHitSet* hitSet = GraphicRegistry::GetHitSetForCanvas(canvas);
+    if (hitSet == nullptr)
     {
-        Ref<Graphic>* first = &(*s_SortedGraphics)[0];
-        StableSortShort(first, first + count,
-                        [](const Ref<Graphic>& a, const Ref<Graphic>& b) { return a->get_depth() > b->get_depth(); });
+        for (int32_t i = 0; i < graphics.Count(); ++i)
+        {
+            Ref<Graphic> graphic = graphics[i];
+            if (RectTransformUtility::RectangleContainsScreenPoint(graphic->get_rectTransform(), pointerPosition, camera))
+                consider(graphic);
+        }
     }
+    else
+    {
+        // Taken for the call, so that a raycast from inside a graphic's own test gets a list of its own.
+        static std::vector<int32_t> s_Inside;
+        std::vector<int32_t> inside;
+        inside.swap(s_Inside);
+        inside.resize(size_t(graphics.Count()));
+        const int32_t found = hitSet->Collect(pointerPosition, camera, inside.data());
+        // A graphic's own test can take graphics off the canvas.
+        for (int32_t i = 0; i < found && inside[size_t(i)] < graphics.Count(); ++i)
+            consider(graphics[inside[size_t(i)]]);
+        inside.swap(s_Inside);
+    }
+    // Each hit's depth is read once, after every graphic's own test, and the hits are ordered by it.
+    const int32_t count = s_SortedGraphics->get_Count();
+    s_HitOrder.resize(size_t(count));
     for (int32_t i = 0; i < count; ++i)
-        results->Add((*s_SortedGraphics)[i]);
+        s_HitOrder[size_t(i)] = DepthOrder{(*s_SortedGraphics)[i]->get_depth(), i};
+    if (count > 1)
+        StableSortShort(s_HitOrder.data(), s_HitOrder.data() + count,
+                        [](const DepthOrder& a, const DepthOrder& b) { return a.depth > b.depth; });
+    s_HitDepths.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        results->Add((*s_SortedGraphics)[s_HitOrder[size_t(i)].index]);
+        s_HitDepths[size_t(i)] = s_HitOrder[size_t(i)].depth;
+    }
+    // s_SortedGraphics ends in the sorted order, as its name says.
+    for (int32_t i = 0; i < count; ++i)
+        (*s_SortedGraphics)[i] = (*results)[results->get_Count() - count + i];
+    return s_HitDepths;
 }
 
 void GraphicRaycaster::Raycast(Ref<EventSystems::PointerEventData> eventData, Ref<ResultList> resultAppendList)
@@ -144,7 +191,8 @@ void GraphicRaycaster::Raycast(Ref<EventSystems::PointerEventData> eventData, Re
     }
 
     m_RaycastResults->Clear();
-    Raycast(canvas, camera, p, m_RaycastResults);
+    // The depths were read for the sort, and nothing that could change them ran since.
+    const std::vector<int32_t>& depths = RaycastKeepingDepths(canvas, camera, p, m_RaycastResults);
     for (int32_t i = 0; i < m_RaycastResults->get_Count(); ++i)
     {
         Ref<Graphic> graphic = (*m_RaycastResults)[i];
@@ -172,7 +220,7 @@ void GraphicRaycaster::Raycast(Ref<EventSystems::PointerEventData> eventData, Re
         result.module = this;
         result.distance = distance;
         result.index = static_cast<float>(resultAppendList->get_Count());
-        result.depth = graphic->get_depth();
+        result.depth = depths[size_t(i)];
         result.sortingLayer = canvas->get_cachedSortingLayerValue();
         result.sortingOrder = canvas->get_sortingOrder();
         resultAppendList->Add(result);

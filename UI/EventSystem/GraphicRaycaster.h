@@ -3,6 +3,9 @@
 // skipped when they face away from the camera.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "UI/Core/Graphic.h"
 #include "UI/EventSystem/Raycasters.h"
 
@@ -43,6 +46,10 @@ struct GraphicRaycaster : EventSystems::BaseRaycaster
     Ref<Camera> get_eventCamera();
     void Raycast(Ref<EventSystems::PointerEventData> eventData, Ref<ResultList> resultAppendList);
     static void Raycast(Ref<Canvas> canvas, Ref<Camera> eventCamera, Vector2 pointerPosition, Ref<GraphicList> results);
+    // The static raycast, answering the depths of the graphics it appended, in their order (valid
+    // until the next raycast).
+    static const std::vector<int32_t>& RaycastKeepingDepths(Ref<Canvas> canvas, Ref<Camera> eventCamera,
+                                                            Vector2 pointerPosition, Ref<GraphicList> results);
 };
 }
 }

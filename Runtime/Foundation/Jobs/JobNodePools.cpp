@@ -47,7 +47,10 @@ void FreePooledGroupNodes()
     for (AtomicNode* node = groups->PopAll(); node;)
     {
         AtomicNode* next = node->Next();
-        FreeWithLabel(node->GetData(0), MemoryLabel::Thread);
+        JobGroup* group = (JobGroup*)node->GetData(0);
+        if (group->m_Ranges)
+            FreeWithLabel(group->m_Ranges, MemoryLabel::Thread);
+        FreeWithLabel(group, MemoryLabel::Thread);
         FreeWithLabel(node, MemoryLabel::Thread);
         node = next;
     }

@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 #include "Runtime/Foundation/Jobs/JobNodePools.h"
@@ -19,10 +20,15 @@ namespace
 const int32_t kMaxJobRunLength = 64;
 // Runs per thread (the workers and the scheduling thread) that a group is cut into.
 const int32_t kJobRunsPerThread = 4;
-// A for-each chunk is what is left divided by this many claims per thread. The indices of a
-// chunk belong to its thread until it runs them, so a thread descheduled with a big chunk would
-// hold up the group: small chunks throughout, at the cost of a few hundred claims per loop.
-const int32_t kForEachClaimsPerThread = 16;
+// A for-each node claims a run of indices from the front of its range, then runs it. A claim's
+// indices belong to its thread until it runs them (the rest of the range can be stolen), so runs
+// are kept short in time rather than in indices: the first claim is one index, and a claim that
+// ran in under kForEachClaimTicks makes the next one kForEachClaimGrowth times longer, one that
+// took over kForEachClaimGrowth times that makes it that much shorter. Cheap loops then cost a
+// few claims a thread, and a thread descheduled mid-claim holds up only a few microseconds of work.
+const uint64_t kForEachClaimTicks = 4096;
+const uint32_t kForEachClaimGrowth = 4;
+
 // How long an idle worker looks for new work before it sleeps. Groups often follow one another
 // closely (a caller's next loop, the next stage of a frame); a sleeping worker costs a wake-up
 // and, on a busy machine, a wait for a processor, so it would join the next group late.
@@ -71,38 +77,131 @@ bool IsStartedTag(int32_t groupTag)
     return (uint32_t)groupTag % kJobTagFinished == kJobTagStarted;
 }
 
-// Claims the next chunk of a for-each group's indices: a share of what is left, at least one.
-// Answers the chunk's size (0 once every index is claimed) and sets its first index.
-uint32_t ClaimIndices(JobGroup* group, uint32_t& first)
+// Ticks of the processor's cycle counter (a few thousand a microsecond), or nanoseconds.
+uint64_t ReadTicks()
 {
-    uint32_t count = group->m_IndexCount;
-    uint32_t next = __atomic_load_n(&group->m_NextIndex, __ATOMIC_RELAXED);
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_ia32_rdtsc();
+#else
+    return (uint64_t)std::chrono::steady_clock::now().time_since_epoch().count();
+#endif
+}
+
+uint32_t RangeBegin(uint64_t indices)
+{
+    return (uint32_t)indices;
+}
+
+uint32_t RangeEnd(uint64_t indices)
+{
+    return (uint32_t)(indices >> 32);
+}
+
+uint64_t PackRange(uint32_t begin, uint32_t end)
+{
+    return (uint64_t)begin | ((uint64_t)end << 32);
+}
+
+// Claims up to want indices from the front of a range: answers the claim's size (0 once the range
+// is empty) and sets its first index. The indices' work is published by the pending count, not by
+// the range.
+uint32_t ClaimFront(JobForEachRange& range, uint32_t want, uint32_t& first)
+{
+    uint64_t indices = __atomic_load_n(&range.m_Indices, __ATOMIC_RELAXED);
     for (;;)
     {
-        if (next >= count)
+        const uint32_t begin = RangeBegin(indices), end = RangeEnd(indices);
+        if (begin >= end)
             return 0;
-        uint32_t chunk = std::max(1u, (count - next) / group->m_ClaimDivisor);
-        // The indices' work is published by the pending count, not by this counter.
-        if (__atomic_compare_exchange_n(&group->m_NextIndex, &next, next + chunk, true, __ATOMIC_RELAXED,
-                                        __ATOMIC_RELAXED))
+        const uint32_t claim = std::min(want, end - begin);
+        if (__atomic_compare_exchange_n(&range.m_Indices, &indices, PackRange(begin + claim, end), true,
+                                        __ATOMIC_RELAXED, __ATOMIC_RELAXED))
         {
-            first = next;
-            return chunk;
+            first = begin;
+            return claim;
         }
     }
+}
+
+// Moves the back half of the fullest range into the thread's own, which is empty; false when no
+// range has indices left. Only the owner refills its range, and a range's indices are never handed
+// out twice, so a thief holding an old value of a range cannot match it again.
+bool StealInto(JobGroup* group, int32_t own)
+{
+    for (;;)
+    {
+        int32_t victim = -1;
+        uint32_t most = 0;
+        uint64_t seen = 0;
+        for (int32_t i = 0; i < group->m_RangeCount; ++i)
+        {
+            const uint64_t indices = __atomic_load_n(&group->m_Ranges[i].m_Indices, __ATOMIC_RELAXED);
+            const uint32_t begin = RangeBegin(indices), end = RangeEnd(indices);
+            if (end > begin && end - begin > most)
+            {
+                most = end - begin;
+                victim = i;
+                seen = indices;
+            }
+        }
+        if (victim < 0)
+            return false;
+        const uint32_t begin = RangeBegin(seen), end = RangeEnd(seen);
+        const uint32_t taken = (end - begin + 1) / 2;
+        if (__atomic_compare_exchange_n(&group->m_Ranges[victim].m_Indices, &seen, PackRange(begin, end - taken), false,
+                                        __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+        {
+            __atomic_store_n(&group->m_Ranges[own].m_Indices, PackRange(end - taken, end), __ATOMIC_RELAXED);
+            return true;
+        }
+    }
+}
+
+// A for-each node runs its own range, then what it can steal from the others.
+template<typename Run>
+void RunForEachNode(JobGroup* group, int32_t own, Run run)
+{
+    JobForEachRange& range = group->m_Ranges[own];
+    uint32_t want = 1;
+    // One reading a claim: the claim's own compare-and-swap is timed with its run.
+    uint64_t start = ReadTicks();
+    do
+    {
+        uint32_t first;
+        while (uint32_t claim = ClaimFront(range, want, first))
+        {
+            run(first, first + claim);
+            const uint64_t now = ReadTicks();
+            const uint64_t ticks = now - start;
+            start = now;
+            if (ticks < kForEachClaimTicks && claim == want)
+                want = want <= UINT32_MAX / kForEachClaimGrowth ? want * kForEachClaimGrowth : UINT32_MAX;
+            else if (ticks > kForEachClaimTicks * kForEachClaimGrowth)
+                want = std::max(1u, want / kForEachClaimGrowth);
+        }
+    } while (StealInto(group, own));
 }
 
 void CallJob(const JobInfo* job)
 {
     if (job->m_Index & kJobIndexFlag)
     {
-        JobForEachFunc function = (JobForEachFunc)job->GetFunction();
         void* userData = job->GetUserData();
         JobGroup* group = job->GetGroup();
-        uint32_t index;
-        while (uint32_t chunk = ClaimIndices(group, index))
-            for (uint32_t end = index + chunk; index < end; ++index)
-                function(userData, index);
+        const int32_t own = (int32_t)(job->m_Index & ~kJobIndexFlag);
+        if (group->m_CallsRanges)
+        {
+            JobForEachRangeFunc function = (JobForEachRangeFunc)job->GetFunction();
+            RunForEachNode(group, own, [&](uint32_t begin, uint32_t end) { function(userData, begin, end); });
+        }
+        else
+        {
+            JobForEachFunc function = (JobForEachFunc)job->GetFunction();
+            RunForEachNode(group, own, [&](uint32_t begin, uint32_t end) {
+                for (uint32_t index = begin; index < end; ++index)
+                    function(userData, index);
+            });
+        }
     }
     else
         ((JobFunc)job->GetFunction())(job->GetUserData());
@@ -588,6 +687,18 @@ void JobQueue::ScheduleJobList(JobGroupRef& handle, const JobListEntry* jobs, in
 void JobQueue::ScheduleJobForEach(JobGroupRef& handle, JobForEachFunc function, void* userData, int32_t count,
                                   JobCompletionFunc completion, const JobGroupRef& dependency, uint32_t flags)
 {
+    ScheduleForEachGroup(handle, (void*)function, false, userData, count, completion, dependency, flags);
+}
+
+void JobQueue::ScheduleJobForEachRange(JobGroupRef& handle, JobForEachRangeFunc function, void* userData, int32_t count,
+                                       JobCompletionFunc completion, const JobGroupRef& dependency, uint32_t flags)
+{
+    ScheduleForEachGroup(handle, (void*)function, true, userData, count, completion, dependency, flags);
+}
+
+void JobQueue::ScheduleForEachGroup(JobGroupRef& handle, void* function, bool callsRanges, void* userData, int32_t count,
+                                    JobCompletionFunc completion, const JobGroupRef& dependency, uint32_t flags)
+{
     if (!handle.IsNull())
         WaitForGroup(handle);
     if (count <= 0)
@@ -595,18 +706,33 @@ void JobQueue::ScheduleJobForEach(JobGroupRef& handle, JobForEachFunc function, 
         handle = JobGroupRef();
         return;
     }
-    // One node per thread that can help, each claiming indices from the group until none are
-    // left: a node per index is what costs, and fixed ranges per node make the whole group wait
-    // for its slowest thread.
-    int32_t nodeCount = std::min(count, m_WorkerCount + 1);
+    // One node per thread that can help, each with a range of its own to claim from and steal
+    // from the others once it is done: a node per index is what costs, one shared counter makes
+    // every claim a cache miss, and fixed ranges make the whole group wait for its slowest thread.
+    const int32_t nodeCount = std::min(count, m_WorkerCount + 1);
     JobGroup* group = CreateGroupWithJobs(nodeCount, dependency, flags | kJobNodesStandAlone,
                                           [&](JobInfo* job, int32_t i) {
-        job->SetFunction((void*)function, userData);
+        job->SetFunction(function, userData);
         job->m_Index = (uint32_t)i | kJobIndexFlag;
     });
-    group->m_IndexCount = (uint32_t)count;
-    group->m_ClaimDivisor = (uint32_t)(kForEachClaimsPerThread * nodeCount);
-    __atomic_store_n(&group->m_NextIndex, 0u, __ATOMIC_RELAXED);
+    if (group->m_RangeCapacity < nodeCount)
+    {
+        if (group->m_Ranges)
+            FreeWithLabel(group->m_Ranges, MemoryLabel::Thread);
+        // Groups are shared by every queue: enough lines for this queue's threads at once.
+        const int32_t capacity = std::max(nodeCount, m_WorkerCount + 1);
+        group->m_Ranges = (JobForEachRange*)AllocateWithLabel(sizeof(JobForEachRange) * (uint64_t)capacity,
+                                                              alignof(JobForEachRange), MemoryLabel::Thread);
+        group->m_RangeCapacity = capacity;
+    }
+    group->m_RangeCount = nodeCount;
+    group->m_CallsRanges = callsRanges;
+    for (int32_t i = 0; i < nodeCount; ++i)
+    {
+        const uint32_t begin = (uint32_t)((uint64_t)count * (uint64_t)i / (uint64_t)nodeCount);
+        const uint32_t end = (uint32_t)((uint64_t)count * (uint64_t)(i + 1) / (uint64_t)nodeCount);
+        __atomic_store_n(&group->m_Ranges[i].m_Indices, PackRange(begin, end), __ATOMIC_RELAXED);
+    }
     group->m_CompletionFunction = completion;
     group->m_CompletionData = userData;
     handle = StartGroup(group, flags);

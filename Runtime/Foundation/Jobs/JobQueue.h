@@ -46,6 +46,9 @@ public:
                          uint32_t flags);
     void ScheduleJobForEach(JobGroupRef& handle, JobForEachFunc function, void* userData, int32_t count,
                             JobCompletionFunc completion, const JobGroupRef& dependency, uint32_t flags);
+    // The same with the function called for runs of indices [begin, end).
+    void ScheduleJobForEachRange(JobGroupRef& handle, JobForEachRangeFunc function, void* userData, int32_t count,
+                                 JobCompletionFunc completion, const JobGroupRef& dependency, uint32_t flags);
 
     // Runs the group's jobs here while they are ready, then waits for the rest; clears the handle.
     void WaitForGroup(JobGroupRef& handle);
@@ -65,6 +68,8 @@ public:
 private:
     template<typename Fill>
     JobGroup* CreateGroupWithJobs(int32_t jobCount, const JobGroupRef& dependency, uint32_t flags, Fill fill);
+    void ScheduleForEachGroup(JobGroupRef& handle, void* function, bool callsRanges, void* userData, int32_t count,
+                              JobCompletionFunc completion, const JobGroupRef& dependency, uint32_t flags);
     static void* WorkerEntry(void* queue);
     void WorkerLoop();
     // Looks for work for a short while before a worker sleeps; answers whether some came, or a
@@ -118,4 +123,27 @@ void ScheduleJobForEach(JobGroupRef& handle, JobForEachFunc function, void* user
                         JobCompletionFunc completion, uint32_t flags = 0);
 void ScheduleJobForEachAfter(JobGroupRef& handle, JobForEachFunc function, void* userData, int32_t count,
                              JobCompletionFunc completion, const JobGroupRef& dependency, uint32_t flags = 0);
+// Calls function(userData, begin, end) for runs of indices that together cover 0 to count - 1
+// once each, then completion (may be null) once.
+void ScheduleJobForEachRange(JobGroupRef& handle, JobForEachRangeFunc function, void* userData, int32_t count,
+                             JobCompletionFunc completion, uint32_t flags = 0);
 void WaitForJobGroup(JobGroupRef& handle);
+
+// Runs body(index) for every index 0 to count - 1 on the queue's threads and this one, and returns
+// once all have run. The queue hands the loop out in runs of indices, each one call of a loop
+// made for Body, so a small body is inlined into its loop rather than called per index. The
+// caller waits at once, so the group goes straight onto the ready stack.
+template<typename Body>
+void ParallelForEach(int32_t count, const Body& body)
+{
+    JobGroupRef handle;
+    ScheduleJobForEachRange(
+        handle,
+        [](void* data, uint32_t begin, uint32_t end) {
+            const Body& run = *(const Body*)data;
+            for (uint32_t index = begin; index < end; ++index)
+                run(index);
+        },
+        (void*)&body, count, nullptr, kJobScheduleStartImmediately);
+    WaitForJobGroup(handle);
+}

@@ -103,6 +103,12 @@ void ScheduleJobForEachAfter(JobGroupRef& handle, JobForEachFunc function, void*
     GetJobQueue().ScheduleJobForEach(handle, function, userData, count, completion, dependency, flags);
 }
 
+void ScheduleJobForEachRange(JobGroupRef& handle, JobForEachRangeFunc function, void* userData, int32_t count,
+                             JobCompletionFunc completion, uint32_t flags)
+{
+    GetJobQueue().ScheduleJobForEachRange(handle, function, userData, count, completion, JobGroupRef(), flags);
+}
+
 void WaitForJobGroup(JobGroupRef& handle)
 {
     GetJobQueue().WaitForGroup(handle);

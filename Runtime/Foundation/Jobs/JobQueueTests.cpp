@@ -169,6 +169,52 @@ TEST_P(JobQueueWorkersTests, ForEachCallsEveryIndexOnceThenCompletion)
     }
 }
 
+// Runs of a range for-each: each run must be non-empty and inside the loop, and together they
+// must cover every index once.
+struct RangeRecord
+{
+    ForEachRecord indices;
+    std::atomic<int> badRuns{0};
+    explicit RangeRecord(int count) : indices(count) {}
+};
+
+void RecordRange(void* data, uint32_t begin, uint32_t end)
+{
+    RangeRecord* record = (RangeRecord*)data;
+    if (begin >= end || end > record->indices.calls.size())
+    {
+        record->badRuns.fetch_add(1);
+        return;
+    }
+    for (uint32_t i = begin; i < end; ++i)
+        RecordIndex(&record->indices, i);
+}
+
+void RecordRangeCompletion(void* data)
+{
+    RecordCompletion(&((RangeRecord*)data)->indices);
+}
+
+TEST_P(JobQueueWorkersTests, ForEachRangesCoverEveryIndexOnceThenCompletion)
+{
+    JobQueue queue(GetParam());
+    const int kCounts[] = {1, 2, 5, 64, 1000, 100003};
+    for (int count : kCounts)
+    {
+        RangeRecord record(count);
+        JobGroupRef handle;
+        queue.ScheduleJobForEachRange(handle, RecordRange, &record, count, RecordRangeCompletion, JobGroupRef(), 0);
+        queue.WaitForGroup(handle);
+        int wrong = 0;
+        for (int i = 0; i < count; ++i)
+            wrong += record.indices.calls[i].load() != 1;
+        EXPECT_EQ(wrong, 0) << count;
+        EXPECT_EQ(record.badRuns.load(), 0) << count;
+        EXPECT_EQ(record.indices.completions.load(), 1) << count;
+        EXPECT_EQ(record.indices.callsAtCompletion.load(), count) << count;
+    }
+}
+
 TEST_P(JobQueueWorkersTests, LongDependencyChainRunsInOrder)
 {
     JobQueue queue(GetParam());
@@ -236,19 +282,30 @@ void StallFirstClaimed(void* data, uint32_t)
     record->done.fetch_add(1);
 }
 
+void StallFirstClaimedRun(void* data, uint32_t begin, uint32_t end)
+{
+    for (uint32_t i = begin; i < end; ++i)
+        StallFirstClaimed(data, i);
+}
+
 TEST(JobQueueTests, ForEachIndicesAreNotHeldByAStalledThread)
 {
     JobQueue queue(3);
-    for (int count : {2, 8, 64})
-    {
-        StallRecord record;
-        record.count = count;
-        JobGroupRef handle;
-        queue.ScheduleJobForEach(handle, StallFirstClaimed, &record, count, nullptr, JobGroupRef(), 0);
-        queue.WaitForGroup(handle);
-        EXPECT_TRUE(record.sawTheRest.load()) << count;
-        EXPECT_EQ(record.done.load(), count);
-    }
+    // Also loops long enough that a thread's claims have grown before another one stalls.
+    for (int count : {2, 8, 64, 20000})
+        for (bool ranges : {false, true})
+        {
+            StallRecord record;
+            record.count = count;
+            JobGroupRef handle;
+            if (ranges)
+                queue.ScheduleJobForEachRange(handle, StallFirstClaimedRun, &record, count, nullptr, JobGroupRef(), 0);
+            else
+                queue.ScheduleJobForEach(handle, StallFirstClaimed, &record, count, nullptr, JobGroupRef(), 0);
+            queue.WaitForGroup(handle);
+            EXPECT_TRUE(record.sawTheRest.load()) << count << (ranges ? " in runs" : "");
+            EXPECT_EQ(record.done.load(), count);
+        }
 }
 
 TEST(JobQueueTests, UnstartedDependencyRunsBeforeTheJobThatNeedsIt)
@@ -475,6 +532,13 @@ TEST(JobQueueGlobalTests, GlobalQueueRunsWorkAndShutsDown)
     WaitForJobGroup(handle);
     EXPECT_EQ(record.total.load(), 64);
     EXPECT_EQ(record.completions.load(), 1);
+    // ParallelForEach returns once every index has run.
+    std::vector<std::atomic<int>> bodies(5000);
+    ParallelForEach(int32_t(bodies.size()), [&](uint32_t index) { bodies[index].fetch_add(1); });
+    int wrong = 0;
+    for (std::atomic<int>& calls : bodies)
+        wrong += calls.load() != 1;
+    EXPECT_EQ(wrong, 0);
     DestroyJobQueue();
     EXPECT_FALSE(HasJobQueue());
 

@@ -8,9 +8,12 @@
 
 typedef void (*JobFunc)(void* userData);
 typedef void (*JobForEachFunc)(void* userData, uint32_t index);
+// A for-each job that takes its indices a run at a time: called for [begin, end).
+typedef void (*JobForEachRangeFunc)(void* userData, uint32_t begin, uint32_t end);
 typedef void (*JobCompletionFunc)(void* userData);
 
 struct JobGroup;
+struct JobForEachRange;
 
 // A versioned handle to a scheduled group; a null group means nothing to wait for.
 struct JobGroupRef
@@ -46,7 +49,8 @@ constexpr uint32_t kJobGroupQueuedFlag = 0x80000000u;
 // a job fits in 48 bytes.
 struct JobInfo : public AtomicNode
 {
-    // With kJobIndexFlag set, a for-each node: it claims its indices from the group.
+    // With kJobIndexFlag set, a for-each node: it runs the group's range of that number (bits
+    // 0-30), then takes indices from the others' ranges.
     uint32_t m_Index;
     // On the first node of a run of its group's chain (m_RunEnd set): the run's node count, so a
     // thread takes the whole run from the ready stack in one exchange. For-each nodes never head
@@ -84,11 +88,19 @@ struct alignas(64) JobGroup
     // Used by a thread that took this group's jobs while it helps a chain of dependencies.
     JobGroup* m_TakenNext;
     JobInfo* m_TakenJobs;
-    // For-each groups: each node claims chunks of indices from m_NextIndex until m_IndexCount is
-    // reached, so a fast thread takes more of the loop than a slow or descheduled one. The chunks
-    // shrink with what is left (divided by m_ClaimDivisor), so the last ones are short. On a line
-    // of its own: every claim writes it, and waiters poll the tag above.
-    alignas(64) volatile uint32_t m_NextIndex;
-    uint32_t m_IndexCount;
-    uint32_t m_ClaimDivisor;
+    // For-each groups: one range of the loop per node (m_RangeCount of them), each on a cache line
+    // of its own, kept with the group across reuse (m_RangeCapacity lines, freed with the group).
+    // m_CallsRanges: the function takes [begin, end) instead of one index.
+    JobForEachRange* m_Ranges;
+    int32_t m_RangeCount;
+    int32_t m_RangeCapacity;
+    bool m_CallsRanges;
+};
+
+// The indices [begin, end) of a for-each range not yet handed out, packed as begin | end << 32 so
+// that its owner's claims from the front and other threads' steals from the back are single
+// compare-and-swaps.
+struct alignas(64) JobForEachRange
+{
+    volatile uint64_t m_Indices;
 };
