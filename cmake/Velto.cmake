@@ -140,7 +140,8 @@ function(velto_fuzz_target name source)
   if(BUILD_TESTING)
     add_test(NAME Fuzz.${name} COMMAND ${target} ${inputs})
     # A reader that hangs on an input fails here instead of stalling the suite.
-    set_tests_properties(Fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 60)
+    # The second label names the program, for a suite that builds the replays a few at a time.
+    set_tests_properties(Fuzz.${name} PROPERTIES LABELS "fuzz;${target}" TIMEOUT 60)
   endif()
 endfunction()
 

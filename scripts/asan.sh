@@ -10,5 +10,5 @@ JOBS=${VELTO_JOBS:-$(nproc)}
 source scripts/sanitizer-env.sh
 cmake -S . -B "$BUILD_DIR" -G Ninja -DBUILD_TESTING=ON -DVELTO_SANITIZE=address \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-cmake --build "$BUILD_DIR" --parallel "$JOBS"
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS"
+source scripts/sanitizer-suite.sh
+exit "$status"

@@ -16,5 +16,5 @@ export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DBUILD_TESTING=ON -DVELTO_SANITIZE=thread \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
     ${VELTO_CMAKE_ARGS:-}
-cmake --build "$BUILD_DIR" --parallel "$JOBS"
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS" ${VELTO_CTEST_ARGS:-}
+source scripts/sanitizer-suite.sh
+exit "$status"
