@@ -1,15 +1,19 @@
 // The helpers every game script uses: managed strings from literals, the coroutines' waits, the
-// engine's test of a live object, and starting a coroutine on its host.
+// engine's test of a live object, starting a coroutine on its host, and a sound effect.
 #pragma once
 
 #include <string>
 
+#include "Game/Gameplay/SoundEffects.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 
 namespace Golf
 {
 inline Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
 inline Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
+
+// A sound effect, played by whoever plays the game's sound (a round event).
+void Sound(Sfx id);
 
 inline Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 

@@ -13,7 +13,7 @@
 #include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/StageManager.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Gameplay/RoundEvents.h"
 #include "Game/Services/GameServices.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
@@ -54,7 +54,7 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
     {
         case 0:
         {
-            SoundManager::PlaySfx(Sfx::Hole);
+            Sound(Sfx::Hole);
             ballBody->set_gravityScale(0.0f);
             ballBody->set_velocity(Vector2(0, 0));
             failCheckMachine->StopCheck();
@@ -72,7 +72,7 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
                 AchievementManager::ReportEvent(gameManager->lives);
             if (stageManager->perfectShot)
             {
-                SoundManager::PlaySfx(Sfx::PerfectHoleIn);
+                Sound(Sfx::PerfectHoleIn);
                 const AchievementEvent event = RoundRules::PerfectStreakEvent(perfectStreak);
                 perfectStreak += 1;
                 if (event != AchievementEvent::None)
@@ -84,22 +84,22 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
                 StartOn(dwarfManager, dwarfManager->CoSetDwarfShout());
                 const Vector3 wind = stageManager->CurrentGroundInfo()->windPoint->get_position();
                 particleManager->PlayHitEffect(wind.x, wind.y);
-                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 1);
+                CountCostumeCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 1);
                 if (gameManager->lives <= 1)
                 {
                     gameManager->lives += 1;
-                    StartOn(uiManager, uiManager->CoGetLife());
+                    RaiseOn(uiManager.Get(), RoundEvent::LifeWon);
                 }
             }
             else
             {
-                SoundManager::PlaySfx(Sfx::Pop);
+                Sound(Sfx::Pop);
                 perfectStreak = 0;
                 BallSteps::RestartEffect(holeEffect, areaPosition);
                 coinSet->get_gameObject()->SetActive(false);
                 coinSet->get_gameObject()->SetActive(true);
                 coinSet->Place(1, areaPosition.x, areaPosition.y);
-                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 0);
+                CountCostumeCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 0);
             }
             gameManager->OnHoleIn();
             gameManager->GetCoin();
@@ -120,7 +120,7 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
             }
             AchievementManager::ReportEvent(kind == 1 ? AchievementEvent::OutArea : AchievementEvent::SecondOutArea);
             if (kind == 2)
-                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::SECOND_OUT_AREA, gameManager->lives);
+                CountCostumeCondition(COSTUME_UNLOCK_CONDITION_TYPE::SECOND_OUT_AREA, gameManager->lives);
             StartOn(gameManager, gameManager->CoGameOverCheck());
             ballCollider->set_enabled(false);
             return;
@@ -134,7 +134,7 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
             }
             StartOn(gameManager, gameManager->CoGameOverCheck(0.5f));
             if (BallSteps::SplashOnce(*this, waterSplashCount))
-                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::WATER_HAZARD, 1);
+                CountCostumeCondition(COSTUME_UNLOCK_CONDITION_TYPE::WATER_HAZARD, 1);
             return;
         case 4:
         case 5:
@@ -154,7 +154,7 @@ void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
         case 6:
             if (!stageManager->practiceMode)
             {
-                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::SPECIAL_AREA, 1);
+                CountCostumeCondition(COSTUME_UNLOCK_CONDITION_TYPE::SPECIAL_AREA, 1);
                 AchievementManager::ReportEvent(AchievementEvent::BonusArea);
             }
             return;
@@ -220,14 +220,14 @@ ManagedCoroutine BallManager::PracticeJudge(bool success, Ref<VeltoEngine::Colli
         StartOn(stageManager, stageManager->CoSetPractice());
         co_return;
     }
-    SoundManager::PlaySfx(Sfx::PracticeHoleIn);
+    Sound(Sfx::PracticeHoleIn);
     ballCollider->set_enabled(false);
     ballTrail->StopTrail();
     ballSprite->set_color(VeltoEngine::Color(0, 0, 0, 0));
     const Vector3 position = area->get_transform()->get_position();
     if (stageManager->perfectShot)
     {
-        SoundManager::PlaySfx(Sfx::PerfectHoleIn);
+        Sound(Sfx::PerfectHoleIn);
         BallSteps::RestartEffect(perfectEffect, position);
         const Vector3 wind = stageManager->CurrentGroundInfo()->windPoint->get_position();
         particleManager->PlayHitEffect(wind.x, wind.y);
@@ -236,13 +236,13 @@ ManagedCoroutine BallManager::PracticeJudge(bool success, Ref<VeltoEngine::Colli
     }
     else
     {
-        SoundManager::PlaySfx(Sfx::Pop);
+        Sound(Sfx::Pop);
         BallSteps::RestartEffect(holeEffect, position);
         co_yield Wait(stageManager->nextFieldDelay);
     }
     StartOn(stageManager, stageManager->CoSetPractice());
     co_yield Wait(0.5f);
-    uiManager->SetUIActive(UITYPE::PRACTICE_RESULT, true);
+    ShowElement(uiManager.Get(), UITYPE::PRACTICE_RESULT, true);
 }
 
 namespace

@@ -5,7 +5,7 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
-#include "Game/Screens/PlayerTriggers.h"
+#include "Game/Gameplay/PlayerTriggers.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/Material/Material.h"

@@ -1,5 +1,6 @@
 #include "Game/Screens/Costumes.h"
 #include "Game/GameUnit.h"
+#include "Game/Gameplay/RoundEvents.h"
 
 #include <algorithm>
 #include <string>
@@ -339,6 +340,29 @@ ManagedClassRegistration<CostumeManager, MonoBehaviour> s_Costumes(kGameImage, "
         .Method("ApplyColourSet", &CostumeManager::ApplyColourSet)
         .Method("ApplyEffect", &CostumeManager::ApplyEffect);
 });
+} // namespace
+
+namespace
+{
+void OnRoundEvent(RoundEvent event, RoundEventArgs& args)
+{
+    switch (event)
+    {
+        case RoundEvent::CostumeCondition:
+            ConditionCostumeManager::CheckCondition(static_cast<COSTUME_UNLOCK_CONDITION_TYPE>(args.value), args.detail);
+            return;
+        case RoundEvent::CostumeWorn:
+            if (CostumeManager::instance)
+                CostumeManager::instance->ApplySavedCostume();
+            return;
+        case RoundEvent::RoundOver:
+            if (args.flag)
+                args.costume = CostumeManager::instance ? CostumeManager::instance->currentCostumeId : 0;
+            return;
+        default: return;
+    }
+}
+[[maybe_unused]] const bool s_Subscribed = (SubscribeRoundEvents(RoundListenerOrder::Costumes, &OnRoundEvent), true);
 } // namespace
 
 VELTO_GAME_UNIT(Costumes)

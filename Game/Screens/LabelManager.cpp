@@ -1,5 +1,6 @@
 #include "Game/Screens/LabelManager.h"
 #include "Game/GameUnit.h"
+#include "Game/Gameplay/RoundEvents.h"
 
 #include <cmath>
 #include <cstdio>
@@ -430,6 +431,20 @@ ManagedClassRegistration<LabelManager, MonoBehaviour> s_LabelManager(kGameImage,
         .Method("CoAdTimer", &LabelManager::CoAdTimer)
         .Method("WaitForRealSeconds", &LabelManager::WaitForRealSeconds);
 });
+} // namespace
+
+namespace
+{
+void OnRoundEvent(RoundEvent event, RoundEventArgs& args)
+{
+    if (!LabelManager::instance)
+        return;
+    if (event == RoundEvent::LabelsReady)
+        LabelManager::instance->Init();
+    else if (event == RoundEvent::RoundOver && args.flag)
+        LabelManager::instance->gamesSinceRatePrompt += 1;
+}
+[[maybe_unused]] const bool s_Subscribed = (SubscribeRoundEvents(RoundListenerOrder::Labels, &OnRoundEvent), true);
 } // namespace
 
 VELTO_GAME_UNIT(LabelManager)

@@ -1,5 +1,6 @@
 #include "Game/Screens/StoreManager.h"
 #include "Game/GameUnit.h"
+#include "Game/Gameplay/RoundEvents.h"
 
 #include <vector>
 
@@ -557,6 +558,19 @@ ManagedClassRegistration<StoreManager, MonoBehaviour> s_StoreManager(kGameImage,
             .Method("OnCloseButton", &StoreManager::OnCloseButton)
             .Method("OnLockedButton", &StoreManager::OnLockedButton);
     });
+} // namespace
+
+namespace
+{
+void OnRoundEvent(RoundEvent event, RoundEventArgs& args)
+{
+    if (event == RoundEvent::StoreCentered)
+        StoreManager::instance->SetCenterObject(args.object);
+    else if (event == RoundEvent::StoreSlotNamed)
+        if (Ref<CostumeObject> costume = args.object->GetComponent<CostumeObject>())
+            args.text = costume->costumeName;
+}
+[[maybe_unused]] const bool s_Subscribed = (SubscribeRoundEvents(RoundListenerOrder::Store, &OnRoundEvent), true);
 } // namespace
 
 VELTO_GAME_UNIT(StoreManager)

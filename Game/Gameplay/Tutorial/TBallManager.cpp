@@ -9,7 +9,7 @@
 #include "Game/Gameplay/Effects.h"
 #include "Game/Gameplay/Tutorial/TutorialManager.h"
 #include "Game/Gameplay/Weather.h"
-#include "Game/Screens/SoundManager.h"
+#include "Game/Gameplay/RoundEvents.h"
 #include "ScriptApi/GameObject/GameObject.h"
 
 using namespace Golf;
@@ -55,18 +55,18 @@ void TBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
             failCheckMachine->StopCheck();
             if (perfectWindow)
             {
-                SoundManager::PlaySfx(Sfx::PerfectHoleIn);
+                Sound(Sfx::PerfectHoleIn);
                 BallSteps::RestartEffect(perfectEffect, hole);
                 StartOn(dwarfManager, dwarfManager->CoSetDwarfShout());
             }
             else
             {
-                SoundManager::PlaySfx(Sfx::Pop);
+                Sound(Sfx::Pop);
                 BallSteps::RestartEffect(holeEffect, hole);
             }
             tuiManager->AddScore();
             trajectoryManager->shotInFlight = false;
-            SoundManager::PlaySfx(Sfx::Hole);
+            Sound(Sfx::Hole);
             ballCollider->set_enabled(false);
             body->set_gravityScale(0.0f);
             body->set_velocity(Vector2(0, 0));
@@ -113,7 +113,7 @@ ManagedCoroutine TBallManager::CoRetry(float delay)
     co_yield Wait(delay);
     cameraMovementManager->following = false;
     trajectoryManager->shotInFlight = false;
-    SoundManager::PlaySfx(Sfx::LifeLost);
+    Sound(Sfx::LifeLost);
     StartOn(this, CoCameraShake());
     StartOn(this, CoShutter());
     co_yield Wait(0.5f);
