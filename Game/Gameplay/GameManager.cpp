@@ -6,7 +6,6 @@
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
 #include "Game/Gameplay/BallManager.h"
-#include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/StageManager.h"
 #include "Game/Gameplay/TrajectoryManager.h"
@@ -18,6 +17,9 @@
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
 #include "ScriptApi/Particles/ParticleSystem.h"
 #include "Game/Gameplay/ScreenSize.h"
+#include "Game/Gameplay/CameraMovementManager.h"
+#include "Game/Gameplay/Characters.h"
+#include "Game/Gameplay/Weather.h"
 
 using namespace Golf;
 
@@ -27,11 +29,6 @@ using namespace GameLiterals;
 using VeltoEngine::PlayerPrefs;
 using VeltoEngine::Vector3;
 
-bool PrefEquals(const char* key, const char* marker)
-{
-    Ref<ManagedString> value = PlayerPrefs::GetString(S(key), S(""));
-    return value && ManagedStringToCpp(value.Get()) == marker;
-}
 } // namespace
 
 void GameManager::Awake()

@@ -7,11 +7,12 @@
 #include "Game/Gameplay/BallManager.h"
 #include "Game/Gameplay/FailCheckMachine.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/StageManager.h"
 #include "Game/Gameplay/RoundEvents.h"
 #include "Game/Services/GameServices.h"
+#include "Game/Gameplay/CameraMovementManager.h"
+#include "Game/Gameplay/Characters.h"
 #include "ScriptApi/GameObject/GameObject.h"
 
 using namespace Golf;

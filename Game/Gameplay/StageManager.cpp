@@ -10,12 +10,14 @@
 #include "Game/Gameplay/BallSteps.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/StageTableRules.h"
 #include "Game/Gameplay/TrajectoryManager.h"
 #include "Game/Gameplay/RoundEvents.h"
 #include "Game/Gameplay/TableStore.h"
+#include "Game/Gameplay/CameraMovementManager.h"
+#include "Game/Gameplay/Characters.h"
+#include "Game/Gameplay/WindTutorial.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Input/Input.h"
@@ -30,12 +32,6 @@ using namespace GameLiterals;
 using VeltoEngine::PlayerPrefs;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
-
-bool PrefEquals(const char* key, const char* marker, const char* fallback)
-{
-    Ref<ManagedString> value = PlayerPrefs::GetString(S(key), S(fallback));
-    return value && ManagedStringToCpp(value.Get()) == marker;
-}
 
 const Table& ApplicableTable()
 {

@@ -11,7 +11,7 @@
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/GameClock.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Screens/UIManager.h"
 #include "Game/Screens/WBManager.h"
 #include "Game/Services/GameServices.h"
 #include "Platform/Managed/ManagedDelegate.h"
@@ -36,7 +36,6 @@ constexpr const char* kTimerErrorText = "The gift countdown could not be shown";
 constexpr const char* kAdLogText = "Ad reward again in ";
 constexpr const char* kGiftWaitColumn = "Wait";
 
-std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
 
 void SetText(const Ref<VeltoEngine::UI::Text>& label, const std::string& text) { label->set_text(S(text)); }
 void Show(const Ref<Transform>& label, bool shown) { label->get_gameObject()->SetActive(shown); }

@@ -44,7 +44,6 @@ constexpr const char* kShareTitle = "Golf";
 constexpr const char* kShareMessageFormat = "I play golf as {0}!";
 constexpr int32_t kStoreShareEvent = 2;
 
-std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
 
 bool Special(int32_t id) { return id >= 39 && id <= 43; }
 

@@ -9,9 +9,8 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/StageManager.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Screens/SoundManager.h"
 #include "Game/Screens/ScreenCalls.h"
 #include "Game/Screens/UIButtonNames.h"
 #include "Game/Screens/WBManager.h"
@@ -29,8 +28,6 @@ using namespace GameLiterals;
 using VeltoEngine::PlayerPrefs;
 using VeltoEngine::Color;
 
-std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
-void Sound(Sfx id) { SoundManager::PlaySfx(id); }
 
 const char* const kShareFirstText = "Golf";
 const char* const kWebLink = "https://example.com/golf";

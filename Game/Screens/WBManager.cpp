@@ -11,7 +11,10 @@
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Screens/Costumes.h"
+#include "Game/Screens/LabelManager.h"
+#include "Game/Screens/PrizeMachine.h"
+#include "Game/Screens/StoreManager.h"
 #include "Game/Screens/TableMend.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "ScriptApi/Application/Application.h"
@@ -25,7 +28,6 @@ namespace
 using namespace GameLiterals;
 namespace fs = std::filesystem;
 
-std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
 
 std::optional<std::vector<uint8_t>> EngineResourceBytes(const std::string& path)
 {

@@ -37,7 +37,6 @@ using VeltoEngine::Rect;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-std::string Text(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
 void Log(const std::string& line) { VeltoEngine::Debug::Log(Ref<ManagedObject>(S(line))); }
 bool KeyDown(int32_t code) { return Input::GetKeyDown(VeltoEngine::KeyCode(code)); }
 
@@ -87,8 +86,8 @@ void MapStageManager::Init()
     cutRadius = PlayerPrefs::GetFloat(S(kPrefMapCutRadius), 2.0f);
     windLevel = PlayerPrefs::GetInt(S(kPrefMapWindLevel), 0);
     windDirectionText = PlayerPrefs::GetString(S(kPrefMapWindDirection), S(kMapWindTowardMinusX));
-    const std::string course = Text(courseText);
-    randomMode = course == Text(defaultCourseText) || course.empty();
+    const std::string course = Cpp(courseText);
+    randomMode = course == Cpp(defaultCourseText) || course.empty();
     fieldsRoot = VeltoEngine::GameObject::Find(S(kMapFieldsRoot));
     windZone = VeltoEngine::GameObject::Find(S(kTagWind))->GetComponent<VeltoEngine::Collider2D>();
     grounds = fieldsRoot->GetComponentsInChildren<GroundInfo>();
@@ -152,7 +151,7 @@ Ref<GroundInfo> MapStageManager::CurrentGround()
         return grounds && fieldIndex >= 0 && fieldIndex < grounds->get_Length() ? (*grounds)[fieldIndex] : Ref<GroundInfo>();
     if (!courseEntries || fieldIndex < 0 || fieldIndex >= courseEntries->get_Length())
         return nullptr;
-    const std::optional<int32_t> entry = MapRules::ParseEntry(Text((*courseEntries)[fieldIndex]));
+    const std::optional<int32_t> entry = MapRules::ParseEntry(Cpp((*courseEntries)[fieldIndex]));
     return entry ? GroundOfEntry(*entry) : Ref<GroundInfo>();
 }
 
@@ -205,8 +204,8 @@ void MapStageManager::EndCourse()
     PlayerPrefs::SetInt(S(kPrefMapWindLevel), windLevel);
     PlayerPrefs::SetString(S(kPrefMapWindDirection), windDirectionText);
     Log(kMapCourseEndLine);
-    const std::string course = Text(courseText);
-    if (course != Text(defaultCourseText) && !course.empty())
+    const std::string course = Cpp(courseText);
+    if (course != Cpp(defaultCourseText) && !course.empty())
         PlayerPrefs::SetString(S(kPrefMapCourse), courseText);
     // This manager survives the load, and what it references would survive with it: it lets go
     // of this load's field and wind area, so they go with the scene and the next set-up finds
@@ -248,7 +247,7 @@ void MapStageManager::ChangeWindLevel(bool up)
 
 void MapStageManager::ToggleWindDirection()
 {
-    windDirectionText = S(MapRules::ToggleDirection(Text(windDirectionText)));
+    windDirectionText = S(MapRules::ToggleDirection(Cpp(windDirectionText)));
     PlayerPrefs::SetString(S(kPrefMapWindDirection), windDirectionText);
 }
 
@@ -283,11 +282,11 @@ void MapStageManager::OnGUI()
     courseText = GUI::TextField(Rect(20, 100, 180, 25), courseText);
     GUI::Label(Rect(20, 140, 180, 30), S(kMapCutRadiusCaption));
     // Text that is no number leaves the setting as it was.
-    const std::string radius = Text(GUI::TextField(Rect(20, 170, 180, 25), S(FloatText(cutRadius))));
+    const std::string radius = Cpp(GUI::TextField(Rect(20, 170, 180, 25), S(FloatText(cutRadius))));
     if (std::optional<float> value = MapRules::ParseRadius(radius))
         cutRadius = *value;
-    GUI::Label(Rect(20, 210, 180, 30), S(std::string(kMapWindCaption) + Text(windDirectionText)));
-    const std::string level = Text(GUI::TextField(Rect(20, 240, 180, 25), S(std::to_string(windLevel))));
+    GUI::Label(Rect(20, 210, 180, 30), S(std::string(kMapWindCaption) + Cpp(windDirectionText)));
+    const std::string level = Cpp(GUI::TextField(Rect(20, 240, 180, 25), S(std::to_string(windLevel))));
     if (std::optional<int32_t> value = MapRules::ParseWindLevel(level))
         windLevel = *value;
 }
@@ -347,7 +346,7 @@ void MapBallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
         case 2:
         {
             Ref<MapStageManager> stage = MapStageManager::instance;
-            const float sign = (float)MapRules::WindSign(Text(stage->windDirectionText));
+            const float sign = (float)MapRules::WindSign(Cpp(stage->windDirectionText));
             const float strength = MapRules::WindStrength(stage->windLevel);
             if (sign == 0.0f || strength == 0.0f)
                 return;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/StageManager.h"
@@ -33,7 +34,6 @@ StageManager& Stage()
     return *game->stageManager.Get();
 }
 
-std::string Text(const Ref<ManagedString>& s) { return s ? std::string(ManagedStringToCpp(s.Get()).c_str()) : std::string(); }
 } // namespace
 
 TEST(PlayBundle, TheStageHoldsTenGroupsAndEveryGroundItsIndexTurfFillAndMarkers)
@@ -98,7 +98,7 @@ TEST(PlayBundle, TheStageHoldsTenGroupsAndEveryGroundItsIndexTurfFillAndMarkers)
         Ref<System::Array<Ref<VeltoEngine::Collider2D>>> areas = object->GetComponentsInChildren<VeltoEngine::Collider2D>(true);
         std::set<std::string> tags;
         for (int32_t i = 0; i < areas->get_Length(); ++i)
-            tags.insert(Text((*areas)[i]->get_gameObject()->get_tag()));
+            tags.insert(Cpp((*areas)[i]->get_gameObject()->get_tag()));
         EXPECT_TRUE(tags.count(kTagHole)) << "ground " << k << " has no hole";
         EXPECT_TRUE(tags.count(kTagOut) && tags.count(kTagOutSecond)) << "ground " << k << "'s out areas";
         for (const char* tag : {kTagWater, kTagZoneA, kTagZoneB, kTagBonus})

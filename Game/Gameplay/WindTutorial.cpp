@@ -1,4 +1,4 @@
-#include "Game/Gameplay/LaterGameplay.h"
+#include "Game/Gameplay/WindTutorial.h"
 #include "Game/GameUnit.h"
 
 #include "Game/GameLiterals.h"
@@ -79,4 +79,4 @@ ManagedClassRegistration<WindTutorialManager, MonoBehaviour> s_WindTutorial(
     });
 } // namespace
 
-VELTO_GAME_UNIT(LaterGameplay)
+VELTO_GAME_UNIT(WindTutorial)
