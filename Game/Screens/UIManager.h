@@ -236,6 +236,10 @@ struct UIManager : VeltoEngine::MonoBehaviour
     static inline bool uploadHandlerAdded = false;
 
 private:
+    // PointerDown's steps for the side menus, the session switches and the stored switches.
+    void PressMenu(Button button);
+    void PressSessionSwitch(Button button);
+    void PressPrefSwitch(Button button);
     // PointerUp's actions by group of buttons; each answers whether the button is in its group.
     bool ReleaseTitleButton(Button button);
     bool ReleasePopupButton(Button button);

@@ -301,7 +301,7 @@ void MapBallManager::OnDestroy()
 
 void MapBallManager::OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision)
 {
-    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
+    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != CollisionTag::Ground)
         return;
     MapStageManager::instance->DisableWindZone();
     ballTrail->StopTrail();
@@ -324,15 +324,15 @@ void MapBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 {
     switch (tagCache.Case(TagMap::TriggerEnter, other->get_gameObject()))
     {
-        case 0:
+        case EnterTag::Hole:
             MapStageManager::instance->shotFlying = false;
             MapStageManager::instance->NextField();
             ballCollider->set_enabled(false);
             return;
-        case 1: StartOn(gameManager, gameManager->CoGameOverCheck()); return;
-        case 3: MapStageManager::instance->EndCourse(); return;
-        case 4: EnterZone(inSurfaceZone1, 0.1f, 8.0f); return;
-        case 5: EnterZone(inSurfaceZone2, 0.3f, 1.0f); return;
+        case EnterTag::Out: StartOn(gameManager, gameManager->CoGameOverCheck()); return;
+        case EnterTag::Water: MapStageManager::instance->EndCourse(); return;
+        case EnterTag::ZoneA: EnterZone(inSurfaceZone1, 0.1f, 8.0f); return;
+        case EnterTag::ZoneB: EnterZone(inSurfaceZone2, 0.3f, 1.0f); return;
         default: return;
     }
 }
@@ -341,9 +341,9 @@ void MapBallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
 {
     switch (tagCache.Case(TagMap::TriggerStay, other->get_gameObject()))
     {
-        case 0: ballBody->set_velocity(ballBody->get_velocity() / 1.1f); return;
-        case 1: Log(kMapDebugLine); return;
-        case 2:
+        case StayTag::Water: ballBody->set_velocity(ballBody->get_velocity() / 1.1f); return;
+        case StayTag::Debug: Log(kMapDebugLine); return;
+        case StayTag::Wind:
         {
             Ref<MapStageManager> stage = MapStageManager::instance;
             const float sign = (float)MapRules::WindSign(Cpp(stage->windDirectionText));
@@ -366,7 +366,7 @@ void MapBallManager::OnTriggerExit2D(Ref<VeltoEngine::Collider2D> other)
     ballBody->set_angularDrag(4.0f);
     ballCollider->set_enabled(false);
     ballCollider->set_enabled(true);
-    (zone == 0 ? inSurfaceZone1 : inSurfaceZone2) = false;
+    (zone == ExitTag::ZoneA ? inSurfaceZone1 : inSurfaceZone2) = false;
 }
 
 ManagedCoroutine MapBallManager::BallVelocityCheck()

@@ -18,21 +18,12 @@ namespace
 {
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
-
-// The play scene's ball cases of the tags the tutorial knows: the hole, the two out areas, water.
-enum : int32_t
-{
-    kHole = 0,
-    kOut = 1,
-    kOutSecond = 2,
-    kWater = 3,
-};
 } // namespace
 
 void TBallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
 {
     BallSteps::FirstContact(*this, collidedOnce);
-    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
+    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != CollisionTag::Ground)
         return;
     const Vector2 velocity = body->get_velocity();
     if (trajectoryManager->shotInFlight && splatCount <= 2 && waterCount == 0 && BallSteps::LandsHard(velocity))
@@ -41,7 +32,7 @@ void TBallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
 
 void TBallManager::OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision)
 {
-    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) == 0)
+    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) == CollisionTag::Ground)
         trail->StopTrail();
 }
 
@@ -49,7 +40,7 @@ void TBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 {
     switch (tagCache.Case(TagMap::TriggerEnter, other->get_gameObject()))
     {
-        case kHole:
+        case EnterTag::Hole:
         {
             const Vector3 hole = other->get_transform()->get_position();
             failCheckMachine->StopCheck();
@@ -75,13 +66,13 @@ void TBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
             StartOn(stageManager, stageManager->CoNextField());
             return;
         }
-        case kOut:
-        case kOutSecond:
+        case EnterTag::Out:
+        case EnterTag::OutSecond:
             failCheckMachine->StopCheck();
             ballCollider->set_enabled(false);
             StartOn(this, CoRetry(0.0f));
             return;
-        case kWater:
+        case EnterTag::Water:
             BallSteps::SinkInWater(*failCheckMachine, trail, body);
             BallSteps::SplashOnce(*this, waterCount);
             StartOn(this, CoRetry(0.5f));
@@ -93,7 +84,7 @@ void TBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 
 void TBallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
 {
-    if (tagCache.Case(TagMap::TriggerStay, other->get_gameObject()) != 0)
+    if (tagCache.Case(TagMap::TriggerStay, other->get_gameObject()) != StayTag::Water)
         return;
     slowedVelocity = BallSteps::SlowInHole(body);
 }
