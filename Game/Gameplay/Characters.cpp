@@ -1,6 +1,7 @@
 #include "Game/Gameplay/Characters.h"
 #include "Game/GameUnit.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Game/GameCallLog.h"
@@ -51,6 +52,21 @@ void DwarfManager::Start() { defaultSize = mainCamera->get_orthographicSize(); }
 
 void DwarfManager::Shout() { StartOn(this, CoSetDwarfShout()); }
 void DwarfManager::StartSlowZoomCheck() { StartOn(this, CoSlowZoomCheck()); }
+
+void DwarfManager::StandOn(GroundInfo& ground)
+{
+    if (!ground.dwarfHeights || !dwarfAnimators)
+        return;
+    const float base = ground.get_transform()->get_position().y;
+    const int32_t count = std::min(ground.dwarfHeights->get_Length(), dwarfAnimators->get_Length());
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<VeltoEngine::Transform> dwarf = (*dwarfAnimators)[i]->get_transform();
+        Vector3 p = dwarf->get_position();
+        p.y = base + (*ground.dwarfHeights)[i];
+        dwarf->set_position(p);
+    }
+}
 
 ManagedCoroutine DwarfManager::CoSlowZoomCheck()
 {

@@ -156,7 +156,8 @@ ManagedClassRegistration<GroundInfo, MonoBehaviour> s_GroundInfo(kGameImage, "",
     c.Field("index", &GroundInfo::index)
         .Field("teePoint", &GroundInfo::teePoint)
         .Field("startPoint", &GroundInfo::startPoint)
-        .Field("windPoint", &GroundInfo::windPoint);
+        .Field("windPoint", &GroundInfo::windPoint)
+        .Field("dwarfHeights", &GroundInfo::dwarfHeights);
 });
 ManagedClassRegistration<PointInfo, MonoBehaviour> s_PointInfo(kGameImage, "", "PointInfo", [](ManagedClassBuilder<PointInfo>& c) {
     c.Field("sprite", &PointInfo::sprite)

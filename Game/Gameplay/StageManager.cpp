@@ -97,6 +97,13 @@ void StageManager::Update()
 
 Ref<GroundInfo> StageManager::CurrentGroundInfo() { return GroundAt(*this, currentGround); }
 
+// Once a ground has come to rest under them; a scene without dwarfs has none to place.
+void StageManager::StandDwarfsOn(Ref<GroundInfo> ground)
+{
+    if (dwarfManager)
+        dwarfManager->StandOn(*ground);
+}
+
 void StageManager::CopyRow(int32_t row)
 {
     const Table& table = ApplicableTable();
@@ -140,6 +147,7 @@ void StageManager::NewStage()
     ground->get_gameObject()->SetActive(true);
     ground->get_transform()->set_parent(fieldRoot->get_transform());
     ground->get_transform()->set_localPosition(Vector3(0, 0, 0));
+    StandDwarfsOn(ground);
     const Vector3 tee = ground->teePoint->get_position();
     ballManager->get_transform()->get_parent()->set_position(tee);
     playerObject->get_transform()->set_position(Vector3(tee.x, tee.y, tee.z + 1));
@@ -305,6 +313,7 @@ ManagedCoroutine StageManager::CoNextField()
     GroundAt(*this, previous)->get_transform()->set_parent(storageRoot->get_transform());
     if (previous != currentGround && previous != nextGround)
         GroundAt(*this, previous)->get_gameObject()->SetActive(false);
+    StandDwarfsOn(CurrentGroundInfo());
     const Vector3 tee = CurrentGroundInfo()->teePoint->get_position();
     ballSpot = Vector3(tee.x, tee.y, tee.z + 1);
     playerManager->SetAnimTrigger(PlayerTrigger::Normal);
@@ -408,6 +417,7 @@ void StageManager::ContinueStage()
     Ref<GroundInfo> ground = CurrentGroundInfo();
     ground->get_gameObject()->SetActive(true);
     ground->get_transform()->set_localPosition(Vector3(0, 0, 0));
+    StandDwarfsOn(ground);
     const Vector3 tee = ground->teePoint->get_position();
     ballSpot = tee;
     playerObject->get_transform()->set_position(Vector3(tee.x, tee.y, tee.z + 1));
@@ -559,6 +569,7 @@ ManagedClassRegistration<StageManager, VeltoEngine::MonoBehaviour> s_StageManage
             .Field("hiddenColor", &StageManager::hiddenColor)
             .Field("fadeColor", &StageManager::fadeColor)
             .Field("autoModeRunning", &StageManager::autoModeRunning)
+            .Field("dwarfManager", &StageManager::dwarfManager)
             .Method("Awake", &StageManager::Awake)
             .Method("Update", &StageManager::Update)
             .Method("NewStage", &StageManager::NewStage)
