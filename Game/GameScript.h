@@ -1,15 +1,27 @@
-// The helpers every game script uses: managed strings from literals, the coroutines' waits, the
-// engine's test of a live object, and starting a coroutine on its host.
+// The helpers every game script uses: managed strings from literals and back, a string preference's
+// test, the coroutines' waits, the engine's test of a live object, starting a coroutine on its host,
+// and a sound effect.
 #pragma once
 
 #include <string>
 
+#include "Game/Gameplay/SoundEffects.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 
 namespace Golf
 {
 inline Ref<ManagedString> S(const char* text) { return ManagedStringNew(text); }
 inline Ref<ManagedString> S(const std::string& text) { return ManagedStringNew(text.c_str()); }
+// A managed string's text; empty for null.
+inline std::string Cpp(const Ref<ManagedString>& text)
+{
+    return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string();
+}
+// Whether the string preference `key` (read with `fallback` when missing) is `marker`.
+bool PrefEquals(const char* key, const char* marker, const char* fallback = "");
+
+// A sound effect, played by whoever plays the game's sound (a round event).
+void Sound(Sfx id);
 
 inline Ref<ManagedObject> Wait(float seconds) { return Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(seconds).Get()); }
 

@@ -1,13 +1,18 @@
 # Checks of the library graph, run once every library is defined: no cycle between the engine's
 # libraries, neither the scripting runtime (velto_mono) nor the managed runtime under it
 # (velto_managed) in the link closure of a library below them, and no library including a header
-# of a library outside its link closure (a header include the link check cannot see).
+# of a library outside its link closure (a header include the link check cannot see), nor a
+# folder including one it must not see inside its library (VELTO_FOLDER_BANS).
 
 # The render stack and the foundations under it; the scripting runtime sits above them all.
 set(VELTO_BELOW_MONO
     velto_foundation velto_files velto_objectcore velto_serialize velto_modules velto_baseclasses
     velto_gfxdevice velto_glcontext velto_gles velto_gfxmetal velto_metal velto_shaders velto_gfxthreaded velto_graphics velto_filters
     velto_lighting velto_netkit)
+
+# Folders of one library that must not include another of its folders, as "<from>><to>": the
+# game's rounds raise events that the screens subscribe to, and never call a screen.
+set(VELTO_FOLDER_BANS "Game/Gameplay>Game/Screens")
 
 # The engine libraries <target> links directly.
 function(_velto_direct_links target out)
@@ -95,7 +100,7 @@ function(velto_check_link_graph)
   include(${PROJECT_BINARY_DIR}/LinkGraph/graph.cmake)
   velto_check_includes(${PROJECT_SOURCE_DIR} ${VELTO_LIBRARIES})
   if(BUILD_TESTING)
-    foreach(test IncludeFixture IncludeTree LayerTable)
+    foreach(test IncludeFixture FolderBan IncludeTree LayerTable)
       add_test(NAME LinkGraph.${test}
                COMMAND ${CMAKE_COMMAND} -DVELTO_TEST=${test} -DVELTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
                        -DVELTO_GRAPH=${PROJECT_BINARY_DIR}/LinkGraph/graph.cmake
@@ -210,6 +215,7 @@ function(_velto_include_violations root out)
         if(header MATCHES "^(/|\\.\\./)")
           set(header "")
         endif()
+        set(resolved "${header}")
         # Longest folder prefix: walk up from the header's own folder.
         set(owner "")
         while(header MATCHES "/")
@@ -220,13 +226,42 @@ function(_velto_include_violations root out)
           endif()
         endwhile()
         set(_velto_header_owner_${key} "${owner}")
+        set(_velto_header_path_${key} "${resolved}")
       endif()
       set(owner ${_velto_header_owner_${key}})
       if(owner AND NOT owner IN_LIST VELTO_CLOSURE_${library})
         list(APPEND upward ${key})
       endif()
     endforeach()
-    # Only a library at fault is read again, to name the files.
+    # Only a library at fault, or one holding a banned folder, is read again, to name the files.
+    set(banned FALSE)
+    foreach(ban ${VELTO_FOLDER_BANS})
+      string(REGEX REPLACE ">.*$" "" from "${ban}")
+      if(from MATCHES "^${VELTO_FOLDER_${library}}/")
+        set(banned TRUE)
+      endif()
+    endforeach()
+    if(banned)
+      foreach(file ${VELTO_FILES_${library}})
+        _velto_include_keys(${root} ${file} "${pattern}" file_keys)
+        foreach(ban ${VELTO_FOLDER_BANS})
+          string(REGEX REPLACE ">.*$" "" from "${ban}")
+          string(REGEX REPLACE "^.*>" "" to "${ban}")
+          if(NOT file MATCHES "^${from}/")
+            continue()
+          endif()
+          foreach(key ${file_keys})
+            if(NOT DEFINED _velto_header_path_${key})
+              continue()
+            endif()
+            if(_velto_header_path_${key} MATCHES "^${to}/")
+              string(REGEX REPLACE "^[^|]*\\|" "" include "${key}")
+              list(APPEND violations "${file} includes \"${include}\" of ${to}, which ${from} must not include")
+            endif()
+          endforeach()
+        endforeach()
+      endforeach()
+    endif()
     if(upward)
       foreach(file ${VELTO_FILES_${library}})
         _velto_include_keys(${root} ${file} "${pattern}" file_keys)

@@ -1,6 +1,8 @@
 # Script-mode tests of the library graph's checks, one per VELTO_TEST:
 #   IncludeFixture  the include check on a fake layer: the scripting runtime including a module's
 #                   header by its old path fails the check, naming the file and the include
+#   FolderBan       a banned folder's include of another folder of its library fails the check, by
+#                   either path form, and the other direction passes
 #   IncludeTree     the include check passes on the source tree (VELTO_GRAPH from the configure)
 #   LayerTable      the layer table of docs/ARCHITECTURE.md lists every library with its direct links
 # cmake -DVELTO_TEST=<name> -DVELTO_SOURCE_DIR=<tree> -DVELTO_GRAPH=<graph.cmake> -DVELTO_WORK=<dir>
@@ -92,6 +94,28 @@ elseif(VELTO_TEST STREQUAL "IncludeFixtureConfigure")
   set(root ${VELTO_WORK}/include-fixture)
   _velto_fixture_layer(${root})
   velto_check_includes(${root} ${fixture_libraries})
+elseif(VELTO_TEST STREQUAL "FolderBan")
+  set(root ${VELTO_WORK}/folder-ban)
+  file(REMOVE_RECURSE ${root})
+  set(VELTO_FOLDER_BANS "Game/Gameplay>Game/Screens")
+  set(VELTO_FOLDER_velto_game Game)
+  set(VELTO_CLOSURE_velto_game velto_game)
+  set(VELTO_FILES_velto_game Game/Gameplay/Round.cpp Game/Gameplay/Round.h Game/Screens/Menu.cpp Game/Screens/Menu.h Game/Shared.h)
+  foreach(entry
+      "Game/Gameplay/Round.h|#pragma once\n#include \"Game/Shared.h\""
+      "Game/Gameplay/Round.cpp|#include \"Round.h\"\n#include \"../Screens/Menu.h\"\n#include \"Game/Screens/Gone.h\""
+      "Game/Screens/Menu.h|#pragma once\n#include \"Game/Gameplay/Round.h\""
+      "Game/Screens/Menu.cpp|#include \"Menu.h\"\n#include \"../Gameplay/Round.h\""
+      "Game/Shared.h|#pragma once")
+    string(FIND "${entry}" "|" bar)
+    string(SUBSTRING "${entry}" 0 ${bar} path)
+    math(EXPR bar "${bar} + 1")
+    string(SUBSTRING "${entry}" ${bar} -1 text)
+    file(WRITE ${root}/${path} "${text}\n")
+  endforeach()
+  _velto_include_violations(${root} violations velto_game)
+  _velto_expect_equal("violations of the folder ban" "${violations}"
+    "Game/Gameplay/Round.cpp includes \"../Screens/Menu.h\" of Game/Screens, which Game/Gameplay must not include;Game/Gameplay/Round.cpp includes \"Game/Screens/Gone.h\" of Game/Screens, which Game/Gameplay must not include")
 elseif(VELTO_TEST STREQUAL "IncludeTree")
   include(${VELTO_GRAPH})
   _velto_include_violations(${VELTO_SOURCE_DIR} violations ${VELTO_LIBRARIES})

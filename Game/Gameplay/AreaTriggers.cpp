@@ -3,7 +3,7 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/FieldMarkers.h"
-#include "Game/Screens/StoreManager.h"
+#include "Game/Gameplay/RoundEvents.h"
 #include "ScriptApi/GameObject/GameObject.h"
 
 using namespace Golf;
@@ -11,7 +11,9 @@ using namespace Golf;
 // Every slot that enters is reported, also while the store is hidden: the store decides what to show.
 void CenterArea::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 {
-    StoreManager::instance->SetCenterObject(other->get_gameObject());
+    RoundEventArgs args;
+    args.object = other->get_gameObject();
+    RaiseRoundEvent(RoundEvent::StoreCentered, args);
 }
 
 // The checker hides itself after the burst, so a cloud bursts once until it is shown again.

@@ -10,11 +10,11 @@
 #include "Game/Gameplay/FailCheckMachine.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/StageManager.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Gameplay/RoundEvents.h"
 #include "Game/Services/GameServices.h"
+#include "Game/Gameplay/Characters.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
 
@@ -31,7 +31,7 @@ using VeltoEngine::Vector3;
 void BallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
 {
     BallSteps::FirstContact(*this, contactSeen);
-    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
+    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != CollisionTag::Ground)
         return;
     const Vector2 velocity = ballBody->get_velocity();
     if (splatCount <= 2 && gameManager->ballInPlay && waterSplashCount <= 0 && BallSteps::LandsHard(velocity))
@@ -40,7 +40,7 @@ void BallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
 
 void BallManager::OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision)
 {
-    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
+    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != CollisionTag::Ground)
         return;
     stageManager->DisableWindZone();
     ballTrail->StopTrail();
@@ -48,132 +48,148 @@ void BallManager::OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision)
 
 void BallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 {
-    const int32_t kind = tagCache.Case(TagMap::TriggerEnter, other->get_gameObject());
-    const Vector3 areaPosition = kind >= 0 ? other->get_transform()->get_position() : Vector3(0, 0, 0);
-    switch (kind)
+    const int32_t tag = tagCache.Case(TagMap::TriggerEnter, other->get_gameObject());
+    switch (tag)
     {
-        case 0:
-        {
-            SoundManager::PlaySfx(Sfx::Hole);
-            ballBody->set_gravityScale(0.0f);
-            ballBody->set_velocity(Vector2(0, 0));
-            failCheckMachine->StopCheck();
-            if (ballParticles)
-                ballParticles->set_emissionRate(0.0f);
-            if (stageManager->practiceMode)
-            {
-                StartOn(this, PracticeJudge(true, other));
-                return;
-            }
-            if (gameManager->gameOverChecking)
-                return;
-            // The hole-in events of 0, 1 and 2 lives left carry the lives' number.
-            if (gameManager->lives >= 0 && gameManager->lives <= 2)
-                AchievementManager::ReportEvent(gameManager->lives);
-            if (stageManager->perfectShot)
-            {
-                SoundManager::PlaySfx(Sfx::PerfectHoleIn);
-                const AchievementEvent event = RoundRules::PerfectStreakEvent(perfectStreak);
-                perfectStreak += 1;
-                if (event != AchievementEvent::None)
-                    AchievementManager::ReportEvent(event);
-                BallSteps::RestartEffect(perfectEffect, areaPosition);
-                coinSet->get_gameObject()->SetActive(false);
-                coinSet->get_gameObject()->SetActive(true);
-                coinSet->Place(3, areaPosition.x, areaPosition.y);
-                StartOn(dwarfManager, dwarfManager->CoSetDwarfShout());
-                const Vector3 wind = stageManager->CurrentGroundInfo()->windPoint->get_position();
-                particleManager->PlayHitEffect(wind.x, wind.y);
-                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 1);
-                if (gameManager->lives <= 1)
-                {
-                    gameManager->lives += 1;
-                    StartOn(uiManager, uiManager->CoGetLife());
-                }
-            }
-            else
-            {
-                SoundManager::PlaySfx(Sfx::Pop);
-                perfectStreak = 0;
-                BallSteps::RestartEffect(holeEffect, areaPosition);
-                coinSet->get_gameObject()->SetActive(false);
-                coinSet->get_gameObject()->SetActive(true);
-                coinSet->Place(1, areaPosition.x, areaPosition.y);
-                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 0);
-            }
-            gameManager->OnHoleIn();
-            gameManager->GetCoin();
-            gameManager->ballInPlay = false;
-            stageManager->NextField();
-            ballCollider->set_enabled(false);
-            ballTrail->StopTrail();
-            ballSprite->set_color(VeltoEngine::Color(0, 0, 0, 0));
-            return;
-        }
-        case 1:
-        case 2:
-            failCheckMachine->StopCheck();
-            if (stageManager->practiceMode)
-            {
-                StartOn(this, PracticeJudge(false, other));
-                return;
-            }
-            AchievementManager::ReportEvent(kind == 1 ? AchievementEvent::OutArea : AchievementEvent::SecondOutArea);
-            if (kind == 2)
-                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::SECOND_OUT_AREA, gameManager->lives);
-            StartOn(gameManager, gameManager->CoGameOverCheck());
-            ballCollider->set_enabled(false);
-            return;
-        case 3:
-            BallSteps::SinkInWater(*failCheckMachine, ballTrail, ballBody);
-            if (stageManager->practiceMode)
-            {
-                BallSteps::SplashOnce(*this, waterSplashCount);
-                StartOn(this, PracticeJudge(false, other));
-                return;
-            }
-            StartOn(gameManager, gameManager->CoGameOverCheck(0.5f));
-            if (BallSteps::SplashOnce(*this, waterSplashCount))
-                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::WATER_HAZARD, 1);
-            return;
-        case 4:
-        case 5:
-        {
-            bool& inside = kind == 4 ? inZoneA : inZoneB;
-            if (inside)
-                return;
-            ballTrail->StopTrail();
-            inside = true;
-            ballMaterial->set_bounciness(kind == 4 ? 0.1f : 0.3f);
-            ballBody->set_angularDrag(kind == 4 ? 8.0f : 1.0f);
-            // The material change takes effect when the collider is enabled again.
-            ballCollider->set_enabled(false);
-            ballCollider->set_enabled(true);
-            return;
-        }
-        case 6:
-            if (!stageManager->practiceMode)
-            {
-                ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::SPECIAL_AREA, 1);
-                AchievementManager::ReportEvent(AchievementEvent::BonusArea);
-            }
-            return;
-        default:
-            return;
+        case EnterTag::Hole: EnterHole(other); return;
+        case EnterTag::Out:
+        case EnterTag::OutSecond: EnterOutArea(other, tag == EnterTag::OutSecond); return;
+        case EnterTag::Water: EnterWater(other); return;
+        case EnterTag::ZoneA:
+        case EnterTag::ZoneB: EnterSurfaceZone(tag == EnterTag::ZoneA); return;
+        case EnterTag::Bonus: EnterBonusArea(); return;
+        default: return;
     }
+}
+
+void BallManager::EnterHole(Ref<VeltoEngine::Collider2D> hole)
+{
+    const Vector3 holePosition = hole->get_transform()->get_position();
+    Sound(Sfx::Hole);
+    ballBody->set_gravityScale(0.0f);
+    ballBody->set_velocity(Vector2(0, 0));
+    failCheckMachine->StopCheck();
+    if (ballParticles)
+        ballParticles->set_emissionRate(0.0f);
+    if (stageManager->practiceMode)
+    {
+        StartOn(this, PracticeJudge(true, hole));
+        return;
+    }
+    if (gameManager->gameOverChecking)
+        return;
+    // The hole-in events of 0, 1 and 2 lives left carry the lives' number.
+    if (gameManager->lives >= 0 && gameManager->lives <= 2)
+        AchievementManager::ReportEvent(gameManager->lives);
+    if (stageManager->perfectShot)
+        PerfectHoleIn(holePosition);
+    else
+        PlainHoleIn(holePosition);
+    gameManager->OnHoleIn();
+    gameManager->GetCoin();
+    gameManager->ballInPlay = false;
+    stageManager->NextField();
+    ballCollider->set_enabled(false);
+    ballTrail->StopTrail();
+    ballSprite->set_color(VeltoEngine::Color(0, 0, 0, 0));
+}
+
+void BallManager::PerfectHoleIn(Vector3 holePosition)
+{
+    Sound(Sfx::PerfectHoleIn);
+    const AchievementEvent event = RoundRules::PerfectStreakEvent(perfectStreak);
+    perfectStreak += 1;
+    if (event != AchievementEvent::None)
+        AchievementManager::ReportEvent(event);
+    BallSteps::RestartEffect(perfectEffect, holePosition);
+    coinSet->get_gameObject()->SetActive(false);
+    coinSet->get_gameObject()->SetActive(true);
+    coinSet->Place(3, holePosition.x, holePosition.y);
+    StartOn(dwarfManager, dwarfManager->CoSetDwarfShout());
+    const Vector3 wind = stageManager->CurrentGroundInfo()->windPoint->get_position();
+    particleManager->PlayHitEffect(wind.x, wind.y);
+    CountCostumeCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 1);
+    if (gameManager->lives <= 1)
+    {
+        gameManager->lives += 1;
+        RaiseOn(uiManager.Get(), RoundEvent::LifeWon);
+    }
+}
+
+void BallManager::PlainHoleIn(Vector3 holePosition)
+{
+    Sound(Sfx::Pop);
+    perfectStreak = 0;
+    BallSteps::RestartEffect(holeEffect, holePosition);
+    coinSet->get_gameObject()->SetActive(false);
+    coinSet->get_gameObject()->SetActive(true);
+    coinSet->Place(1, holePosition.x, holePosition.y);
+    CountCostumeCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 0);
+}
+
+void BallManager::EnterOutArea(Ref<VeltoEngine::Collider2D> area, bool second)
+{
+    failCheckMachine->StopCheck();
+    if (stageManager->practiceMode)
+    {
+        StartOn(this, PracticeJudge(false, area));
+        return;
+    }
+    AchievementManager::ReportEvent(second ? AchievementEvent::SecondOutArea : AchievementEvent::OutArea);
+    if (second)
+        CountCostumeCondition(COSTUME_UNLOCK_CONDITION_TYPE::SECOND_OUT_AREA, gameManager->lives);
+    StartOn(gameManager, gameManager->CoGameOverCheck());
+    ballCollider->set_enabled(false);
+}
+
+void BallManager::EnterWater(Ref<VeltoEngine::Collider2D> water)
+{
+    BallSteps::SinkInWater(*failCheckMachine, ballTrail, ballBody);
+    if (stageManager->practiceMode)
+    {
+        BallSteps::SplashOnce(*this, waterSplashCount);
+        StartOn(this, PracticeJudge(false, water));
+        return;
+    }
+    StartOn(gameManager, gameManager->CoGameOverCheck(0.5f));
+    if (BallSteps::SplashOnce(*this, waterSplashCount))
+        CountCostumeCondition(COSTUME_UNLOCK_CONDITION_TYPE::WATER_HAZARD, 1);
+}
+
+// Zone A is the slow turf, zone B the bouncy one.
+void BallManager::EnterSurfaceZone(bool zoneA)
+{
+    bool& inside = zoneA ? inZoneA : inZoneB;
+    if (inside)
+        return;
+    ballTrail->StopTrail();
+    inside = true;
+    ballMaterial->set_bounciness(zoneA ? 0.1f : 0.3f);
+    ballBody->set_angularDrag(zoneA ? 8.0f : 1.0f);
+    // The material change takes effect when the collider is enabled again.
+    ballCollider->set_enabled(false);
+    ballCollider->set_enabled(true);
+}
+
+void BallManager::EnterBonusArea()
+{
+    if (stageManager->practiceMode)
+        return;
+    CountCostumeCondition(COSTUME_UNLOCK_CONDITION_TYPE::SPECIAL_AREA, 1);
+    AchievementManager::ReportEvent(AchievementEvent::BonusArea);
 }
 
 void BallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
 {
     switch (tagCache.Case(TagMap::TriggerStay, other->get_gameObject()))
     {
-        case 0:
+        case StayTag::Water:
             BallSteps::SlowInHole(ballBody);
             return;
-        case 1:
+        case StayTag::Debug:
             VeltoEngine::Debug::Log(Ref<ManagedObject>(ManagedStringNew(kBallDebugLine)));
             return;
-        case 2:
+        case StayTag::Wind:
         {
             const int32_t direction = stageManager->windDirection;
             if (direction != 0 && direction != 1)
@@ -197,7 +213,7 @@ void BallManager::OnTriggerExit2D(Ref<VeltoEngine::Collider2D> other)
     ballBody->set_angularDrag(4.0f);
     ballCollider->set_enabled(false);
     ballCollider->set_enabled(true);
-    (zone == 0 ? inZoneA : inZoneB) = false;
+    (zone == ExitTag::ZoneA ? inZoneA : inZoneB) = false;
 }
 
 ManagedCoroutine BallManager::CoPerfectCheck()
@@ -220,14 +236,14 @@ ManagedCoroutine BallManager::PracticeJudge(bool success, Ref<VeltoEngine::Colli
         StartOn(stageManager, stageManager->CoSetPractice());
         co_return;
     }
-    SoundManager::PlaySfx(Sfx::PracticeHoleIn);
+    Sound(Sfx::PracticeHoleIn);
     ballCollider->set_enabled(false);
     ballTrail->StopTrail();
     ballSprite->set_color(VeltoEngine::Color(0, 0, 0, 0));
     const Vector3 position = area->get_transform()->get_position();
     if (stageManager->perfectShot)
     {
-        SoundManager::PlaySfx(Sfx::PerfectHoleIn);
+        Sound(Sfx::PerfectHoleIn);
         BallSteps::RestartEffect(perfectEffect, position);
         const Vector3 wind = stageManager->CurrentGroundInfo()->windPoint->get_position();
         particleManager->PlayHitEffect(wind.x, wind.y);
@@ -236,13 +252,13 @@ ManagedCoroutine BallManager::PracticeJudge(bool success, Ref<VeltoEngine::Colli
     }
     else
     {
-        SoundManager::PlaySfx(Sfx::Pop);
+        Sound(Sfx::Pop);
         BallSteps::RestartEffect(holeEffect, position);
         co_yield Wait(stageManager->nextFieldDelay);
     }
     StartOn(stageManager, stageManager->CoSetPractice());
     co_yield Wait(0.5f);
-    uiManager->SetUIActive(UITYPE::PRACTICE_RESULT, true);
+    ShowElement(uiManager.Get(), UITYPE::PRACTICE_RESULT, true);
 }
 
 namespace

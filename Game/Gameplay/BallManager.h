@@ -61,5 +61,15 @@ struct BallManager : VeltoEngine::MonoBehaviour
     }
 
     BallTagCache tagCache;
+
+private:
+    // The steps of a trigger entered, by its tag.
+    void EnterHole(Ref<VeltoEngine::Collider2D> hole);
+    void PerfectHoleIn(VeltoEngine::Vector3 holePosition);
+    void PlainHoleIn(VeltoEngine::Vector3 holePosition);
+    void EnterOutArea(Ref<VeltoEngine::Collider2D> area, bool second);
+    void EnterWater(Ref<VeltoEngine::Collider2D> water);
+    void EnterSurfaceZone(bool zoneA);
+    void EnterBonusArea();
 };
 } // namespace Golf

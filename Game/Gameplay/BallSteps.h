@@ -8,7 +8,6 @@
 #include "Game/Gameplay/Effects.h"
 #include "Game/Gameplay/Weather.h"
 #include "Game/Gameplay/RoundRules.h"
-#include "Game/Screens/SoundManager.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/Physics/Physics.h"
 
@@ -33,14 +32,14 @@ void SplatLanding(Ball& ball, int32_t& splatCount)
 {
     splatCount += 1;
     ball.splatterManager->Splat(0, ball.get_transform()->get_position());
-    SoundManager::PlaySfx(Sfx::BallLanding);
+    Sound(Sfx::BallLanding);
 }
 
 // Water stops the failure watcher and the trail, then the ball drifts down slowly.
 template<typename FailCheck>
 void SinkInWater(FailCheck& failCheck, const Ref<Ball_Lenth>& trail, const Ref<VeltoEngine::Rigidbody2D>& body)
 {
-    SoundManager::PlaySfx(Sfx::WaterSplash);
+    Sound(Sfx::WaterSplash);
     failCheck.StopCheck();
     trail->StopTrail();
     body->set_drag(3.0f);

@@ -18,11 +18,12 @@ struct TagCase
     const char* tag;
     int32_t value;
 };
-const TagCase kCollisionEnter[] = {{kTagGround, 0}};
-const TagCase kTriggerEnter[] = {{kTagHole, 0},  {kTagOut, 1},   {kTagOutSecond, 2}, {kTagWater, 3},
-                                 {kTagZoneA, 4}, {kTagZoneB, 5}, {kTagBonus, 6}};
-const TagCase kTriggerStay[] = {{kTagWater, 0}, {kTagDebug, 1}, {kTagWind, 2}};
-const TagCase kTriggerExit[] = {{kTagZoneA, 0}, {kTagZoneB, 1}};
+const TagCase kCollisionEnter[] = {{kTagGround, CollisionTag::Ground}};
+const TagCase kTriggerEnter[] = {{kTagHole, EnterTag::Hole},   {kTagOut, EnterTag::Out},     {kTagOutSecond, EnterTag::OutSecond},
+                                 {kTagWater, EnterTag::Water}, {kTagZoneA, EnterTag::ZoneA}, {kTagZoneB, EnterTag::ZoneB},
+                                 {kTagBonus, EnterTag::Bonus}};
+const TagCase kTriggerStay[] = {{kTagWater, StayTag::Water}, {kTagDebug, StayTag::Debug}, {kTagWind, StayTag::Wind}};
+const TagCase kTriggerExit[] = {{kTagZoneA, ExitTag::ZoneA}, {kTagZoneB, ExitTag::ZoneB}};
 
 template<size_t N>
 int32_t Lookup(const TagCase (&map)[N], const char* tag)

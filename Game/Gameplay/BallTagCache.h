@@ -19,6 +19,24 @@ enum class TagMap : int32_t
     TriggerExit = 3,
 };
 
+// The cases of each map, by the tag they stand for.
+namespace CollisionTag
+{
+enum : int32_t { Ground = 0 };
+}
+namespace EnterTag
+{
+enum : int32_t { Hole = 0, Out, OutSecond, Water, ZoneA, ZoneB, Bonus };
+}
+namespace StayTag
+{
+enum : int32_t { Water = 0, Debug, Wind };
+}
+namespace ExitTag
+{
+enum : int32_t { ZoneA = 0, ZoneB };
+}
+
 // The case of a tag text in a map, -1 when it is not in it.
 int32_t BallTagCaseOfText(TagMap map, const char* tag);
 

@@ -1,6 +1,7 @@
 #include "Game/Gameplay/Characters.h"
 #include "Game/GameUnit.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Game/GameCallLog.h"
@@ -11,9 +12,7 @@
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/StageManager.h"
 #include "Game/Gameplay/Tutorial/TutorialManager.h"
-#include "Game/Screens/SoundManager.h"
-#include "Game/Screens/TitleScene.h"
-#include "Game/Screens/UIManager.h"
+#include "Game/Gameplay/RoundEvents.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
 
@@ -54,6 +53,21 @@ void DwarfManager::Start() { defaultSize = mainCamera->get_orthographicSize(); }
 void DwarfManager::Shout() { StartOn(this, CoSetDwarfShout()); }
 void DwarfManager::StartSlowZoomCheck() { StartOn(this, CoSlowZoomCheck()); }
 
+void DwarfManager::StandOn(GroundInfo& ground)
+{
+    if (!ground.dwarfHeights || !dwarfAnimators)
+        return;
+    const float base = ground.get_transform()->get_position().y;
+    const int32_t count = std::min(ground.dwarfHeights->get_Length(), dwarfAnimators->get_Length());
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<VeltoEngine::Transform> dwarf = (*dwarfAnimators)[i]->get_transform();
+        Vector3 p = dwarf->get_position();
+        p.y = base + (*ground.dwarfHeights)[i];
+        dwarf->set_position(p);
+    }
+}
+
 ManagedCoroutine DwarfManager::CoSlowZoomCheck()
 {
     if (!GameManager::instance->ballInPlay)
@@ -80,17 +94,23 @@ ManagedCoroutine DwarfManager::CoSetDwarfShout()
     co_yield nullptr;
 }
 
-void EventChecker::ScoreTextEvent() { tuiManager ? tuiManager->SetScoreText() : uiManager->SetScoreText(); }
-void EventChecker::GiftObjectEvent() { (tuiManager ? tuiManager->freeCoinButton : uiManager->giftObject)->SetActive(true); }
-void EventChecker::CoinAnimEvent() { tuiManager ? tuiManager->TriggerCoinAnim() : uiManager->TriggerCoinAnim(); }
-void EventChecker::FreeCoinEffectEvent() { tuiManager ? tuiManager->PlayFreeCoinEffect() : uiManager->PlayFreeCoinEffect(); }
-void EventChecker::FreeCoinStopEvent() { (tuiManager ? tuiManager->coinRollStop : uiManager->freeCoinStop) = true; }
-void EventChecker::UseTicketEvent() { uiManager->UseTicket(); }
-void EventChecker::Sound13Event() { SoundManager::PlaySfx(Sfx::Footstep); }
-void EventChecker::Sound31Event() { SoundManager::PlaySfx(Sfx::Cheer); }
-void EventChecker::Sound33Event() { SoundManager::PlaySfx(Sfx::SwingImpact); }
-void EventChecker::Sound32Event() { SoundManager::PlaySfx(Sfx::DwarfShout); }
-void EventChecker::Sound34Event() { SoundManager::PlaySfx(Sfx::Sigh); }
+namespace
+{
+void Cue(EventChecker& events, CharacterCue cue) { RaiseOn(events.uiManager.Get(), RoundEvent::CharacterCue, static_cast<int32_t>(cue)); }
+} // namespace
+
+// The tutorial's screens stand in gameplay; the play scene's are told by a round event.
+void EventChecker::ScoreTextEvent() { tuiManager ? tuiManager->SetScoreText() : Cue(*this, CharacterCue::ScoreText); }
+void EventChecker::GiftObjectEvent() { tuiManager ? tuiManager->freeCoinButton->SetActive(true) : Cue(*this, CharacterCue::GiftObject); }
+void EventChecker::CoinAnimEvent() { tuiManager ? tuiManager->TriggerCoinAnim() : Cue(*this, CharacterCue::CoinAnim); }
+void EventChecker::FreeCoinEffectEvent() { tuiManager ? tuiManager->PlayFreeCoinEffect() : Cue(*this, CharacterCue::FreeCoinEffect); }
+void EventChecker::FreeCoinStopEvent() { tuiManager ? void(tuiManager->coinRollStop = true) : Cue(*this, CharacterCue::FreeCoinStop); }
+void EventChecker::UseTicketEvent() { Cue(*this, CharacterCue::UseTicket); }
+void EventChecker::Sound13Event() { Sound(Sfx::Footstep); }
+void EventChecker::Sound31Event() { Sound(Sfx::Cheer); }
+void EventChecker::Sound33Event() { Sound(Sfx::SwingImpact); }
+void EventChecker::Sound32Event() { Sound(Sfx::DwarfShout); }
+void EventChecker::Sound34Event() { Sound(Sfx::Sigh); }
 
 void DontDestroyManager::Awake()
 {

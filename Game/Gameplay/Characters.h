@@ -5,7 +5,7 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
-#include "Game/Screens/PlayerTriggers.h"
+#include "Game/Gameplay/PlayerTriggers.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/Material/Material.h"
@@ -15,6 +15,7 @@
 namespace Golf
 {
 struct StageManager;
+struct GroundInfo;
 struct CameraMovementManager;
 struct ImageContainerManager;
 struct UIManager;
@@ -53,6 +54,8 @@ struct DwarfManager : VeltoEngine::MonoBehaviour
     ManagedCoroutine CoSetDwarfShout();
     void Shout();
     void StartSlowZoomCheck();
+    // Puts each dwarf on the ground's turf, which may be raised or sunk where it stands.
+    void StandOn(GroundInfo& ground);
 };
 
 // Receives the animation events placed on clips and relays each to the scene's screen controller

@@ -4,7 +4,7 @@
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Gameplay/RoundEvents.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "ScriptApi/GameObject/GameObject.h"
@@ -44,7 +44,7 @@ void CloudInfo::Burst()
 {
     effect->get_transform()->set_position(anchor->get_position());
     effect->get_gameObject()->SetActive(true);
-    SoundManager::PlaySfx(Sfx::Pop);
+    Sound(Sfx::Pop);
     StartOn(this, AutoSetActiveFalse());
 }
 
@@ -156,7 +156,8 @@ ManagedClassRegistration<GroundInfo, MonoBehaviour> s_GroundInfo(kGameImage, "",
     c.Field("index", &GroundInfo::index)
         .Field("teePoint", &GroundInfo::teePoint)
         .Field("startPoint", &GroundInfo::startPoint)
-        .Field("windPoint", &GroundInfo::windPoint);
+        .Field("windPoint", &GroundInfo::windPoint)
+        .Field("dwarfHeights", &GroundInfo::dwarfHeights);
 });
 ManagedClassRegistration<PointInfo, MonoBehaviour> s_PointInfo(kGameImage, "", "PointInfo", [](ManagedClassBuilder<PointInfo>& c) {
     c.Field("sprite", &PointInfo::sprite)

@@ -25,6 +25,8 @@ struct GroundInfo : VeltoEngine::MonoBehaviour
     Ref<VeltoEngine::Transform> teePoint;
     Ref<VeltoEngine::Transform> startPoint;
     Ref<VeltoEngine::Transform> windPoint;
+    // The turf's height under each dwarf while this ground is played; none: they stay where they are.
+    Ref<System::Array<float>> dwarfHeights;
 };
 
 struct PointInfo : VeltoEngine::MonoBehaviour

@@ -6,18 +6,20 @@
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
 #include "Game/Gameplay/BallManager.h"
-#include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/StageManager.h"
 #include "Game/Gameplay/TrajectoryManager.h"
-#include "Game/Screens/LaterScreens.h"
-#include "Game/Screens/WBManager.h"
+#include "Game/Gameplay/RoundEvents.h"
+#include "Game/Gameplay/TableStore.h"
 #include "Game/Services/GameServices.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Physics/Physics.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
 #include "ScriptApi/Particles/ParticleSystem.h"
 #include "Game/Gameplay/ScreenSize.h"
+#include "Game/Gameplay/CameraMovementManager.h"
+#include "Game/Gameplay/Characters.h"
+#include "Game/Gameplay/Weather.h"
 
 using namespace Golf;
 
@@ -27,22 +29,16 @@ using namespace GameLiterals;
 using VeltoEngine::PlayerPrefs;
 using VeltoEngine::Vector3;
 
-bool PrefEquals(const char* key, const char* marker)
-{
-    Ref<ManagedString> value = PlayerPrefs::GetString(S(key), S(""));
-    return value && ManagedStringToCpp(value.Get()) == marker;
-}
 } // namespace
 
 void GameManager::Awake()
 {
     instance = this;
-    WBManager::CreateDefaultUserData();
-    WBManager::LoadTables();
-    bestScore = WBManager::UserInt(UserRow::BestScore);
-    coins = WBManager::UserInt(UserRow::Coins);
-    uiManager->SetBestScoreText();
-    uiManager->SetCoinText(coins);
+    RaiseRoundEvent(RoundEvent::SceneOpened);
+    bestScore = TableStore::UserInt(UserRow::BestScore);
+    coins = TableStore::UserInt(UserRow::Coins);
+    RaiseOn(uiManager.Get(), RoundEvent::BestShown);
+    RaiseOn(uiManager.Get(), RoundEvent::CoinsShown, coins);
     if (firstRun)
     {
         PlayerPrefs::SetString(S(kPrefContinue), S(""));
@@ -51,12 +47,12 @@ void GameManager::Awake()
         const std::pair<int, bool> title[] = {{0, true}, {2, true}, {11, true}, {14, true}, {15, true},
                                               {4, false}, {5, false}, {3, false}, {13, true}};
         for (auto [element, shown] : title)
-            uiManager->SetUIActive(element, shown);
+            ShowElement(uiManager.Get(), element, shown);
         const int32_t plays = PlayerPrefs::GetInt(S(kPrefPlayCount), 0);
         if (plays == 1)
         {
             PlayerPrefs::SetString(S(kPrefNewCostumeBadge), S(kOnMarker));
-            uiManager->SetUIActive(UITYPE::STORE_BUTTON, false);
+            ShowElement(uiManager.Get(), UITYPE::STORE_BUTTON, false);
         }
         else if (plays == 0)
         {
@@ -64,12 +60,12 @@ void GameManager::Awake()
             const std::pair<int, bool> first[] = {{11, false}, {15, false}, {14, false}, {0, false},
                                                   {1, true},   {20, false}, {13, false}};
             for (auto [element, shown] : first)
-                uiManager->SetUIActive(element, shown);
+                ShowElement(uiManager.Get(), element, shown);
         }
     }
     else if (PrefEquals(kPrefContinue, kContinueMarker))
     {
-        uiManager->ShowResult();
+        RaiseOn(uiManager.Get(), RoundEvent::RoundOver);
         const int32_t wind = PlayerPrefs::GetInt(S(kPrefWind), 0);
         if (wind == 0)
             stageManager->windActive = false;
@@ -84,26 +80,24 @@ void GameManager::Awake()
     {
         Ref<VeltoEngine::Transform> self = get_transform();
         VeltoEngine::Object::Instantiate(Ref<VeltoEngine::Object>(persistentPrefab.Get()), self->get_position(), self->get_rotation());
-        SoundManager::PlayBgm(false);
+        RaiseRoundEvent(RoundEvent::MusicStarted);
     }
     else if (persistentPrefab && persistentPrefab->get_activeInHierarchy())
     {
         // The scene holds the root itself rather than a prefab of it, so the root is never missing
         // here: the music starts with the first round (and goes on, untouched, after a reload).
-        SoundManager::PlayBgm(false);
+        RaiseRoundEvent(RoundEvent::MusicStarted);
     }
-    SoundManager::MuteWaterfallSound();
-    if (CostumeManager::instance)
-        CostumeManager::instance->ApplySavedCostume();
+    RaiseRoundEvent(RoundEvent::WaterfallMuted);
+    RaiseRoundEvent(RoundEvent::CostumeWorn);
     cloudManager->PlaceClouds();
     if (PlayerPrefs::GetInt(S(kPrefTitleFaded), 0) == 1)
-        uiManager->SetTitleBackgroundColor(VeltoEngine::Color(0, 0, 0, 0));
+        RaiseOn(uiManager.Get(), RoundEvent::TitleFaded, 0, true);
 }
 
 void GameManager::Start()
 {
-    if (LabelManager::instance)
-        LabelManager::instance->Init();
+    RaiseRoundEvent(RoundEvent::LabelsReady);
     if (PlayerPrefs::GetInt(S(kPrefLaunchStart), 0) == 0)
     {
         PlayerPrefs::SetInt(S(kPrefLaunchStart), 1);
@@ -112,15 +106,15 @@ void GameManager::Start()
     if (PlayerPrefs::GetInt(S(kPrefTitleFaded), 0) == 0)
     {
         PlayerPrefs::SetInt(S(kPrefTitleFaded), 1);
-        StartOn(uiManager, uiManager->CoTitleBgAlphaOff());
+        RaiseOn(uiManager.Get(), RoundEvent::TitleFaded, 0, false);
     }
-    WBManager::SaveUserData();
+    RaiseRoundEvent(RoundEvent::SaveWanted);
     if (PrefEquals(kPrefContinue, kContinueMarker))
         stageManager->ContinueStage();
     else
     {
         stageManager->NewStage();
-        uiManager->SetPlayModeUI(UI_ANIM_TYPE::SCENE_START);
+        RaiseOn(uiManager.Get(), RoundEvent::PlayModeShown, UI_ANIM_TYPE::SCENE_START);
     }
     InitClipshare();
     CreateCaptureTexture();
@@ -146,8 +140,8 @@ void GameManager::OnApplicationQuit() { SaveRound(); }
 void GameManager::SaveRound()
 {
     // A user table that did not load has no rows to keep; writing one would drop its keys.
-    if (instance.Get() == this && !WBManager::userTable.empty())
-        WBManager::SaveUserData();
+    if (instance.Get() == this && !TableStore::userTable.empty())
+        RaiseRoundEvent(RoundEvent::SaveWanted);
 }
 
 void GameManager::OnHoleIn()
@@ -155,10 +149,10 @@ void GameManager::OnHoleIn()
     newBestCelebrated = false;
     OPAnalytics::holeCount += 1;
     const int32_t total = PlayerPrefs::GetInt(S(kPrefTotalHoles), 0) + 1;
-    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::TOTAL_HOLES, total);
+    CountCostumeCondition(COSTUME_UNLOCK_CONDITION_TYPE::TOTAL_HOLES, total);
     PlayerPrefs::SetInt(S(kPrefTotalHoles), total);
     score += 1;
-    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::STREAK_SCORE, score);
+    CountCostumeCondition(COSTUME_UNLOCK_CONDITION_TYPE::STREAK_SCORE, score);
     if (score > bestScore)
     {
         bestScore = score;
@@ -170,7 +164,7 @@ void GameManager::OnHoleIn()
                 newBestCelebrated = true;
                 holeAnimation->set_clip(specialHoleClip);
                 holeAnimation->Play();
-                StartOn(uiManager, uiManager->CoPlayPerfectDwarf());
+                RaiseOn(uiManager.Get(), RoundEvent::NewBestShown);
                 StartOn(this, CoRenewScoreLabel());
             }
             else
@@ -199,7 +193,7 @@ void GameManager::GetCoin()
     const int32_t worth = stageManager->perfectShot ? 3 : 1;
     coins += worth;
     OPAnalytics::coinCount += worth;
-    uiManager->SetCoinText(coins);
+    RaiseOn(uiManager.Get(), RoundEvent::Holed, coins);
     playerManager->SetAnimTrigger(PlayerTrigger::Cheer);
 }
 
@@ -214,12 +208,12 @@ ManagedCoroutine GameManager::GameOverCheck(bool water, float delay)
     if (ballManager->ballParticles)
         ballManager->ballParticles->set_emissionRate(0.0f);
     ballInPlay = false;
-    ConditionCostumeManager::CheckCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 0);
+    CountCostumeCondition(COSTUME_UNLOCK_CONDITION_TYPE::HOLE_STREAK, 0);
     if (lives > 0)
     {
         lives -= 1;
-        uiManager->RefreshLifeIcons();
-        SoundManager::PlaySfx(Sfx::LifeLost);
+        RaiseOn(uiManager.Get(), RoundEvent::BallOut);
+        Sound(Sfx::LifeLost);
         co_yield Wait(0.3f);
         StartOn(this, CoCameraShake());
         co_yield Wait(0.2f);
@@ -230,30 +224,30 @@ ManagedCoroutine GameManager::GameOverCheck(bool water, float delay)
     if (score >= 20)
         PlayerPrefs::SetString(S(kPrefReached20), S(kOnMarker));
     lives -= 1;
-    uiManager->RefreshLifeIcons();
-    SoundManager::FadeWaterfallSound(false);
-    SoundManager::PlaySfx(Sfx::LifeLost);
+    RaiseOn(uiManager.Get(), RoundEvent::BallOut);
+    RaiseOn(nullptr, RoundEvent::WaterfallFaded, 0, false);
+    Sound(Sfx::LifeLost);
     co_yield Wait(0.3f);
     StartOn(this, CoCameraShake());
     const int32_t plays = PlayerPrefs::GetInt(S(kPrefPlayCount), 0);
     if (RoundRules::ContinueOfferWithheld(plays, score, bestScore, water, [] { return VeltoEngine::Random::Range(1, 101); }))
         continueOfferSpent = true;
     playerManager->SetAnimTrigger(PlayerTrigger::GameOver);
-    uiManager->SetUIActive(UITYPE::MESSAGE_BALLOON, true);
-    SoundManager::PlaySfx(Sfx::GameOver);
+    ShowElement(uiManager.Get(), UITYPE::MESSAGE_BALLOON, true);
+    Sound(Sfx::GameOver);
     if (!continueOfferSpent)
     {
         continueOfferSpent = true;
         gameOverDelay = water ? delay : 0.0f;
         co_yield Wait(1.0f);
-        uiManager->SetUIActive(UITYPE::MESSAGE_BALLOON, false);
-        uiManager->OpenPopup(POPUP_TYPE::AD_GOD);
+        ShowElement(uiManager.Get(), UITYPE::MESSAGE_BALLOON, false);
+        RaiseOn(uiManager.Get(), RoundEvent::PopupOpened, POPUP_TYPE::AD_GOD);
         co_return;
     }
     co_yield Wait(0.7f);
     StartOn(this, CoGameOver(water ? delay : 0.0f));
     co_yield Wait(0.3f);
-    uiManager->SetUIActive(UITYPE::MESSAGE_BALLOON, false);
+    ShowElement(uiManager.Get(), UITYPE::MESSAGE_BALLOON, false);
 }
 
 ManagedCoroutine GameManager::CoAdGodAppear(bool accepted)
@@ -263,10 +257,9 @@ ManagedCoroutine GameManager::CoAdGodAppear(bool accepted)
         StartOn(this, CoGameOver(gameOverDelay));
         co_return;
     }
-    uiManager->popupBusy = false;
-    uiManager->adGodAnimator->Play(S(kLeave), -1, 0.0f);
+    RaiseOn(uiManager.Get(), RoundEvent::AdGodLeaves, 0, false);
     co_yield Wait(0.6f);
-    uiManager->adGodPanel->SetActive(false);
+    RaiseOn(uiManager.Get(), RoundEvent::AdGodLeaves, 0, true);
     StartOn(this, CoRetry());
 }
 
@@ -303,28 +296,31 @@ ManagedCoroutine GameManager::CoGameOver(float delay)
 {
     if (isNewBest)
         GameNetworkManager::ReportScore(score);
-    SoundManager::gamesThisSession += 1;
+    RaiseRoundEvent(RoundEvent::GameCounted);
     const int32_t plays = PlayerPrefs::GetInt(S(kPrefPlayCount), 0) + 1;
     PlayerPrefs::SetInt(S(kPrefPlayCount), plays);
     ballManager->ballCollider->set_enabled(false);
     co_yield Wait(delay);
-    WBManager::SaveUserData();
-    if (LabelManager::instance)
-        LabelManager::instance->gamesSinceRatePrompt += 1;
-    uiManager->ShowResult();
-    OPAnalytics::SendGameOver(stageManager->currentGround, PlayerPrefs::GetInt(S(kPrefWind), 0),
-                              CostumeManager::instance ? CostumeManager::instance->currentCostumeId : 0);
+    RoundEventArgs over;
+    over.screens = uiManager.Get();
+    over.flag = true;
+    RaiseRoundEvent(RoundEvent::RoundOver, over);
+    OPAnalytics::SendGameOver(stageManager->currentGround, PlayerPrefs::GetInt(S(kPrefWind), 0), over.costume);
     co_yield Wait(1.0f);
     if (plays >= 2)
-        snapshot->ShowBestSnapshot();
+    {
+        RoundEventArgs args;
+        args.snapshot = snapshot.Get();
+        RaiseRoundEvent(RoundEvent::BestSnapshotShown, args);
+    }
 }
 
 ManagedCoroutine GameManager::CoRenewScoreLabel()
 {
     co_yield nullptr;
-    uiManager->SetUIActive(UITYPE::MESSAGE_BALLOON, true);
+    ShowElement(uiManager.Get(), UITYPE::MESSAGE_BALLOON, true);
     co_yield Wait(1.0f);
-    uiManager->SetUIActive(UITYPE::MESSAGE_BALLOON, false);
+    ShowElement(uiManager.Get(), UITYPE::MESSAGE_BALLOON, false);
 }
 
 ManagedCoroutine GameManager::CoCameraShake()
@@ -355,26 +351,26 @@ ManagedCoroutine GameManager::CoSetLabel(bool show, int32_t kind)
         co_return;
     }
     (kind == 3 ? labelAnimatorB : labelAnimatorA)->SetTrigger(S(kAppear));
-    SoundManager::PlaySfx(Sfx::ResultLabel);
+    Sound(Sfx::ResultLabel);
     if (kind == 2)
     {
         co_yield Wait(0.2f);
         labelAnimatorB->SetTrigger(S(kAppear));
-        SoundManager::PlaySfx(Sfx::ResultLabel);
+        Sound(Sfx::ResultLabel);
     }
     co_yield Wait(0.4f);
-    uiManager->SetPlayModeUI(UI_ANIM_TYPE::LABEL);
+    RaiseOn(uiManager.Get(), RoundEvent::PlayModeShown, UI_ANIM_TYPE::LABEL);
     co_yield Wait(0.5f);
     if (ClipshareSDK::IsRecording())
     {
         ClipshareSDK::StopRecording();
-        uiManager->SetUIActive(UITYPE::RECORDING_MARK, false);
+        ShowElement(uiManager.Get(), UITYPE::RECORDING_MARK, false);
     }
 }
 
 void GameManager::ReloadGameScene()
 {
-    WBManager::SaveUserData();
+    RaiseRoundEvent(RoundEvent::SaveWanted);
     PlayerPrefs::SetString(S(kPrefContinue), S(""));
     VeltoEngine::Application::LoadLevel(S(kPlayScene));
 }
@@ -382,10 +378,10 @@ void GameManager::ReloadGameScene()
 void GameManager::AddCoins(int32_t amount)
 {
     coins += amount;
-    uiManager->SetCoinText(coins);
+    RaiseOn(uiManager.Get(), RoundEvent::CoinsShown, coins);
 }
 
-void GameManager::SetGiftCountText(int32_t count) { uiManager->SetGiftCountText(count); }
+void GameManager::SetGiftCountText(int32_t count) { RaiseOn(uiManager.Get(), RoundEvent::GiftCountShown, count); }
 
 void GameManager::SaveStageState()
 {
@@ -393,7 +389,14 @@ void GameManager::SaveStageState()
     PlayerPrefs::SetInt(S(kPrefSavedScore), score);
 }
 
-void GameManager::AttachBadge(Ref<VeltoEngine::GameObject> parent, float x, float y, float z) { uiManager->AttachBadge(parent, x, y, z); }
+void GameManager::AttachBadge(Ref<VeltoEngine::GameObject> parent, float x, float y, float z)
+{
+    RoundEventArgs args;
+    args.screens = uiManager.Get();
+    args.object = parent;
+    args.position = Vector3(x, y, z);
+    RaiseRoundEvent(RoundEvent::BadgeAttached, args);
+}
 
 void GameManager::PlaceScreenBounds()
 {

@@ -7,11 +7,12 @@
 #include "Game/Gameplay/BallManager.h"
 #include "Game/Gameplay/FailCheckMachine.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/StageManager.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Gameplay/RoundEvents.h"
 #include "Game/Services/GameServices.h"
+#include "Game/Gameplay/CameraMovementManager.h"
+#include "Game/Gameplay/Characters.h"
 #include "ScriptApi/GameObject/GameObject.h"
 
 using namespace Golf;
@@ -27,7 +28,7 @@ ManagedCoroutine PuttingManager::CoPutting(float fx, float fy)
     const RoundRules::ShotClass shot = RoundRules::ClassifyShot(fx, fy);
     playerManager->SetAnimTrigger(shot.trigger);
     co_yield Wait(shot.wait);
-    SoundManager::PlaySfx(shot.sound);
+    RaiseOn(nullptr, RoundEvent::ShotTaken, static_cast<int32_t>(shot.sound));
     if (!stageManager->practiceMode)
         AchievementManager::ReportEvent(AchievementEvent::ShotStruck);
     ballTrail->StartTrail();
@@ -46,7 +47,11 @@ ManagedCoroutine PuttingManager::CoPutting(float fx, float fy)
     failCheckMachine->StartCheck();
     co_yield Wait(1.0f);
     if (gameManager->lives == 0)
-        snapshot->ShowCapture(snapshot->smallScale);
+    {
+        RoundEventArgs args;
+        args.snapshot = snapshot.Get();
+        RaiseRoundEvent(RoundEvent::LastShotCaptured, args);
+    }
 }
 
 ManagedCoroutine PuttingManager::CoSplatterEffect(float fx, float fy)

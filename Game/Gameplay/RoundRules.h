@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "Game/Screens/AchievementIds.h"
-#include "Game/Screens/PlayerTriggers.h"
-#include "Game/Screens/SoundEffects.h"
+#include "Game/Gameplay/AchievementIds.h"
+#include "Game/Gameplay/PlayerTriggers.h"
+#include "Game/Gameplay/SoundEffects.h"
 
 namespace RoundRules
 {

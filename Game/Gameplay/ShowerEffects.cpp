@@ -4,7 +4,7 @@
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Screens/UIManager.h"
+#include "Game/Gameplay/RoundEvents.h"
 #include "Platform/Managed/ManagedTypes.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
@@ -85,7 +85,7 @@ ManagedCoroutine fx_FreeCoinParticle::IE_Collect()
         if (remaining < 1)
         {
             if (!tutorialUI || !SetFlag(tutorialUI.Get(), kTutorialArrivedField))
-                screenUI->freeCoinStop = true;
+                RaiseOn(screenUI.Get(), RoundEvent::CharacterCue, static_cast<int32_t>(CharacterCue::FreeCoinStop));
             get_gameObject()->SetActive(false);
             co_return;
         }

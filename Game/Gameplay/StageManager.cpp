@@ -10,12 +10,14 @@
 #include "Game/Gameplay/BallSteps.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/StageTableRules.h"
 #include "Game/Gameplay/TrajectoryManager.h"
-#include "Game/Screens/LaterScreens.h"
-#include "Game/Screens/WBManager.h"
+#include "Game/Gameplay/RoundEvents.h"
+#include "Game/Gameplay/TableStore.h"
+#include "Game/Gameplay/CameraMovementManager.h"
+#include "Game/Gameplay/Characters.h"
+#include "Game/Gameplay/WindTutorial.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Input/Input.h"
@@ -31,16 +33,10 @@ using VeltoEngine::PlayerPrefs;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-bool PrefEquals(const char* key, const char* marker, const char* fallback)
-{
-    Ref<ManagedString> value = PlayerPrefs::GetString(S(key), S(fallback));
-    return value && ManagedStringToCpp(value.Get()) == marker;
-}
-
 const Table& ApplicableTable()
 {
     const bool advanced = PrefEquals(kPrefReached20, kOnMarker, "") || PlayerPrefs::GetInt(S(kPrefLaunchCount), 1) >= 6;
-    return advanced ? WBManager::stageTable : WBManager::beginnerStageTable;
+    return advanced ? TableStore::stageTable : TableStore::beginnerStageTable;
 }
 
 Ref<GroundInfo>& GroundAt(StageManager& stage, int32_t index) { return (*stage.grounds)[index]; }
@@ -49,11 +45,12 @@ Ref<GroundInfo>& GroundAt(StageManager& stage, int32_t index) { return (*stage.g
 void UseBuiltinTable(const char* name, Table& rows, const char* keyColumn, const std::string& fault)
 {
     ErrorString(std::string("Table ") + name + " refused (" + fault + "): the built-in table is used");
-    Table builtin;
-    const std::optional<std::string> text = WBManager::ReadResourceText(name);
-    if (text && WBManager::ParseTable(*text, builtin, keyColumn))
-        rows = std::move(builtin);
-    else
+    RoundEventArgs args;
+    args.table = &rows;
+    args.name = name;
+    args.column = keyColumn;
+    RaiseRoundEvent(RoundEvent::TableRefused, args);
+    if (!args.flag)
         ErrorString(std::string("Table ") + name + " has no built-in copy to fall back to");
 }
 } // namespace
@@ -62,11 +59,11 @@ void StageManager::CheckTables()
 {
     const int32_t groundCount = grounds ? grounds->get_Length() : 0;
     StageTableRules::GroupSizes sizes;
-    std::string fault = StageTableRules::GroundTableFault(WBManager::groundTable, groundCount, sizes);
+    std::string fault = StageTableRules::GroundTableFault(TableStore::groundTable, groundCount, sizes);
     if (!fault.empty())
     {
-        UseBuiltinTable(kGroundTable, WBManager::groundTable, kGroundKeyColumn, fault);
-        fault = StageTableRules::GroundTableFault(WBManager::groundTable, groundCount, sizes);
+        UseBuiltinTable(kGroundTable, TableStore::groundTable, kGroundKeyColumn, fault);
+        fault = StageTableRules::GroundTableFault(TableStore::groundTable, groundCount, sizes);
         if (!fault.empty())
             ErrorString("The built-in ground table is refused too (" + fault + ")");
     }
@@ -74,7 +71,7 @@ void StageManager::CheckTables()
     {
         const char* name;
         Table* rows;
-    } stageTables[] = {{kBeginnerStageTable, &WBManager::beginnerStageTable}, {kStageTable, &WBManager::stageTable}};
+    } stageTables[] = {{kBeginnerStageTable, &TableStore::beginnerStageTable}, {kStageTable, &TableStore::stageTable}};
     for (const auto& table : stageTables)
     {
         fault = StageTableRules::StageTableFault(*table.rows, sizes);
@@ -100,6 +97,13 @@ void StageManager::Update()
 
 Ref<GroundInfo> StageManager::CurrentGroundInfo() { return GroundAt(*this, currentGround); }
 
+// Once a ground has come to rest under them; a scene without dwarfs has none to place.
+void StageManager::StandDwarfsOn(Ref<GroundInfo> ground)
+{
+    if (dwarfManager)
+        dwarfManager->StandOn(*ground);
+}
+
 void StageManager::CopyRow(int32_t row)
 {
     const Table& table = ApplicableTable();
@@ -107,7 +111,7 @@ void StageManager::CopyRow(int32_t row)
     // The seventh column is not the game's: it is left unread.
     for (int c = 0; c < 10; ++c)
         if (fields[c])
-            *fields[c] = WBManager::CellInt(table, row, kStageColumns[c]);
+            *fields[c] = TableStore::CellInt(table, row, kStageColumns[c]);
 }
 
 void StageManager::NewStage()
@@ -117,15 +121,15 @@ void StageManager::NewStage()
     groups = System::Array<Ref<GroundList>>::New(10);
     for (int g = 0; g < 10; ++g)
         (*groups)[g] = ManagedNew<GroundList>();
-    for (size_t i = 0; i < WBManager::groundTable.size(); ++i)
+    for (size_t i = 0; i < TableStore::groundTable.size(); ++i)
     {
-        const int32_t group = WBManager::CellInt(WBManager::groundTable, (int32_t)i, kGroundGroupColumn);
+        const int32_t group = TableStore::CellInt(TableStore::groundTable, (int32_t)i, kGroundGroupColumn);
         (*groups)[group]->Add(GroundAt(*this, (int32_t)i));
     }
     ShuffleGroups();
     const Table& table = ApplicableTable();
     for (size_t row = 0; row < table.size(); ++row)
-        if (WBManager::CellInt(table, (int32_t)row, kStageKeyColumn) >= stageNumber)
+        if (TableStore::CellInt(table, (int32_t)row, kStageKeyColumn) >= stageNumber)
         {
             rowIndex = (int32_t)row;
             CopyRow(rowIndex);
@@ -135,7 +139,7 @@ void StageManager::NewStage()
         currentGround = 0;
     else
     {
-        uiManager->SetUIActive(UITYPE::STAGE_INFO, true);
+        ShowElement(uiManager.Get(), UITYPE::STAGE_INFO, true);
         cursorA += 1;
         currentGround = (*(*groups)[0])[cursorA]->index;
     }
@@ -143,6 +147,7 @@ void StageManager::NewStage()
     ground->get_gameObject()->SetActive(true);
     ground->get_transform()->set_parent(fieldRoot->get_transform());
     ground->get_transform()->set_localPosition(Vector3(0, 0, 0));
+    StandDwarfsOn(ground);
     const Vector3 tee = ground->teePoint->get_position();
     ballManager->get_transform()->get_parent()->set_position(tee);
     playerObject->get_transform()->set_position(Vector3(tee.x, tee.y, tee.z + 1));
@@ -250,7 +255,7 @@ void StageManager::SetWind(bool on, int32_t level)
     windForce = RoundRules::WindForceOfLevel(level);
     cloudManager->SetCloudMode(level, windDirection);
     particleManager->SetWeather(windDirection, level);
-    SoundManager::PlaySfx(static_cast<int32_t>(Sfx::Wind1) + level - 1);
+    Sound(static_cast<Sfx>(static_cast<int32_t>(Sfx::Wind1) + level - 1));
     windActive = true;
     if (PrefEquals(kPrefWindTutorial, kOffMarker, kOffMarker))
         windTutorialManager->StartWindTutorial();
@@ -283,12 +288,12 @@ ManagedCoroutine StageManager::CoNextField()
     const int32_t previous = currentGround;
     currentGround = nextGround;
     bool waterfall = false;
-    if (currentGround >= 0 && (size_t)currentGround < WBManager::groundTable.size())
+    if (currentGround >= 0 && (size_t)currentGround < TableStore::groundTable.size())
     {
-        const std::string* cell = WBManager::groundTable[(size_t)currentGround].Find(kGroundWaterfallColumn);
+        const std::string* cell = TableStore::groundTable[(size_t)currentGround].Find(kGroundWaterfallColumn);
         waterfall = cell && *cell == kWaterfallMarker;
     }
-    SoundManager::FadeWaterfallSound(waterfall);
+    RaiseOn(nullptr, RoundEvent::WaterfallFaded, 0, waterfall);
     slideX -= 20.0f;
     slideTargetX = slideX;
     cameraMovementManager->following = false;
@@ -308,6 +313,7 @@ ManagedCoroutine StageManager::CoNextField()
     GroundAt(*this, previous)->get_transform()->set_parent(storageRoot->get_transform());
     if (previous != currentGround && previous != nextGround)
         GroundAt(*this, previous)->get_gameObject()->SetActive(false);
+    StandDwarfsOn(CurrentGroundInfo());
     const Vector3 tee = CurrentGroundInfo()->teePoint->get_position();
     ballSpot = Vector3(tee.x, tee.y, tee.z + 1);
     playerManager->SetAnimTrigger(PlayerTrigger::Normal);
@@ -387,7 +393,7 @@ void StageManager::SetPlayerVisible(bool visible)
 
 void StageManager::ContinueStage()
 {
-    uiManager->hudAnimatorC->SetTrigger(S(kHudIn));
+    RaiseOn(uiManager.Get(), RoundEvent::HudEntered);
     currentGround = PlayerPrefs::GetInt(S(kPrefSavedGround), 0);
     // The preference is a file a user may edit: a ground the field does not hold would stop here.
     if (currentGround < 0 || currentGround >= grounds->get_Length())
@@ -399,15 +405,19 @@ void StageManager::ContinueStage()
     gameManager->score = PlayerPrefs::GetInt(S(kPrefSavedScore), 0);
     if (gameManager->score == gameManager->bestScore)
     {
-        uiManager->SetBackgroundColor(VeltoEngine::Color(253 / 255.0f, 246 / 255.0f, 188 / 255.0f, 230 / 255.0f));
+        RoundEventArgs tint;
+        tint.screens = uiManager.Get();
+        tint.color = VeltoEngine::Color(253 / 255.0f, 246 / 255.0f, 188 / 255.0f, 230 / 255.0f);
+        RaiseRoundEvent(RoundEvent::BackgroundTinted, tint);
         particleManager->PlayEffect(1);
-        uiManager->SetUIActive(UITYPE::NEW_BEST, true);
-        uiManager->SetUIActive(UITYPE::BEST_SCORE, false);
+        ShowElement(uiManager.Get(), UITYPE::NEW_BEST, true);
+        ShowElement(uiManager.Get(), UITYPE::BEST_SCORE, false);
     }
-    uiManager->SetScoreText();
+    RaiseOn(uiManager.Get(), RoundEvent::ScoreShown);
     Ref<GroundInfo> ground = CurrentGroundInfo();
     ground->get_gameObject()->SetActive(true);
     ground->get_transform()->set_localPosition(Vector3(0, 0, 0));
+    StandDwarfsOn(ground);
     const Vector3 tee = ground->teePoint->get_position();
     ballSpot = tee;
     playerObject->get_transform()->set_position(Vector3(tee.x, tee.y, tee.z + 1));
@@ -451,7 +461,7 @@ bool StageManager::IsAwayFromStart(Vector3 p)
 void StageManager::ExtraLifeOfferCheck()
 {
     if (gameManager->lives == 0 && !gameManager->lifeAdUsed && PlayerPrefs::GetInt(S(kPrefPlayCount), 0) >= 1)
-        uiManager->SetUIActive(UITYPE::EXTRA_LIFE_BUTTON, true);
+        ShowElement(uiManager.Get(), UITYPE::EXTRA_LIFE_BUTTON, true);
 }
 
 ManagedCoroutine StageManager::CoInitPracticeMode()
@@ -459,23 +469,19 @@ ManagedCoroutine StageManager::CoInitPracticeMode()
     practiceMode = true;
     gameManager->gameActive = true;
     TrajectoryManager::instance->ResetGuides();
-    uiManager->TriggerWindHint();
-    uiManager->SetUIActive(UITYPE::PRACTICE_HUD, true);
+    RaiseOn(uiManager.Get(), RoundEvent::WindHinted);
+    ShowElement(uiManager.Get(), UITYPE::PRACTICE_HUD, true);
     co_yield Wait(0.5f);
-    uiManager->SetPlayModeUI(UI_ANIM_TYPE::PRACTICE);
+    RaiseOn(uiManager.Get(), RoundEvent::PlayModeShown, UI_ANIM_TYPE::PRACTICE);
     playerManager->SetAnimTrigger(PlayerTrigger::Normal);
     co_yield Wait(0.1f);
     playerManager->SetAnimTrigger(PlayerTrigger::Enter);
     co_yield Wait(1.3f);
-    uiManager->practiceBanner->SetActive(true);
+    RaiseOn(uiManager.Get(), RoundEvent::PracticeBanner, 0, true);
     co_yield Wait(0.7f);
     StartOn(this, CoSetPractice());
     co_yield Wait(2.0f);
-    uiManager->practiceBanner->SetActive(false);
-    for (int element : {9, 10, 12, 18, 21, 7, 6})
-        uiManager->SetUIActive(element, false);
-    uiManager->practiceLeaveAnimatorA->get_gameObject()->SetActive(false);
-    uiManager->practiceLeaveAnimatorB->get_gameObject()->SetActive(false);
+    RaiseOn(uiManager.Get(), RoundEvent::PracticeBanner, 0, false);
     co_yield nullptr;
 }
 
@@ -563,6 +569,7 @@ ManagedClassRegistration<StageManager, VeltoEngine::MonoBehaviour> s_StageManage
             .Field("hiddenColor", &StageManager::hiddenColor)
             .Field("fadeColor", &StageManager::fadeColor)
             .Field("autoModeRunning", &StageManager::autoModeRunning)
+            .Field("dwarfManager", &StageManager::dwarfManager)
             .Method("Awake", &StageManager::Awake)
             .Method("Update", &StageManager::Update)
             .Method("NewStage", &StageManager::NewStage)

@@ -20,6 +20,7 @@ struct ParticleManager;
 struct CameraMovementManager;
 struct WindTutorialManager;
 struct GroundInfo;
+struct DwarfManager;
 
 struct StageManager : VeltoEngine::MonoBehaviour
 {
@@ -75,6 +76,7 @@ struct StageManager : VeltoEngine::MonoBehaviour
     VeltoEngine::Color fadeColor = VeltoEngine::Color(1, 1, 1, 0);
     // True while an automatic advance chain runs (one press of the developer key starts one).
     bool autoModeRunning = false;
+    Ref<DwarfManager> dwarfManager;
 
     void Awake();
     void Update();
@@ -98,6 +100,7 @@ struct StageManager : VeltoEngine::MonoBehaviour
     void SetWind(bool on, int32_t level);
     void ExtraLifeOfferCheck();
     Ref<GroundInfo> CurrentGroundInfo();
+    void StandDwarfsOn(Ref<GroundInfo> ground);
     // Refuses a ground or stage table the rolls cannot run on (logged) and puts the built-in copy
     // in its place.
     void CheckTables();

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Game/Screens/GameTables.h"
+#include "Game/Gameplay/GameTables.h"
 
 namespace StageTableRules
 {

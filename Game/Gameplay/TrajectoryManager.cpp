@@ -6,11 +6,11 @@
 #include "Game/GameScript.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/PuttingManager.h"
 #include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/StageManager.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Gameplay/RoundEvents.h"
+#include "Game/Gameplay/CameraMovementManager.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Input/Input.h"
 #include "Runtime/ScriptMath/Mathf.h"
@@ -197,7 +197,7 @@ ManagedCoroutine TrajectoryManager::CoEarlyIgnore()
         StartOn(this, CoEarlyIgnore());
     else
     {
-        uiManager->SetUIActive(UITYPE::EXTRA_LIFE_BUTTON, false);
+        ShowElement(uiManager.Get(), UITYPE::EXTRA_LIFE_BUTTON, false);
         quickTap = false;
     }
 }

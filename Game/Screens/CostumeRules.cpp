@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Game/Screens/GameTables.h"
+#include "Game/Gameplay/GameTables.h"
 
 namespace CostumeRules
 {

@@ -1,5 +1,6 @@
 #include "Game/Screens/Costumes.h"
 #include "Game/GameUnit.h"
+#include "Game/Gameplay/RoundEvents.h"
 
 #include <algorithm>
 #include <string>
@@ -12,7 +13,9 @@
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/Weather.h"
 #include "Game/Screens/CostumeRules.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Screens/UIManager.h"
+#include "Game/Screens/StoreManager.h"
+#include "Game/Screens/CostumeGetPopup.h"
 #include "Game/Screens/WBManager.h"
 #include "Platform/Managed/ManagedException.h"
 #include "Platform/Managed/ManagedObjects.h"
@@ -339,6 +342,29 @@ ManagedClassRegistration<CostumeManager, MonoBehaviour> s_Costumes(kGameImage, "
         .Method("ApplyColourSet", &CostumeManager::ApplyColourSet)
         .Method("ApplyEffect", &CostumeManager::ApplyEffect);
 });
+} // namespace
+
+namespace
+{
+void OnRoundEvent(RoundEvent event, RoundEventArgs& args)
+{
+    switch (event)
+    {
+        case RoundEvent::CostumeCondition:
+            ConditionCostumeManager::CheckCondition(static_cast<COSTUME_UNLOCK_CONDITION_TYPE>(args.value), args.detail);
+            return;
+        case RoundEvent::CostumeWorn:
+            if (CostumeManager::instance)
+                CostumeManager::instance->ApplySavedCostume();
+            return;
+        case RoundEvent::RoundOver:
+            if (args.flag)
+                args.costume = CostumeManager::instance ? CostumeManager::instance->currentCostumeId : 0;
+            return;
+        default: return;
+    }
+}
+[[maybe_unused]] const bool s_Subscribed = (SubscribeRoundEvents(RoundListenerOrder::Costumes, &OnRoundEvent), true);
 } // namespace
 
 VELTO_GAME_UNIT(Costumes)

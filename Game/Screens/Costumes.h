@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Game/Gameplay/ScreenIds.h"
 #include "Platform/Managed/ManagedCollections.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Material/Material.h"
@@ -16,22 +17,6 @@ namespace Golf
 {
 struct ParticleManager;
 struct BallManager;
-
-enum class COSTUME_UNLOCK_CONDITION_TYPE : int32_t
-{
-    NONE = 0,
-    PRIZE_MACHINE = 1,
-    STORE = 2,
-    HOLE_STREAK = 3,
-    OUT_AREA = 4,
-    SECOND_OUT_AREA = 5,
-    SPECIAL_AREA = 6,
-    WATER_HAZARD = 7,
-    UNUSED_8 = 8,
-    TOTAL_HOLES = 9,
-    UNUSED_10 = 10,
-    STREAK_SCORE = 11,
-};
 
 struct ConditionCostumeManager : VeltoEngine::MonoBehaviour
 {

@@ -1,5 +1,6 @@
 #include "Game/Screens/LabelManager.h"
 #include "Game/GameUnit.h"
+#include "Game/Gameplay/RoundEvents.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,7 +11,7 @@
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/GameClock.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Screens/UIManager.h"
 #include "Game/Screens/WBManager.h"
 #include "Game/Services/GameServices.h"
 #include "Platform/Managed/ManagedDelegate.h"
@@ -35,7 +36,6 @@ constexpr const char* kTimerErrorText = "The gift countdown could not be shown";
 constexpr const char* kAdLogText = "Ad reward again in ";
 constexpr const char* kGiftWaitColumn = "Wait";
 
-std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
 
 void SetText(const Ref<VeltoEngine::UI::Text>& label, const std::string& text) { label->set_text(S(text)); }
 void Show(const Ref<Transform>& label, bool shown) { label->get_gameObject()->SetActive(shown); }
@@ -430,6 +430,20 @@ ManagedClassRegistration<LabelManager, MonoBehaviour> s_LabelManager(kGameImage,
         .Method("CoAdTimer", &LabelManager::CoAdTimer)
         .Method("WaitForRealSeconds", &LabelManager::WaitForRealSeconds);
 });
+} // namespace
+
+namespace
+{
+void OnRoundEvent(RoundEvent event, RoundEventArgs& args)
+{
+    if (!LabelManager::instance)
+        return;
+    if (event == RoundEvent::LabelsReady)
+        LabelManager::instance->Init();
+    else if (event == RoundEvent::RoundOver && args.flag)
+        LabelManager::instance->gamesSinceRatePrompt += 1;
+}
+[[maybe_unused]] const bool s_Subscribed = (SubscribeRoundEvents(RoundListenerOrder::Labels, &OnRoundEvent), true);
 } // namespace
 
 VELTO_GAME_UNIT(LabelManager)

@@ -21,12 +21,6 @@
 using namespace Golf;
 using GameCallLog::Record;
 
-bool Golf::PrefEquals(const char* key, const char* marker, const char* defaultValue)
-{
-    Ref<ManagedString> value = VeltoEngine::PlayerPrefs::GetString(ManagedStringNew(key), ManagedStringNew(defaultValue));
-    return value && ManagedStringToCpp(value.Get()) == marker;
-}
-
 namespace
 {
 // The label manager when the scene has one; the result labels also need the scene's label slots.

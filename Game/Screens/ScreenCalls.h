@@ -13,7 +13,6 @@ namespace Golf
 struct Snapshot;
 
 // True when the string preference equals the marker; a missing key reads as the default.
-bool PrefEquals(const char* key, const char* marker, const char* defaultValue = "");
 
 namespace ScreenCalls
 {

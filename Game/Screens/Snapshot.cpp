@@ -1,5 +1,6 @@
 #include "Game/Screens/Snapshot.h"
 #include "Game/GameUnit.h"
+#include "Game/Gameplay/RoundEvents.h"
 
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
@@ -252,6 +253,21 @@ ManagedClassRegistration<Snapshot, MonoBehaviour> s_Snapshot(kGameImage, "", "Sn
         .Method("CoBgAlphaOn", &Snapshot::CoBgAlphaOn)
         .Method("CoBgAlphaOff", &Snapshot::CoBgAlphaOff);
 });
+} // namespace
+
+namespace
+{
+void OnRoundEvent(RoundEvent event, RoundEventArgs& args)
+{
+    if (event == RoundEvent::LastShotCaptured)
+    {
+        Ref<Snapshot> snapshot(args.snapshot);
+        snapshot->ShowCapture(snapshot->smallScale);
+    }
+    else if (event == RoundEvent::BestSnapshotShown)
+        Ref<Snapshot>(args.snapshot)->ShowBestSnapshot();
+}
+[[maybe_unused]] const bool s_Subscribed = (SubscribeRoundEvents(RoundListenerOrder::Snapshot, &OnRoundEvent), true);
 } // namespace
 
 VELTO_GAME_UNIT(Snapshot)

@@ -3,6 +3,7 @@
 // opened large as a pop-up and shared from the middle of the screen.
 #pragma once
 
+#include "Game/Gameplay/ScreenRefs.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/ScriptMath/Color.h"
 #include "Runtime/ScriptMath/Vector.h"

@@ -1,5 +1,6 @@
 #include "Game/Screens/SoundManager.h"
 #include "Game/GameUnit.h"
+#include "Game/Gameplay/RoundEvents.h"
 
 #include <cstdint>
 #include <optional>
@@ -319,6 +320,24 @@ ManagedClassRegistration<SoundManager, VeltoEngine::MonoBehaviour> s_Sound(
             .Method("StopLoop", &SoundManager::StopLoop)
             .Method("OnApplicationPause", &SoundManager::OnApplicationPause);
     });
+} // namespace
+
+namespace
+{
+void OnRoundEvent(RoundEvent event, RoundEventArgs& args)
+{
+    switch (event)
+    {
+        case RoundEvent::SoundCue:
+        case RoundEvent::ShotTaken: SoundManager::PlaySfx(args.value); return;
+        case RoundEvent::MusicStarted: SoundManager::PlayBgm(false); return;
+        case RoundEvent::WaterfallFaded: SoundManager::FadeWaterfallSound(args.flag); return;
+        case RoundEvent::WaterfallMuted: SoundManager::MuteWaterfallSound(); return;
+        case RoundEvent::GameCounted: SoundManager::gamesThisSession += 1; return;
+        default: return;
+    }
+}
+[[maybe_unused]] const bool s_Subscribed = (SubscribeRoundEvents(RoundListenerOrder::Sound, &OnRoundEvent), true);
 } // namespace
 
 VELTO_GAME_UNIT(SoundManager)

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Game/Screens/SoundEffects.h"
+#include "Game/Gameplay/SoundEffects.h"
 #include "Platform/Managed/ManagedCorlib.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Audio/Audio.h"

@@ -1,5 +1,6 @@
 #include "Game/Screens/StoreManager.h"
 #include "Game/GameUnit.h"
+#include "Game/Gameplay/RoundEvents.h"
 
 #include <vector>
 
@@ -43,7 +44,6 @@ constexpr const char* kShareTitle = "Golf";
 constexpr const char* kShareMessageFormat = "I play golf as {0}!";
 constexpr int32_t kStoreShareEvent = 2;
 
-std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
 
 bool Special(int32_t id) { return id >= 39 && id <= 43; }
 
@@ -557,6 +557,19 @@ ManagedClassRegistration<StoreManager, MonoBehaviour> s_StoreManager(kGameImage,
             .Method("OnCloseButton", &StoreManager::OnCloseButton)
             .Method("OnLockedButton", &StoreManager::OnLockedButton);
     });
+} // namespace
+
+namespace
+{
+void OnRoundEvent(RoundEvent event, RoundEventArgs& args)
+{
+    if (event == RoundEvent::StoreCentered)
+        StoreManager::instance->SetCenterObject(args.object);
+    else if (event == RoundEvent::StoreSlotNamed)
+        if (Ref<CostumeObject> costume = args.object->GetComponent<CostumeObject>())
+            args.text = costume->costumeName;
+}
+[[maybe_unused]] const bool s_Subscribed = (SubscribeRoundEvents(RoundListenerOrder::Store, &OnRoundEvent), true);
 } // namespace
 
 VELTO_GAME_UNIT(StoreManager)

@@ -6,6 +6,7 @@
 #include "Game/PlaySceneTestSupport.h"
 #include "Game/Screens/CostumeGetPopup.h"
 #include "Game/Screens/StoreManager.h"
+#include "Game/Screens/Costumes.h"
 #include "Runtime/Animation/AnimatorManager.h"
 #include "UI/Core/Image.h"
 #include "UI/Core/Text.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/Screens/GameTables.h"
+#include "Game/Gameplay/GameTables.h"
 
 namespace TableMend
 {

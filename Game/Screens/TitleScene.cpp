@@ -8,7 +8,7 @@
 #include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/GameClock.h"
-#include "Game/Screens/GameTables.h"
+#include "Game/Gameplay/GameTables.h"
 #include "Game/Screens/SoundManager.h"
 #include "Game/Screens/UIManager.h"
 #include "Game/Screens/ValueTo.h"

@@ -4,6 +4,7 @@
 // credits scrolling by themselves; ImageContainerManager holds the costume sprites by id.
 #pragma once
 
+#include "Game/Gameplay/ScreenRefs.h"
 #include <map>
 #include <string>
 

@@ -7,10 +7,10 @@
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Gameplay/LaterGameplay.h"
+#include "Game/Gameplay/Weather.h"
 #include "Game/Gameplay/StageManager.h"
 #include "Game/Gameplay/TrajectoryManager.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Screens/SoundManager.h"
 #include "Game/Screens/ScreenCalls.h"
 #include "Game/Screens/WBManager.h"
 #include "Game/Services/GameServices.h"
@@ -26,7 +26,6 @@ using namespace GameLiterals;
 using VeltoEngine::PlayerPrefs;
 using VeltoEngine::Color;
 
-void Sound(Sfx id) { SoundManager::PlaySfx(id); }
 void Show(const Ref<VeltoEngine::GameObject>& object, bool shown) { object->SetActive(shown); }
 void Write(const Ref<VeltoEngine::UI::Text>& label, const std::string& text) { label->set_text(S(text)); }
 void Trigger(const Ref<VeltoEngine::Animator>& animator, const char* name) { animator->SetTrigger(S(name)); }

@@ -5,6 +5,8 @@
 // PointerUp with its name (UIButtonRelay).
 #pragma once
 
+#include "Game/Gameplay/ScreenIds.h"
+#include "Game/Gameplay/ScreenRefs.h"
 #include "Game/Screens/UIButtonNames.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Animation/Animation.h"
@@ -27,37 +29,6 @@ struct ParticleManager;
 struct PlayerManager;
 struct StageManager;
 struct Snapshot;
-
-// Element ids (UITYPE).
-namespace UITYPE
-{
-enum : int32_t
-{
-    TITLE_MENU = 0, FIRST_PLAY, TITLE_COMMON, PLAY_HUD, PLAY_HUD_TOP, SCORE_PANEL, BEST_SCORE, NEW_BEST, SPARE,
-    RESULT_A, RESULT_FEATURE, TITLE_A, RESULT_B, TITLE_B, TITLE_C, STORE_BUTTON, STAGE_INFO, RESULT_HEADER,
-    SHARE_REPLAY, MESSAGE_BALLOON, TITLE_D, RESULT_NO_REPLAY, EXTRA_LIFE_BUTTON, RECORDING_MARK, PRACTICE_RESULT,
-    PRACTICE_HUD, COUNT
-};
-}
-// Pop-up ids (POPUP_TYPE); 8 is none and 2 is never opened.
-namespace POPUP_TYPE
-{
-enum : int32_t
-{
-    PAUSE = 0, COINS = 1, QUIT = 3, FIRST_GAME = 4, PRACTICE_INFO = 5, WIND_TUTORIAL = 6, SNAPSHOT = 7, NONE = 8,
-    AD_FAILED = 9, STORE = 10, COSTUME_GET = 11, AD_GOD = 12, SETTINGS = 13, CREDITS = 14, SIGNING_IN = 15
-};
-}
-// Side menus (EXPAND_MENU_TYPE); 5 is none.
-namespace EXPAND_MENU_TYPE
-{
-enum : int32_t { MENU_0 = 0, MENU_1, MENU_2, MENU_3, MENU_4, NONE };
-}
-// Play modes of SetPlayModeUI (UI_ANIM_TYPE).
-namespace UI_ANIM_TYPE
-{
-enum : int32_t { SCENE_START = 0, PLAY = 1, LABEL = 2, PRACTICE = 3 };
-}
 
 // Switch icons, by slot of UIManager::switchIcons.
 namespace SwitchSlot
@@ -265,6 +236,10 @@ struct UIManager : VeltoEngine::MonoBehaviour
     static inline bool uploadHandlerAdded = false;
 
 private:
+    // PointerDown's steps for the side menus, the session switches and the stored switches.
+    void PressMenu(Button button);
+    void PressSessionSwitch(Button button);
+    void PressPrefSwitch(Button button);
     // PointerUp's actions by group of buttons; each answers whether the button is in its group.
     bool ReleaseTitleButton(Button button);
     bool ReleasePopupButton(Button button);

@@ -10,10 +10,11 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/StageManager.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Screens/SoundManager.h"
 #include "Game/Screens/ScreenCalls.h"
+#include "Game/Gameplay/Characters.h"
+#include "Game/Gameplay/Weather.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "Runtime/ScriptMath/Mathf.h"
@@ -28,7 +29,6 @@ using VeltoEngine::Color;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-void Sound(Sfx id) { SoundManager::PlaySfx(id); }
 void Trigger(const Ref<VeltoEngine::Animator>& animator, const char* name) { animator->SetTrigger(S(name)); }
 
 const char* const kNoWindText = "No wind";

@@ -9,9 +9,8 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/StageManager.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Screens/SoundManager.h"
 #include "Game/Screens/ScreenCalls.h"
 #include "Game/Screens/UIButtonNames.h"
 #include "Game/Screens/WBManager.h"
@@ -29,8 +28,6 @@ using namespace GameLiterals;
 using VeltoEngine::PlayerPrefs;
 using VeltoEngine::Color;
 
-std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
-void Sound(Sfx id) { SoundManager::PlaySfx(id); }
 
 const char* const kShareFirstText = "Golf";
 const char* const kWebLink = "https://example.com/golf";
@@ -152,98 +149,97 @@ void UIManager::PointerDown(Ref<ManagedString> name)
     const Button button = found->second;
     switch (PressKind(button))
     {
-    case Press::Colour:
-        Feedback(*this, button, true);
-        break;
-    case Press::Inverted:
-        Feedback(*this, button, false);
-        break;
-    case Press::Trigger:
-        ButtonAnimator(*this, button)->SetTrigger(S(kPressTrigger));
-        break;
-    case Press::Menu:
-    {
-        if (IsAnyMenuAnimating())
-            return;
-        const int32_t menu = MenuOfButton(button);
-        if ((menu == EXPAND_MENU_TYPE::MENU_3 || menu == EXPAND_MENU_TYPE::MENU_4) && !GameNetworkManager::IsAuthenticated())
-        {
-            pressedButton = ManagedStringNew("");
-            GameNetworkManager::SignIn(nullptr);
-            OpenPopup(POPUP_TYPE::SIGNING_IN);
-            return;
-        }
-        Sound(Sfx::MenuSlide);
-        if (menu != EXPAND_MENU_TYPE::MENU_2 && expandedMenu != EXPAND_MENU_TYPE::NONE && expandedMenu != menu)
-            CollapseMenu();
-        if (expandedMenu == menu)
-            expandedMenu = EXPAND_MENU_TYPE::NONE;
-        else if (expandedMenu == EXPAND_MENU_TYPE::NONE)
-            expandedMenu = menu;
-        StartMenuSlide(menu);
-        SwapMenuColours(menu);
-        RefreshMenuSwitchIcons(menu);
-        if (menu == EXPAND_MENU_TYPE::MENU_2)
-        {
-            SetSwitchIcon(SwitchSlot::SessionFaceCamera, sessionFaceCam);
-            SetSwitchIcon(SwitchSlot::SessionRecord, sessionRecord);
-        }
-        MenuGuard(menu) = true;
-        break;
+    case Press::Colour: Feedback(*this, button, true); return;
+    case Press::Inverted: Feedback(*this, button, false); return;
+    case Press::Trigger: ButtonAnimator(*this, button)->SetTrigger(S(kPressTrigger)); return;
+    case Press::Menu: PressMenu(button); return;
+    case Press::Switch: PressSessionSwitch(button); return;
+    case Press::PrefSwitch: PressPrefSwitch(button); return;
+    case Press::None: return;
     }
-    case Press::Switch:
-        Sound(Sfx::Tap);
-        if (button == Button::SessionFaceCam)
-        {
-            sessionFaceCam = !sessionFaceCam;
-            SetSwitchIcon(SwitchSlot::SessionFaceCamera, sessionFaceCam);
-            if (sessionFaceCam)
-                KUtility::ClipshareHelper::FaceCamStartSession(nullptr);
-            else
-                ScreenCalls::RecorderStopFaceCamSession();
-        }
+}
+
+// A side menu's button opens its menu, closes it, or swaps it for the open one; the network's
+// menus ask for a sign-in first.
+void UIManager::PressMenu(Button button)
+{
+    if (IsAnyMenuAnimating())
+        return;
+    const int32_t menu = MenuOfButton(button);
+    if ((menu == EXPAND_MENU_TYPE::MENU_3 || menu == EXPAND_MENU_TYPE::MENU_4) && !GameNetworkManager::IsAuthenticated())
+    {
+        pressedButton = ManagedStringNew("");
+        GameNetworkManager::SignIn(nullptr);
+        OpenPopup(POPUP_TYPE::SIGNING_IN);
+        return;
+    }
+    Sound(Sfx::MenuSlide);
+    if (menu != EXPAND_MENU_TYPE::MENU_2 && expandedMenu != EXPAND_MENU_TYPE::NONE && expandedMenu != menu)
+        CollapseMenu();
+    if (expandedMenu == menu)
+        expandedMenu = EXPAND_MENU_TYPE::NONE;
+    else if (expandedMenu == EXPAND_MENU_TYPE::NONE)
+        expandedMenu = menu;
+    StartMenuSlide(menu);
+    SwapMenuColours(menu);
+    RefreshMenuSwitchIcons(menu);
+    if (menu == EXPAND_MENU_TYPE::MENU_2)
+    {
+        SetSwitchIcon(SwitchSlot::SessionFaceCamera, sessionFaceCam);
+        SetSwitchIcon(SwitchSlot::SessionRecord, sessionRecord);
+    }
+    MenuGuard(menu) = true;
+}
+
+// This session's face camera and recording switches.
+void UIManager::PressSessionSwitch(Button button)
+{
+    Sound(Sfx::Tap);
+    if (button == Button::SessionFaceCam)
+    {
+        sessionFaceCam = !sessionFaceCam;
+        SetSwitchIcon(SwitchSlot::SessionFaceCamera, sessionFaceCam);
+        if (sessionFaceCam)
+            KUtility::ClipshareHelper::FaceCamStartSession(nullptr);
         else
-        {
-            sessionRecord = !sessionRecord;
-            SetSwitchIcon(SwitchSlot::SessionRecord, sessionRecord);
-            if (sessionRecord)
-            {
-                KUtility::ClipshareHelper::StartRecording(sessionFaceCam);
-                SetUIActive(UITYPE::RECORDING_MARK, true);
-            }
-            else if (ClipshareSDK::IsRecording())
-            {
-                ClipshareSDK::StopRecording();
-                SetUIActive(UITYPE::RECORDING_MARK, false);
-            }
-        }
-        break;
-    case Press::PrefSwitch:
-    {
-        Sound(Sfx::Tap);
-        const bool autoRecord = button == Button::AutoRecord;
-        const char* key = autoRecord ? kPrefAutoRecord : kPrefFaceCam;
-        const int32_t slot = autoRecord ? SwitchSlot::AutoRecord : SwitchSlot::FaceCamera;
-        Ref<ManagedString> stored = PlayerPrefs::GetString(S(key), S(kOffMarker));
-        const std::string value = Cpp(stored);
-        if (value == kOffMarker)
-        {
-            PlayerPrefs::SetString(S(key), S(kOnMarker));
-            SetSwitchIcon(slot, true);
-            if (!autoRecord)
-                KUtility::ClipshareHelper::FaceCamStartSession(nullptr);
-        }
-        else if (value == kOnMarker)
-        {
-            PlayerPrefs::SetString(S(key), S(kOffMarker));
-            SetSwitchIcon(slot, false);
-            if (!autoRecord)
-                ScreenCalls::RecorderStopFaceCamSession();
-        }
-        break;
+            ScreenCalls::RecorderStopFaceCamSession();
+        return;
     }
-    case Press::None:
-        break;
+    sessionRecord = !sessionRecord;
+    SetSwitchIcon(SwitchSlot::SessionRecord, sessionRecord);
+    if (sessionRecord)
+    {
+        KUtility::ClipshareHelper::StartRecording(sessionFaceCam);
+        SetUIActive(UITYPE::RECORDING_MARK, true);
+    }
+    else if (ClipshareSDK::IsRecording())
+    {
+        ClipshareSDK::StopRecording();
+        SetUIActive(UITYPE::RECORDING_MARK, false);
+    }
+}
+
+// The stored auto-record and face camera switches: a value other than on or off is left as it is.
+void UIManager::PressPrefSwitch(Button button)
+{
+    Sound(Sfx::Tap);
+    const bool autoRecord = button == Button::AutoRecord;
+    const char* key = autoRecord ? kPrefAutoRecord : kPrefFaceCam;
+    const int32_t slot = autoRecord ? SwitchSlot::AutoRecord : SwitchSlot::FaceCamera;
+    const std::string value = Cpp(PlayerPrefs::GetString(S(key), S(kOffMarker)));
+    if (value == kOffMarker)
+    {
+        PlayerPrefs::SetString(S(key), S(kOnMarker));
+        SetSwitchIcon(slot, true);
+        if (!autoRecord)
+            KUtility::ClipshareHelper::FaceCamStartSession(nullptr);
+    }
+    else if (value == kOnMarker)
+    {
+        PlayerPrefs::SetString(S(key), S(kOffMarker));
+        SetSwitchIcon(slot, false);
+        if (!autoRecord)
+            ScreenCalls::RecorderStopFaceCamSession();
     }
 }
 

@@ -5,9 +5,9 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Gameplay/LaterGameplay.h"
 #include "Game/Gameplay/StageManager.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Gameplay/Characters.h"
+#include "Game/Gameplay/Weather.h"
 
 using namespace Golf;
 

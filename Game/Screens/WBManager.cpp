@@ -1,5 +1,6 @@
 #include "Game/Screens/WBManager.h"
 #include "Game/GameUnit.h"
+#include "Game/Gameplay/RoundEvents.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +11,10 @@
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Screens/Costumes.h"
+#include "Game/Screens/LabelManager.h"
+#include "Game/Screens/PrizeMachine.h"
+#include "Game/Screens/StoreManager.h"
 #include "Game/Screens/TableMend.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "ScriptApi/Application/Application.h"
@@ -24,7 +28,6 @@ namespace
 using namespace GameLiterals;
 namespace fs = std::filesystem;
 
-std::string Cpp(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
 
 std::optional<std::vector<uint8_t>> EngineResourceBytes(const std::string& path)
 {
@@ -419,43 +422,6 @@ bool WBManager::WriteAllBytes(const std::vector<uint8_t>& bytes, const std::stri
     return true;
 }
 
-std::string WBManager::UserValue(UserRow row)
-{
-    const size_t index = (size_t)row;
-    if (index >= userTable.size())
-        return std::string();
-    const std::string* value = userTable[index].Find(kUserValueColumn);
-    return value ? *value : std::string();
-}
-
-int32_t WBManager::UserInt(UserRow row)
-{
-    const std::string text = UserValue(row);
-    std::optional<int32_t> value = GameTables::ParseInt(text);
-    if (!value)
-        ManagedRaiseFormat("System", "FormatException", "User table row %d holds no integer: '%s'", (int)row, text.c_str());
-    return *value;
-}
-
-void WBManager::SetUserValue(UserRow row, const std::string& value)
-{
-    const size_t index = (size_t)row;
-    if (index >= userTable.size())
-        userTable.resize(index + 1);
-    userTable[index].Set(kUserValueColumn, value);
-}
-
-int32_t WBManager::CellInt(const Table& table, int32_t row, const std::string& column)
-{
-    if (row < 0 || (size_t)row >= table.size())
-        ManagedRaiseIndexOutOfRange();
-    const std::string* text = table[(size_t)row].Find(column);
-    std::optional<int32_t> value = text ? GameTables::ParseInt(*text) : std::nullopt;
-    if (!value)
-        ManagedRaiseFormat("System", "FormatException", "Table cell %s of row %d holds no integer", column.c_str(), row);
-    return *value;
-}
-
 namespace
 {
 bool WriteUserTable()
@@ -554,6 +520,39 @@ ManagedClassRegistration<Workbay::WBSecurity> s_WBSecurity(GameLiterals::kGameIm
                                                                    .Method("Decrypt", &Workbay::WBSecurity::Decrypt)
                                                                    .Method("Encrypt", &Workbay::WBSecurity::Encrypt);
                                                            });
+} // namespace
+
+namespace
+{
+// The save files' part of the round events: they load, write and mend the tables gameplay reads.
+void OnRoundEvent(RoundEvent event, RoundEventArgs& args)
+{
+    switch (event)
+    {
+        case RoundEvent::SceneOpened:
+            WBManager::CreateDefaultUserData();
+            WBManager::LoadTables();
+            return;
+        case RoundEvent::SaveWanted: WBManager::SaveUserData(); return;
+        case RoundEvent::RoundOver:
+            if (args.flag)
+                WBManager::SaveUserData();
+            return;
+        case RoundEvent::TableRefused:
+        {
+            Table builtin;
+            const std::optional<std::string> text = WBManager::ReadResourceText(args.name);
+            if (text && WBManager::ParseTable(*text, builtin, args.column))
+            {
+                *args.table = std::move(builtin);
+                args.flag = true;
+            }
+            return;
+        }
+        default: return;
+    }
+}
+[[maybe_unused]] const bool s_Subscribed = (SubscribeRoundEvents(RoundListenerOrder::Tables, &OnRoundEvent), true);
 } // namespace
 
 VELTO_GAME_UNIT(WBManager)

@@ -8,23 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "Game/Screens/GameTables.h"
+#include "Game/Gameplay/TableStore.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 
 namespace Golf
 {
-// The user table's rows, by position.
-enum class UserRow : int32_t
-{
-    BestScore = 0,
-    Coins = 1,
-    GiftCount = 2,
-    GiftReadyTime = 3,
-    RatingState = 4,
-    CostumeId = 5,
-    OwnedCostumes = 6,
-};
-
 struct WBManager : ManagedObject
 {
     static inline bool encryptOnWrite = false;
@@ -32,13 +20,13 @@ struct WBManager : ManagedObject
     static inline std::string fileNameSuffix;
     static inline std::string serialisedText;
     static inline std::vector<std::string> userColumns;
-    static inline Table userTable;
-    static inline Table beginnerStageTable;
-    static inline Table stageTable;
-    static inline Table groundTable;
-    static inline Table giftTable;
-    static inline Table costumeTable;
-    static inline Table conditionTable;
+    static inline Table& userTable = TableStore::userTable;
+    static inline Table& beginnerStageTable = TableStore::beginnerStageTable;
+    static inline Table& stageTable = TableStore::stageTable;
+    static inline Table& groundTable = TableStore::groundTable;
+    static inline Table& giftTable = TableStore::giftTable;
+    static inline Table& costumeTable = TableStore::costumeTable;
+    static inline Table& conditionTable = TableStore::conditionTable;
 
     static void LoadTables();
     static void CreateDefaultUserData();
@@ -67,14 +55,13 @@ struct WBManager : ManagedObject
     static bool SaveTable();
     static bool SaveGachaTable(const std::map<int32_t, std::string>& values);
 
-    // The user table's value column of a row: its text (empty when missing), and its integer,
-    // which raises System.FormatException for a damaged cell.
-    static std::string UserValue(UserRow row);
-    static int32_t UserInt(UserRow row);
-    static void SetUserValue(UserRow row, const std::string& value);
-    // An integer cell of a design table by row and column; System.FormatException when damaged,
-    // System.IndexOutOfRangeException when the row is missing.
-    static int32_t CellInt(const Table& table, int32_t row, const std::string& column);
+    static std::string UserValue(UserRow row) { return TableStore::UserValue(row); }
+    static int32_t UserInt(UserRow row) { return TableStore::UserInt(row); }
+    static void SetUserValue(UserRow row, const std::string& value) { TableStore::SetUserValue(row, value); }
+    static int32_t CellInt(const Table& table, int32_t row, const std::string& column)
+    {
+        return TableStore::CellInt(table, row, column);
+    }
 
     // Where the built-in copies come from: the engine's text assets, or a test's table.
     typedef std::optional<std::vector<uint8_t>> (*ResourceSource)(const std::string& path);

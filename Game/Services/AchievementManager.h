@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Game/Screens/AchievementIds.h"
+#include "Game/Gameplay/AchievementIds.h"
 #include "Game/Services/ServiceGlue.h"
 
 namespace Golf

@@ -124,18 +124,18 @@ void VideoNetworkManager::Start()
     std::vector<std::string> zones;
     Ref<System::Array<Ref<ManagedString>>> all = GetZoneIds();
     for (int32_t i = 0; i < all->get_Length(); ++i)
-        zones.push_back(ServiceText((*all)[i]));
-    SecondVideoNetwork::Configure(ServiceText(appVersion), ServiceText(appId), zones);
+        zones.push_back(Cpp((*all)[i]));
+    SecondVideoNetwork::Configure(Cpp(appVersion), Cpp(appId), zones);
 }
 
 Ref<ManagedString> VideoNetworkManager::GetZoneId(Ref<ManagedString> key)
 {
-    const std::string wanted = ServiceText(key);
+    const std::string wanted = Cpp(key);
     if (zoneIds)
         for (int32_t i = 0; i < zoneIds->get_Length(); ++i)
         {
             const Ref<ZoneId>& zone = (*zoneIds)[i];
-            if (zone && zone->key && key && ServiceText(zone->key) == wanted)
+            if (zone && zone->key && key && Cpp(zone->key) == wanted)
                 return zone->zoneId ? zone->zoneId : ManagedStringNew("");
         }
     return ManagedStringNew("");
@@ -185,11 +185,11 @@ ManagedCoroutine VideoNetworkManager::CoRetryShow(Ref<ManagedString> zoneId, int
 {
     for (int32_t attempt = 0; attempt < attempts; ++attempt)
     {
-        if (SecondVideoNetwork::IsZoneReady(ServiceText(zoneId)))
+        if (SecondVideoNetwork::IsZoneReady(Cpp(zoneId)))
         {
-            Log("Second network video ready at attempt " + std::to_string(attempt + 1) + " in zone " + ServiceText(zoneId));
+            Log("Second network video ready at attempt " + std::to_string(attempt + 1) + " in zone " + Cpp(zoneId));
             RetryFailures().erase(failure);
-            SecondVideoNetwork::PlayVideo(ServiceText(zoneId));
+            SecondVideoNetwork::PlayVideo(Cpp(zoneId));
             co_return;
         }
         if (attempt == attempts - 1)
@@ -215,7 +215,7 @@ void VeltoAdsManager::Awake()
         Log("Video adverts are not supported on this platform");
         return;
     }
-    VideoAdsKit::Initialize(ServiceText(gameId), testMode);
+    VideoAdsKit::Initialize(Cpp(gameId), testMode);
 }
 
 bool VeltoAdsManager::Show(std::function<void(int)> callback)

@@ -198,9 +198,9 @@ TEST_F(AdSwitcherTest, AZoneThatNeverBecomesReadyFailsTwoSecondsAfterTheRequestA
 
 TEST_F(AdSwitcherTest, ZoneIdsAndStartUpConfiguration)
 {
-    EXPECT_EQ(ServiceText(network->GetZoneId(S("RewardedVideo"))), "zone-reward");
-    EXPECT_EQ(ServiceText(network->GetZoneId(S("rewardedvideo"))), ""); // ordinal equality
-    EXPECT_EQ(ServiceText(network->GetZoneId(S("Missing"))), "");
+    EXPECT_EQ(Cpp(network->GetZoneId(S("RewardedVideo"))), "zone-reward");
+    EXPECT_EQ(Cpp(network->GetZoneId(S("rewardedvideo"))), ""); // ordinal equality
+    EXPECT_EQ(Cpp(network->GetZoneId(S("Missing"))), "");
     network->Start();
     EXPECT_TRUE(Logged("SecondVideo.Configure(1.0, app-1, [zone-other,zone-reward])"));
     // A second manager destroys its own object; the first stays the instance.

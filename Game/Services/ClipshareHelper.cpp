@@ -145,7 +145,7 @@ void ClipshareSDK::StopRecording() { Kit::StopRecording(); }
 void ClipshareSDK::SetFaceCamPreview(bool visible, int32_t origin, int32_t x) { Kit::SetFaceCamPreview(visible, origin, x); }
 void ClipshareSDK::ShowMainView() { Kit::ShowMainView(); }
 void ClipshareSDK::ShowSharingView() { Kit::ShowSharingView(); }
-void ClipshareSDK::SetMetadata(Ref<ManagedString> key, Ref<ManagedString> value) { Kit::SetMetadata(Text(key), Text(value)); }
+void ClipshareSDK::SetMetadata(Ref<ManagedString> key, Ref<ManagedString> value) { Kit::SetMetadata(Cpp(key), Cpp(value)); }
 void ClipshareSDK::StopFaceCamSession() { Kit::StopSession(); }
 void ClipshareSDK::add_ViewClosed(Ref<System::Delegate> handler)
 {

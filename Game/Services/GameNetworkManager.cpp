@@ -59,13 +59,13 @@ void GameNetworkManager::SignIn(Ref<System::Delegate> callback)
 void GameNetworkManager::ReportScore(int32_t score)
 {
     if (IsAuthenticated())
-        NativeGameNetwork::ReportScore(int64_t(score), ServiceText(GetLeaderboardId()));
+        NativeGameNetwork::ReportScore(int64_t(score), Cpp(GetLeaderboardId()));
 }
 
 void GameNetworkManager::SubmitAchievement(Ref<ManagedString> id)
 {
     if (IsAuthenticated())
-        NativeGameNetwork::SubmitAchievement(ServiceText(id), 100.0, true);
+        NativeGameNetwork::SubmitAchievement(Cpp(id), 100.0, true);
 }
 
 Ref<ManagedString> GameNetworkManager::GetLeaderboardId()
@@ -77,7 +77,7 @@ Ref<ManagedString> GameNetworkManager::GetLeaderboardId()
 void GameNetworkManager::ShowLeaderboard(Ref<ManagedString> id)
 {
     if (IsAuthenticated())
-        NativeGameNetwork::ShowLeaderboard(ServiceText(id));
+        NativeGameNetwork::ShowLeaderboard(Cpp(id));
 }
 
 void GameNetworkManager::ShowLeaderboards()

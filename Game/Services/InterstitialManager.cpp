@@ -79,7 +79,7 @@ ManagedCoroutine InterstitialManager::Init_Locations(float delay)
     co_yield Ref<ManagedObject>(ManagedNew<VeltoEngine::WaitForSeconds>(delay).Get());
     if (locations)
         for (int32_t i = 0; i < locations->get_Length(); ++i)
-            Kit::CacheInterstitial(Kit::LocationFromName(Text(locations->Elements()[i])));
+            Kit::CacheInterstitial(Kit::LocationFromName(Cpp(locations->Elements()[i])));
     Kit::CacheMoreApps(kMoreAppsLocation);
     Kit::SetAutoCacheAds(true);
     Kit::SetShouldRequestInterstitialsInFirstSession(true);
@@ -92,7 +92,7 @@ void InterstitialManager::ShowInterstitial(Ref<ManagedString> locationName)
     KUtility::Preloader::Show(nullptr, nullptr);
     auto request = std::make_shared<Request>();
     Subscribe(request);
-    request->location = Kit::LocationFromName(Text(locationName));
+    request->location = Kit::LocationFromName(Cpp(locationName));
     const bool cached = Kit::HasInterstitial(request->location);
     Log(std::string("Interstitial cached: ") + (cached ? "True" : "False"));
     if (cached)

@@ -11,7 +11,7 @@ namespace Golf::KUtility
 int32_t LocalNotification::Schedule(Ref<ManagedString>, Ref<ManagedString> message, int32_t seconds)
 {
     const auto fireDate = std::chrono::system_clock::now() + std::chrono::seconds(seconds);
-    const NativeNotifications::Notification notification = NativeNotifications::CreateNotification(fireDate, ServiceText(message), true);
+    const NativeNotifications::Notification notification = NativeNotifications::CreateNotification(fireDate, Cpp(message), true);
     NativeNotifications::Schedule(notification);
     return notification.id;
 }

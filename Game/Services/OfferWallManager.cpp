@@ -182,7 +182,7 @@ ManagedCoroutine OfferWallManager::Init_Placements()
         co_return;
     for (int32_t i = 0; i < placementNames->get_Length(); ++i)
     {
-        const std::string name = Text(placementNames->Elements()[i]);
+        const std::string name = Cpp(placementNames->Elements()[i]);
         const int placement = Kit::CreatePlacement(name);
         if (!placement)
             continue;
@@ -193,7 +193,7 @@ ManagedCoroutine OfferWallManager::Init_Placements()
 
 int32_t OfferWallManager::PlacementOf(Ref<ManagedString> name)
 {
-    auto found = g_Placements.find(Text(name));
+    auto found = g_Placements.find(Cpp(name));
     return Instance && found != g_Placements.end() ? found->second : 0;
 }
 

@@ -40,11 +40,6 @@ struct HeldDelegate
     }
 };
 
-inline std::string ServiceText(const Ref<ManagedString>& text)
-{
-    return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string();
-}
-
 // The service managers' awake step: a later instance destroys its own game object; the first
 // becomes the instance and survives scene loads. True for the instance.
 template<typename T>

@@ -7,7 +7,6 @@
 
 namespace Golf::ServiceSupport
 {
-std::string Text(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : ""; }
 
 void Log(const std::string& line) { VeltoEngine::Debug::Log(Ref<ManagedObject>(ManagedStringNew(line.c_str()))); }
 

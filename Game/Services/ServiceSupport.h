@@ -36,7 +36,6 @@ private:
 using HeldPtr = std::shared_ptr<Held>;
 inline HeldPtr Hold(ManagedObject* object) { return std::make_shared<Held>(object); }
 
-std::string Text(const Ref<ManagedString>& text);
 void Log(const std::string& line);
 // The pause, quit and ad-failed pop-ups (0, 3, 9) pause the game; one of them is open and current.
 bool PausingPopupCurrent();

@@ -31,7 +31,7 @@ struct ServiceProbe : ManagedObject
     void Result(int32_t code) { heard.push_back("result " + std::to_string(code)); }
     void SignedIn(Ref<Golf::GameNetworkManager::SignInResult> result)
     {
-        heard.push_back(std::string("signed in ") + (result->success ? "true" : "false") + " " + Golf::ServiceText(result->errorText));
+        heard.push_back(std::string("signed in ") + (result->success ? "true" : "false") + " " + Golf::Cpp(result->errorText));
     }
 };
 
@@ -75,7 +75,7 @@ protected:
     static std::vector<std::string> Heard() { return ServiceProbe::heard; }
     static std::string PrefString(const std::string& key, const std::string& fallback)
     {
-        return Golf::ServiceText(VeltoEngine::PlayerPrefs::GetString(S(key), S(fallback)));
+        return Golf::Cpp(VeltoEngine::PlayerPrefs::GetString(S(key), S(fallback)));
     }
     static int PrefInt(const std::string& key) { return VeltoEngine::PlayerPrefs::GetInt(S(key), 0); }
     bool Logged(const std::string& call) const

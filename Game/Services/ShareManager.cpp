@@ -108,11 +108,11 @@ void PostImage(HeldPtr message, HeldPtr picture, bool owned, std::function<void(
         {
             int width = 0, height = 0;
             const std::vector<uint8_t> png = PngOf(picture->As<Texture2D>(), width, height);
-            Social::PostImage(Text(Ref<ManagedString>(message->As<ManagedString>())), png, width, height);
+            Social::PostImage(Cpp(Ref<ManagedString>(message->As<ManagedString>())), png, width, height);
             return;
         }
         if (login)
-            Log("Social login failed: " + Text(login->error));
+            Log("Social login failed: " + Cpp(login->error));
         if (*token)
             Social::PostComplete().Unsubscribe(*token);
         if (owned)
@@ -166,7 +166,7 @@ void ShareManager::Awake()
     }
     Instance = this;
     if (ShareKitFake::PictureFolder().empty())
-        ShareKitFake::SetPictureFolder(Text(VeltoEngine::Application::get_persistentDataPath()) + "/" + kPictureFolder);
+        ShareKitFake::SetPictureFolder(Cpp(VeltoEngine::Application::get_persistentDataPath()) + "/" + kPictureFolder);
     SetUpSocial();
     VeltoEngine::Object::DontDestroyOnLoad(Ref<VeltoEngine::Object>(get_gameObject().Get()));
 }
@@ -205,7 +205,7 @@ void ShareManager::NativeShare(Ref<ManagedString>, Ref<ManagedString> message, R
 {
     int width = 0, height = 0;
     const std::vector<uint8_t> png = PngOf(picture.Get(), width, height);
-    ShareKitFake::ShareMedia(Text(message), png, width, height);
+    ShareKitFake::ShareMedia(Cpp(message), png, width, height);
 }
 
 ManagedCoroutine ShareManager::CoGetScreenTexture2D(Ref<System::Delegate> callback) { return CoCapture(kHandToCallback, nullptr, callback); }

@@ -1,6 +1,7 @@
 #include "Tools/GameData/CharacterContent.h"
 
 #include "Game/GameLiterals.h"
+#include "Tools/GameData/GroundPlans.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -55,6 +56,7 @@ void AddCharacterContent(const CharacterContentKit& kit, const CharacterScripts&
 
     s.dwarf->mainCamera = camera;
     s.dwarf->stageManager = s.stage;
+    s.stage->dwarfManager = s.dwarf;
     s.dwarf->cameraMovementManager = s.cameraMovement;
     s.dwarf->ballTransform = ball;
     s.dwarf->ballBody = Wrap<VeltoEngine::Rigidbody2D>(*s.ball->QueryComponent<Rigidbody2D>());
@@ -77,7 +79,7 @@ void AddCharacterContent(const CharacterContentKit& kit, const CharacterScripts&
     const characterrig::Colour coatColours[4] = {{150, 90, 50}, {90, 110, 170}, {160, 120, 40}, {120, 70, 130}};
     for (int i = 0; i < 4; ++i)
     {
-        GameObject& dwarf = kit.make(names[i], 6.1f + 0.6f * i, -2.5f, nullptr);
+        GameObject& dwarf = kit.make(names[i], groundplans::DwarfStandX(i), groundplans::kTeeGroundY, nullptr);
         characterrig::dwarf::Build(maker, dwarf, coats[i], coatColours[i]);
         Animator& animator = Add<Animator>(dwarf);
         animator.SetRuntimeAnimatorController(&dwarfController);

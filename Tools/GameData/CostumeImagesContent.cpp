@@ -5,7 +5,7 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/Screens/CostumeRules.h"
-#include "Game/Screens/GameTables.h"
+#include "Game/Gameplay/GameTables.h"
 #include "Game/Screens/TitleScene.h"
 #include "Runtime/Graphics/Sprite/Sprite.h"
 #include "Runtime/Shaders/BuiltinShaders.h"

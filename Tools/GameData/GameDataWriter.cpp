@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Game/GameLiterals.h"
-#include "Game/Screens/GameTables.h"
+#include "Game/Gameplay/GameTables.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TextAsset.h"

@@ -183,6 +183,9 @@ Ref<Golf::GroundInfo> AddPlayGround(SceneBuilder& b, GameObject& parent, int ind
     // Over the hole: the wind sign stands above it, and the perfect hole's zoom and shout centre
     // there with the hole's ground in view.
     info->windPoint = SceneBuilder::Wrap<Transform>(*b.Make("WindPoint", plan.holeX, plan.holeY + kWindPointOverHole, &root).FindTransform());
+    info->dwarfHeights = System::Array<float>::New(kDwarfCount);
+    for (int i = 0; i < kDwarfCount; ++i)
+        (*info->dwarfHeights)[i] = DwarfFootY(plan, DwarfStandX(i));
     root.SetSelfActiveFlag(false);
     return info;
 }

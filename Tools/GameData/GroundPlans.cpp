@@ -226,6 +226,17 @@ float SurfaceY(const GroundPlan& plan, float x)
     return s.back().y;
 }
 
+float DwarfFootY(const GroundPlan& plan, float x)
+{
+    constexpr float kStride = 0.6f;
+    float y = SurfaceY(plan, x);
+    for (float at = x - kStride; at <= x + kStride + 1e-4f; at += 0.05f)
+        y = std::max(y, SurfaceY(plan, at));
+    if (plan.water.Used() && x >= plan.water.x0 && x <= plan.water.x1)
+        y = std::max(y, plan.waterTop);
+    return y;
+}
+
 std::string GroundTableText()
 {
     std::string text = std::string(GameLiterals::kGroundKeyColumn) + "\t" + GameLiterals::kGroundGroupColumn + "\t" +

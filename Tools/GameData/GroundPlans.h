@@ -21,6 +21,9 @@ constexpr float kHoleAreaBelowRim = 1.4f;
 constexpr float kWindPointOverHole = 2.5f;
 // The tee stands on the flat turf at this height on every ground.
 constexpr float kTeeGroundY = -2.5f;
+// The four dwarfs watch from the turf right of the holes, each on the turf's top at its x.
+constexpr int kDwarfCount = 4;
+constexpr float DwarfStandX(int dwarf) { return 6.1f + 0.6f * dwarf; }
 // A waterfall ground's falls: at the far side, inside the portrait view (8.9 each side of its
 // middle), from above the view's top (16.8 before the first shot) down to the turf.
 constexpr float kFallsX = 7.4f;
@@ -94,6 +97,9 @@ std::string PlanFault(const GroundPlan& plan);
 std::string PlansFault(const std::vector<GroundPlan>& plans);
 // The surface height at x (the outline's top, the notch and pond dips included).
 float SurfaceY(const GroundPlan& plan, float x);
+// Where a dwarf's feet rest at x: the highest turf within its stride of x, so that it stands on the
+// rim of a cup it is over rather than in it, and on a pond's water top rather than under it.
+float DwarfFootY(const GroundPlan& plan, float x);
 // The ground table: one row per ground with its group and the waterfall marker.
 std::string GroundTableText();
 } // namespace groundplans

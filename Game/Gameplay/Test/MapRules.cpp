@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "Game/Gameplay/Test/TestLiterals.h"
-#include "Game/Screens/GameTables.h"
+#include "Game/Gameplay/GameTables.h"
 
 using namespace TestLiterals;
 

@@ -37,7 +37,6 @@ using VeltoEngine::Rect;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
-std::string Text(const Ref<ManagedString>& text) { return text ? std::string(ManagedStringToCpp(text.Get()).c_str()) : std::string(); }
 void Log(const std::string& line) { VeltoEngine::Debug::Log(Ref<ManagedObject>(S(line))); }
 bool KeyDown(int32_t code) { return Input::GetKeyDown(VeltoEngine::KeyCode(code)); }
 
@@ -87,8 +86,8 @@ void MapStageManager::Init()
     cutRadius = PlayerPrefs::GetFloat(S(kPrefMapCutRadius), 2.0f);
     windLevel = PlayerPrefs::GetInt(S(kPrefMapWindLevel), 0);
     windDirectionText = PlayerPrefs::GetString(S(kPrefMapWindDirection), S(kMapWindTowardMinusX));
-    const std::string course = Text(courseText);
-    randomMode = course == Text(defaultCourseText) || course.empty();
+    const std::string course = Cpp(courseText);
+    randomMode = course == Cpp(defaultCourseText) || course.empty();
     fieldsRoot = VeltoEngine::GameObject::Find(S(kMapFieldsRoot));
     windZone = VeltoEngine::GameObject::Find(S(kTagWind))->GetComponent<VeltoEngine::Collider2D>();
     grounds = fieldsRoot->GetComponentsInChildren<GroundInfo>();
@@ -152,7 +151,7 @@ Ref<GroundInfo> MapStageManager::CurrentGround()
         return grounds && fieldIndex >= 0 && fieldIndex < grounds->get_Length() ? (*grounds)[fieldIndex] : Ref<GroundInfo>();
     if (!courseEntries || fieldIndex < 0 || fieldIndex >= courseEntries->get_Length())
         return nullptr;
-    const std::optional<int32_t> entry = MapRules::ParseEntry(Text((*courseEntries)[fieldIndex]));
+    const std::optional<int32_t> entry = MapRules::ParseEntry(Cpp((*courseEntries)[fieldIndex]));
     return entry ? GroundOfEntry(*entry) : Ref<GroundInfo>();
 }
 
@@ -205,8 +204,8 @@ void MapStageManager::EndCourse()
     PlayerPrefs::SetInt(S(kPrefMapWindLevel), windLevel);
     PlayerPrefs::SetString(S(kPrefMapWindDirection), windDirectionText);
     Log(kMapCourseEndLine);
-    const std::string course = Text(courseText);
-    if (course != Text(defaultCourseText) && !course.empty())
+    const std::string course = Cpp(courseText);
+    if (course != Cpp(defaultCourseText) && !course.empty())
         PlayerPrefs::SetString(S(kPrefMapCourse), courseText);
     // This manager survives the load, and what it references would survive with it: it lets go
     // of this load's field and wind area, so they go with the scene and the next set-up finds
@@ -248,7 +247,7 @@ void MapStageManager::ChangeWindLevel(bool up)
 
 void MapStageManager::ToggleWindDirection()
 {
-    windDirectionText = S(MapRules::ToggleDirection(Text(windDirectionText)));
+    windDirectionText = S(MapRules::ToggleDirection(Cpp(windDirectionText)));
     PlayerPrefs::SetString(S(kPrefMapWindDirection), windDirectionText);
 }
 
@@ -283,11 +282,11 @@ void MapStageManager::OnGUI()
     courseText = GUI::TextField(Rect(20, 100, 180, 25), courseText);
     GUI::Label(Rect(20, 140, 180, 30), S(kMapCutRadiusCaption));
     // Text that is no number leaves the setting as it was.
-    const std::string radius = Text(GUI::TextField(Rect(20, 170, 180, 25), S(FloatText(cutRadius))));
+    const std::string radius = Cpp(GUI::TextField(Rect(20, 170, 180, 25), S(FloatText(cutRadius))));
     if (std::optional<float> value = MapRules::ParseRadius(radius))
         cutRadius = *value;
-    GUI::Label(Rect(20, 210, 180, 30), S(std::string(kMapWindCaption) + Text(windDirectionText)));
-    const std::string level = Text(GUI::TextField(Rect(20, 240, 180, 25), S(std::to_string(windLevel))));
+    GUI::Label(Rect(20, 210, 180, 30), S(std::string(kMapWindCaption) + Cpp(windDirectionText)));
+    const std::string level = Cpp(GUI::TextField(Rect(20, 240, 180, 25), S(std::to_string(windLevel))));
     if (std::optional<int32_t> value = MapRules::ParseWindLevel(level))
         windLevel = *value;
 }
@@ -302,7 +301,7 @@ void MapBallManager::OnDestroy()
 
 void MapBallManager::OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision)
 {
-    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
+    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != CollisionTag::Ground)
         return;
     MapStageManager::instance->DisableWindZone();
     ballTrail->StopTrail();
@@ -325,15 +324,15 @@ void MapBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 {
     switch (tagCache.Case(TagMap::TriggerEnter, other->get_gameObject()))
     {
-        case 0:
+        case EnterTag::Hole:
             MapStageManager::instance->shotFlying = false;
             MapStageManager::instance->NextField();
             ballCollider->set_enabled(false);
             return;
-        case 1: StartOn(gameManager, gameManager->CoGameOverCheck()); return;
-        case 3: MapStageManager::instance->EndCourse(); return;
-        case 4: EnterZone(inSurfaceZone1, 0.1f, 8.0f); return;
-        case 5: EnterZone(inSurfaceZone2, 0.3f, 1.0f); return;
+        case EnterTag::Out: StartOn(gameManager, gameManager->CoGameOverCheck()); return;
+        case EnterTag::Water: MapStageManager::instance->EndCourse(); return;
+        case EnterTag::ZoneA: EnterZone(inSurfaceZone1, 0.1f, 8.0f); return;
+        case EnterTag::ZoneB: EnterZone(inSurfaceZone2, 0.3f, 1.0f); return;
         default: return;
     }
 }
@@ -342,12 +341,12 @@ void MapBallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
 {
     switch (tagCache.Case(TagMap::TriggerStay, other->get_gameObject()))
     {
-        case 0: ballBody->set_velocity(ballBody->get_velocity() / 1.1f); return;
-        case 1: Log(kMapDebugLine); return;
-        case 2:
+        case StayTag::Water: ballBody->set_velocity(ballBody->get_velocity() / 1.1f); return;
+        case StayTag::Debug: Log(kMapDebugLine); return;
+        case StayTag::Wind:
         {
             Ref<MapStageManager> stage = MapStageManager::instance;
-            const float sign = (float)MapRules::WindSign(Text(stage->windDirectionText));
+            const float sign = (float)MapRules::WindSign(Cpp(stage->windDirectionText));
             const float strength = MapRules::WindStrength(stage->windLevel);
             if (sign == 0.0f || strength == 0.0f)
                 return;
@@ -367,7 +366,7 @@ void MapBallManager::OnTriggerExit2D(Ref<VeltoEngine::Collider2D> other)
     ballBody->set_angularDrag(4.0f);
     ballCollider->set_enabled(false);
     ballCollider->set_enabled(true);
-    (zone == 0 ? inSurfaceZone1 : inSurfaceZone2) = false;
+    (zone == ExitTag::ZoneA ? inSurfaceZone1 : inSurfaceZone2) = false;
 }
 
 ManagedCoroutine MapBallManager::BallVelocityCheck()

@@ -6,8 +6,8 @@
 
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
+#include "Game/Gameplay/RoundEvents.h"
 #include "Game/Gameplay/Test/TestLiterals.h"
-#include "Game/Screens/StoreManager.h"
 #include "Platform/Managed/ManagedInternalCalls.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Camera/Camera.h"
@@ -146,10 +146,12 @@ void OutterArea::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 {
     Ref<VeltoEngine::GameObject> slot = other->get_gameObject();
     Ref<VeltoEngine::Animator> animator = slot->GetComponent<VeltoEngine::Animator>();
-    Ref<CostumeObject> costume = slot->GetComponent<CostumeObject>();
+    RoundEventArgs args;
+    args.object = slot;
+    RaiseRoundEvent(RoundEvent::StoreSlotNamed, args);
     std::string line = kOuterAreaLogPrefix;
-    if (costume && costume->costumeName)
-        line += ManagedStringToCpp(costume->costumeName.Get()).c_str();
+    if (args.text)
+        line += ManagedStringToCpp(args.text.Get()).c_str();
     VeltoEngine::Debug::Log(Ref<ManagedObject>(S(line)));
     if (!Alive(animator))
         return;

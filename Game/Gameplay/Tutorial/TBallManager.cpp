@@ -9,7 +9,7 @@
 #include "Game/Gameplay/Effects.h"
 #include "Game/Gameplay/Tutorial/TutorialManager.h"
 #include "Game/Gameplay/Weather.h"
-#include "Game/Screens/SoundManager.h"
+#include "Game/Gameplay/RoundEvents.h"
 #include "ScriptApi/GameObject/GameObject.h"
 
 using namespace Golf;
@@ -18,21 +18,12 @@ namespace
 {
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
-
-// The play scene's ball cases of the tags the tutorial knows: the hole, the two out areas, water.
-enum : int32_t
-{
-    kHole = 0,
-    kOut = 1,
-    kOutSecond = 2,
-    kWater = 3,
-};
 } // namespace
 
 void TBallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
 {
     BallSteps::FirstContact(*this, collidedOnce);
-    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != 0)
+    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) != CollisionTag::Ground)
         return;
     const Vector2 velocity = body->get_velocity();
     if (trajectoryManager->shotInFlight && splatCount <= 2 && waterCount == 0 && BallSteps::LandsHard(velocity))
@@ -41,7 +32,7 @@ void TBallManager::OnCollisionEnter2D(Ref<VeltoEngine::Collision2D> collision)
 
 void TBallManager::OnCollisionStay2D(Ref<VeltoEngine::Collision2D> collision)
 {
-    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) == 0)
+    if (tagCache.Case(TagMap::CollisionEnter, collision->get_gameObject()) == CollisionTag::Ground)
         trail->StopTrail();
 }
 
@@ -49,24 +40,24 @@ void TBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 {
     switch (tagCache.Case(TagMap::TriggerEnter, other->get_gameObject()))
     {
-        case kHole:
+        case EnterTag::Hole:
         {
             const Vector3 hole = other->get_transform()->get_position();
             failCheckMachine->StopCheck();
             if (perfectWindow)
             {
-                SoundManager::PlaySfx(Sfx::PerfectHoleIn);
+                Sound(Sfx::PerfectHoleIn);
                 BallSteps::RestartEffect(perfectEffect, hole);
                 StartOn(dwarfManager, dwarfManager->CoSetDwarfShout());
             }
             else
             {
-                SoundManager::PlaySfx(Sfx::Pop);
+                Sound(Sfx::Pop);
                 BallSteps::RestartEffect(holeEffect, hole);
             }
             tuiManager->AddScore();
             trajectoryManager->shotInFlight = false;
-            SoundManager::PlaySfx(Sfx::Hole);
+            Sound(Sfx::Hole);
             ballCollider->set_enabled(false);
             body->set_gravityScale(0.0f);
             body->set_velocity(Vector2(0, 0));
@@ -75,13 +66,13 @@ void TBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
             StartOn(stageManager, stageManager->CoNextField());
             return;
         }
-        case kOut:
-        case kOutSecond:
+        case EnterTag::Out:
+        case EnterTag::OutSecond:
             failCheckMachine->StopCheck();
             ballCollider->set_enabled(false);
             StartOn(this, CoRetry(0.0f));
             return;
-        case kWater:
+        case EnterTag::Water:
             BallSteps::SinkInWater(*failCheckMachine, trail, body);
             BallSteps::SplashOnce(*this, waterCount);
             StartOn(this, CoRetry(0.5f));
@@ -93,7 +84,7 @@ void TBallManager::OnTriggerEnter2D(Ref<VeltoEngine::Collider2D> other)
 
 void TBallManager::OnTriggerStay2D(Ref<VeltoEngine::Collider2D> other)
 {
-    if (tagCache.Case(TagMap::TriggerStay, other->get_gameObject()) != 0)
+    if (tagCache.Case(TagMap::TriggerStay, other->get_gameObject()) != StayTag::Water)
         return;
     slowedVelocity = BallSteps::SlowInHole(body);
 }
@@ -113,7 +104,7 @@ ManagedCoroutine TBallManager::CoRetry(float delay)
     co_yield Wait(delay);
     cameraMovementManager->following = false;
     trajectoryManager->shotInFlight = false;
-    SoundManager::PlaySfx(Sfx::LifeLost);
+    Sound(Sfx::LifeLost);
     StartOn(this, CoCameraShake());
     StartOn(this, CoShutter());
     co_yield Wait(0.5f);

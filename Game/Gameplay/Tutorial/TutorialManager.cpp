@@ -10,7 +10,7 @@
 #include "Game/Gameplay/Characters.h"
 #include "Game/Gameplay/Tutorial/TutorialGameplay.h"
 #include "Game/Gameplay/Tutorial/TutorialLiterals.h"
-#include "Game/Screens/SoundManager.h"
+#include "Game/Gameplay/RoundEvents.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Input/Input.h"
 
@@ -19,7 +19,6 @@ using namespace Golf;
 namespace
 {
 using VeltoEngine::Color;
-void Sound(Sfx id) { SoundManager::PlaySfx(id); }
 void Show(const Ref<VeltoEngine::GameObject>& object, bool shown) { object->SetActive(shown); }
 const Color kWhite(1, 1, 1, 1);
 // The back key opens and closes the quit pop-up: Escape, or B.
@@ -39,9 +38,9 @@ void TutorialManager::Awake()
         Ref<VeltoEngine::Transform> self = get_transform();
         VeltoEngine::Object::Instantiate(Ref<VeltoEngine::Object>(persistentRootPrefab.Get()), self->get_position(),
                                          self->get_rotation());
-        SoundManager::PlayBgm(false);
+        RaiseRoundEvent(RoundEvent::MusicStarted);
     }
-    SoundManager::MuteWaterfallSound();
+    RaiseRoundEvent(RoundEvent::WaterfallMuted);
     cloudManager->StartClouds();
 }
 

@@ -4,7 +4,7 @@
 // roll and the loading screen that hands over to the play scene. Nothing here is saved.
 #pragma once
 
-#include "Game/Screens/TutorialNumbers.h"
+#include "Game/Gameplay/TutorialNumbers.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Animation/Animation.h"
 #include "ScriptApi/GameObject/GameObject.h"

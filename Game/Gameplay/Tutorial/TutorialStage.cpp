@@ -16,7 +16,7 @@
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/Tutorial/TutorialManager.h"
-#include "Game/Screens/SoundManager.h"
+#include "Game/Gameplay/RoundEvents.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "Runtime/ScriptMath/Mathf.h"
@@ -41,9 +41,9 @@ ManagedCoroutine TPuttingManager::CoPutting(float fx, float fy)
     const RoundRules::ShotClass shot = RoundRules::ClassifyShot(fx, fy);
     playerManager->SetAnimTrigger(shot.trigger);
     co_yield Wait(shot.wait);
-    SoundManager::PlaySfx(shot.sound);
+    Sound(shot.sound);
     ballTrail->StartTrail();
-    SoundManager::PlaySfx(Sfx::TutorialShot);
+    Sound(Sfx::TutorialShot);
     ballBody->AddForce(Vector2(fx, fy), VeltoEngine::ForceMode2D::Impulse);
     StartOn(this, CoSplatterEffect(fx, fy));
     trajectoryManager->shotInFlight = true;

@@ -15,7 +15,7 @@
 #include "Game/Gameplay/StageTableRules.h"
 #include "Game/Gameplay/Test/MapRules.h"
 #include "Game/Screens/CostumeRules.h"
-#include "Game/Screens/GameTables.h"
+#include "Game/Gameplay/GameTables.h"
 #include "Game/Screens/TableMend.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
 #include "Platform/Shell/ShellBundle.h"

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
+#include "Game/Gameplay/Characters.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/StageManager.h"
@@ -33,7 +36,6 @@ StageManager& Stage()
     return *game->stageManager.Get();
 }
 
-std::string Text(const Ref<ManagedString>& s) { return s ? std::string(ManagedStringToCpp(s.Get()).c_str()) : std::string(); }
 } // namespace
 
 TEST(PlayBundle, TheStageHoldsTenGroupsAndEveryGroundItsIndexTurfFillAndMarkers)
@@ -98,7 +100,7 @@ TEST(PlayBundle, TheStageHoldsTenGroupsAndEveryGroundItsIndexTurfFillAndMarkers)
         Ref<System::Array<Ref<VeltoEngine::Collider2D>>> areas = object->GetComponentsInChildren<VeltoEngine::Collider2D>(true);
         std::set<std::string> tags;
         for (int32_t i = 0; i < areas->get_Length(); ++i)
-            tags.insert(Text((*areas)[i]->get_gameObject()->get_tag()));
+            tags.insert(Cpp((*areas)[i]->get_gameObject()->get_tag()));
         EXPECT_TRUE(tags.count(kTagHole)) << "ground " << k << " has no hole";
         EXPECT_TRUE(tags.count(kTagOut) && tags.count(kTagOutSecond)) << "ground " << k << "'s out areas";
         for (const char* tag : {kTagWater, kTagZoneA, kTagZoneB, kTagBonus})
@@ -109,6 +111,40 @@ TEST(PlayBundle, TheStageHoldsTenGroupsAndEveryGroundItsIndexTurfFillAndMarkers)
     EXPECT_GT(waterfalls, 0) << "the ground table marks a waterfall";
     for (const char* tag : {kTagWater, kTagZoneA, kTagZoneB, kTagBonus})
         EXPECT_GT(tagged[tag], 0) << tag << " on no ground";
+}
+
+// On every ground the dwarfs stand on the turf where they are, raised or sunk, never inside it;
+// over a cup they stand on its rim.
+TEST(PlayBundle, TheDwarfsStandOnEachGroundsTurf)
+{
+    StageManager& stage = Stage();
+    ASSERT_TRUE(stage.dwarfManager) << "the stage places no dwarfs";
+    DwarfManager& dwarfs = *stage.dwarfManager.Get();
+    ASSERT_TRUE(dwarfs.dwarfAnimators);
+    ASSERT_EQ(dwarfs.dwarfAnimators->get_Length(), groundplans::kDwarfCount);
+    const std::vector<groundplans::GroundPlan>& plans = groundplans::PlayGroundPlans();
+    int uneven = 0;
+    for (int32_t k = 0; k < stage.grounds->get_Length(); ++k)
+    {
+        Ref<GroundInfo> ground = (*stage.grounds)[k];
+        dwarfs.StandOn(*ground);
+        const float base = ground->get_transform()->get_position().y;
+        for (int i = 0; i < groundplans::kDwarfCount; ++i)
+        {
+            const Vector3 feet = (*dwarfs.dwarfAnimators)[i]->get_transform()->get_position();
+            const groundplans::GroundPlan& plan = plans[(size_t)k];
+            const float x = groundplans::DwarfStandX(i);
+            const float turf = groundplans::SurfaceY(plan, x);
+            EXPECT_FLOAT_EQ(feet.x, x) << "ground " << k << " dwarf " << i;
+            EXPECT_NEAR(feet.y, base + groundplans::DwarfFootY(plan, x), 1e-4f) << "ground " << k << " dwarf " << i;
+            EXPECT_GE(feet.y, base + turf - 1e-4f) << "ground " << k << " dwarf " << i << " stands inside the turf";
+            if (std::fabs(x - plan.holeX) < plan.cupHalfWidth)
+                EXPECT_GT(feet.y, base + plan.holeY - 0.1f) << "ground " << k << " dwarf " << i << " stands in the cup";
+            uneven += turf != groundplans::kTeeGroundY;
+        }
+    }
+    EXPECT_GT(uneven, 0) << "no ground raises or sinks the turf under a dwarf";
+    dwarfs.StandOn(*stage.CurrentGroundInfo());
 }
 
 // The stage walked over 300 field changes from its first two grounds: no ground follows itself, each

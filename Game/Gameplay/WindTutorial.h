@@ -1,6 +1,5 @@
 // The wind tutorial: the first windy ground locks aiming, closes a spotlight onto the ground's
-// start point, opens it again and then shows the wind pop-up. (The weather, the effect scripts,
-// the camera and the characters stand in their own headers, included here.)
+// start point, opens it again and then shows the wind pop-up.
 #pragma once
 
 #include "Runtime/Mono/EngineScriptClasses.h"
@@ -8,10 +7,6 @@
 #include "ScriptApi/Material/Material.h"
 #include "Runtime/ScriptMath/Color.h"
 #include "Runtime/ScriptMath/Vector.h"
-#include "Game/Gameplay/CameraMovementManager.h"
-#include "Game/Gameplay/Characters.h"
-#include "Game/Gameplay/Weather.h"
-#include "Game/Gameplay/Effects.h"
 
 namespace Golf
 {

@@ -1,11 +1,11 @@
-#include "Game/Gameplay/LaterGameplay.h"
+#include "Game/Gameplay/WindTutorial.h"
 #include "Game/GameUnit.h"
 
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/StageManager.h"
-#include "Game/Screens/LaterScreens.h"
+#include "Game/Gameplay/RoundEvents.h"
 
 using namespace Golf;
 
@@ -18,7 +18,7 @@ Ref<ManagedObject> EndOfFrame() { return Ref<ManagedObject>(ManagedNew<VeltoEngi
 
 void WindTutorialManager::StartWindTutorial()
 {
-    uiManager->popupBusy = true;
+    RaiseOn(uiManager.Get(), RoundEvent::PopupsHeld, 0, true);
     gameManager->windTutorialOpen = true;
     spotlightMaterial->set_color(VeltoEngine::Color(0, 0, 0, 0));
     spotlight->set_localScale(Vector3(40, 1, 40));
@@ -54,8 +54,8 @@ ManagedCoroutine WindTutorialManager::CoWindTutorial()
     }
     co_yield Wait(0.2f);
     spotlightObject->SetActive(false);
-    uiManager->popupBusy = false;
-    uiManager->OpenPopup(POPUP_TYPE::WIND_TUTORIAL);
+    RaiseOn(uiManager.Get(), RoundEvent::PopupsHeld, 0, false);
+    RaiseOn(uiManager.Get(), RoundEvent::PopupOpened, POPUP_TYPE::WIND_TUTORIAL);
     co_yield nullptr;
 }
 
@@ -79,4 +79,4 @@ ManagedClassRegistration<WindTutorialManager, MonoBehaviour> s_WindTutorial(
     });
 } // namespace
 
-VELTO_GAME_UNIT(LaterGameplay)
+VELTO_GAME_UNIT(WindTutorial)

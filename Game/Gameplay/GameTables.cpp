@@ -1,4 +1,4 @@
-#include "Game/Screens/GameTables.h"
+#include "Game/Gameplay/GameTables.h"
 #include "Game/GameUnit.h"
 
 #include <openssl/evp.h>

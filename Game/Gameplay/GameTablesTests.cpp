@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "Game/GameLiterals.h"
-#include "Game/Screens/GameTables.h"
+#include "Game/Gameplay/GameTables.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 
 namespace
