@@ -378,6 +378,9 @@ bool CompressedMesh::IsValid() const
     for (int s = 0; s < 4; ++s)
         if ((m_UVInfo >> (4 * s)) & 4)
             uvNeeded += uint64_t(vc) * (((m_UVInfo >> (4 * s)) & 3) + 1);
+    // Older data without set bits holds at least one 2D set.
+    if (m_UVInfo == 0 && !m_UV.IsEmpty())
+        uvNeeded = 2ull * vc;
     return uvNeeded <= m_UV.m_NumItems;
 }
 
