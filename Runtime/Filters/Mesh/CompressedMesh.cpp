@@ -257,6 +257,98 @@ void CompressedMesh::Clear()
     m_UVInfo = 0;
 }
 
+namespace
+{
+// Positions, then every texture set one after another in the one UV vector, each set's dimension in its four bits.
+void PackPositionsAndUVs(CompressedMesh& c, Mesh& mesh, const MeshCompressionBits& bits, uint32_t vc)
+{
+    const VertexData& data = mesh.GetVertexData();
+    if (data.HasChannel(kShaderChannelVertex))
+    {
+        dynamic_array<Vector3f> positions(MemoryLabel::TempAlloc);
+        positions.resize_uninitialized(vc);
+        mesh.GetVertices(positions.data());
+        c.m_Vertices.PackFloats(&positions[0].x, 3, sizeof(Vector3f), int(vc), bits.positions, false);
+    }
+    dynamic_array<float> uvs(MemoryLabel::TempAlloc);
+    for (int s = 0; s < 4; ++s)
+    {
+        const int channel = kShaderChannelTexCoord0 + s;
+        if (!data.HasChannel(channel))
+            continue;
+        const int dimension = data.GetChannel(channel).dimension;
+        c.m_UVInfo |= uint32_t(4 | (dimension - 1)) << (4 * s);
+        const uint64_t at = uvs.size();
+        uvs.resize_uninitialized(at + uint64_t(vc) * dimension);
+        mesh.GetUv(s, uvs.data() + at, dimension);
+    }
+    if (!uvs.empty())
+        c.m_UV.PackFloats(uvs.data(), int(uvs.size()), 0, 1, bits.uvs, true);
+}
+
+// A normal keeps its x and y, and the sign of z apart.
+void PackNormals(CompressedMesh& c, Mesh& mesh, const MeshCompressionBits& bits, uint32_t vc)
+{
+    dynamic_array<Vector3f> normals(MemoryLabel::TempAlloc);
+    normals.resize_uninitialized(vc);
+    mesh.GetNormals(normals.data());
+    c.m_Normals.PackFloats(&normals[0].x, 2, sizeof(Vector3f), int(vc), bits.normals, false);
+    dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
+    signs.resize_uninitialized(vc);
+    for (uint32_t v = 0; v < vc; ++v)
+        signs[v] = normals[v].z > 0.0f ? 1 : 0;
+    c.m_NormalSigns.PackInts(signs.data(), int(vc));
+}
+
+// A tangent keeps its x and y, and two signs: z's and w's.
+void PackTangents(CompressedMesh& c, const VertexData& data, const MeshCompressionBits& bits, uint32_t vc)
+{
+    dynamic_array<Vector4f> tangents(MemoryLabel::TempAlloc);
+    tangents.resize_uninitialized(vc);
+    VertexData wrap;
+    wrap.WrapExternal(tangents.data(), vc, kShaderChannelTangent, kChannelFormatFloat, 4);
+    CopyVertexChannels(vc, kChannelMaskTangent, data, wrap);
+    c.m_Tangents.PackFloats(&tangents[0].x, 2, sizeof(Vector4f), int(vc), bits.normals, false);
+    dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
+    signs.resize_uninitialized(2ull * vc);
+    for (uint32_t v = 0; v < vc; ++v)
+    {
+        signs[2 * v] = tangents[v].z > 0.0f ? 1 : 0;
+        signs[2 * v + 1] = tangents[v].w > 0.0f ? 1 : 0;
+    }
+    c.m_TangentSigns.PackInts(signs.data(), int(2 * vc));
+}
+
+// Weights in 31sts summing to 31: up to three stored a vertex, a fourth bone taking the rest, or the last weight
+// rounded up.
+void PackSkin(CompressedMesh& c, const dynamic_array<BoneInfluence>& skin)
+{
+    dynamic_array<uint32_t> weights(MemoryLabel::TempAlloc), bones(MemoryLabel::TempAlloc);
+    for (const BoneInfluence& b : skin)
+    {
+        int highest = 0;
+        for (int l = 1; l < 4; ++l)
+            if (b.weight[l] != 0.0f)
+                highest = l;
+        int total = 0;
+        for (int l = 0; l < 3 && l <= highest && total <= 30; ++l)
+        {
+            const float scaled = b.weight[l] * 31.0f;
+            const int q = !(scaled > 0.0f) ? 0 : scaled >= 31.0f ? 31 : int(scaled);
+            weights.push_back(uint32_t(q));
+            bones.push_back(uint32_t(b.boneIndex[l]));
+            total += q;
+        }
+        if (highest == 3 && total <= 30)
+            bones.push_back(uint32_t(b.boneIndex[3]));
+        else if (highest <= 2 && total <= 30)
+            weights.back() += uint32_t(31 - total);
+    }
+    c.m_Weights.PackInts(weights.data(), int(weights.size()));
+    c.m_BoneIndices.PackInts(bones.data(), int(bones.size()));
+}
+} // namespace
+
 void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
 {
     Clear();
@@ -264,56 +356,11 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
     const uint32_t vc = data.GetVertexCount();
     if (vc > 0 && data.GetDataPtr())
     {
-        if (data.HasChannel(kShaderChannelVertex))
-        {
-            dynamic_array<Vector3f> positions(MemoryLabel::TempAlloc);
-            positions.resize_uninitialized(vc);
-            mesh.GetVertices(positions.data());
-            m_Vertices.PackFloats(&positions[0].x, 3, sizeof(Vector3f), int(vc), bits.positions, false);
-        }
-        dynamic_array<float> uvs(MemoryLabel::TempAlloc);
-        for (int s = 0; s < 4; ++s)
-        {
-            const int channel = kShaderChannelTexCoord0 + s;
-            if (!data.HasChannel(channel))
-                continue;
-            const int dimension = data.GetChannel(channel).dimension;
-            m_UVInfo |= uint32_t(4 | (dimension - 1)) << (4 * s);
-            const uint64_t at = uvs.size();
-            uvs.resize_uninitialized(at + uint64_t(vc) * dimension);
-            mesh.GetUv(s, uvs.data() + at, dimension);
-        }
-        if (!uvs.empty())
-            m_UV.PackFloats(uvs.data(), int(uvs.size()), 0, 1, bits.uvs, true);
+        PackPositionsAndUVs(*this, mesh, bits, vc);
         if (data.HasChannel(kShaderChannelNormal))
-        {
-            dynamic_array<Vector3f> normals(MemoryLabel::TempAlloc);
-            normals.resize_uninitialized(vc);
-            mesh.GetNormals(normals.data());
-            m_Normals.PackFloats(&normals[0].x, 2, sizeof(Vector3f), int(vc), bits.normals, false);
-            dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
-            signs.resize_uninitialized(vc);
-            for (uint32_t v = 0; v < vc; ++v)
-                signs[v] = normals[v].z > 0.0f ? 1 : 0;
-            m_NormalSigns.PackInts(signs.data(), int(vc));
-        }
+            PackNormals(*this, mesh, bits, vc);
         if (data.HasChannel(kShaderChannelTangent))
-        {
-            dynamic_array<Vector4f> tangents(MemoryLabel::TempAlloc);
-            tangents.resize_uninitialized(vc);
-            VertexData wrap;
-            wrap.WrapExternal(tangents.data(), vc, kShaderChannelTangent, kChannelFormatFloat, 4);
-            CopyVertexChannels(vc, kChannelMaskTangent, data, wrap);
-            m_Tangents.PackFloats(&tangents[0].x, 2, sizeof(Vector4f), int(vc), bits.normals, false);
-            dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
-            signs.resize_uninitialized(2ull * vc);
-            for (uint32_t v = 0; v < vc; ++v)
-            {
-                signs[2 * v] = tangents[v].z > 0.0f ? 1 : 0;
-                signs[2 * v + 1] = tangents[v].w > 0.0f ? 1 : 0;
-            }
-            m_TangentSigns.PackInts(signs.data(), int(2 * vc));
-        }
+            PackTangents(*this, data, bits, vc);
         if (data.HasChannel(kShaderChannelColor))
         {
             dynamic_array<ColorRGBA> colors(MemoryLabel::TempAlloc);
@@ -324,33 +371,8 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
     }
     const SharedMeshData& shared = mesh.GetSharedMeshData();
     m_Triangles.PackInts(shared.GetIndices(), int(shared.GetIndexCount()));
-
     if (!shared.m_Skin.empty())
-    {
-        dynamic_array<uint32_t> weights(MemoryLabel::TempAlloc), bones(MemoryLabel::TempAlloc);
-        for (const BoneInfluence& b : shared.m_Skin)
-        {
-            int highest = 0;
-            for (int l = 1; l < 4; ++l)
-                if (b.weight[l] != 0.0f)
-                    highest = l;
-            int total = 0;
-            for (int l = 0; l < 3 && l <= highest && total <= 30; ++l)
-            {
-                const float scaled = b.weight[l] * 31.0f;
-                const int q = !(scaled > 0.0f) ? 0 : scaled >= 31.0f ? 31 : int(scaled);
-                weights.push_back(uint32_t(q));
-                bones.push_back(uint32_t(b.boneIndex[l]));
-                total += q;
-            }
-            if (highest == 3 && total <= 30)
-                bones.push_back(uint32_t(b.boneIndex[3]));
-            else if (highest <= 2 && total <= 30)
-                weights.back() += uint32_t(31 - total);
-        }
-        m_Weights.PackInts(weights.data(), int(weights.size()));
-        m_BoneIndices.PackInts(bones.data(), int(bones.size()));
-    }
+        PackSkin(*this, shared.m_Skin);
 }
 
 bool CompressedMesh::IsValid() const
