@@ -318,25 +318,98 @@ GlslGpuProgramGLES::~GlslGpuProgramGLES()
     gl->DeleteProgram(m_Program);
 }
 
+namespace
+{
+// Each uniform block is bound to the slot of its own index.
+void GatherUniformBlocks(GlLayerGLES& gl, uint32_t program, GpuProgramParameters& params)
+{
+    char name[1024];
+    params.GetConstantBuffers().clear();
+    GLint blocks = 0;
+    GLES_CALL(gl, glGetProgramiv, program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    for (GLint i = 0; i < blocks; ++i)
+    {
+        GLint size = 0;
+        GLES_CALL(gl, glGetActiveUniformBlockName, program, i, sizeof(name), nullptr, name);
+        GLES_CALL(gl, glGetActiveUniformBlockiv, program, i, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+        params.GetConstantBuffers().push_back({ResolveShaderPropertyName(name), {}, size, i});
+        GLES_CALL(gl, glUniformBlockBinding, program, i, i);
+    }
+}
+
+// What a uniform's type holds: columns of a data type (0 float, 1 int, 2 bool, 5 unsigned), a square matrix, or a
+// sampler's dimension.
+struct UniformShape
+{
+    int columns = 0, dataType = 0, matrix = 0, dim = 0;
+};
+
+bool ReadUniformShape(GLenum type, UniformShape& u)
+{
+    switch (type)
+    {
+    case GL_FLOAT: u.columns = 1; break;
+    case GL_FLOAT_VEC2: u.columns = 2; break;
+    case GL_FLOAT_VEC3: u.columns = 3; break;
+    case GL_FLOAT_VEC4: u.columns = 4; break;
+    case GL_INT: u.columns = 1; u.dataType = 1; break;
+    case GL_INT_VEC2: u.columns = 2; u.dataType = 1; break;
+    case GL_INT_VEC3: u.columns = 3; u.dataType = 1; break;
+    case GL_INT_VEC4: u.columns = 4; u.dataType = 1; break;
+    case GL_BOOL: u.columns = 1; u.dataType = 2; break;
+    case GL_BOOL_VEC2: u.columns = 2; u.dataType = 2; break;
+    case GL_BOOL_VEC3: u.columns = 3; u.dataType = 2; break;
+    case GL_BOOL_VEC4: u.columns = 4; u.dataType = 2; break;
+    case GL_UNSIGNED_INT: u.columns = 1; u.dataType = 5; break;
+    case GL_UNSIGNED_INT_VEC2: u.columns = 2; u.dataType = 5; break;
+    case GL_UNSIGNED_INT_VEC3: u.columns = 3; u.dataType = 5; break;
+    case GL_UNSIGNED_INT_VEC4: u.columns = 4; u.dataType = 5; break;
+    case GL_FLOAT_MAT3: u.matrix = 3; break;
+    case GL_FLOAT_MAT4: u.matrix = 4; break;
+    case GL_SAMPLER_2D: case GL_SAMPLER_2D_SHADOW: u.dim = 2; break;
+    case GL_SAMPLER_3D: u.dim = 3; break;
+    case GL_SAMPLER_CUBE: case GL_SAMPLER_CUBE_SHADOW: u.dim = 4; break;
+    default: return false;
+    }
+    return true;
+}
+
+// An array registers its base (vectors only) and then each element by its own name and location; elements in a
+// block sit 16 bytes apart.
+void AddArrayUniform(GlLayerGLES& gl, uint32_t program, GpuProgramParameters& params, PropertyNameSet* names,
+                     const std::string& base, const std::string& regName, GLint location, int size,
+                     const UniformShape& u, int cbIndex)
+{
+    const GLint baseLocation = GLES_CALL(gl, glGetUniformLocation, program, base.c_str());
+    if (!u.matrix)
+        params.AddVectorParam(baseLocation != -1 ? baseLocation : location, u.dataType, 0, regName.c_str(), cbIndex,
+                              names);
+    for (int i = 0; i < size; ++i)
+    {
+        int elementLocation;
+        if (baseLocation != -1 || u.matrix)
+        {
+            const std::string element = base + "[" + std::to_string(i) + "]";
+            elementLocation = GLES_CALL(gl, glGetUniformLocation, program, element.c_str());
+        }
+        else
+            elementLocation = location + 16 * i;
+        const std::string elementName = regName + std::to_string(i);
+        if (u.matrix)
+            params.AddMatrixParam(elementLocation, 0, elementName.c_str(), u.matrix, u.matrix, cbIndex, names);
+        else
+            params.AddVectorParam(elementLocation, u.dataType, u.columns, elementName.c_str(), cbIndex, names);
+    }
+}
+} // namespace
+
 void GatherProgramUniforms(GlLayerGLES& gl, uint32_t program, GpuProgramParameters& params, PropertyNameSet* names,
                            bool assignTextureUnits)
 {
     char name[1024];
     char scratch[1100];
     if (gl.caps.hasUniformBuffers)
-    {
-        params.GetConstantBuffers().clear();
-        GLint blocks = 0;
-        GLES_CALL(gl, glGetProgramiv, program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
-        for (GLint i = 0; i < blocks; ++i)
-        {
-            GLint size = 0;
-            GLES_CALL(gl, glGetActiveUniformBlockName, program, i, sizeof(name), nullptr, name);
-            GLES_CALL(gl, glGetActiveUniformBlockiv, program, i, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-            params.GetConstantBuffers().push_back({ResolveShaderPropertyName(name), {}, size, i});
-            GLES_CALL(gl, glUniformBlockBinding, program, i, i);
-        }
-    }
+        GatherUniformBlocks(gl, program, params);
     GLint count = 0;
     GLES_CALL(gl, glGetProgramiv, program, GL_ACTIVE_UNIFORMS, &count);
     for (GLint u = 0; u < count; ++u)
@@ -370,72 +443,24 @@ void GatherProgramUniforms(GlLayerGLES& gl, uint32_t program, GpuProgramParamete
         std::string base = name;
         if (endsWithZero)
             base.resize(base.size() - 3);
-        const char* registered = RemapUniformName(base.c_str(), scratch, sizeof(scratch));
-        std::string regName = registered;
-
-        int columns = 0, dataType = 0, matrix = 0, dim = 0;
-        switch (type)
-        {
-        case GL_FLOAT: columns = 1; break;
-        case GL_FLOAT_VEC2: columns = 2; break;
-        case GL_FLOAT_VEC3: columns = 3; break;
-        case GL_FLOAT_VEC4: columns = 4; break;
-        case GL_INT: columns = 1; dataType = 1; break;
-        case GL_INT_VEC2: columns = 2; dataType = 1; break;
-        case GL_INT_VEC3: columns = 3; dataType = 1; break;
-        case GL_INT_VEC4: columns = 4; dataType = 1; break;
-        case GL_BOOL: columns = 1; dataType = 2; break;
-        case GL_BOOL_VEC2: columns = 2; dataType = 2; break;
-        case GL_BOOL_VEC3: columns = 3; dataType = 2; break;
-        case GL_BOOL_VEC4: columns = 4; dataType = 2; break;
-        case GL_UNSIGNED_INT: columns = 1; dataType = 5; break;
-        case GL_UNSIGNED_INT_VEC2: columns = 2; dataType = 5; break;
-        case GL_UNSIGNED_INT_VEC3: columns = 3; dataType = 5; break;
-        case GL_UNSIGNED_INT_VEC4: columns = 4; dataType = 5; break;
-        case GL_FLOAT_MAT3: matrix = 3; break;
-        case GL_FLOAT_MAT4: matrix = 4; break;
-        case GL_SAMPLER_2D: case GL_SAMPLER_2D_SHADOW: dim = 2; break;
-        case GL_SAMPLER_3D: dim = 3; break;
-        case GL_SAMPLER_CUBE: case GL_SAMPLER_CUBE_SHADOW: dim = 4; break;
-        default: continue;
-        }
-        if (dim)
+        const std::string regName = RemapUniformName(base.c_str(), scratch, sizeof(scratch));
+        UniformShape shape;
+        if (!ReadUniformShape(type, shape))
+            continue;
+        if (shape.dim)
         {
             if (!assignTextureUnits)
                 continue;
             const int unit = (int)params.GetTextureParams().size();
             GLES_CALL(gl, glUniform1i, location, unit);
-            params.AddTextureParam(unit, -1, regName.c_str(), dim, names);
-            continue;
+            params.AddTextureParam(unit, -1, regName.c_str(), shape.dim, names);
         }
-        if (!isArray)
-        {
-            if (matrix)
-                params.AddMatrixParam(location, 0, regName.c_str(), matrix, matrix, cbIndex, names);
-            else
-                params.AddVectorParam(location, dataType, columns, regName.c_str(), cbIndex, names);
-            continue;
-        }
-        const GLint baseLocation = GLES_CALL(gl, glGetUniformLocation, program, base.c_str());
-        if (!matrix)
-            params.AddVectorParam(baseLocation != -1 ? baseLocation : location, dataType, 0, regName.c_str(), cbIndex,
-                                  names);
-        for (int i = 0; i < size; ++i)
-        {
-            int elementLocation;
-            if (baseLocation != -1 || matrix)
-            {
-                const std::string element = base + "[" + std::to_string(i) + "]";
-                elementLocation = GLES_CALL(gl, glGetUniformLocation, program, element.c_str());
-            }
-            else
-                elementLocation = location + 16 * i;
-            const std::string elementName = regName + std::to_string(i);
-            if (matrix)
-                params.AddMatrixParam(elementLocation, 0, elementName.c_str(), matrix, matrix, cbIndex, names);
-            else
-                params.AddVectorParam(elementLocation, dataType, columns, elementName.c_str(), cbIndex, names);
-        }
+        else if (isArray)
+            AddArrayUniform(gl, program, params, names, base, regName, location, size, shape, cbIndex);
+        else if (shape.matrix)
+            params.AddMatrixParam(location, 0, regName.c_str(), shape.matrix, shape.matrix, cbIndex, names);
+        else
+            params.AddVectorParam(location, shape.dataType, shape.columns, regName.c_str(), cbIndex, names);
     }
 }
 
