@@ -419,44 +419,40 @@ std::string CombinerStatement(int stage, CombinerMode mode, uint32_t word)
 }
 } // namespace
 
-std::string GenerateFFFragmentText(const FixedFunctionKeyGLES& key, int version)
+namespace
 {
-    const bool es3 = version >= 300;
-    const char* IN = es3 ? "in " : "varying ";
-    const char* OUTCOLOR = es3 ? "_glesFragColor" : "gl_FragColor";
-    const bool fog = key.fogMode > 0;
-    const bool alphaTest = key.alphaFunc != 0 && key.alphaFunc != 8;
-    const int units = key.unitCount > 4 ? 4 : key.unitCount;
-    std::string s;
-    s.reserve(2048);
-    if (es3)
-        s += "#version " + std::to_string(version) + " es\n";
-    s += std::string(IN) + "lowp vec4 v_color;\n";
+void AppendFFFragmentInputs(std::string& s, const FixedFunctionKeyGLES& key, const std::string& IN, bool alphaTest,
+                            bool fog, int units)
+{
+    s += IN + "lowp vec4 v_color;\n";
     if (alphaTest)
         s += "uniform lowp float _glesAlphaTestReference;\n";
     if (fog)
     {
-        s += std::string(IN) + "lowp vec4 _glesFogColorPreMul;\n";
-        s += std::string(IN) + "lowp vec4 _glesFogVar;\n";
+        s += IN + "lowp vec4 _glesFogColorPreMul;\n";
+        s += IN + "lowp vec4 _glesFogVar;\n";
     }
     for (int i = 0; i < units; ++i)
     {
         const std::string n = std::to_string(i);
         if (key.cubeBits & (1u << i))
         {
-            s += std::string(IN) + "highp vec3 v_texCoord" + n + ";\n";
+            s += IN + "highp vec3 v_texCoord" + n + ";\n";
             s += "uniform samplerCube u_sampler" + n + ";\n";
         }
         else
         {
-            s += std::string(IN) + "mediump vec2 v_texCoord" + n + ";\n";
+            s += IN + "mediump vec2 v_texCoord" + n + ";\n";
             s += "uniform sampler2D u_sampler" + n + ";\n";
         }
         s += "uniform lowp vec4 _glesTextureEnvColor" + n + ";\n";
     }
-    if (es3)
-        s += "out lowp vec4 _glesFragColor;\n";
-    s += "\nvoid main()\n{\n    lowp vec4 color = v_color;\n";
+}
+
+// Each unit samples its texture and combines it with the previous colour, colour and alpha apart when their
+// combiners differ.
+void AppendFFCombiners(std::string& s, const FixedFunctionKeyGLES& key, bool es3, int units)
+{
     for (int i = 0; i < units; ++i)
     {
         const std::string n = std::to_string(i);
@@ -474,21 +470,44 @@ std::string GenerateFFFragmentText(const FixedFunctionKeyGLES& key, int version)
         }
         s += "    }\n";
     }
+}
+
+// The test rejects what the compare function would not pass; 1 (never) rejects everything.
+void AppendFFAlphaTest(std::string& s, int alphaFunc)
+{
+    static const char* const kReject[8] = {"", "", ">=", "!=", ">", "<=", "==", "<"};
+    if (alphaFunc == 1)
+        s += "        discard;\n";
+    else if (alphaFunc < 8)
+    {
+        s += std::string("    if (color.a ") + kReject[alphaFunc] + "_glesAlphaTestReference)\n";
+        s += "        discard;\n";
+    }
+}
+} // namespace
+
+std::string GenerateFFFragmentText(const FixedFunctionKeyGLES& key, int version)
+{
+    const bool es3 = version >= 300;
+    const char* OUTCOLOR = es3 ? "_glesFragColor" : "gl_FragColor";
+    const bool fog = key.fogMode > 0;
+    const bool alphaTest = key.alphaFunc != 0 && key.alphaFunc != 8;
+    const int units = key.unitCount > 4 ? 4 : key.unitCount;
+    std::string s;
+    s.reserve(2048);
+    if (es3)
+        s += "#version " + std::to_string(version) + " es\n";
+    AppendFFFragmentInputs(s, key, es3 ? "in " : "varying ", alphaTest, fog, units);
+    if (es3)
+        s += "out lowp vec4 _glesFragColor;\n";
+    s += "\nvoid main()\n{\n    lowp vec4 color = v_color;\n";
+    AppendFFCombiners(s, key, es3, units);
     if (fog)
         s += std::string("    ") + OUTCOLOR + " = color * _glesFogVar + _glesFogColorPreMul;\n";
     else
         s += std::string("    ") + OUTCOLOR + " = color;\n";
     if (alphaTest)
-    {
-        static const char* const kReject[8] = {"", "", ">=", "!=", ">", "<=", "==", "<"};
-        if (key.alphaFunc == 1)
-            s += "        discard;\n";
-        else if (key.alphaFunc < 8)
-        {
-            s += std::string("    if (color.a ") + kReject[key.alphaFunc] + "_glesAlphaTestReference)\n";
-            s += "        discard;\n";
-        }
-    }
+        AppendFFAlphaTest(s, key.alphaFunc);
     s += "}\n";
     return s;
 }
