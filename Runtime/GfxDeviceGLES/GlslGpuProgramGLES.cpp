@@ -206,6 +206,71 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const char* source, GpuProgramCreationOut
         m_CreationFailed = false;
 }
 
+namespace
+{
+// On the first device level the fragment text's float precision becomes what the device offers.
+std::string AdjustFragmentPrecision(GlLayerGLES& gl, const std::string& fragment)
+{
+    if (gl.GetDeviceLevel() != 1)
+        return fragment;
+    std::string header, body, line;
+    SplitGlslHeader(fragment, header, body);
+    if (fragment.find("precision highp float") != std::string::npos ||
+        fragment.find("precision mediump float") != std::string::npos)
+        line = gl.caps.fragmentHighp ? "precision highp float;\n" : "precision mediump float;\n";
+    return header + line + body;
+}
+
+// Fixed attribute locations, bound before a link or a binary load; a second tangent input takes the first free
+// target. False when the text uses more attributes than the device has.
+bool BindAttributes(GlLayerGLES& gl, uint32_t program, const std::string& v, ShaderChannelBindings& channels)
+{
+    bool tooMany = false;
+    for (const AttributeRow& row : kAttributes)
+        for (const char* attribute : {row.legacyName, row.inputName})
+        {
+            if (tooMany || v.find(attribute) == std::string::npos)
+                continue;
+            if (row.location >= gl.caps.maxVertexAttributes)
+            {
+                ErrorString("Shader uses too many vertex attributes for this platform");
+                tooMany = true;
+                continue;
+            }
+            if (row.location >= 0)
+                GLES_CALL(gl, glBindAttribLocation, program, row.location, attribute);
+            const int channel = ChannelForName(row.channel);
+            if (channel >= 0)
+                channels.Bind(channel, row.target);
+        }
+    if (!tooMany && CountOccurrences(v, "TANGENT") >= 2)
+        for (int target = 6; target <= 26; ++target)
+            if (channels.sourceOfTarget[target] == 0xFF)
+            {
+                channels.Bind(kShaderChannelTangent, target);
+                const char* name = v.find("in_TANGENT0") != std::string::npos ? "in_TANGENT0" : "_glesTANGENT";
+                GLES_CALL(gl, glBindAttribLocation, program, target - 1, name);
+                break;
+            }
+    return !tooMany;
+}
+
+// The program the binary cache holds for these texts, or 0; a miss binds again for the compiled program, so the
+// bindings start over.
+uint32_t LoadCachedProgram(GlLayerGLES& gl, const std::string& key, const std::string& v,
+                           const std::string& otherStages, ShaderChannelBindings& channels)
+{
+    const ShaderChannelBindings before = channels;
+    uint32_t program = GLES_CALL(gl, glCreateProgram);
+    if (BindAttributes(gl, program, v, channels) && LoadCachedProgramBinary(gl, key, program) &&
+        ProgramMatchesTexts(gl, program, v, otherStages))
+        return program;
+    gl.DeleteProgram(program);
+    channels = before;
+    return 0;
+}
+} // namespace
+
 bool GlslGpuProgramGLES::Build(const std::string& source, ShaderChannelBindings& channels)
 {
     GlLayerGLES& gl = *GetCurrentGlLayer();
@@ -216,49 +281,8 @@ bool GlslGpuProgramGLES::Build(const std::string& source, ShaderChannelBindings&
         ErrorString("GLES20: vprog textures are used, but not supported.\n");
         return false;
     }
-    std::string fragment = texts.fragment;
-    if (gl.GetDeviceLevel() == 1)
-    {
-        std::string header, body, line;
-        SplitGlslHeader(fragment, header, body);
-        if (fragment.find("precision highp float") != std::string::npos ||
-            fragment.find("precision mediump float") != std::string::npos)
-            line = gl.caps.fragmentHighp ? "precision highp float;\n" : "precision mediump float;\n";
-        fragment = header + line + body;
-    }
-    // Fixed attribute locations, bound before a link or a binary load.
+    const std::string fragment = AdjustFragmentPrecision(gl, texts.fragment);
     const std::string& v = texts.vertex;
-    auto bindAttributes = [&](uint32_t program) {
-        bool tooMany = false;
-        for (const AttributeRow& row : kAttributes)
-            for (const char* attribute : {row.legacyName, row.inputName})
-            {
-                if (tooMany || v.find(attribute) == std::string::npos)
-                    continue;
-                if (row.location >= gl.caps.maxVertexAttributes)
-                {
-                    ErrorString("Shader uses too many vertex attributes for this platform");
-                    tooMany = true;
-                    continue;
-                }
-                if (row.location >= 0)
-                    GLES_CALL(gl, glBindAttribLocation, program, row.location, attribute);
-                const int channel = ChannelForName(row.channel);
-                if (channel >= 0)
-                    channels.Bind(channel, row.target);
-            }
-        if (!tooMany && CountOccurrences(v, "TANGENT") >= 2)
-            for (int target = 6; target <= 26; ++target)
-                if (channels.sourceOfTarget[target] == 0xFF)
-                {
-                    channels.Bind(kShaderChannelTangent, target);
-                    const char* name = v.find("in_TANGENT0") != std::string::npos ? "in_TANGENT0" : "_glesTANGENT";
-                    GLES_CALL(gl, glBindAttribLocation, program, target - 1, name);
-                    break;
-                }
-        return !tooMany;
-    };
-
     // A geometry stage where the level has one (OpenGL ES 3.2, or 3.1 with the extension pack).
     const int level = gl.GetDeviceLevel();
     const bool geometry = !texts.geometry.empty() && (level == 4 || level == 5);
@@ -266,21 +290,14 @@ bool GlslGpuProgramGLES::Build(const std::string& source, ShaderChannelBindings&
         gl.caps.hasProgramBinaryCache ? MakeProgramBinaryKey(gl, v, fragment, geometry ? texts.geometry : std::string())
                                       : std::string();
     if (!key.empty())
-    {
-        // A miss binds again for the compiled program: the bindings start over.
-        const ShaderChannelBindings before = channels;
-        uint32_t program = GLES_CALL(gl, glCreateProgram);
-        if (bindAttributes(program) && LoadCachedProgramBinary(gl, key, program) &&
-            ProgramMatchesTexts(gl, program, v, fragment + (geometry ? texts.geometry : std::string())))
+        if (uint32_t program = LoadCachedProgram(gl, key, v, fragment + (geometry ? texts.geometry : std::string()),
+                                                 channels))
         {
             m_Program = program;
             m_StagePresent[1] = m_StagePresent[2] = true;
             m_StagePresent[3] = geometry;
             return true;
         }
-        gl.DeleteProgram(program);
-        channels = before;
-    }
 
     m_Shaders[1] = gl.CreateShader(0, v.c_str());
     if (!gl.CheckShader(m_Shaders[1]))
@@ -297,7 +314,7 @@ bool GlslGpuProgramGLES::Build(const std::string& source, ShaderChannelBindings&
     m_Program = gl.CreateProgram(m_Shaders[1], m_Shaders[2]);
     if (geometry)
         GLES_CALL(gl, glAttachShader, m_Program, m_Shaders[3]);
-    bindAttributes(m_Program);
+    BindAttributes(gl, m_Program, v, channels);
     GLES_CALL(gl, glLinkProgram, m_Program);
     if (!gl.CheckProgram(m_Program))
         return false;
