@@ -155,6 +155,101 @@ const PlayerRunOptions& GetPlayerRunOptions()
     return g_Options;
 }
 
+namespace
+{
+// Scripts may read switches of their own, so an unknown one is named once and the run goes on.
+void WarnUnknownSwitches(int argc, char** argv, std::FILE* errors)
+{
+    std::set<std::string> warned;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (!LooksLikeSwitch(argv[i]))
+            continue;
+        const PlayerSwitch* known = FindPlayerSwitch(argv[i]);
+        if (known == nullptr)
+        {
+            if (warned.insert(argv[i]).second)
+                std::fprintf(errors, "Unknown switch %s (ignored; -help lists the switches)\n", argv[i]);
+            continue;
+        }
+        if (known->value && i + 1 < argc)
+            ++i;
+    }
+}
+
+// -logFile: both streams go to the file, appended; false when it cannot be opened.
+bool RedirectToLogFile(std::FILE* out, std::FILE* errors)
+{
+    const std::string path = GetFirstCommandLineValue("logFile");
+    const int file = path.empty() ? -1 : open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (file < 0)
+    {
+        std::fprintf(errors, "The log file '%s' cannot be opened: %s\n", path.c_str(),
+                     path.empty() ? "no file was given" : std::strerror(errno));
+        return false;
+    }
+    std::fflush(out);
+    std::fflush(errors);
+    dup2(file, STDOUT_FILENO);
+    dup2(file, STDERR_FILENO);
+    close(file);
+    return true;
+}
+
+// A player's log keeps plain script messages to one line each: their trace is the same few
+// frames every time, while errors and exceptions need theirs to be found.
+bool ApplyStackTraceTypes(std::FILE* errors)
+{
+    bool carries[5] = {true, true, true, false, true};
+    if (HasCommandLineArgument("logStackTrace") && !ParseStackTraceLogTypes(GetFirstCommandLineValue("logStackTrace"), carries))
+    {
+        std::fprintf(errors, "-logStackTrace takes log types from error, assert, warning, log, exception joined by ',', "
+                             "or all or none, not \"%s\"\n",
+                     GetFirstCommandLineValue("logStackTrace").c_str());
+        return false;
+    }
+    for (int type = 0; type < 5; ++type)
+        SetStackTraceLogType(LogType(type), carries[type] ? kStackTraceLogScriptOnly : kStackTraceLogNone);
+    return true;
+}
+
+// The switches whose value must be there, and be of their form.
+bool CheckSwitchValues(std::FILE* errors)
+{
+    if (HasCommandLineArgument("inputScript") && GetFirstCommandLineValue("inputScript").empty())
+    {
+        std::fprintf(errors, "-inputScript takes a file, and none was given\n");
+        return false;
+    }
+    if (HasCommandLineArgument("startLevel") && GetFirstCommandLineValue("startLevel").empty())
+    {
+        std::fprintf(errors, "-startLevel takes a scene name or a level index, and none was given\n");
+        return false;
+    }
+    int64_t startTicks = 0;
+    if (HasCommandLineArgument("startDateTime") &&
+        !ParseHeadlessStartDateTime(GetFirstCommandLineValue("startDateTime"), startTicks))
+    {
+        std::fprintf(errors, "-startDateTime takes a local date and time YYYY-MM-DDTHH:MM:SS, not \"%s\"\n",
+                     GetFirstCommandLineValue("startDateTime").c_str());
+        return false;
+    }
+    if (!HasCommandLineArgument("writeFrames"))
+        return true;
+    if (GetFirstCommandLineValue("writeFrames").empty())
+    {
+        std::fprintf(errors, "-writeFrames takes a folder, and none was given\n");
+        return false;
+    }
+    if (HasCommandLineArgument("nographics"))
+    {
+        std::fprintf(errors, "-writeFrames needs a graphics device: it cannot run with -nographics\n");
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 int ReadPlayerCommandLine(int argc, char** argv, std::FILE* out, std::FILE* errors)
 {
     g_Options = PlayerRunOptions();
@@ -168,85 +263,15 @@ int ReadPlayerCommandLine(int argc, char** argv, std::FILE* out, std::FILE* erro
         std::fprintf(out, "velto-player %s\n", GetEngineVersionText().c_str());
         return 0;
     }
-    std::set<std::string> warned;
-    for (int i = 1; i < argc; ++i)
-    {
-        if (!LooksLikeSwitch(argv[i]))
-            continue;
-        const PlayerSwitch* known = FindPlayerSwitch(argv[i]);
-        if (known == nullptr)
-        {
-            // Scripts may read switches of their own, so the run goes on.
-            if (warned.insert(argv[i]).second)
-                std::fprintf(errors, "Unknown switch %s (ignored; -help lists the switches)\n", argv[i]);
-            continue;
-        }
-        if (known->value && i + 1 < argc)
-            ++i;
-    }
+    WarnUnknownSwitches(argc, argv, errors);
     PlayerRunOptions options;
     if (!CountValue(argc, argv, "frames", options.frames, errors) ||
         !CountValue(argc, argv, "writeFramesEvery", options.writeFramesEvery, errors))
         return 2;
-    if (HasCommandLineArgument("logFile"))
-    {
-        const std::string path = GetFirstCommandLineValue("logFile");
-        const int file = path.empty() ? -1 : open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (file < 0)
-        {
-            std::fprintf(errors, "The log file '%s' cannot be opened: %s\n", path.c_str(),
-                         path.empty() ? "no file was given" : std::strerror(errno));
-            return 1;
-        }
-        std::fflush(out);
-        std::fflush(errors);
-        dup2(file, STDOUT_FILENO);
-        dup2(file, STDERR_FILENO);
-        close(file);
-    }
-    // A player's log keeps plain script messages to one line each: their trace is the same few
-    // frames every time, while errors and exceptions need theirs to be found.
-    bool carries[5] = {true, true, true, false, true};
-    if (HasCommandLineArgument("logStackTrace") && !ParseStackTraceLogTypes(GetFirstCommandLineValue("logStackTrace"), carries))
-    {
-        std::fprintf(errors, "-logStackTrace takes log types from error, assert, warning, log, exception joined by ',', "
-                             "or all or none, not \"%s\"\n",
-                     GetFirstCommandLineValue("logStackTrace").c_str());
+    if (HasCommandLineArgument("logFile") && !RedirectToLogFile(out, errors))
+        return 1;
+    if (!ApplyStackTraceTypes(errors) || !CheckSwitchValues(errors))
         return 2;
-    }
-    for (int type = 0; type < 5; ++type)
-        SetStackTraceLogType(LogType(type), carries[type] ? kStackTraceLogScriptOnly : kStackTraceLogNone);
-    if (HasCommandLineArgument("inputScript") && GetFirstCommandLineValue("inputScript").empty())
-    {
-        std::fprintf(errors, "-inputScript takes a file, and none was given\n");
-        return 2;
-    }
-    if (HasCommandLineArgument("startLevel") && GetFirstCommandLineValue("startLevel").empty())
-    {
-        std::fprintf(errors, "-startLevel takes a scene name or a level index, and none was given\n");
-        return 2;
-    }
-    int64_t startTicks = 0;
-    if (HasCommandLineArgument("startDateTime") &&
-        !ParseHeadlessStartDateTime(GetFirstCommandLineValue("startDateTime"), startTicks))
-    {
-        std::fprintf(errors, "-startDateTime takes a local date and time YYYY-MM-DDTHH:MM:SS, not \"%s\"\n",
-                     GetFirstCommandLineValue("startDateTime").c_str());
-        return 2;
-    }
-    if (HasCommandLineArgument("writeFrames"))
-    {
-        if (GetFirstCommandLineValue("writeFrames").empty())
-        {
-            std::fprintf(errors, "-writeFrames takes a folder, and none was given\n");
-            return 2;
-        }
-        if (HasCommandLineArgument("nographics"))
-        {
-            std::fprintf(errors, "-writeFrames needs a graphics device: it cannot run with -nographics\n");
-            return 2;
-        }
-    }
     g_Options = options;
     return -1;
 }

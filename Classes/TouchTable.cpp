@@ -179,89 +179,103 @@ Vector2f ViewPointToScreenPixels(const ShellView* view, float x, float y)
     return Vector2f(W * (x / bw), H * (1.0f - y / bh));
 }
 
-void UpdateTouchTable(const ShellTouchSet& changed, const ShellTouchSet& all)
+namespace
 {
-    const uint32_t F = g_Frame;
+// A touch that finished in an earlier frame lets its slot go; the live count shrinks past free slots at its end.
+void ReleaseFinishedTouches(uint32_t frame)
+{
     for (int i = 0; i < g_LiveCount; ++i)
     {
         TouchEntry& e = g_Live[i];
-        if (e.frame < F && e.platformTouch && IsFinished(e.touch.phase))
+        if (e.frame < frame && e.platformTouch && IsFinished(e.touch.phase))
             e.platformTouch.reset();
     }
     while (g_LiveCount > 0 && !g_Live[g_LiveCount - 1].platformTouch)
         --g_LiveCount;
+}
 
-    for (const std::shared_ptr<ShellTouch>& t : changed)
+// The touch's slot, a free one taken for a new touch; -1 when none is free.
+int SlotForTouch(const std::shared_ptr<ShellTouch>& t)
+{
+    int slot = FindSlot(t.get());
+    if (slot >= 0)
+        return slot;
+    for (int i = 0; i < kMaxTouchCount; ++i)
+        if (!g_Live[i].platformTouch)
+        {
+            slot = i;
+            break;
+        }
+    if (slot < 0)
     {
-        if (!t || g_IgnoredViews.count(t->view))
-            continue;
-        int slot = FindSlot(t.get());
-        if (slot < 0)
-        {
-            for (int i = 0; i < kMaxTouchCount; ++i)
-                if (!g_Live[i].platformTouch)
-                {
-                    slot = i;
-                    break;
-                }
-            if (slot < 0)
-            {
-                ErrorString("Out of free touches!");
-                continue;
-            }
-            g_Live[slot].platformTouch = t;
-            g_Live[slot].touch.id = slot;
-            g_LiveCount = std::max(g_LiveCount, slot + 1);
-        }
-        TouchEntry& e = g_Live[slot];
-        const int p = t->phase;
-        if (p == kTouchBegan)
-        {
-            e.timestamp = float(t->timestamp);
-            e.touch.positionDelta = Vector2f(0, 0);
-            e.touch.timeDelta = 0;
-            e.touch.tapCount = 0;
-            e.touch.phase = kTouchBegan;
-            e.pendingPhase = 0;
-        }
-        else if (e.frame < F)
-        {
-            e.touch.positionDelta = Vector2f(0, 0);
-            e.touch.timeDelta = 0;
-            e.touch.tapCount = 0;
-            e.touch.phase = p;
-            e.pendingPhase = 0;
-        }
-        else if (p == kTouchMoved)
-        {
-            if (e.touch.phase == kTouchStationary)
-                e.touch.phase = kTouchMoved;
-        }
-        else if (IsFinished(p))
-        {
-            if (e.touch.phase == kTouchBegan)
-                e.pendingPhase = p;
-            else
-                e.touch.phase = p;
-        }
-
-        const ShellView* reference = g_MainViewCoordinateViews.count(t->view) && g_MainView ? g_MainView : t->view;
-        float lx, ly, px, py;
-        t->LocationInView(reference, lx, ly, false);
-        t->LocationInView(reference, px, py, true);
-        const Vector2f position = ViewPointToScreenPixels(reference, lx, ly);
-        const Vector2f previous = ViewPointToScreenPixels(reference, px, py);
-        e.touch.position = position;
-        e.touch.rawPosition = Vector2f(lx, ly);
-        e.touch.positionDelta.x += position.x - previous.x;
-        e.touch.positionDelta.y += position.y - previous.y;
-        e.touch.tapCount = t->tapCount;
-        e.touch.timeDelta += float(std::max(0.0, t->timestamp - double(e.timestamp)));
-        e.frame = F;
-        e.touch.timeDelta = std::max(0.0f, e.touch.timeDelta);
-        e.timestamp = float(std::max(0.0, t->timestamp));
+        ErrorString("Out of free touches!");
+        return -1;
     }
+    g_Live[slot].platformTouch = t;
+    g_Live[slot].touch.id = slot;
+    g_LiveCount = std::max(g_LiveCount, slot + 1);
+    return slot;
+}
 
+// A touch that begins, or is first seen this frame, starts its deltas over; within a frame a move only ends a
+// stationary phase, and an end right after the beginning waits for the next frame.
+void ApplyTouchPhase(TouchEntry& e, const ShellTouch& t, uint32_t frame)
+{
+    const int p = t.phase;
+    if (p == kTouchBegan)
+    {
+        e.timestamp = float(t.timestamp);
+        e.touch.positionDelta = Vector2f(0, 0);
+        e.touch.timeDelta = 0;
+        e.touch.tapCount = 0;
+        e.touch.phase = kTouchBegan;
+        e.pendingPhase = 0;
+    }
+    else if (e.frame < frame)
+    {
+        e.touch.positionDelta = Vector2f(0, 0);
+        e.touch.timeDelta = 0;
+        e.touch.tapCount = 0;
+        e.touch.phase = p;
+        e.pendingPhase = 0;
+    }
+    else if (p == kTouchMoved)
+    {
+        if (e.touch.phase == kTouchStationary)
+            e.touch.phase = kTouchMoved;
+    }
+    else if (IsFinished(p))
+    {
+        if (e.touch.phase == kTouchBegan)
+            e.pendingPhase = p;
+        else
+            e.touch.phase = p;
+    }
+}
+
+// Position in screen pixels, the deltas added up over the frame.
+void ApplyTouchMotion(TouchEntry& e, const ShellTouch& t, uint32_t frame)
+{
+    const ShellView* reference = g_MainViewCoordinateViews.count(t.view) && g_MainView ? g_MainView : t.view;
+    float lx, ly, px, py;
+    t.LocationInView(reference, lx, ly, false);
+    t.LocationInView(reference, px, py, true);
+    const Vector2f position = ViewPointToScreenPixels(reference, lx, ly);
+    const Vector2f previous = ViewPointToScreenPixels(reference, px, py);
+    e.touch.position = position;
+    e.touch.rawPosition = Vector2f(lx, ly);
+    e.touch.positionDelta.x += position.x - previous.x;
+    e.touch.positionDelta.y += position.y - previous.y;
+    e.touch.tapCount = t.tapCount;
+    e.touch.timeDelta += float(std::max(0.0, t.timestamp - double(e.timestamp)));
+    e.frame = frame;
+    e.touch.timeDelta = std::max(0.0f, e.touch.timeDelta);
+    e.timestamp = float(std::max(0.0, t.timestamp));
+}
+
+// A live touch the shell no longer lists is cancelled.
+void CancelStaleTouches(const ShellTouchSet& all)
+{
     for (int i = 0; i < g_LiveCount; ++i)
     {
         TouchEntry& e = g_Live[i];
@@ -273,6 +287,24 @@ void UpdateTouchTable(const ShellTouchSet& changed, const ShellTouchSet& all)
             ErrorString("Stale touch detected!");
         }
     }
+}
+} // namespace
+
+void UpdateTouchTable(const ShellTouchSet& changed, const ShellTouchSet& all)
+{
+    const uint32_t F = g_Frame;
+    ReleaseFinishedTouches(F);
+    for (const std::shared_ptr<ShellTouch>& t : changed)
+    {
+        if (!t || g_IgnoredViews.count(t->view))
+            continue;
+        const int slot = SlotForTouch(t);
+        if (slot < 0)
+            continue;
+        ApplyTouchPhase(g_Live[slot], *t, F);
+        ApplyTouchMotion(g_Live[slot], *t, F);
+    }
+    CancelStaleTouches(all);
 }
 
 void PublishTouchFrame()

@@ -476,62 +476,65 @@ void MultithreadCpuUpdateManager::RunStage(std::vector<std::function<void()>>& t
     }
 }
 
-// Runs with the state held; the workers touch only what their task names. The input points of
-// every system are lit first, since every texel gathers from all of them.
-void MultithreadCpuUpdateManager::Solve()
+namespace
 {
-    if (m_UpdateCounter == 0)
-        return;
-    if (m_UpdateCounter > 0)
-        --m_UpdateCounter;
-    ++m_SolveGeneration;
+// Every light in a list the workers share, and the sum of the enabled ones (what probes and cubes take).
+std::vector<InputLight> GatherLights(const std::map<GeoGuid, InputLight>& held, float lightSum[3])
+{
     std::vector<InputLight> lights;
-    lights.reserve(m_Lights.size());
-    float lightSum[3] = { 0, 0, 0 };
-    for (const auto& entry : m_Lights)
+    lights.reserve(held.size());
+    for (const auto& entry : held)
     {
         lights.push_back(entry.second);
         if (entry.second.enabled && entry.second.type >= 0)
             for (int c = 0; c < 3; ++c)
                 lightSum[c] += entry.second.color[c] * entry.second.intensity;
     }
-    std::map<GeoGuid, EnvironmentIrradiance> environments;
-    auto environmentOf = [this, &environments](const GeoGuid& guid) -> const EnvironmentIrradiance& {
-        auto known = environments.find(guid);
-        if (known != environments.end())
+    return lights;
+}
+
+// Each environment's irradiance, made once a solve; one whose texels are not six square faces is black.
+class EnvironmentCache
+{
+public:
+    explicit EnvironmentCache(const std::map<GeoGuid, std::vector<float>>& sources) : m_Sources(sources) {}
+    const EnvironmentIrradiance& Of(const GeoGuid& guid)
+    {
+        auto known = m_Made.find(guid);
+        if (known != m_Made.end())
             return known->second;
-        auto it = m_Environments.find(guid);
-        const size_t texels = it == m_Environments.end() ? 0 : it->second.size() / 4;
+        auto it = m_Sources.find(guid);
+        const size_t texels = it == m_Sources.end() ? 0 : it->second.size() / 4;
         const int resolution = int(std::lround(std::sqrt(double(texels) / 6.0)));
         EnvironmentIrradiance made;
         if (resolution > 0 && size_t(resolution) * size_t(resolution) * 6 == texels)
             made = EnvironmentIrradiance(it->second.data(), resolution);
-        return environments.emplace(guid, made).first->second;
-    };
-    const float bounce = m_SolverProperties.bounceScale;
-    const float indirect = m_SolverProperties.indirectOutputScale;
-
-    std::vector<std::function<void()>> tasks;
-    for (auto& entry : m_Systems)
-    {
-        BaseSystem* system = entry.second.get();
-        const EnvironmentIrradiance* environment = &environmentOf(system->environment);
-        tasks.push_back([system, environment, &lights] {
-            const SystemGeometry& geometry = system->geometry;
-            system->inputLighting.assign(geometry.inputPoints.size() * 3, 0.0f);
-            for (size_t p = 0; p < geometry.inputPoints.size(); ++p)
-            {
-                const SurfacePoint& point = geometry.inputPoints[p];
-                float* lit = &system->inputLighting[p * 3];
-                environment->Evaluate(point.normal, lit);
-                AddDirectIrradiance(lights.data(), lights.size(), point.position, point.normal, lit);
-            }
-        });
+        return m_Made.emplace(guid, made).first->second;
     }
-    RunStage(tasks, "Input Lighting");
 
+private:
+    const std::map<GeoGuid, std::vector<float>>& m_Sources;
+    std::map<GeoGuid, EnvironmentIrradiance> m_Made;
+};
+
+void LightInputPoints(BaseSystem& system, const EnvironmentIrradiance& environment, const std::vector<InputLight>& lights)
+{
+    const SystemGeometry& geometry = system.geometry;
+    system.inputLighting.assign(geometry.inputPoints.size() * 3, 0.0f);
+    for (size_t p = 0; p < geometry.inputPoints.size(); ++p)
+    {
+        const SurfacePoint& point = geometry.inputPoints[p];
+        float* lit = &system.inputLighting[p * 3];
+        environment.Evaluate(point.normal, lit);
+        AddDirectIrradiance(lights.data(), lights.size(), point.position, point.normal, lit);
+    }
+}
+
+// Every lit input point of a system with area sends its light, tinted by the albedo, to every texel.
+std::vector<BounceSender> GatherBounceSenders(const std::map<GeoGuid, std::unique_ptr<BaseSystem>>& systems, float bounce)
+{
     std::vector<BounceSender> senders;
-    for (auto& entry : m_Systems)
+    for (auto& entry : systems)
     {
         const BaseSystem& system = *entry.second;
         if (!(system.geometry.inputPointArea > 0.0f))
@@ -546,44 +549,79 @@ void MultithreadCpuUpdateManager::Solve()
             senders.push_back(sender);
         }
     }
+    return senders;
+}
+
+// A system's texels: sky, direct and bounced light; texels off the surface take their neighbours', and the mean of
+// those on it is the system's irradiance.
+void SolveSystemTexels(const BaseSystem& system, SolvedOutput& solved, const EnvironmentIrradiance& environment,
+                       const std::vector<InputLight>& lights, const std::vector<BounceSender>& senders, float indirect)
+{
+    const SystemGeometry& geometry = system.geometry;
+    solved.texels.assign(geometry.texels.size() * 3, 0.0f);
+    double sum[3] = { 0, 0, 0 };
+    size_t onSurface = 0;
+    for (size_t t = 0; t < geometry.texels.size(); ++t)
+    {
+        const SurfacePoint& texel = geometry.texels[t];
+        if (!SystemGeometry::IsOnSurface(texel))
+            continue;
+        float* out = &solved.texels[t * 3];
+        float bounced[3] = { 0, 0, 0 };
+        AddBounceIrradiance(senders.data(), senders.size(), texel, bounced);
+        environment.Evaluate(texel.normal, out);
+        AddDirectIrradiance(lights.data(), lights.size(), texel.position, texel.normal, out);
+        for (int c = 0; c < 3; ++c)
+        {
+            out[c] += bounced[c] * indirect;
+            sum[c] += double(out[c]);
+        }
+        ++onSurface;
+    }
+    FillTexelsOffSurface(geometry.texels, geometry.width, geometry.height, solved.texels);
+    const float zero[3] = { 0, 0, 0 };
+    if (onSurface)
+        for (int c = 0; c < 3; ++c)
+            solved.irradiance[c] = float(sum[c] / double(onSurface));
+    else
+        environment.Evaluate(zero, solved.irradiance);  // no surface known: the sky alone
+    ++solved.solveCount;
+}
+} // namespace
+
+// Runs with the state held; the workers touch only what their task names. The input points of
+// every system are lit first, since every texel gathers from all of them.
+void MultithreadCpuUpdateManager::Solve()
+{
+    if (m_UpdateCounter == 0)
+        return;
+    if (m_UpdateCounter > 0)
+        --m_UpdateCounter;
+    ++m_SolveGeneration;
+    float lightSum[3] = { 0, 0, 0 };
+    const std::vector<InputLight> lights = GatherLights(m_Lights, lightSum);
+    EnvironmentCache environments(m_Environments);
+    const float bounce = m_SolverProperties.bounceScale;
+    const float indirect = m_SolverProperties.indirectOutputScale;
+
+    std::vector<std::function<void()>> tasks;
+    for (auto& entry : m_Systems)
+    {
+        BaseSystem* system = entry.second.get();
+        const EnvironmentIrradiance* environment = &environments.Of(system->environment);
+        tasks.push_back([system, environment, &lights] { LightInputPoints(*system, *environment, lights); });
+    }
+    RunStage(tasks, "Input Lighting");
+    const std::vector<BounceSender> senders = GatherBounceSenders(m_Systems, bounce);
 
     tasks.clear();
     for (auto& entry : m_Systems)
     {
-        BaseSystem* system = entry.second.get();
-        Held* held = &m_Outputs[entry.first];
-        const EnvironmentIrradiance* environment = &environmentOf(system->environment);
-        tasks.push_back([system, held, environment, &lights, &senders, indirect] {
-            const SystemGeometry& geometry = system->geometry;
-            SolvedOutput& solved = held->solved;
-            solved.texels.assign(geometry.texels.size() * 3, 0.0f);
-            double sum[3] = { 0, 0, 0 };
-            size_t onSurface = 0;
-            for (size_t t = 0; t < geometry.texels.size(); ++t)
-            {
-                const SurfacePoint& texel = geometry.texels[t];
-                if (!SystemGeometry::IsOnSurface(texel))
-                    continue;
-                float* out = &solved.texels[t * 3];
-                float bounced[3] = { 0, 0, 0 };
-                AddBounceIrradiance(senders.data(), senders.size(), texel, bounced);
-                environment->Evaluate(texel.normal, out);
-                AddDirectIrradiance(lights.data(), lights.size(), texel.position, texel.normal, out);
-                for (int c = 0; c < 3; ++c)
-                {
-                    out[c] += bounced[c] * indirect;
-                    sum[c] += double(out[c]);
-                }
-                ++onSurface;
-            }
-            FillTexelsOffSurface(geometry.texels, geometry.width, geometry.height, solved.texels);
-            const float zero[3] = { 0, 0, 0 };
-            if (onSurface)
-                for (int c = 0; c < 3; ++c)
-                    solved.irradiance[c] = float(sum[c] / double(onSurface));
-            else
-                environment->Evaluate(zero, solved.irradiance);  // no surface known: the sky alone
-            ++solved.solveCount;
+        const BaseSystem* system = entry.second.get();
+        SolvedOutput* solved = &m_Outputs[entry.first].solved;
+        const EnvironmentIrradiance* environment = &environments.Of(system->environment);
+        tasks.push_back([system, solved, environment, &lights, &senders, indirect] {
+            SolveSystemTexels(*system, *solved, *environment, lights, senders, indirect);
         });
     }
     for (auto& entry : m_ProbeSets)

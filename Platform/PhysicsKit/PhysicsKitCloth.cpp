@@ -151,38 +151,43 @@ struct ClothBlock
 // ---------------------------------------------------------------------------------------------
 // Fabric
 
-ClothFabric* ClothFabricCreate(Physics&, const ClothMeshDesc& desc, const Vec3& gravity, bool geodesicTethers)
+namespace
+{
+bool ValidClothMesh(const ClothMeshDesc& desc)
 {
     if (desc.points == nullptr || desc.pointCount == 0 || desc.pointCount > 65536 || desc.triangles == nullptr ||
         desc.triangleCount == 0)
     {
         KIT_ERROR(kInvalidParameter, "ClothFabricCreate: the mesh needs points (at most 65536) and triangles");
-        return nullptr;
+        return false;
     }
     for (uint32_t i = 0; i < desc.pointCount; ++i)
         if (!FiniteParticle(desc.points[i]))
         {
             KIT_ERROR(kInvalidParameter, "ClothFabricCreate: point %u is not finite or has a negative weight", i);
-            return nullptr;
+            return false;
         }
     for (uint32_t i = 0; i < desc.triangleCount * 3; ++i)
         if (desc.triangles[i] >= desc.pointCount)
         {
             KIT_ERROR(kInvalidParameter, "ClothFabricCreate: triangle index %u is past the %u points",
                       unsigned(desc.triangles[i]), desc.pointCount);
-            return nullptr;
+            return false;
         }
-    ClothFabric::Data* data = KitNew<ClothFabric::Data>();
-    data->particles.assign(desc.points, desc.points + desc.pointCount);
-    data->triangles.assign(desc.triangles, desc.triangles + desc.triangleCount * 3);
+    return true;
+}
 
-    // Each edge once; its two triangles' far corners make a bending pair.
-    struct Edge
-    {
-        uint32_t a, b, opposite;
-        bool operator<(const Edge& o) const { return a != o.a ? a < o.a : b < o.b; }
-    };
-    KitVector<Edge> halfEdges;
+struct ClothEdge
+{
+    uint32_t a, b, opposite;
+    bool operator<(const ClothEdge& o) const { return a != o.a ? a < o.a : b < o.b; }
+};
+
+// Each edge once, vertical when it runs within 45 degrees of gravity; its two triangles' far corners make a
+// bending pair.
+void BuildClothEdges(const ClothMeshDesc& desc, const Vec3& gravity, ClothFabric::Data& data)
+{
+    KitVector<ClothEdge> halfEdges;
     halfEdges.reserve(desc.triangleCount * 3);
     for (uint32_t t = 0; t < desc.triangleCount; ++t)
         for (int k = 0; k < 3; ++k)
@@ -193,22 +198,22 @@ ClothFabric* ClothFabricCreate(Physics&, const ClothMeshDesc& desc, const Vec3& 
                 continue;
             if (a > b)
                 std::swap(a, b);
-            halfEdges.push_back(Edge{a, b, c});
+            halfEdges.push_back(ClothEdge{a, b, c});
         }
     std::sort(halfEdges.begin(), halfEdges.end());
     btVector3 down = ToBt(gravity);
     down = down.length2() > 1e-12f ? down.normalized() : btVector3(0.0f, -1.0f, 0.0f);
     auto addEdge = [&](ClothFabricPhaseType phase, uint32_t a, uint32_t b) {
-        data->edges[phase].push_back(a);
-        data->edges[phase].push_back(b);
-        data->restLengths[phase].push_back((ToBt(desc.points[a].pos) - ToBt(desc.points[b].pos)).length());
+        data.edges[phase].push_back(a);
+        data.edges[phase].push_back(b);
+        data.restLengths[phase].push_back((ToBt(desc.points[a].pos) - ToBt(desc.points[b].pos)).length());
     };
     for (size_t i = 0; i < halfEdges.size();)
     {
         size_t j = i + 1;
         while (j < halfEdges.size() && halfEdges[j].a == halfEdges[i].a && halfEdges[j].b == halfEdges[i].b)
             ++j;
-        const Edge& e = halfEdges[i];
+        const ClothEdge& e = halfEdges[i];
         btVector3 direction = ToBt(desc.points[e.b].pos) - ToBt(desc.points[e.a].pos);
         const bool vertical = direction.length2() > 1e-12f && std::fabs(direction.normalized().dot(down)) > 0.70710677f;
         addEdge(vertical ? kClothPhaseVertical : kClothPhaseHorizontal, e.a, e.b);
@@ -216,68 +221,89 @@ ClothFabric* ClothFabricCreate(Physics&, const ClothMeshDesc& desc, const Vec3& 
             addEdge(kClothPhaseBending, halfEdges[i].opposite, halfEdges[i + 1].opposite);
         i = j;
     }
+}
 
-    // Tethers: every particle's nearest fixed particle, along the edges or straight.
+// The shortest path along the stretch edges to any fixed particle (Dijkstra from all of them at once).
+void GeodesicTethers(uint32_t pointCount, const KitVector<uint32_t>& fixed, ClothFabric::Data& data)
+{
+    KitVector<KitVector<std::pair<uint32_t, float>>> neighbours(pointCount);
+    for (uint32_t phase = kClothPhaseVertical; phase <= kClothPhaseHorizontal; ++phase)
+        for (size_t k = 0; k < data.edges[phase].size(); k += 2)
+        {
+            const uint32_t a = data.edges[phase][k], b = data.edges[phase][k + 1];
+            const float length = data.restLengths[phase][k / 2];
+            neighbours[a].push_back({b, length});
+            neighbours[b].push_back({a, length});
+        }
+    typedef std::pair<float, uint32_t> Entry;
+    std::priority_queue<Entry, KitVector<Entry>, std::greater<Entry>> open;
+    for (uint32_t f : fixed)
+    {
+        data.tetherAnchors[f] = f;
+        data.tetherLengths[f] = 0.0f;
+        open.push({0.0f, f});
+    }
+    while (!open.empty())
+    {
+        const Entry top = open.top();
+        open.pop();
+        if (top.first > data.tetherLengths[top.second])
+            continue;
+        for (const auto& next : neighbours[top.second])
+        {
+            const float length = top.first + next.second;
+            if (length < data.tetherLengths[next.first])
+            {
+                data.tetherLengths[next.first] = length;
+                data.tetherAnchors[next.first] = data.tetherAnchors[top.second];
+                open.push({length, next.first});
+            }
+        }
+    }
+}
+
+void StraightTethers(const ClothMeshDesc& desc, const KitVector<uint32_t>& fixed, ClothFabric::Data& data)
+{
+    for (uint32_t i = 0; i < desc.pointCount; ++i)
+        for (uint32_t f : fixed)
+        {
+            const float length = (ToBt(desc.points[i].pos) - ToBt(desc.points[f].pos)).length();
+            if (length < data.tetherLengths[i])
+                data.tetherLengths[i] = length, data.tetherAnchors[i] = f;
+        }
+}
+
+// Tethers: every particle's nearest fixed particle, along the edges or straight; none without a fixed particle.
+void BuildClothTethers(const ClothMeshDesc& desc, bool geodesicTethers, ClothFabric::Data& data)
+{
     KitVector<uint32_t> fixed;
     for (uint32_t i = 0; i < desc.pointCount; ++i)
         if (desc.points[i].invWeight == 0.0f)
             fixed.push_back(i);
-    if (!fixed.empty())
-    {
-        data->tetherAnchors.assign(desc.pointCount, 0u);
-        data->tetherLengths.assign(desc.pointCount, kBigRadius);
-        if (geodesicTethers)
-        {
-            KitVector<KitVector<std::pair<uint32_t, float>>> neighbours(desc.pointCount);
-            for (uint32_t phase = kClothPhaseVertical; phase <= kClothPhaseHorizontal; ++phase)
-                for (size_t k = 0; k < data->edges[phase].size(); k += 2)
-                {
-                    const uint32_t a = data->edges[phase][k], b = data->edges[phase][k + 1];
-                    const float length = data->restLengths[phase][k / 2];
-                    neighbours[a].push_back({b, length});
-                    neighbours[b].push_back({a, length});
-                }
-            typedef std::pair<float, uint32_t> Entry;
-            std::priority_queue<Entry, KitVector<Entry>, std::greater<Entry>> open;
-            for (uint32_t f : fixed)
-            {
-                data->tetherAnchors[f] = f;
-                data->tetherLengths[f] = 0.0f;
-                open.push({0.0f, f});
-            }
-            while (!open.empty())
-            {
-                const Entry top = open.top();
-                open.pop();
-                if (top.first > data->tetherLengths[top.second])
-                    continue;
-                for (const auto& next : neighbours[top.second])
-                {
-                    const float length = top.first + next.second;
-                    if (length < data->tetherLengths[next.first])
-                    {
-                        data->tetherLengths[next.first] = length;
-                        data->tetherAnchors[next.first] = data->tetherAnchors[top.second];
-                        open.push({length, next.first});
-                    }
-                }
-            }
-        }
-        else
-        {
-            for (uint32_t i = 0; i < desc.pointCount; ++i)
-                for (uint32_t f : fixed)
-                {
-                    const float length = (ToBt(desc.points[i].pos) - ToBt(desc.points[f].pos)).length();
-                    if (length < data->tetherLengths[i])
-                        data->tetherLengths[i] = length, data->tetherAnchors[i] = f;
-                }
-        }
-        // A particle no edge path reaches keeps no tether.
-        for (uint32_t i = 0; i < desc.pointCount; ++i)
-            if (data->tetherLengths[i] == kBigRadius)
-                data->tetherAnchors[i] = i, data->tetherLengths[i] = 0.0f;
-    }
+    if (fixed.empty())
+        return;
+    data.tetherAnchors.assign(desc.pointCount, 0u);
+    data.tetherLengths.assign(desc.pointCount, kBigRadius);
+    if (geodesicTethers)
+        GeodesicTethers(desc.pointCount, fixed, data);
+    else
+        StraightTethers(desc, fixed, data);
+    // A particle no edge path reaches keeps no tether.
+    for (uint32_t i = 0; i < desc.pointCount; ++i)
+        if (data.tetherLengths[i] == kBigRadius)
+            data.tetherAnchors[i] = i, data.tetherLengths[i] = 0.0f;
+}
+} // namespace
+
+ClothFabric* ClothFabricCreate(Physics&, const ClothMeshDesc& desc, const Vec3& gravity, bool geodesicTethers)
+{
+    if (!ValidClothMesh(desc))
+        return nullptr;
+    ClothFabric::Data* data = KitNew<ClothFabric::Data>();
+    data->particles.assign(desc.points, desc.points + desc.pointCount);
+    data->triangles.assign(desc.triangles, desc.triangles + desc.triangleCount * 3);
+    BuildClothEdges(desc, gravity, *data);
+    BuildClothTethers(desc, geodesicTethers, *data);
     return KitNew<ClothFabric>(data);
 }
 

@@ -189,6 +189,84 @@ bool ParseTextEvent(const std::vector<std::string>& w, const std::string& rest, 
     return true;
 }
 
+bool ParseTouchEvent(const std::vector<std::string>& w, InputScriptEvent& e, std::string& why)
+{
+    if (w.size() != 6 && w.size() != 7)
+    {
+        why = "touch takes finger, phase, x, y and optionally taps, not " + std::to_string(w.size() - 2) +
+              (w.size() == 3 ? " value" : " values");
+        return false;
+    }
+    e.kind = InputScriptEvent::kTouch;
+    e.phase = PhaseFromName(w[3]);
+    if (!ParseInt(w[2], 0, 9, e.finger))
+        why = Refused("touch", "finger", w[2], "a whole number from 0 to 9");
+    else if (e.phase < 0)
+        why = Refused("touch", "phase", w[3], "began, moved, stationary, ended or cancelled");
+    else if (!ParseNumber(w[4], e.values[0]))
+        why = Refused("touch", "x", w[4], "a number from -1e9 to 1e9");
+    else if (!ParseNumber(w[5], e.values[1]))
+        why = Refused("touch", "y", w[5], "a number from -1e9 to 1e9");
+    else if (w.size() == 7 && !ParseInt(w[6], 0, 1000, e.taps))
+        why = Refused("touch", "taps", w[6], "a whole number from 0 to 1000");
+    return why.empty();
+}
+
+bool ParseKeyEvent(const std::vector<std::string>& w, InputScriptEvent& e, std::string& why)
+{
+    // Key names may hold blanks ("left shift"): every word between the kind and the state.
+    if (w.size() < 4 || (w.back() != "down" && w.back() != "up"))
+    {
+        why = "key takes a name and down or up";
+        return false;
+    }
+    e.kind = InputScriptEvent::kKey;
+    e.down = w.back() == "down";
+    for (size_t i = 2; i + 1 < w.size(); ++i)
+        e.key += (i > 2 ? " " : "") + w[i];
+    return true;
+}
+
+// The sensor events: a kind and a fixed count of numbers. known is false for a kind that is none of them.
+bool ParseVectorEvent(const std::vector<std::string>& w, InputScriptEvent& e, std::string& why, bool& known)
+{
+    struct VectorKind
+    {
+        const char* name;
+        InputScriptEvent::Kind kind;
+        size_t count;
+    };
+    static const VectorKind kVectors[] = {
+        {"tilt", InputScriptEvent::kTilt, 3},       {"gyro", InputScriptEvent::kGyro, 3},
+        {"gravity", InputScriptEvent::kGravity, 3}, {"useracceleration", InputScriptEvent::kUserAcceleration, 3},
+        {"attitude", InputScriptEvent::kAttitude, 4}, {"location", InputScriptEvent::kLocation, 5},
+        {"heading", InputScriptEvent::kHeading, 2},
+    };
+    known = false;
+    for (const VectorKind& v : kVectors)
+    {
+        if (w[1] != v.name)
+            continue;
+        known = true;
+        e.kind = v.kind;
+        bool read = w.size() == 2 + v.count;
+        for (size_t i = 0; read && i < v.count; ++i)
+            read = ParseNumber(w[2 + i], e.values[i]);
+        if (read)
+            return true;
+        why = std::string(v.name) + " takes " + std::to_string(v.count) + " numbers";
+        // A value that does not read is named too.
+        for (size_t i = 2; i < w.size() && i < 2 + v.count; ++i)
+            if (double ignored; !ParseNumber(w[i], ignored))
+            {
+                why += ": \"" + w[i].substr(0, 32) + "\" is not a number from -1e9 to 1e9";
+                break;
+            }
+        return false;
+    }
+    return false;
+}
+
 // Parses one line's words into an event; false with the reason.
 bool ParseLine(const std::vector<std::string>& w, const std::string& line, InputScriptEvent& e, std::string& why)
 {
@@ -208,80 +286,14 @@ bool ParseLine(const std::vector<std::string>& w, const std::string& line, Input
         return false;
     if (handled)
         return true;
-    auto numbers = [&](size_t first, size_t count) {
-        if (w.size() != first + count)
-            return false;
-        for (size_t i = 0; i < count; ++i)
-            if (!ParseNumber(w[first + i], e.values[i]))
-                return false;
-        return true;
-    };
     if (kind == "touch")
-    {
-        if (w.size() != 6 && w.size() != 7)
-        {
-            why = "touch takes finger, phase, x, y and optionally taps, not " + std::to_string(w.size() - 2) +
-                  (w.size() == 3 ? " value" : " values");
-            return false;
-        }
-        e.kind = InputScriptEvent::kTouch;
-        e.phase = PhaseFromName(w[3]);
-        if (!ParseInt(w[2], 0, 9, e.finger))
-            why = Refused("touch", "finger", w[2], "a whole number from 0 to 9");
-        else if (e.phase < 0)
-            why = Refused("touch", "phase", w[3], "began, moved, stationary, ended or cancelled");
-        else if (!ParseNumber(w[4], e.values[0]))
-            why = Refused("touch", "x", w[4], "a number from -1e9 to 1e9");
-        else if (!ParseNumber(w[5], e.values[1]))
-            why = Refused("touch", "y", w[5], "a number from -1e9 to 1e9");
-        else if (w.size() == 7 && !ParseInt(w[6], 0, 1000, e.taps))
-            why = Refused("touch", "taps", w[6], "a whole number from 0 to 1000");
-        return why.empty();
-    }
+        return ParseTouchEvent(w, e, why);
     if (kind == "key")
-    {
-        // Key names may hold blanks ("left shift"): every word between the kind and the state.
-        if (w.size() < 4 || (w.back() != "down" && w.back() != "up"))
-        {
-            why = "key takes a name and down or up";
-            return false;
-        }
-        e.kind = InputScriptEvent::kKey;
-        e.down = w.back() == "down";
-        for (size_t i = 2; i + 1 < w.size(); ++i)
-            e.key += (i > 2 ? " " : "") + w[i];
-        return true;
-    }
-    struct VectorKind
-    {
-        const char* name;
-        InputScriptEvent::Kind kind;
-        size_t count;
-    };
-    static const VectorKind kVectors[] = {
-        {"tilt", InputScriptEvent::kTilt, 3},       {"gyro", InputScriptEvent::kGyro, 3},
-        {"gravity", InputScriptEvent::kGravity, 3}, {"useracceleration", InputScriptEvent::kUserAcceleration, 3},
-        {"attitude", InputScriptEvent::kAttitude, 4}, {"location", InputScriptEvent::kLocation, 5},
-        {"heading", InputScriptEvent::kHeading, 2},
-    };
-    for (const VectorKind& v : kVectors)
-        if (kind == v.name)
-        {
-            e.kind = v.kind;
-            if (!numbers(2, v.count))
-            {
-                why = std::string(v.name) + " takes " + std::to_string(v.count) + " numbers";
-                // A value that does not read is named too.
-                for (size_t i = 2; i < w.size() && i < 2 + v.count; ++i)
-                    if (double ignored; !ParseNumber(w[i], ignored))
-                    {
-                        why += ": \"" + w[i].substr(0, 32) + "\" is not a number from -1e9 to 1e9";
-                        break;
-                    }
-                return false;
-            }
-            return true;
-        }
+        return ParseKeyEvent(w, e, why);
+    bool known = false;
+    const bool read = ParseVectorEvent(w, e, why, known);
+    if (known)
+        return read;
     why = "unknown event '" + kind.substr(0, 32) + "'";
     return false;
 }

@@ -255,92 +255,158 @@ void ShellSDLReleaseKeys()
     }
 }
 
+namespace
+{
+// The left button stands for the first touch; the mouse SDL makes of a touch is ignored, the finger itself arrives.
+void HandleMouseEvent(const SDL_Event& event, ShellTouchSource& touches)
+{
+    if (event.type == SDL_MOUSEMOTION)
+    {
+        if (event.motion.which != SDL_TOUCH_MOUSEID && g_MouseDown)
+            touches.Deliver(0, kShellTouchMoved, PixelMiddle(event.motion.x), PixelMiddle(event.motion.y), Now());
+        return;
+    }
+    if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+        return;
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    if (!down && !g_MouseDown)
+        return;
+    g_MouseDown = down;
+    touches.Deliver(0, down ? kShellTouchBegan : kShellTouchEnded, PixelMiddle(event.button.x),
+                    PixelMiddle(event.button.y), Now());
+}
+
+void HandleFingerEvent(const SDL_Event& event, ShellTouchSource& touches)
+{
+    const int slot = FingerSlot(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
+    if (slot < 0)
+        return;
+    float w, h;
+    ViewSize(w, h);
+    const int phase = event.type == SDL_FINGERDOWN   ? kShellTouchBegan
+                      : event.type == SDL_FINGERUP ? kShellTouchEnded
+                                                   : kShellTouchMoved;
+    touches.Deliver(slot, phase, event.tfinger.x * w, event.tfinger.y * h, Now());
+    if (event.type == SDL_FINGERUP)
+        g_Fingers.erase(g_Fingers.begin() + (slot - 1));
+}
+
+void HandleKeyEvent(const SDL_Event& event)
+{
+    const bool down = event.type == SDL_KEYDOWN;
+    if (down && event.key.repeat)
+        return;
+    if (down && KeyboardKey(event.key))
+        return;
+    // While a keyboard control holds the focus the typing is its own, not the game's; a key
+    // let go still reaches the game, so none stays held.
+    const SDL_Keycode key = event.key.keysym.sym;
+    const char* name = ShellSDLKeyName(key);
+    const auto held = std::find(g_HeldKeys.begin(), g_HeldKeys.end(), name);
+    if (!down && held != g_HeldKeys.end())
+    {
+        g_HeldKeys.erase(held);
+        ShellDeliverKey(name, false);
+    }
+    else if (down && !ShellKeyboardHasFocus() && held == g_HeldKeys.end())
+    {
+        g_HeldKeys.push_back(name);
+        ShellDeliverKey(name, true);
+    }
+    const int index = key == SDLK_LEFT ? 0 : key == SDLK_RIGHT ? 1 : key == SDLK_UP ? 2 : key == SDLK_DOWN ? 3 : -1;
+    if (index < 0 || g_SensorAccelerometer)
+        return;
+    g_Arrows[index] = down;
+    ShellSetArrowKeyTilt(g_Arrows[0], g_Arrows[1], g_Arrows[2], g_Arrows[3]);
+}
+
+void HandleSensorUpdate(const SDL_Event& event)
+{
+    SDL_Sensor* sensor = SDL_SensorFromInstanceID(event.sensor.which);
+    if (!sensor)
+        return;
+    ShellSensorState& s = ShellGetSensorState();
+    if (SDL_SensorGetType(sensor) == SDL_SENSOR_ACCEL)
+        for (int i = 0; i < 3; ++i)
+            s.acceleration[i] = event.sensor.data[i] / SDL_STANDARD_GRAVITY;
+    else if (SDL_SensorGetType(sensor) == SDL_SENSOR_GYRO)
+        for (int i = 0; i < 3; ++i)
+            s.rotationRate[i] = event.sensor.data[i];
+}
+
+void HandleControllerAxis(const SDL_Event& event)
+{
+    ShellControllerState* c = ControllerFor(event.caxis.which);
+    if (!c)
+        return;
+    // SDL's y axes point down; the shell's point up like the platform's thumbsticks.
+    const float v = Axis(event.caxis.value);
+    switch (event.caxis.axis)
+    {
+    case SDL_CONTROLLER_AXIS_LEFTX: c->leftX = v; break;
+    case SDL_CONTROLLER_AXIS_LEFTY: c->leftY = -v; break;
+    case SDL_CONTROLLER_AXIS_RIGHTX: c->rightX = v; break;
+    case SDL_CONTROLLER_AXIS_RIGHTY: c->rightY = -v; break;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: c->buttons[10] = v; break;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: c->buttons[11] = v; break;
+    default: break;
+    }
+}
+
+void HandleControllerButton(const SDL_Event& event)
+{
+    ShellControllerState* c = ControllerFor(event.cbutton.which);
+    if (!c)
+        return;
+    const float v = event.type == SDL_CONTROLLERBUTTONDOWN ? 1.0f : 0.0f;
+    int index = -1;
+    switch (event.cbutton.button)
+    {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: index = 0; c->dpadY = v; break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: index = 1; c->dpadX = v; break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: index = 2; c->dpadY = -v; break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: index = 3; c->dpadX = -v; break;
+    case SDL_CONTROLLER_BUTTON_A: index = 4; break;
+    case SDL_CONTROLLER_BUTTON_B: index = 5; break;
+    case SDL_CONTROLLER_BUTTON_Y: index = 6; break;
+    case SDL_CONTROLLER_BUTTON_X: index = 7; break;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: index = 8; break;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: index = 9; break;
+    case SDL_CONTROLLER_BUTTON_START:
+        if (v != 0.0f)
+            c->pausePressed = true;
+        break;
+    default: break;
+    }
+    if (index >= 0)
+        c->buttons[index] = v;
+}
+} // namespace
+
 void ShellSDLHandleInputEvent(const SDL_Event& event)
 {
-    ShellTouchSource& touches = ShellTouchSource::Shared();
     switch (event.type)
     {
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
-            break;
-        g_MouseDown = true;
-        touches.Deliver(0, kShellTouchBegan, PixelMiddle(event.button.x), PixelMiddle(event.button.y), Now());
-        break;
     case SDL_MOUSEMOTION:
-        if (event.motion.which == SDL_TOUCH_MOUSEID || !g_MouseDown)
-            break;
-        touches.Deliver(0, kShellTouchMoved, PixelMiddle(event.motion.x), PixelMiddle(event.motion.y), Now());
-        break;
     case SDL_MOUSEBUTTONUP:
-        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !g_MouseDown)
-            break;
-        g_MouseDown = false;
-        touches.Deliver(0, kShellTouchEnded, PixelMiddle(event.button.x), PixelMiddle(event.button.y), Now());
+        HandleMouseEvent(event, ShellTouchSource::Shared());
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
-    {
-        const int slot = FingerSlot(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
-        if (slot < 0)
-            break;
-        float w, h;
-        ViewSize(w, h);
-        const int phase = event.type == SDL_FINGERDOWN   ? kShellTouchBegan
-                          : event.type == SDL_FINGERUP ? kShellTouchEnded
-                                                       : kShellTouchMoved;
-        touches.Deliver(slot, phase, event.tfinger.x * w, event.tfinger.y * h, Now());
-        if (event.type == SDL_FINGERUP)
-            g_Fingers.erase(g_Fingers.begin() + (slot - 1));
+        HandleFingerEvent(event, ShellTouchSource::Shared());
         break;
-    }
     case SDL_TEXTINPUT:
         ShellKeyboardInsertText(event.text.text);
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-    {
-        const bool down = event.type == SDL_KEYDOWN;
-        if (down && event.key.repeat)
-            break;
-        if (down && KeyboardKey(event.key))
-            break;
-        // While a keyboard control holds the focus the typing is its own, not the game's; a key
-        // let go still reaches the game, so none stays held.
-        const SDL_Keycode key = event.key.keysym.sym;
-        const char* name = ShellSDLKeyName(key);
-        const auto held = std::find(g_HeldKeys.begin(), g_HeldKeys.end(), name);
-        if (!down && held != g_HeldKeys.end())
-        {
-            g_HeldKeys.erase(held);
-            ShellDeliverKey(name, false);
-        }
-        else if (down && !ShellKeyboardHasFocus() && held == g_HeldKeys.end())
-        {
-            g_HeldKeys.push_back(name);
-            ShellDeliverKey(name, true);
-        }
-        const int index = key == SDLK_LEFT ? 0 : key == SDLK_RIGHT ? 1 : key == SDLK_UP ? 2 : key == SDLK_DOWN ? 3 : -1;
-        if (index < 0 || g_SensorAccelerometer)
-            break;
-        g_Arrows[index] = down;
-        ShellSetArrowKeyTilt(g_Arrows[0], g_Arrows[1], g_Arrows[2], g_Arrows[3]);
+        HandleKeyEvent(event);
         break;
-    }
     case SDL_SENSORUPDATE:
-    {
-        SDL_Sensor* sensor = SDL_SensorFromInstanceID(event.sensor.which);
-        if (!sensor)
-            break;
-        ShellSensorState& s = ShellGetSensorState();
-        if (SDL_SensorGetType(sensor) == SDL_SENSOR_ACCEL)
-            for (int i = 0; i < 3; ++i)
-                s.acceleration[i] = event.sensor.data[i] / SDL_STANDARD_GRAVITY;
-        else if (SDL_SensorGetType(sensor) == SDL_SENSOR_GYRO)
-            for (int i = 0; i < 3; ++i)
-                s.rotationRate[i] = event.sensor.data[i];
+        HandleSensorUpdate(event);
         break;
-    }
     case SDL_CONTROLLERDEVICEADDED:
         if (!ControllerFor(SDL_JoystickGetDeviceInstanceID(event.cdevice.which)))
             OpenController(event.cdevice.which);
@@ -354,49 +420,11 @@ void ShellSDLHandleInputEvent(const SDL_Event& event)
         break;
     }
     case SDL_CONTROLLERAXISMOTION:
-        if (ShellControllerState* c = ControllerFor(event.caxis.which))
-        {
-            // SDL's y axes point down; the shell's point up like the platform's thumbsticks.
-            const float v = Axis(event.caxis.value);
-            switch (event.caxis.axis)
-            {
-            case SDL_CONTROLLER_AXIS_LEFTX: c->leftX = v; break;
-            case SDL_CONTROLLER_AXIS_LEFTY: c->leftY = -v; break;
-            case SDL_CONTROLLER_AXIS_RIGHTX: c->rightX = v; break;
-            case SDL_CONTROLLER_AXIS_RIGHTY: c->rightY = -v; break;
-            case SDL_CONTROLLER_AXIS_TRIGGERLEFT: c->buttons[10] = v; break;
-            case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: c->buttons[11] = v; break;
-            default: break;
-            }
-        }
+        HandleControllerAxis(event);
         break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-        if (ShellControllerState* c = ControllerFor(event.cbutton.which))
-        {
-            const float v = event.type == SDL_CONTROLLERBUTTONDOWN ? 1.0f : 0.0f;
-            int index = -1;
-            switch (event.cbutton.button)
-            {
-            case SDL_CONTROLLER_BUTTON_DPAD_UP: index = 0; c->dpadY = v; break;
-            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: index = 1; c->dpadX = v; break;
-            case SDL_CONTROLLER_BUTTON_DPAD_DOWN: index = 2; c->dpadY = -v; break;
-            case SDL_CONTROLLER_BUTTON_DPAD_LEFT: index = 3; c->dpadX = -v; break;
-            case SDL_CONTROLLER_BUTTON_A: index = 4; break;
-            case SDL_CONTROLLER_BUTTON_B: index = 5; break;
-            case SDL_CONTROLLER_BUTTON_Y: index = 6; break;
-            case SDL_CONTROLLER_BUTTON_X: index = 7; break;
-            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: index = 8; break;
-            case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: index = 9; break;
-            case SDL_CONTROLLER_BUTTON_START:
-                if (v != 0.0f)
-                    c->pausePressed = true;
-                break;
-            default: break;
-            }
-            if (index >= 0)
-                c->buttons[index] = v;
-        }
+        HandleControllerButton(event);
         break;
     default:
         break;

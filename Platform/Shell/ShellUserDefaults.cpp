@@ -422,24 +422,11 @@ void ShellUserDefaults::RemoveObject(const std::string& key)
     m_Changed = true;
 }
 
-bool ShellUserDefaults::Synchronize()
+namespace
 {
-    EnsureLoaded();
-    if (!m_Changed)
-        return true;
-    const std::string path = GetPath();
-    if (path.empty())
-    {
-        ErrorString("Preferences could not be written: neither XDG_CONFIG_HOME nor HOME names a folder");
-        return false;
-    }
-    if (!m_ReadError.empty())
-    {
-        ErrorString(FormatString("Preferences could not be written to '%s': the file could not be read (%s), so it "
-                                 "is left as it is",
-                                 path.c_str(), m_ReadError.c_str()));
-        return false;
-    }
+// The file's folder, made when missing; false (logged) when it cannot be.
+bool MakePreferencesFolder(const std::string& path, std::string& folder)
+{
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash)))
     {
@@ -447,22 +434,49 @@ bool ShellUserDefaults::Synchronize()
                                  path.c_str(), std::strerror(errno)));
         return false;
     }
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-    FolderLock lock(folder);
-    std::string bytes;
-    std::string readError;
-    if (!ReadPreferencesFile(path, bytes, readError))
+    folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    return true;
+}
+
+// Written to a temporary file of its own name, then renamed over the old one, so the old file stays whole until
+// the new one is complete and two players saving at once never write into one file.
+bool ReplacePreferencesFile(const std::string& path, const std::string& text)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int file = mkstemp(temporary.data());
+    if (file < 0)
     {
-        ErrorString(FormatString("Preferences could not be written to '%s': the file could not be read (%s), so it "
-                                 "is left as it is",
-                                 path.c_str(), readError.c_str()));
+        ErrorString(FormatString("Preferences could not be written to '%s': %s", path.c_str(), std::strerror(errno)));
         return false;
     }
-    // What the file holds now, other players' saves included, with this run's changes on top.
-    std::map<std::string, ShellDefaultsValue> merged;
-    std::vector<std::string> kept;
-    ParseText(bytes.data(), bytes.size(), merged, &kept);
+    struct stat status;
+    const mode_t mode = stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0600;
+    bool done = WriteWhole(file, text) && fchmod(file, mode) == 0 && fsync(file) == 0;
+    int error = done ? 0 : errno;
+    if (close(file) != 0 && done)
+    {
+        done = false;
+        error = errno;
+    }
+    if (done && std::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        done = false;
+        error = errno;
+    }
+    if (!done)
+    {
+        unlink(temporary.c_str());
+        ErrorString(FormatString("Preferences could not be written to '%s': %s", path.c_str(), std::strerror(error)));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+// This run's changes on top of what the file holds now: additions add to the file's count, removals remove, and a
+// value set is written only where it differs from what was read.
+void ShellUserDefaults::MergeChanges(std::map<std::string, ShellDefaultsValue>& merged) const
+{
     for (const auto& [key, change] : m_Changes)
     {
         auto ours = m_Values.find(key);
@@ -483,49 +497,57 @@ bool ShellUserDefaults::Synchronize()
         else if (!change.hadBase || !SameDefaultsValue(ours->second, change.base))
             merged[key] = ours->second;
     }
-    const std::string text = WriteText(merged, kept);
-    if (text == bytes && (!text.empty() || access(path.c_str(), F_OK) == 0))
-    {
-        // The file already holds all of it.
-        m_Values.swap(merged);
-        m_Kept.swap(kept);
-        m_Changes.clear();
-        m_Changed = false;
-        return true;
-    }
-    // A name of its own, so two players saving at once never write into one temporary file.
-    std::string temporary = path + ".XXXXXX";
-    const int file = mkstemp(temporary.data());
-    if (file < 0)
-    {
-        ErrorString(FormatString("Preferences could not be written to '%s': %s", path.c_str(), std::strerror(errno)));
-        return false;
-    }
-    struct stat status;
-    const mode_t mode = stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0600;
-    bool done = WriteWhole(file, text) && fchmod(file, mode) == 0 && fsync(file) == 0;
-    int error = done ? 0 : errno;
-    if (close(file) != 0 && done)
-    {
-        done = false;
-        error = errno;
-    }
-    // The old file stays whole until the new one is complete.
-    if (done && std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        done = false;
-        error = errno;
-    }
-    if (!done)
-    {
-        unlink(temporary.c_str());
-        ErrorString(FormatString("Preferences could not be written to '%s': %s", path.c_str(), std::strerror(error)));
-        return false;
-    }
+}
+
+void ShellUserDefaults::AdoptWritten(std::map<std::string, ShellDefaultsValue>& merged, std::vector<std::string>& kept)
+{
     m_Values.swap(merged);
     m_Kept.swap(kept);
     m_Changes.clear();
     m_Changed = false;
+}
+
+bool ShellUserDefaults::Synchronize()
+{
+    EnsureLoaded();
+    if (!m_Changed)
+        return true;
+    const std::string path = GetPath();
+    if (path.empty())
+    {
+        ErrorString("Preferences could not be written: neither XDG_CONFIG_HOME nor HOME names a folder");
+        return false;
+    }
+    if (!m_ReadError.empty())
+    {
+        ErrorString(FormatString("Preferences could not be written to '%s': the file could not be read (%s), so it "
+                                 "is left as it is",
+                                 path.c_str(), m_ReadError.c_str()));
+        return false;
+    }
+    std::string folder;
+    if (!MakePreferencesFolder(path, folder))
+        return false;
+    FolderLock lock(folder);
+    std::string bytes;
+    std::string readError;
+    if (!ReadPreferencesFile(path, bytes, readError))
+    {
+        ErrorString(FormatString("Preferences could not be written to '%s': the file could not be read (%s), so it "
+                                 "is left as it is",
+                                 path.c_str(), readError.c_str()));
+        return false;
+    }
+    // What the file holds now, other players' saves included, with this run's changes on top.
+    std::map<std::string, ShellDefaultsValue> merged;
+    std::vector<std::string> kept;
+    ParseText(bytes.data(), bytes.size(), merged, &kept);
+    MergeChanges(merged);
+    const std::string text = WriteText(merged, kept);
+    // Unless the file already holds all of it.
+    if (!(text == bytes && (!text.empty() || access(path.c_str(), F_OK) == 0)) && !ReplacePreferencesFile(path, text))
+        return false;
+    AdoptWritten(merged, kept);
     return true;
 }
 

@@ -83,6 +83,9 @@ private:
     void Store(const std::string& key, const ShellDefaultsValue& value);
     // Notes the key's value as read before this run's first change to it.
     Change& Touch(const std::string& key);
+    // Steps of Synchronize.
+    void MergeChanges(std::map<std::string, ShellDefaultsValue>& merged) const;
+    void AdoptWritten(std::map<std::string, ShellDefaultsValue>& merged, std::vector<std::string>& kept);
     bool m_Loaded = false;
     bool m_PathSet = false;
     bool m_Changed = false;

@@ -122,27 +122,46 @@ int LightType(const FixedFunctionKeyGLES& key, int i)
 }
 } // namespace
 
-std::string GenerateFFVertexText(const FixedFunctionKeyGLES& key, int version, bool useUniformBuffer)
+namespace
 {
-    const bool es3 = version >= 300;
-    const char* IN = es3 ? "in " : "attribute ";
-    const char* OUT = es3 ? "out " : "varying ";
-    const bool lighting = (key.flags & FixedFunctionKeyGLES::kLighting) != 0;
-    const bool needEye = lighting && key.lightCount > 0 && !(key.flags & FixedFunctionKeyGLES::kAllLightsDirectional);
-    const bool ambDifFromVertex = (key.flags & FixedFunctionKeyGLES::kColorMaterialAmbientDiffuse) != 0;
-    const std::string AMB = ambDifFromVertex ? "vertexColor" : "_glesFrontMaterial.ambient";
-    const std::string DIF = ambDifFromVertex ? "vertexColor" : "_glesFrontMaterial.diffuse";
-    const std::string EMI =
-        (key.flags & FixedFunctionKeyGLES::kColorMaterialEmission) ? "vertexColor" : "_glesFrontMaterial.emission";
-    const bool constantColor = (key.flags & FixedFunctionKeyGLES::kNoVertexColor) != 0;
-    const bool fog = key.fogMode > 0;
-    const int units = key.unitCount > 4 ? 4 : key.unitCount;
-    const int lights = key.lightCount > 8 ? 8 : key.lightCount;
+// What a key asks of the vertex text, read once for every step.
+struct FFVertexShape
+{
+    const char* in;
+    const char* out;
+    bool lighting;
+    bool needEye;
+    bool constantColor;
+    bool fog;
+    std::string ambient;
+    std::string diffuse;
+    std::string emission;
+    int units;
+    int lights;
+};
 
-    std::string s;
-    s.reserve(4096);
-    if (es3)
-        s += "#version " + std::to_string(version) + " es\n";
+FFVertexShape ReadFFVertexShape(const FixedFunctionKeyGLES& key, int version)
+{
+    FFVertexShape v;
+    const bool es3 = version >= 300;
+    v.in = es3 ? "in " : "attribute ";
+    v.out = es3 ? "out " : "varying ";
+    v.lighting = (key.flags & FixedFunctionKeyGLES::kLighting) != 0;
+    v.needEye = v.lighting && key.lightCount > 0 && !(key.flags & FixedFunctionKeyGLES::kAllLightsDirectional);
+    const bool ambDifFromVertex = (key.flags & FixedFunctionKeyGLES::kColorMaterialAmbientDiffuse) != 0;
+    v.ambient = ambDifFromVertex ? "vertexColor" : "_glesFrontMaterial.ambient";
+    v.diffuse = ambDifFromVertex ? "vertexColor" : "_glesFrontMaterial.diffuse";
+    v.emission =
+        (key.flags & FixedFunctionKeyGLES::kColorMaterialEmission) ? "vertexColor" : "_glesFrontMaterial.emission";
+    v.constantColor = (key.flags & FixedFunctionKeyGLES::kNoVertexColor) != 0;
+    v.fog = key.fogMode > 0;
+    v.units = key.unitCount > 4 ? 4 : key.unitCount;
+    v.lights = key.lightCount > 8 ? 8 : key.lightCount;
+    return v;
+}
+
+void AppendFFTransformUniforms(std::string& s, bool needEye, bool useUniformBuffer)
+{
     if (useUniformBuffer)
     {
         s += "uniform _ffTransform {\n";
@@ -157,85 +176,96 @@ std::string GenerateFFVertexText(const FixedFunctionKeyGLES& key, int version, b
         if (needEye)
             s += "    uniform highp mat4 glstate_matrix_modelview0;\n";
     }
-    s += std::string(IN) + "highp vec4 _glesVertex;\n";
-    s += std::string(IN) + "mediump vec3 _glesNormal;\n";
-    if (constantColor)
+}
+
+// The attributes, the colour, the fog terms and each unit's coordinates.
+void AppendFFVertexInputs(std::string& s, const FixedFunctionKeyGLES& key, const FFVertexShape& v)
+{
+    const std::string IN = v.in, OUT = v.out;
+    s += IN + "highp vec4 _glesVertex;\n";
+    s += IN + "mediump vec3 _glesNormal;\n";
+    if (v.constantColor)
         s += "uniform lowp vec4 _glesFFColor;\n";
     else
-        s += std::string(IN) + "lowp vec4 _glesColor;\n";
-    s += std::string(OUT) + "lowp vec4 v_color;\n";
-    if (fog)
+        s += IN + "lowp vec4 _glesColor;\n";
+    s += OUT + "lowp vec4 v_color;\n";
+    if (v.fog)
     {
         s += "uniform highp vec4 _glesFogParams;\n";
         s += "uniform lowp vec4 _glesFogColor;\n";
-        s += std::string(OUT) + "lowp vec4 _glesFogColorPreMul;\n";
-        s += std::string(OUT) + "lowp vec4 _glesFogVar;\n";
+        s += OUT + "lowp vec4 _glesFogColorPreMul;\n";
+        s += OUT + "lowp vec4 _glesFogVar;\n";
     }
-    for (int i = 0; i < units; ++i)
+    for (int i = 0; i < v.units; ++i)
     {
         const std::string n = std::to_string(i);
-        s += std::string(IN) + "mediump vec4 _glesMultiTexCoord" + n + ";\n";
+        s += IN + "mediump vec4 _glesMultiTexCoord" + n + ";\n";
         s += "uniform highp vec4 _glesTextureST" + n + ";\n";
         if (key.cubeBits & (1u << i))
-            s += std::string(OUT) + "highp vec3 v_texCoord" + n + ";\n";
+            s += OUT + "highp vec3 v_texCoord" + n + ";\n";
         else
-            s += std::string(OUT) + "mediump vec2 v_texCoord" + n + ";\n";
+            s += OUT + "mediump vec2 v_texCoord" + n + ";\n";
     }
-    if (lighting)
+}
+
+// The per-light functions main calls: the shared term, then directional, point and spot.
+void AppendFFLightFunctions(std::string& s, const FixedFunctionKeyGLES& key, const FFVertexShape& v)
+{
+    s += "\nvec3 direction(vec4 from, vec4 to)\n{\n    return (to.xyz * from.w - from.xyz * to.w);\n}\n";
+    s += "\nvec3 computeLighting(LightSourceParameters light, vec3 dirToLight, vec3 eyeNormal, vec4 vertexColor)\n"
+         "{\n    float NdotL = max(dot(eyeNormal, dirToLight), 0.0);\n";
+    s += "    vec3 color = NdotL * " + v.diffuse + ".rgb * light.diffuse.rgb;\n";
+    if (key.flags & FixedFunctionKeyGLES::kSpecular)
+        s += "    if (NdotL > 0.0)\n    {\n        vec3 h = normalize(dirToLight + vec3(0.0, 0.0, 1.0));\n"
+             "\t\tfloat HdotN = max(dot(eyeNormal, h), 0.0);\n"
+             "        color += pow(HdotN, _glesFrontMaterial.shininess) * _glesFrontMaterial.specular.rgb * "
+             "light.diffuse.rgb;\n    }\n";
+    s += "    return color;\n}\n";
+    s += "\nvec3 computeDirLight(LightSourceParameters light, vec3 eyeNormal, vec4 vertexColor)\n{\n"
+         "    vec3 dirToLight = light.position.xyz;\n"
+         "    return clamp(computeLighting(light, dirToLight, eyeNormal, vertexColor), 0.0, 1.0);\n}\n";
+    const char* pointHead = "    vec3 dirToLight = direction(eyePosition, light.position);\n"
+                            "    float distSqr = dot(dirToLight, dirToLight);\n"
+                            "    float att = 1.0 / (1.0 + light.atten.z * distSqr);\n"
+                            "    dirToLight *= inversesqrt(distSqr);\n";
+    s += "\nvec3 computePointLight(LightSourceParameters light, vec4 eyePosition, vec3 eyeNormal, vec4 vertexColor)\n{\n";
+    s += pointHead;
+    s += "    return clamp(att * computeLighting(light, dirToLight, eyeNormal, vertexColor), 0.0, 1.0);\n}\n";
+    s += "\nvec3 computeSpotLight(LightSourceParameters light, vec4 eyePosition, vec3 eyeNormal, vec4 vertexColor)\n{\n";
+    s += pointHead;
+    s += "    float rho = max(dot(dirToLight, light.spotDirection), 0.0);\n"
+         "    float spotAtt = (rho - light.atten.x) * light.atten.y;\n"
+         "    spotAtt = clamp(spotAtt, 0.0, 1.0);\n"
+         "    return clamp(att * spotAtt * computeLighting(light, dirToLight, eyeNormal, vertexColor), 0.0, 1.0);\n}\n";
+}
+
+// The material and light records; all eight lights' uniforms are declared whatever the count.
+void AppendFFLightingDeclarations(std::string& s, const FixedFunctionKeyGLES& key, const FFVertexShape& v)
+{
+    s += "struct LightModelParameters {\n    vec4 ambient;\n};\n";
+    s += "struct MaterialParameters {\n    vec4 emission;\n    vec4 ambient;\n    vec4 diffuse;\n"
+         "    vec4 specular;\n    float shininess;\n};\n";
+    s += "uniform LightModelParameters _glesLightModel;\n";
+    s += "uniform MaterialParameters _glesFrontMaterial;\n";
+    if (key.lightCount == 0)
+        return;
+    s += "struct LightSourceParameters {\n    vec4 diffuse;\n    vec4 position;\n    vec3 spotDirection;\n"
+         "    vec4 atten;\n};\n";
+    s += "uniform vec4 glstate_lightmodel_ambient;\n";
+    for (int i = 0; i < 8; ++i)
     {
-        s += "struct LightModelParameters {\n    vec4 ambient;\n};\n";
-        s += "struct MaterialParameters {\n    vec4 emission;\n    vec4 ambient;\n    vec4 diffuse;\n"
-             "    vec4 specular;\n    float shininess;\n};\n";
-        s += "uniform LightModelParameters _glesLightModel;\n";
-        s += "uniform MaterialParameters _glesFrontMaterial;\n";
-        if (key.lightCount > 0)
-        {
-            s += "struct LightSourceParameters {\n    vec4 diffuse;\n    vec4 position;\n    vec3 spotDirection;\n"
-                 "    vec4 atten;\n};\n";
-            s += "uniform vec4 glstate_lightmodel_ambient;\n";
-            for (int i = 0; i < 8; ++i)
-            {
-                const std::string n = std::to_string(i);
-                s += std::string("uniform vec4 ") + kLightColor + n + ";\n";
-                s += std::string("uniform vec4 ") + kLightPosition + n + ";\n";
-                s += std::string("uniform vec4 ") + kSpotDirection + n + ";\n";
-                s += std::string("uniform vec4 ") + kLightAtten + n + ";\n";
-            }
-            s += "uniform mat3 _glesNormalMatrix;\n";
-            s += "\nvec3 direction(vec4 from, vec4 to)\n{\n    return (to.xyz * from.w - from.xyz * to.w);\n}\n";
-            s += "\nvec3 computeLighting(LightSourceParameters light, vec3 dirToLight, vec3 eyeNormal, vec4 vertexColor)\n"
-                 "{\n    float NdotL = max(dot(eyeNormal, dirToLight), 0.0);\n";
-            s += "    vec3 color = NdotL * " + DIF + ".rgb * light.diffuse.rgb;\n";
-            if (key.flags & FixedFunctionKeyGLES::kSpecular)
-                s += "    if (NdotL > 0.0)\n    {\n        vec3 h = normalize(dirToLight + vec3(0.0, 0.0, 1.0));\n"
-                     "\t\tfloat HdotN = max(dot(eyeNormal, h), 0.0);\n"
-                     "        color += pow(HdotN, _glesFrontMaterial.shininess) * _glesFrontMaterial.specular.rgb * "
-                     "light.diffuse.rgb;\n    }\n";
-            s += "    return color;\n}\n";
-            s += "\nvec3 computeDirLight(LightSourceParameters light, vec3 eyeNormal, vec4 vertexColor)\n{\n"
-                 "    vec3 dirToLight = light.position.xyz;\n"
-                 "    return clamp(computeLighting(light, dirToLight, eyeNormal, vertexColor), 0.0, 1.0);\n}\n";
-            const char* pointHead = "    vec3 dirToLight = direction(eyePosition, light.position);\n"
-                                    "    float distSqr = dot(dirToLight, dirToLight);\n"
-                                    "    float att = 1.0 / (1.0 + light.atten.z * distSqr);\n"
-                                    "    dirToLight *= inversesqrt(distSqr);\n";
-            s += "\nvec3 computePointLight(LightSourceParameters light, vec4 eyePosition, vec3 eyeNormal, vec4 vertexColor)\n{\n";
-            s += pointHead;
-            s += "    return clamp(att * computeLighting(light, dirToLight, eyeNormal, vertexColor), 0.0, 1.0);\n}\n";
-            s += "\nvec3 computeSpotLight(LightSourceParameters light, vec4 eyePosition, vec3 eyeNormal, vec4 vertexColor)\n{\n";
-            s += pointHead;
-            s += "    float rho = max(dot(dirToLight, light.spotDirection), 0.0);\n"
-                 "    float spotAtt = (rho - light.atten.x) * light.atten.y;\n"
-                 "    spotAtt = clamp(spotAtt, 0.0, 1.0);\n"
-                 "    return clamp(att * spotAtt * computeLighting(light, dirToLight, eyeNormal, vertexColor), 0.0, 1.0);\n}\n";
-        }
+        const std::string n = std::to_string(i);
+        s += std::string("uniform vec4 ") + kLightColor + n + ";\n";
+        s += std::string("uniform vec4 ") + kLightPosition + n + ";\n";
+        s += std::string("uniform vec4 ") + kSpotDirection + n + ";\n";
+        s += std::string("uniform vec4 ") + kLightAtten + n + ";\n";
     }
-    s += "\nvoid main()\n{\n";
-    s += "    gl_Position = glstate_matrix_mvp * _glesVertex;\n";
-    s += "    gl_PointSize = 1.0;\n";
-    s += constantColor ? "    vec4 vertexColor = _glesFFColor;\n" : "    vec4 vertexColor = _glesColor;\n";
-    if (needEye)
-        s += "    highp vec4 eyePosition  = glstate_matrix_modelview0 * _glesVertex;\n";
+    s += "uniform mat3 _glesNormalMatrix;\n";
+    AppendFFLightFunctions(s, key, v);
+}
+
+void AppendFFMainTexCoords(std::string& s, const FixedFunctionKeyGLES& key, int units)
+{
     for (int i = 0; i < units; ++i)
     {
         const std::string n = std::to_string(i);
@@ -245,52 +275,81 @@ std::string GenerateFFVertexText(const FixedFunctionKeyGLES& key, int version, b
             s += "    v_texCoord" + n + " = _glesMultiTexCoord" + n + ".xy * _glesTextureST" + n + ".xy + _glesTextureST" +
                  n + ".zw;\n";
     }
-    if (fog)
+}
+
+// Fog by depth: 3 exponential squared, 2 exponential, otherwise linear.
+void AppendFFMainFog(std::string& s, int fogMode)
+{
+    const char* expLine = "    _glesFogVar = vec4(clamp (exp2(-_patchFog), 0.0, 1.0)); _glesFogVar.a = 1.0;\n";
+    if (fogMode == 3)
     {
-        const char* expLine = "    _glesFogVar = vec4(clamp (exp2(-_patchFog), 0.0, 1.0)); _glesFogVar.a = 1.0;\n";
-        if (key.fogMode == 3)
-        {
-            s += "    float _patchFog = _glesFogParams.x * gl_Position.z;\n";
-            s += "    _patchFog = _patchFog * _patchFog;\n";
-            s += expLine;
-        }
-        else if (key.fogMode == 2)
-        {
-            s += "    float _patchFog = _glesFogParams.y * gl_Position.z;\n";
-            s += expLine;
-        }
-        else
-            s += "    _glesFogVar = vec4(clamp (_glesFogParams.z * gl_Position.z + _glesFogParams.w, 0.0, 1.0)); "
-                 "_glesFogVar.a = 1.0;\n";
-        s += "    _glesFogColorPreMul = _glesFogColor * (vec4(1.0)-_glesFogVar);\n";
+        s += "    float _patchFog = _glesFogParams.x * gl_Position.z;\n";
+        s += "    _patchFog = _patchFog * _patchFog;\n";
+        s += expLine;
     }
-    if (lighting)
+    else if (fogMode == 2)
     {
-        s += "    vec3 color        = " + EMI + ".rgb + " + AMB + ".rgb * _glesLightModel.ambient.rgb;\n";
-        if (key.lightCount > 0)
-        {
-            s += "    vec3 eyeNormal    = normalize(_glesNormalMatrix * _glesNormal);\n";
-            for (int i = 0; i < lights; ++i)
-            {
-                const std::string n = std::to_string(i);
-                const std::string light = "light" + n;
-                s += "    LightSourceParameters " + light + ";\n";
-                s += "    " + light + ".diffuse = " + kLightColor + n + ";\n";
-                s += "    " + light + ".position = " + kLightPosition + n + ";\n";
-                s += "    " + light + ".spotDirection = " + kSpotDirection + n + ".xyz;\n";
-                s += "    " + light + ".atten = " + kLightAtten + n + ";\n";
-                const int type = LightType(key, i);
-                if (type == 0)
-                    s += "    color += computeSpotLight(" + light + ", eyePosition, eyeNormal, vertexColor);\n";
-                else if (type == 1)
-                    s += "    color += computeDirLight(" + light + ", eyeNormal, vertexColor);\n";
-                else
-                    s += "    color += computePointLight(" + light + ", eyePosition, eyeNormal, vertexColor);\n";
-            }
-        }
-        s += "    float alpha = " + DIF + ".a;\n";
-        s += "    v_color = vec4(color, alpha);\n";
+        s += "    float _patchFog = _glesFogParams.y * gl_Position.z;\n";
+        s += expLine;
     }
+    else
+        s += "    _glesFogVar = vec4(clamp (_glesFogParams.z * gl_Position.z + _glesFogParams.w, 0.0, 1.0)); "
+             "_glesFogVar.a = 1.0;\n";
+    s += "    _glesFogColorPreMul = _glesFogColor * (vec4(1.0)-_glesFogVar);\n";
+}
+
+// The lit colour: emission and ambient, then each light by its type (0 spot, 1 directional, else point).
+void AppendFFMainLighting(std::string& s, const FixedFunctionKeyGLES& key, const FFVertexShape& v)
+{
+    s += "    vec3 color        = " + v.emission + ".rgb + " + v.ambient + ".rgb * _glesLightModel.ambient.rgb;\n";
+    if (key.lightCount > 0)
+    {
+        s += "    vec3 eyeNormal    = normalize(_glesNormalMatrix * _glesNormal);\n";
+        for (int i = 0; i < v.lights; ++i)
+        {
+            const std::string n = std::to_string(i);
+            const std::string light = "light" + n;
+            s += "    LightSourceParameters " + light + ";\n";
+            s += "    " + light + ".diffuse = " + kLightColor + n + ";\n";
+            s += "    " + light + ".position = " + kLightPosition + n + ";\n";
+            s += "    " + light + ".spotDirection = " + kSpotDirection + n + ".xyz;\n";
+            s += "    " + light + ".atten = " + kLightAtten + n + ";\n";
+            const int type = LightType(key, i);
+            if (type == 0)
+                s += "    color += computeSpotLight(" + light + ", eyePosition, eyeNormal, vertexColor);\n";
+            else if (type == 1)
+                s += "    color += computeDirLight(" + light + ", eyeNormal, vertexColor);\n";
+            else
+                s += "    color += computePointLight(" + light + ", eyePosition, eyeNormal, vertexColor);\n";
+        }
+    }
+    s += "    float alpha = " + v.diffuse + ".a;\n";
+    s += "    v_color = vec4(color, alpha);\n";
+}
+} // namespace
+
+std::string GenerateFFVertexText(const FixedFunctionKeyGLES& key, int version, bool useUniformBuffer)
+{
+    const FFVertexShape v = ReadFFVertexShape(key, version);
+    std::string s;
+    s.reserve(4096);
+    if (version >= 300)
+        s += "#version " + std::to_string(version) + " es\n";
+    AppendFFTransformUniforms(s, v.needEye, useUniformBuffer);
+    AppendFFVertexInputs(s, key, v);
+    if (v.lighting)
+        AppendFFLightingDeclarations(s, key, v);
+    s += "\nvoid main()\n{\n";
+    s += "    gl_Position = glstate_matrix_mvp * _glesVertex;\n";
+    s += "    gl_PointSize = 1.0;\n";
+    s += v.constantColor ? "    vec4 vertexColor = _glesFFColor;\n" : "    vec4 vertexColor = _glesColor;\n";
+    if (v.needEye)
+        s += "    highp vec4 eyePosition  = glstate_matrix_modelview0 * _glesVertex;\n";
+    AppendFFMainTexCoords(s, key, v.units);
+    if (v.fog)
+        AppendFFMainFog(s, key.fogMode);
+    if (v.lighting)
+        AppendFFMainLighting(s, key, v);
     else
         s += "    v_color = vertexColor;\n";
     s += "}\n";
@@ -360,44 +419,40 @@ std::string CombinerStatement(int stage, CombinerMode mode, uint32_t word)
 }
 } // namespace
 
-std::string GenerateFFFragmentText(const FixedFunctionKeyGLES& key, int version)
+namespace
 {
-    const bool es3 = version >= 300;
-    const char* IN = es3 ? "in " : "varying ";
-    const char* OUTCOLOR = es3 ? "_glesFragColor" : "gl_FragColor";
-    const bool fog = key.fogMode > 0;
-    const bool alphaTest = key.alphaFunc != 0 && key.alphaFunc != 8;
-    const int units = key.unitCount > 4 ? 4 : key.unitCount;
-    std::string s;
-    s.reserve(2048);
-    if (es3)
-        s += "#version " + std::to_string(version) + " es\n";
-    s += std::string(IN) + "lowp vec4 v_color;\n";
+void AppendFFFragmentInputs(std::string& s, const FixedFunctionKeyGLES& key, const std::string& IN, bool alphaTest,
+                            bool fog, int units)
+{
+    s += IN + "lowp vec4 v_color;\n";
     if (alphaTest)
         s += "uniform lowp float _glesAlphaTestReference;\n";
     if (fog)
     {
-        s += std::string(IN) + "lowp vec4 _glesFogColorPreMul;\n";
-        s += std::string(IN) + "lowp vec4 _glesFogVar;\n";
+        s += IN + "lowp vec4 _glesFogColorPreMul;\n";
+        s += IN + "lowp vec4 _glesFogVar;\n";
     }
     for (int i = 0; i < units; ++i)
     {
         const std::string n = std::to_string(i);
         if (key.cubeBits & (1u << i))
         {
-            s += std::string(IN) + "highp vec3 v_texCoord" + n + ";\n";
+            s += IN + "highp vec3 v_texCoord" + n + ";\n";
             s += "uniform samplerCube u_sampler" + n + ";\n";
         }
         else
         {
-            s += std::string(IN) + "mediump vec2 v_texCoord" + n + ";\n";
+            s += IN + "mediump vec2 v_texCoord" + n + ";\n";
             s += "uniform sampler2D u_sampler" + n + ";\n";
         }
         s += "uniform lowp vec4 _glesTextureEnvColor" + n + ";\n";
     }
-    if (es3)
-        s += "out lowp vec4 _glesFragColor;\n";
-    s += "\nvoid main()\n{\n    lowp vec4 color = v_color;\n";
+}
+
+// Each unit samples its texture and combines it with the previous colour, colour and alpha apart when their
+// combiners differ.
+void AppendFFCombiners(std::string& s, const FixedFunctionKeyGLES& key, bool es3, int units)
+{
     for (int i = 0; i < units; ++i)
     {
         const std::string n = std::to_string(i);
@@ -415,21 +470,44 @@ std::string GenerateFFFragmentText(const FixedFunctionKeyGLES& key, int version)
         }
         s += "    }\n";
     }
+}
+
+// The test rejects what the compare function would not pass; 1 (never) rejects everything.
+void AppendFFAlphaTest(std::string& s, int alphaFunc)
+{
+    static const char* const kReject[8] = {"", "", ">=", "!=", ">", "<=", "==", "<"};
+    if (alphaFunc == 1)
+        s += "        discard;\n";
+    else if (alphaFunc < 8)
+    {
+        s += std::string("    if (color.a ") + kReject[alphaFunc] + "_glesAlphaTestReference)\n";
+        s += "        discard;\n";
+    }
+}
+} // namespace
+
+std::string GenerateFFFragmentText(const FixedFunctionKeyGLES& key, int version)
+{
+    const bool es3 = version >= 300;
+    const char* OUTCOLOR = es3 ? "_glesFragColor" : "gl_FragColor";
+    const bool fog = key.fogMode > 0;
+    const bool alphaTest = key.alphaFunc != 0 && key.alphaFunc != 8;
+    const int units = key.unitCount > 4 ? 4 : key.unitCount;
+    std::string s;
+    s.reserve(2048);
+    if (es3)
+        s += "#version " + std::to_string(version) + " es\n";
+    AppendFFFragmentInputs(s, key, es3 ? "in " : "varying ", alphaTest, fog, units);
+    if (es3)
+        s += "out lowp vec4 _glesFragColor;\n";
+    s += "\nvoid main()\n{\n    lowp vec4 color = v_color;\n";
+    AppendFFCombiners(s, key, es3, units);
     if (fog)
         s += std::string("    ") + OUTCOLOR + " = color * _glesFogVar + _glesFogColorPreMul;\n";
     else
         s += std::string("    ") + OUTCOLOR + " = color;\n";
     if (alphaTest)
-    {
-        static const char* const kReject[8] = {"", "", ">=", "!=", ">", "<=", "==", "<"};
-        if (key.alphaFunc == 1)
-            s += "        discard;\n";
-        else if (key.alphaFunc < 8)
-        {
-            s += std::string("    if (color.a ") + kReject[key.alphaFunc] + "_glesAlphaTestReference)\n";
-            s += "        discard;\n";
-        }
-    }
+        AppendFFAlphaTest(s, key.alphaFunc);
     s += "}\n";
     return s;
 }

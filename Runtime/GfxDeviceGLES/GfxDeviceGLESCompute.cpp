@@ -481,6 +481,154 @@ void GfxDeviceGLES::SetComputeProgramUniform(ComputeProgramHandle* program, cons
     }
 }
 
+namespace
+{
+// A value uniform replaces its earlier description on an update, else joins the list.
+void AddComputeValue(std::vector<ComputeUniformDesc>& values, const ComputeUniformDesc& desc, bool update)
+{
+    bool replaced = false;
+    if (update)
+        for (ComputeUniformDesc& old : values)
+            if (old.name == desc.name)
+                old = desc, replaced = true;
+    if (!replaced)
+        values.push_back(desc);
+}
+
+// The uniforms with a location: values, and the units of samplers and images. Answers the textures reported.
+std::vector<int32_t> GatherComputeUniforms(GlLayerGLES& gl, GLuint p, ComputeProgramResources& resources,
+                                           std::vector<ComputeUniformDesc>& values, bool update)
+{
+    char name[256];
+    GLint count = 0;
+    std::vector<int32_t> reportedTextures;
+    GLES_CALL(gl, glGetProgramiv, p, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        GLint size = 0;
+        GLenum type = 0;
+        GLsizei length = 0;
+        GLES_CALL(gl, glGetActiveUniform, p, GLuint(i), sizeof(name), &length, &size, &type, name);
+        const GLint location = GLES_CALL(gl, glGetUniformLocation, p, name);
+        // Block members and atomic counters have no location: blocks are gathered apart.
+        if (location < 0)
+            continue;
+        int32_t valueType, a, b;
+        const UniformKind kind = ClassifyUniform(type, valueType, a, b);
+        const int32_t id = NameIndex(BaseName(name));
+        if (kind == kUniformValue)
+        {
+            AddComputeValue(values, {id, valueType, location, size, b, a}, update);
+            continue;
+        }
+        if (kind != kUniformSampler && kind != kUniformImage)
+            continue;
+        GLint unit = 0;
+        GLES_CALL(gl, glGetUniformiv, p, location, &unit);
+        if (kind == kUniformImage)
+        {
+            AddBinding(resources.images, {id, unit, -1}, update);
+            continue;
+        }
+        reportedTextures.push_back(id);
+        const size_t before = resources.textures.size();
+        AddBinding(resources.textures, {id, unit, -1}, update);
+        if (resources.textures.size() != before)
+            resources.samplers.push_back({id, unit, -1});
+        else
+            AddBinding(resources.samplers, {id, unit, -1}, true);
+    }
+    return reportedTextures;
+}
+
+// On an update, textures the program no longer has go, with their samplers.
+void DropUnreportedTextures(ComputeProgramResources& resources, const std::vector<int32_t>& reportedTextures)
+{
+    for (size_t t = resources.textures.size(); t-- > 0;)
+    {
+        bool reported = false;
+        for (int32_t id : reportedTextures)
+            reported |= id == resources.textures[t].name;
+        if (reported)
+            continue;
+        resources.textures.erase(resources.textures.begin() + long(t));
+        if (t < resources.samplers.size())
+            resources.samplers.erase(resources.samplers.begin() + long(t));
+    }
+}
+
+void GatherBlockMembers(GlLayerGLES& gl, GLuint p, GLint blockIndex, GLint memberCount, ComputeConstantBufferInfo& cb)
+{
+    char name[256];
+    GLsizei length = 0;
+    std::vector<GLint> indices(static_cast<size_t>(memberCount)), offsets(static_cast<size_t>(memberCount));
+    GLES_CALL(gl, glGetActiveUniformBlockiv, p, GLuint(blockIndex), GL_UNIFORM_BLOCK_ACTIVE_UNIFORM_INDICES,
+              indices.data());
+    std::vector<GLuint> unsignedIndices(indices.begin(), indices.end());
+    GLES_CALL(gl, glGetActiveUniformsiv, p, memberCount, unsignedIndices.data(), GL_UNIFORM_OFFSET, offsets.data());
+    for (GLint m = 0; m < memberCount; ++m)
+    {
+        GLint memberSize = 0;
+        GLenum type = 0;
+        GLES_CALL(gl, glGetActiveUniform, p, unsignedIndices[size_t(m)], sizeof(name), &length, &memberSize, &type,
+                  name);
+        int32_t valueType, a, b;
+        ClassifyUniform(type, valueType, a, b);
+        cb.members.push_back({NameIndex(BaseName(name)), valueType, offsets[size_t(m)], memberSize, b, a});
+    }
+}
+
+// Uniform blocks become constant buffers; a block already known only takes its new binding.
+void GatherComputeUniformBlocks(GlLayerGLES& gl, GLuint p, std::vector<ComputeConstantBufferInfo>& constantBuffers)
+{
+    char name[256];
+    GLint blocks = 0;
+    GLES_CALL(gl, glGetProgramiv, p, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    for (GLint blockIndex = 0; blockIndex < blocks; ++blockIndex)
+    {
+        GLsizei length = 0;
+        GLES_CALL(gl, glGetActiveUniformBlockName, p, GLuint(blockIndex), sizeof(name), &length, name);
+        GLint size = 0, binding = 0, memberCount = 0;
+        GLES_CALL(gl, glGetActiveUniformBlockiv, p, GLuint(blockIndex), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+        GLES_CALL(gl, glGetActiveUniformBlockiv, p, GLuint(blockIndex), GL_UNIFORM_BLOCK_BINDING, &binding);
+        GLES_CALL(gl, glGetActiveUniformBlockiv, p, GLuint(blockIndex), GL_UNIFORM_BLOCK_ACTIVE_UNIFORMS, &memberCount);
+        const int32_t id = NameIndex(BaseName(name));
+        ComputeConstantBufferInfo* known = nullptr;
+        for (ComputeConstantBufferInfo& cb : constantBuffers)
+            if (cb.name == id)
+                known = &cb;
+        if (known)
+        {
+            known->binding = binding;
+            continue;
+        }
+        ComputeConstantBufferInfo cb = {id, size, binding, {}};
+        if (memberCount > 0)
+            GatherBlockMembers(gl, p, blockIndex, memberCount, cb);
+        constantBuffers.push_back(cb);
+    }
+}
+
+// Storage blocks, where the context can list program resources.
+void GatherStorageBlocks(GlLayerGLES& gl, GLuint p, ComputeProgramResources& resources, bool update)
+{
+    if (!gl.functions.glGetProgramInterfaceiv)
+        return;
+    char name[256];
+    GLint storage = 0;
+    GLES_CALL(gl, glGetProgramInterfaceiv, p, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &storage);
+    for (GLint i = 0; i < storage; ++i)
+    {
+        GLsizei length = 0;
+        GLES_CALL(gl, glGetProgramResourceName, p, GL_SHADER_STORAGE_BLOCK, GLuint(i), sizeof(name), &length, name);
+        const GLenum property = GL_BUFFER_BINDING;
+        GLint binding = 0;
+        GLES_CALL(gl, glGetProgramResourceiv, p, GL_SHADER_STORAGE_BLOCK, GLuint(i), 1, &property, 1, nullptr, &binding);
+        AddBinding(resources.buffers, {NameIndex(BaseName(name)), binding, -1}, update);
+    }
+}
+} // namespace
+
 void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle* program, ComputeProgramResources& resources,
                                                    std::vector<ComputeConstantBufferInfo>& constantBuffers,
                                                    std::vector<ComputeUniformDesc>& values, bool update)
@@ -495,125 +643,11 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle* program
     }
     const GLuint p = program->program;
     m_GL.UseProgram(p);
-    char name[256];
-    GLint count = 0;
-    std::vector<int32_t> reportedTextures;
-    GLES_CALL(m_GL, glGetProgramiv, p, GL_ACTIVE_UNIFORMS, &count);
-    for (GLint i = 0; i < count; ++i)
-    {
-        GLint size = 0;
-        GLenum type = 0;
-        GLsizei length = 0;
-        GLES_CALL(m_GL, glGetActiveUniform, p, GLuint(i), sizeof(name), &length, &size, &type, name);
-        const GLint location = GLES_CALL(m_GL, glGetUniformLocation, p, name);
-        // Block members and atomic counters have no location: blocks are gathered below.
-        if (location < 0)
-            continue;
-        int32_t valueType, a, b;
-        const UniformKind kind = ClassifyUniform(type, valueType, a, b);
-        const int32_t id = NameIndex(BaseName(name));
-        if (kind == kUniformValue)
-        {
-            const ComputeUniformDesc desc = {id, valueType, location, size, b, a};
-            bool replaced = false;
-            if (update)
-                for (ComputeUniformDesc& old : values)
-                    if (old.name == id)
-                        old = desc, replaced = true;
-            if (!replaced)
-                values.push_back(desc);
-        }
-        else if (kind == kUniformSampler || kind == kUniformImage)
-        {
-            GLint unit = 0;
-            GLES_CALL(m_GL, glGetUniformiv, p, location, &unit);
-            if (kind == kUniformImage)
-                AddBinding(resources.images, {id, unit, -1}, update);
-            else
-            {
-                reportedTextures.push_back(id);
-                const size_t before = resources.textures.size();
-                AddBinding(resources.textures, {id, unit, -1}, update);
-                if (resources.textures.size() != before)
-                    resources.samplers.push_back({id, unit, -1});
-                else
-                    AddBinding(resources.samplers, {id, unit, -1}, true);
-            }
-        }
-    }
+    const std::vector<int32_t> reportedTextures = GatherComputeUniforms(m_GL, p, resources, values, update);
     if (update)
-    {
-        // Textures the program no longer has go, with their samplers.
-        for (size_t t = resources.textures.size(); t-- > 0;)
-        {
-            bool reported = false;
-            for (int32_t id : reportedTextures)
-                reported |= id == resources.textures[t].name;
-            if (reported)
-                continue;
-            resources.textures.erase(resources.textures.begin() + long(t));
-            if (t < resources.samplers.size())
-                resources.samplers.erase(resources.samplers.begin() + long(t));
-        }
-    }
-
-    GLint blocks = 0;
-    GLES_CALL(m_GL, glGetProgramiv, p, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
-    for (GLint blockIndex = 0; blockIndex < blocks; ++blockIndex)
-    {
-        GLsizei length = 0;
-        GLES_CALL(m_GL, glGetActiveUniformBlockName, p, GLuint(blockIndex), sizeof(name), &length, name);
-        GLint size = 0, binding = 0, memberCount = 0;
-        GLES_CALL(m_GL, glGetActiveUniformBlockiv, p, GLuint(blockIndex), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-        GLES_CALL(m_GL, glGetActiveUniformBlockiv, p, GLuint(blockIndex), GL_UNIFORM_BLOCK_BINDING, &binding);
-        GLES_CALL(m_GL, glGetActiveUniformBlockiv, p, GLuint(blockIndex), GL_UNIFORM_BLOCK_ACTIVE_UNIFORMS, &memberCount);
-        const int32_t id = NameIndex(BaseName(name));
-        ComputeConstantBufferInfo* known = nullptr;
-        for (ComputeConstantBufferInfo& cb : constantBuffers)
-            if (cb.name == id)
-                known = &cb;
-        if (known)
-        {
-            known->binding = binding;
-            continue;
-        }
-        ComputeConstantBufferInfo cb = {id, size, binding, {}};
-        if (memberCount > 0)
-        {
-            std::vector<GLint> indices(static_cast<size_t>(memberCount)), offsets(static_cast<size_t>(memberCount));
-            GLES_CALL(m_GL, glGetActiveUniformBlockiv, p, GLuint(blockIndex), GL_UNIFORM_BLOCK_ACTIVE_UNIFORM_INDICES,
-                      indices.data());
-            std::vector<GLuint> unsignedIndices(indices.begin(), indices.end());
-            GLES_CALL(m_GL, glGetActiveUniformsiv, p, memberCount, unsignedIndices.data(), GL_UNIFORM_OFFSET, offsets.data());
-            for (GLint m = 0; m < memberCount; ++m)
-            {
-                GLint memberSize = 0;
-                GLenum type = 0;
-                GLES_CALL(m_GL, glGetActiveUniform, p, unsignedIndices[size_t(m)], sizeof(name), &length, &memberSize,
-                          &type, name);
-                int32_t valueType, a, b;
-                ClassifyUniform(type, valueType, a, b);
-                cb.members.push_back({NameIndex(BaseName(name)), valueType, offsets[size_t(m)], memberSize, b, a});
-            }
-        }
-        constantBuffers.push_back(cb);
-    }
-
-    if (m_GL.functions.glGetProgramInterfaceiv)
-    {
-        GLint storage = 0;
-        GLES_CALL(m_GL, glGetProgramInterfaceiv, p, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &storage);
-        for (GLint i = 0; i < storage; ++i)
-        {
-            GLsizei length = 0;
-            GLES_CALL(m_GL, glGetProgramResourceName, p, GL_SHADER_STORAGE_BLOCK, GLuint(i), sizeof(name), &length, name);
-            const GLenum property = GL_BUFFER_BINDING;
-            GLint binding = 0;
-            GLES_CALL(m_GL, glGetProgramResourceiv, p, GL_SHADER_STORAGE_BLOCK, GLuint(i), 1, &property, 1, nullptr,
-                      &binding);
-            AddBinding(resources.buffers, {NameIndex(BaseName(name)), binding, -1}, update);
-        }
-    }
+        DropUnreportedTextures(resources, reportedTextures);
+    GatherComputeUniformBlocks(m_GL, p, constantBuffers);
+    GatherStorageBlocks(m_GL, p, resources, update);
 }
 
 void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle* program, unsigned x, unsigned y, unsigned z)

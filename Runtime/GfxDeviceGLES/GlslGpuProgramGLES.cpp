@@ -206,6 +206,71 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const char* source, GpuProgramCreationOut
         m_CreationFailed = false;
 }
 
+namespace
+{
+// On the first device level the fragment text's float precision becomes what the device offers.
+std::string AdjustFragmentPrecision(GlLayerGLES& gl, const std::string& fragment)
+{
+    if (gl.GetDeviceLevel() != 1)
+        return fragment;
+    std::string header, body, line;
+    SplitGlslHeader(fragment, header, body);
+    if (fragment.find("precision highp float") != std::string::npos ||
+        fragment.find("precision mediump float") != std::string::npos)
+        line = gl.caps.fragmentHighp ? "precision highp float;\n" : "precision mediump float;\n";
+    return header + line + body;
+}
+
+// Fixed attribute locations, bound before a link or a binary load; a second tangent input takes the first free
+// target. False when the text uses more attributes than the device has.
+bool BindAttributes(GlLayerGLES& gl, uint32_t program, const std::string& v, ShaderChannelBindings& channels)
+{
+    bool tooMany = false;
+    for (const AttributeRow& row : kAttributes)
+        for (const char* attribute : {row.legacyName, row.inputName})
+        {
+            if (tooMany || v.find(attribute) == std::string::npos)
+                continue;
+            if (row.location >= gl.caps.maxVertexAttributes)
+            {
+                ErrorString("Shader uses too many vertex attributes for this platform");
+                tooMany = true;
+                continue;
+            }
+            if (row.location >= 0)
+                GLES_CALL(gl, glBindAttribLocation, program, row.location, attribute);
+            const int channel = ChannelForName(row.channel);
+            if (channel >= 0)
+                channels.Bind(channel, row.target);
+        }
+    if (!tooMany && CountOccurrences(v, "TANGENT") >= 2)
+        for (int target = 6; target <= 26; ++target)
+            if (channels.sourceOfTarget[target] == 0xFF)
+            {
+                channels.Bind(kShaderChannelTangent, target);
+                const char* name = v.find("in_TANGENT0") != std::string::npos ? "in_TANGENT0" : "_glesTANGENT";
+                GLES_CALL(gl, glBindAttribLocation, program, target - 1, name);
+                break;
+            }
+    return !tooMany;
+}
+
+// The program the binary cache holds for these texts, or 0; a miss binds again for the compiled program, so the
+// bindings start over.
+uint32_t LoadCachedProgram(GlLayerGLES& gl, const std::string& key, const std::string& v,
+                           const std::string& otherStages, ShaderChannelBindings& channels)
+{
+    const ShaderChannelBindings before = channels;
+    uint32_t program = GLES_CALL(gl, glCreateProgram);
+    if (BindAttributes(gl, program, v, channels) && LoadCachedProgramBinary(gl, key, program) &&
+        ProgramMatchesTexts(gl, program, v, otherStages))
+        return program;
+    gl.DeleteProgram(program);
+    channels = before;
+    return 0;
+}
+} // namespace
+
 bool GlslGpuProgramGLES::Build(const std::string& source, ShaderChannelBindings& channels)
 {
     GlLayerGLES& gl = *GetCurrentGlLayer();
@@ -216,49 +281,8 @@ bool GlslGpuProgramGLES::Build(const std::string& source, ShaderChannelBindings&
         ErrorString("GLES20: vprog textures are used, but not supported.\n");
         return false;
     }
-    std::string fragment = texts.fragment;
-    if (gl.GetDeviceLevel() == 1)
-    {
-        std::string header, body, line;
-        SplitGlslHeader(fragment, header, body);
-        if (fragment.find("precision highp float") != std::string::npos ||
-            fragment.find("precision mediump float") != std::string::npos)
-            line = gl.caps.fragmentHighp ? "precision highp float;\n" : "precision mediump float;\n";
-        fragment = header + line + body;
-    }
-    // Fixed attribute locations, bound before a link or a binary load.
+    const std::string fragment = AdjustFragmentPrecision(gl, texts.fragment);
     const std::string& v = texts.vertex;
-    auto bindAttributes = [&](uint32_t program) {
-        bool tooMany = false;
-        for (const AttributeRow& row : kAttributes)
-            for (const char* attribute : {row.legacyName, row.inputName})
-            {
-                if (tooMany || v.find(attribute) == std::string::npos)
-                    continue;
-                if (row.location >= gl.caps.maxVertexAttributes)
-                {
-                    ErrorString("Shader uses too many vertex attributes for this platform");
-                    tooMany = true;
-                    continue;
-                }
-                if (row.location >= 0)
-                    GLES_CALL(gl, glBindAttribLocation, program, row.location, attribute);
-                const int channel = ChannelForName(row.channel);
-                if (channel >= 0)
-                    channels.Bind(channel, row.target);
-            }
-        if (!tooMany && CountOccurrences(v, "TANGENT") >= 2)
-            for (int target = 6; target <= 26; ++target)
-                if (channels.sourceOfTarget[target] == 0xFF)
-                {
-                    channels.Bind(kShaderChannelTangent, target);
-                    const char* name = v.find("in_TANGENT0") != std::string::npos ? "in_TANGENT0" : "_glesTANGENT";
-                    GLES_CALL(gl, glBindAttribLocation, program, target - 1, name);
-                    break;
-                }
-        return !tooMany;
-    };
-
     // A geometry stage where the level has one (OpenGL ES 3.2, or 3.1 with the extension pack).
     const int level = gl.GetDeviceLevel();
     const bool geometry = !texts.geometry.empty() && (level == 4 || level == 5);
@@ -266,21 +290,14 @@ bool GlslGpuProgramGLES::Build(const std::string& source, ShaderChannelBindings&
         gl.caps.hasProgramBinaryCache ? MakeProgramBinaryKey(gl, v, fragment, geometry ? texts.geometry : std::string())
                                       : std::string();
     if (!key.empty())
-    {
-        // A miss binds again for the compiled program: the bindings start over.
-        const ShaderChannelBindings before = channels;
-        uint32_t program = GLES_CALL(gl, glCreateProgram);
-        if (bindAttributes(program) && LoadCachedProgramBinary(gl, key, program) &&
-            ProgramMatchesTexts(gl, program, v, fragment + (geometry ? texts.geometry : std::string())))
+        if (uint32_t program = LoadCachedProgram(gl, key, v, fragment + (geometry ? texts.geometry : std::string()),
+                                                 channels))
         {
             m_Program = program;
             m_StagePresent[1] = m_StagePresent[2] = true;
             m_StagePresent[3] = geometry;
             return true;
         }
-        gl.DeleteProgram(program);
-        channels = before;
-    }
 
     m_Shaders[1] = gl.CreateShader(0, v.c_str());
     if (!gl.CheckShader(m_Shaders[1]))
@@ -297,7 +314,7 @@ bool GlslGpuProgramGLES::Build(const std::string& source, ShaderChannelBindings&
     m_Program = gl.CreateProgram(m_Shaders[1], m_Shaders[2]);
     if (geometry)
         GLES_CALL(gl, glAttachShader, m_Program, m_Shaders[3]);
-    bindAttributes(m_Program);
+    BindAttributes(gl, m_Program, v, channels);
     GLES_CALL(gl, glLinkProgram, m_Program);
     if (!gl.CheckProgram(m_Program))
         return false;
@@ -318,25 +335,98 @@ GlslGpuProgramGLES::~GlslGpuProgramGLES()
     gl->DeleteProgram(m_Program);
 }
 
+namespace
+{
+// Each uniform block is bound to the slot of its own index.
+void GatherUniformBlocks(GlLayerGLES& gl, uint32_t program, GpuProgramParameters& params)
+{
+    char name[1024];
+    params.GetConstantBuffers().clear();
+    GLint blocks = 0;
+    GLES_CALL(gl, glGetProgramiv, program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    for (GLint i = 0; i < blocks; ++i)
+    {
+        GLint size = 0;
+        GLES_CALL(gl, glGetActiveUniformBlockName, program, i, sizeof(name), nullptr, name);
+        GLES_CALL(gl, glGetActiveUniformBlockiv, program, i, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+        params.GetConstantBuffers().push_back({ResolveShaderPropertyName(name), {}, size, i});
+        GLES_CALL(gl, glUniformBlockBinding, program, i, i);
+    }
+}
+
+// What a uniform's type holds: columns of a data type (0 float, 1 int, 2 bool, 5 unsigned), a square matrix, or a
+// sampler's dimension.
+struct UniformShape
+{
+    int columns = 0, dataType = 0, matrix = 0, dim = 0;
+};
+
+bool ReadUniformShape(GLenum type, UniformShape& u)
+{
+    switch (type)
+    {
+    case GL_FLOAT: u.columns = 1; break;
+    case GL_FLOAT_VEC2: u.columns = 2; break;
+    case GL_FLOAT_VEC3: u.columns = 3; break;
+    case GL_FLOAT_VEC4: u.columns = 4; break;
+    case GL_INT: u.columns = 1; u.dataType = 1; break;
+    case GL_INT_VEC2: u.columns = 2; u.dataType = 1; break;
+    case GL_INT_VEC3: u.columns = 3; u.dataType = 1; break;
+    case GL_INT_VEC4: u.columns = 4; u.dataType = 1; break;
+    case GL_BOOL: u.columns = 1; u.dataType = 2; break;
+    case GL_BOOL_VEC2: u.columns = 2; u.dataType = 2; break;
+    case GL_BOOL_VEC3: u.columns = 3; u.dataType = 2; break;
+    case GL_BOOL_VEC4: u.columns = 4; u.dataType = 2; break;
+    case GL_UNSIGNED_INT: u.columns = 1; u.dataType = 5; break;
+    case GL_UNSIGNED_INT_VEC2: u.columns = 2; u.dataType = 5; break;
+    case GL_UNSIGNED_INT_VEC3: u.columns = 3; u.dataType = 5; break;
+    case GL_UNSIGNED_INT_VEC4: u.columns = 4; u.dataType = 5; break;
+    case GL_FLOAT_MAT3: u.matrix = 3; break;
+    case GL_FLOAT_MAT4: u.matrix = 4; break;
+    case GL_SAMPLER_2D: case GL_SAMPLER_2D_SHADOW: u.dim = 2; break;
+    case GL_SAMPLER_3D: u.dim = 3; break;
+    case GL_SAMPLER_CUBE: case GL_SAMPLER_CUBE_SHADOW: u.dim = 4; break;
+    default: return false;
+    }
+    return true;
+}
+
+// An array registers its base (vectors only) and then each element by its own name and location; elements in a
+// block sit 16 bytes apart.
+void AddArrayUniform(GlLayerGLES& gl, uint32_t program, GpuProgramParameters& params, PropertyNameSet* names,
+                     const std::string& base, const std::string& regName, GLint location, int size,
+                     const UniformShape& u, int cbIndex)
+{
+    const GLint baseLocation = GLES_CALL(gl, glGetUniformLocation, program, base.c_str());
+    if (!u.matrix)
+        params.AddVectorParam(baseLocation != -1 ? baseLocation : location, u.dataType, 0, regName.c_str(), cbIndex,
+                              names);
+    for (int i = 0; i < size; ++i)
+    {
+        int elementLocation;
+        if (baseLocation != -1 || u.matrix)
+        {
+            const std::string element = base + "[" + std::to_string(i) + "]";
+            elementLocation = GLES_CALL(gl, glGetUniformLocation, program, element.c_str());
+        }
+        else
+            elementLocation = location + 16 * i;
+        const std::string elementName = regName + std::to_string(i);
+        if (u.matrix)
+            params.AddMatrixParam(elementLocation, 0, elementName.c_str(), u.matrix, u.matrix, cbIndex, names);
+        else
+            params.AddVectorParam(elementLocation, u.dataType, u.columns, elementName.c_str(), cbIndex, names);
+    }
+}
+} // namespace
+
 void GatherProgramUniforms(GlLayerGLES& gl, uint32_t program, GpuProgramParameters& params, PropertyNameSet* names,
                            bool assignTextureUnits)
 {
     char name[1024];
     char scratch[1100];
     if (gl.caps.hasUniformBuffers)
-    {
-        params.GetConstantBuffers().clear();
-        GLint blocks = 0;
-        GLES_CALL(gl, glGetProgramiv, program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
-        for (GLint i = 0; i < blocks; ++i)
-        {
-            GLint size = 0;
-            GLES_CALL(gl, glGetActiveUniformBlockName, program, i, sizeof(name), nullptr, name);
-            GLES_CALL(gl, glGetActiveUniformBlockiv, program, i, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-            params.GetConstantBuffers().push_back({ResolveShaderPropertyName(name), {}, size, i});
-            GLES_CALL(gl, glUniformBlockBinding, program, i, i);
-        }
-    }
+        GatherUniformBlocks(gl, program, params);
     GLint count = 0;
     GLES_CALL(gl, glGetProgramiv, program, GL_ACTIVE_UNIFORMS, &count);
     for (GLint u = 0; u < count; ++u)
@@ -370,72 +460,24 @@ void GatherProgramUniforms(GlLayerGLES& gl, uint32_t program, GpuProgramParamete
         std::string base = name;
         if (endsWithZero)
             base.resize(base.size() - 3);
-        const char* registered = RemapUniformName(base.c_str(), scratch, sizeof(scratch));
-        std::string regName = registered;
-
-        int columns = 0, dataType = 0, matrix = 0, dim = 0;
-        switch (type)
-        {
-        case GL_FLOAT: columns = 1; break;
-        case GL_FLOAT_VEC2: columns = 2; break;
-        case GL_FLOAT_VEC3: columns = 3; break;
-        case GL_FLOAT_VEC4: columns = 4; break;
-        case GL_INT: columns = 1; dataType = 1; break;
-        case GL_INT_VEC2: columns = 2; dataType = 1; break;
-        case GL_INT_VEC3: columns = 3; dataType = 1; break;
-        case GL_INT_VEC4: columns = 4; dataType = 1; break;
-        case GL_BOOL: columns = 1; dataType = 2; break;
-        case GL_BOOL_VEC2: columns = 2; dataType = 2; break;
-        case GL_BOOL_VEC3: columns = 3; dataType = 2; break;
-        case GL_BOOL_VEC4: columns = 4; dataType = 2; break;
-        case GL_UNSIGNED_INT: columns = 1; dataType = 5; break;
-        case GL_UNSIGNED_INT_VEC2: columns = 2; dataType = 5; break;
-        case GL_UNSIGNED_INT_VEC3: columns = 3; dataType = 5; break;
-        case GL_UNSIGNED_INT_VEC4: columns = 4; dataType = 5; break;
-        case GL_FLOAT_MAT3: matrix = 3; break;
-        case GL_FLOAT_MAT4: matrix = 4; break;
-        case GL_SAMPLER_2D: case GL_SAMPLER_2D_SHADOW: dim = 2; break;
-        case GL_SAMPLER_3D: dim = 3; break;
-        case GL_SAMPLER_CUBE: case GL_SAMPLER_CUBE_SHADOW: dim = 4; break;
-        default: continue;
-        }
-        if (dim)
+        const std::string regName = RemapUniformName(base.c_str(), scratch, sizeof(scratch));
+        UniformShape shape;
+        if (!ReadUniformShape(type, shape))
+            continue;
+        if (shape.dim)
         {
             if (!assignTextureUnits)
                 continue;
             const int unit = (int)params.GetTextureParams().size();
             GLES_CALL(gl, glUniform1i, location, unit);
-            params.AddTextureParam(unit, -1, regName.c_str(), dim, names);
-            continue;
+            params.AddTextureParam(unit, -1, regName.c_str(), shape.dim, names);
         }
-        if (!isArray)
-        {
-            if (matrix)
-                params.AddMatrixParam(location, 0, regName.c_str(), matrix, matrix, cbIndex, names);
-            else
-                params.AddVectorParam(location, dataType, columns, regName.c_str(), cbIndex, names);
-            continue;
-        }
-        const GLint baseLocation = GLES_CALL(gl, glGetUniformLocation, program, base.c_str());
-        if (!matrix)
-            params.AddVectorParam(baseLocation != -1 ? baseLocation : location, dataType, 0, regName.c_str(), cbIndex,
-                                  names);
-        for (int i = 0; i < size; ++i)
-        {
-            int elementLocation;
-            if (baseLocation != -1 || matrix)
-            {
-                const std::string element = base + "[" + std::to_string(i) + "]";
-                elementLocation = GLES_CALL(gl, glGetUniformLocation, program, element.c_str());
-            }
-            else
-                elementLocation = location + 16 * i;
-            const std::string elementName = regName + std::to_string(i);
-            if (matrix)
-                params.AddMatrixParam(elementLocation, 0, elementName.c_str(), matrix, matrix, cbIndex, names);
-            else
-                params.AddVectorParam(elementLocation, dataType, columns, elementName.c_str(), cbIndex, names);
-        }
+        else if (isArray)
+            AddArrayUniform(gl, program, params, names, base, regName, location, size, shape, cbIndex);
+        else if (shape.matrix)
+            params.AddMatrixParam(location, 0, regName.c_str(), shape.matrix, shape.matrix, cbIndex, names);
+        else
+            params.AddVectorParam(location, shape.dataType, shape.columns, regName.c_str(), cbIndex, names);
     }
 }
 

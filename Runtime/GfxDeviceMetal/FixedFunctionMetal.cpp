@@ -42,17 +42,15 @@ bool StageSamplesTexture(const FixedFunctionStateMetal& key, int stage)
 // ---- Vertex program --------------------------------------------------------------------------
 namespace
 {
-void AppendVertexProgram(std::string& s, const FixedFunctionStateMetal& key)
+// The stage-in record (position, colour, normal, the coordinates of each sampling stage) and the interpolants.
+void AppendVertexStructs(std::string& s, const FixedFunctionStateMetal& key)
 {
     const int stages = StageCount(key);
-    const bool lighting = key.flags & FixedFunctionStateMetal::kLighting;
-    const bool normals = key.flags & FixedFunctionStateMetal::kNormals;
-    const bool fog = HasFog(key);
     s += "struct ffpMtlVProgInput\n{\n\tfloat4\tpos [[attribute(0)]];\n";
     int attribute = 1;
     if (!(key.flags & FixedFunctionStateMetal::kNoVertexColor) && !LightingWithoutColorMaterial(key))
         s += FormatString("\tfloat4 color [[attribute(%d)]];\n", attribute++);
-    if (normals)
+    if (key.flags & FixedFunctionStateMetal::kNormals)
         s += FormatString("\tfloat3 normal [[attribute(%d)]];\n", attribute++);
     for (int i = 0; i < stages; ++i)
         if (StageSamplesTexture(key, i))
@@ -63,56 +61,61 @@ void AppendVertexProgram(std::string& s, const FixedFunctionStateMetal& key)
     for (int i = 0; i < stages; ++i)
         if (StageSamplesTexture(key, i))
             s += FormatString("\t%s texcoord%d;\n", CoordType(key, i), i);
-    if (fog)
+    if (HasFog(key))
         s += "    float4 fogColorPreMul;\n    float4 fogVar;\n";
     s += "\tfloat\tpoint_sz [[point_size]];\n};\n\n";
 
     s += "struct LightSourceParameters\n{\n\tfloat4\tdiffuse;\n\tfloat4\tposition;\n\tfloat4\tatten;\n"
          "\tfloat3\tspotDirection;\n};\n"
          "struct MaterialParameters\n{\n\tfloat4\tdiffuse;\n\tfloat4\tspecular;\n\tfloat\tshininess;\n};\n\n";
+}
 
-    if (lighting)
-    {
-        s += "float3 direction(float4 from, float4 to);\n"
-             "float3 computeLighting(LightSourceParameters light, float3 dirToLight, float3 eyeNormal, "
-             "MaterialParameters mat);\n"
-             "float3 computeDirLight(LightSourceParameters light, float3 eyeNormal, MaterialParameters mat);\n"
-             "float3 computePointLight(LightSourceParameters light, float4 eyePosition, float3 eyeNormal, "
-             "MaterialParameters mat);\n"
-             "float3 computeSpotLight(LightSourceParameters light, float4 eyePosition, float3 eyeNormal, "
-             "MaterialParameters mat);\n";
-        s += "float3 direction(float4 from, float4 to)\n{\n\treturn (to.xyz * from.w - from.xyz * to.w);\n}\n\n";
-        s += "float3 computeLighting(LightSourceParameters light, float3 dirToLight, float3 eyeNormal, "
-             "MaterialParameters mat)\n{\n"
-             "\tfloat NdotL = max(dot(eyeNormal, dirToLight), 0.0);\n"
-             "\tfloat3 color = NdotL * mat.diffuse.rgb * light.diffuse.rgb;\n";
-        if (key.flags & FixedFunctionStateMetal::kSeparateSpecular)
-            s += "\tif (NdotL > 0.0)\n\t{\n"
-                 "\t\tfloat3 h = normalize(dirToLight + float3(0.0, 0.0, 1.0));\n"
-                 "\t\tfloat HdotN = max(dot(eyeNormal, h), 0.0);\n"
-                 "\t\tcolor += pow(HdotN, mat.shininess) * mat.specular.rgb * light.diffuse.rgb;\n"
-                 "    }\n";
-        s += "\treturn color;\n}\n\n";
-        s += "float3 computeDirLight(LightSourceParameters light, float3 eyeNormal, MaterialParameters mat)\n{\n"
-             "    float3 dirToLight = light.position.xyz;\n"
-             "    return clamp(computeLighting(light, dirToLight, eyeNormal, mat), 0.0, 1.0);\n}\n\n";
-        const char* pointBody = "    float3 dirToLight = direction(eyePosition, light.position);\n"
-                                "    float distSqr = dot(dirToLight, dirToLight);\n"
-                                "    float att = 1.0 / (1.0 + light.atten.z * distSqr);\n"
-                                "    dirToLight *= rsqrt(distSqr);\n";
-        s += "float3 computePointLight(LightSourceParameters light, float4 eyePosition, float3 eyeNormal, "
-             "MaterialParameters mat)\n{\n";
-        s += pointBody;
-        s += "    return clamp(att * computeLighting(light, dirToLight, eyeNormal, mat), 0.0, 1.0);\n}\n\n";
-        s += "float3 computeSpotLight(LightSourceParameters light, float4 eyePosition, float3 eyeNormal, "
-             "MaterialParameters mat)\n{\n";
-        s += pointBody;
-        s += "    float rho = max(dot(dirToLight, light.spotDirection), 0.0);\n"
-             "    float spotAtt = (rho - light.atten.x) * light.atten.y;\n"
-             "    spotAtt = clamp(spotAtt, 0.0, 1.0);\n"
-             "    return clamp(att * spotAtt * computeLighting(light, dirToLight, eyeNormal, mat), 0.0, 1.0);\n}\n";
-    }
+// The per-light functions main calls: the shared term, then directional, point and spot.
+void AppendLightFunctions(std::string& s, const FixedFunctionStateMetal& key)
+{
+    s += "float3 direction(float4 from, float4 to);\n"
+         "float3 computeLighting(LightSourceParameters light, float3 dirToLight, float3 eyeNormal, "
+         "MaterialParameters mat);\n"
+         "float3 computeDirLight(LightSourceParameters light, float3 eyeNormal, MaterialParameters mat);\n"
+         "float3 computePointLight(LightSourceParameters light, float4 eyePosition, float3 eyeNormal, "
+         "MaterialParameters mat);\n"
+         "float3 computeSpotLight(LightSourceParameters light, float4 eyePosition, float3 eyeNormal, "
+         "MaterialParameters mat);\n";
+    s += "float3 direction(float4 from, float4 to)\n{\n\treturn (to.xyz * from.w - from.xyz * to.w);\n}\n\n";
+    s += "float3 computeLighting(LightSourceParameters light, float3 dirToLight, float3 eyeNormal, "
+         "MaterialParameters mat)\n{\n"
+         "\tfloat NdotL = max(dot(eyeNormal, dirToLight), 0.0);\n"
+         "\tfloat3 color = NdotL * mat.diffuse.rgb * light.diffuse.rgb;\n";
+    if (key.flags & FixedFunctionStateMetal::kSeparateSpecular)
+        s += "\tif (NdotL > 0.0)\n\t{\n"
+             "\t\tfloat3 h = normalize(dirToLight + float3(0.0, 0.0, 1.0));\n"
+             "\t\tfloat HdotN = max(dot(eyeNormal, h), 0.0);\n"
+             "\t\tcolor += pow(HdotN, mat.shininess) * mat.specular.rgb * light.diffuse.rgb;\n"
+             "    }\n";
+    s += "\treturn color;\n}\n\n";
+    s += "float3 computeDirLight(LightSourceParameters light, float3 eyeNormal, MaterialParameters mat)\n{\n"
+         "    float3 dirToLight = light.position.xyz;\n"
+         "    return clamp(computeLighting(light, dirToLight, eyeNormal, mat), 0.0, 1.0);\n}\n\n";
+    const char* pointBody = "    float3 dirToLight = direction(eyePosition, light.position);\n"
+                            "    float distSqr = dot(dirToLight, dirToLight);\n"
+                            "    float att = 1.0 / (1.0 + light.atten.z * distSqr);\n"
+                            "    dirToLight *= rsqrt(distSqr);\n";
+    s += "float3 computePointLight(LightSourceParameters light, float4 eyePosition, float3 eyeNormal, "
+         "MaterialParameters mat)\n{\n";
+    s += pointBody;
+    s += "    return clamp(att * computeLighting(light, dirToLight, eyeNormal, mat), 0.0, 1.0);\n}\n\n";
+    s += "float3 computeSpotLight(LightSourceParameters light, float4 eyePosition, float3 eyeNormal, "
+         "MaterialParameters mat)\n{\n";
+    s += pointBody;
+    s += "    float rho = max(dot(dirToLight, light.spotDirection), 0.0);\n"
+         "    float spotAtt = (rho - light.atten.x) * light.atten.y;\n"
+         "    spotAtt = clamp(spotAtt, 0.0, 1.0);\n"
+         "    return clamp(att * spotAtt * computeLighting(light, dirToLight, eyeNormal, mat), 0.0, 1.0);\n}\n";
+}
 
+// The uniform record: matrices, texture transforms, fog, material and all eight lights, whatever the key.
+void AppendVertexUniformStruct(std::string& s)
+{
     s += "struct ffpMtlVProgUniform\n{\n";
     for (const char* name : kVertexUniformNames)
         s += FormatString("\tfloat4x4\t%s;\n", name);
@@ -125,13 +128,77 @@ void AppendVertexProgram(std::string& s, const FixedFunctionStateMetal& key)
         for (int i = 0; i < 8; ++i)
             s += FormatString("\tfloat4\tlight%d%s;\n", i, kind);
     s += "};\n";
+}
 
+// The lit colour: emission and ambient, then each light by its type (1 directional, 0 spot, else point).
+void AppendVertexMainLighting(std::string& s, const FixedFunctionStateMetal& key)
+{
+    const bool ad = key.flags & FixedFunctionStateMetal::kColorMaterialAmbientDiffuse;
+    const char* diffuse = ad ? "vertexColor" : "mtl_u.mat_diffuse";
+    const char* ambient = ad ? "vertexColor" : "mtl_u.mat_ambient";
+    const char* emission =
+        (key.flags & FixedFunctionStateMetal::kColorMaterialEmission) ? "vertexColor" : "mtl_u.mat_emission";
+    s += FormatString("\tfloat3 color = %s.rgb + %s.rgb * mtl_u.lightmodel_ambient.rgb;\n", emission, ambient);
+    const int lights = LightCount(key);
+    if (lights > 0 && (key.flags & FixedFunctionStateMetal::kNormals))
+    {
+        s += "\tMaterialParameters mat;\n";
+        s += FormatString("\tmat.diffuse = %s;\n", diffuse);
+        s += "\tmat.specular = mtl_u.mat_specular;\n"
+             "\tmat.shininess = mtl_u.mat_shininess.x;\n"
+             "\tfloat3 eyeNormal = normalize(mtl_u.normalMatrix * float4(mtl_i.normal, 0.0f)).xyz;\n";
+        if (!(key.flags & FixedFunctionStateMetal::kAllLightsDirectional))
+            s += "    float4 eyePosition  = mtl_u.mv * mtl_i.pos;\n";
+        for (int i = 0; i < lights; ++i)
+        {
+            s += FormatString("\tLightSourceParameters light%d;\n", i);
+            s += FormatString("\tlight%d.diffuse = mtl_u.light%dDiffuse;\n", i, i);
+            s += FormatString("\tlight%d.position = mtl_u.light%dPosition;\n", i, i);
+            s += FormatString("\tlight%d.spotDirection = mtl_u.light%dSpotDirection.xyz;\n", i, i);
+            s += FormatString("\tlight%d.atten = mtl_u.light%dAtten;\n", i, i);
+            const int type = (key.lightTypes >> (4 * i)) & 15;
+            if (type == 1)
+                s += FormatString("\tcolor += computeDirLight(light%d, eyeNormal, mat);\n", i);
+            else if (type == 0)
+                s += FormatString("\tcolor += computeSpotLight(light%d, eyePosition, eyeNormal, mat);\n", i);
+            else
+                s += FormatString("\tcolor += computePointLight(light%d, eyePosition, eyeNormal, mat);\n", i);
+        }
+    }
+    s += FormatString("    float alpha = %s.a;\n", diffuse);
+    s += "    mtl_o.v_color = float4(color, alpha);\n";
+}
+
+// Fog by depth: 3 exponential squared, 2 exponential, 1 linear.
+void AppendVertexMainFog(std::string& s, const FixedFunctionStateMetal& key)
+{
+    if (key.fogMode == 3)
+        s += "\tfloat _patchFog = mtl_u.fogParams.x * mtl_o.screen_pos.z;\n"
+             "\t_patchFog = _patchFog * _patchFog;\n"
+             "\tmtl_o.fogVar = float4(clamp (exp2(-_patchFog), 0.0, 1.0));\n";
+    else if (key.fogMode == 2)
+        s += "\tfloat _patchFog = mtl_u.fogParams.y * mtl_o.screen_pos.z;\n"
+             "\tmtl_o.fogVar = float4(clamp (exp2(-_patchFog), 0.0, 1.0));\n";
+    else if (key.fogMode == 1)
+        s += "\tmtl_o.fogVar = float4(clamp (mtl_u.fogParams.z * mtl_o.screen_pos.z + mtl_u.fogParams.w, 0.0, 1.0));\n";
+    if (HasFog(key))
+        s += "\tmtl_o.fogVar.a = 1.0;\n"
+             "\tmtl_o.fogColorPreMul = mtl_u.fogColor * (float4(1.0)-mtl_o.fogVar);\n";
+}
+
+void AppendVertexProgram(std::string& s, const FixedFunctionStateMetal& key)
+{
+    const bool lighting = key.flags & FixedFunctionStateMetal::kLighting;
+    AppendVertexStructs(s, key);
+    if (lighting)
+        AppendLightFunctions(s, key);
+    AppendVertexUniformStruct(s);
     s += "vertex ffpMtlVProgOutput ffpMtlVProgMain(ffpMtlVProgInput mtl_i [[stage_in]], constant ffpMtlVProgUniform& "
          "mtl_u [[buffer(0)]])\n{\n"
          "\tffpMtlVProgOutput mtl_o;\n"
          "\tmtl_o.screen_pos = mtl_u.mvp * mtl_i.pos;\n"
          "\tmtl_o.point_sz = 1.0f;\n";
-    for (int i = 0; i < stages; ++i)
+    for (int i = 0; i < StageCount(key); ++i)
     {
         if (!StageSamplesTexture(key, i))
             continue;
@@ -147,54 +214,8 @@ void AppendVertexProgram(std::string& s, const FixedFunctionStateMetal& key)
     if (!lighting)
         s += "    mtl_o.v_color = vertexColor;\n";
     else
-    {
-        const bool ad = key.flags & FixedFunctionStateMetal::kColorMaterialAmbientDiffuse;
-        const char* diffuse = ad ? "vertexColor" : "mtl_u.mat_diffuse";
-        const char* ambient = ad ? "vertexColor" : "mtl_u.mat_ambient";
-        const char* emission =
-            (key.flags & FixedFunctionStateMetal::kColorMaterialEmission) ? "vertexColor" : "mtl_u.mat_emission";
-        s += FormatString("\tfloat3 color = %s.rgb + %s.rgb * mtl_u.lightmodel_ambient.rgb;\n", emission, ambient);
-        const int lights = LightCount(key);
-        if (lights > 0 && normals)
-        {
-            s += "\tMaterialParameters mat;\n";
-            s += FormatString("\tmat.diffuse = %s;\n", diffuse);
-            s += "\tmat.specular = mtl_u.mat_specular;\n"
-                 "\tmat.shininess = mtl_u.mat_shininess.x;\n"
-                 "\tfloat3 eyeNormal = normalize(mtl_u.normalMatrix * float4(mtl_i.normal, 0.0f)).xyz;\n";
-            if (!(key.flags & FixedFunctionStateMetal::kAllLightsDirectional))
-                s += "    float4 eyePosition  = mtl_u.mv * mtl_i.pos;\n";
-            for (int i = 0; i < lights; ++i)
-            {
-                s += FormatString("\tLightSourceParameters light%d;\n", i);
-                s += FormatString("\tlight%d.diffuse = mtl_u.light%dDiffuse;\n", i, i);
-                s += FormatString("\tlight%d.position = mtl_u.light%dPosition;\n", i, i);
-                s += FormatString("\tlight%d.spotDirection = mtl_u.light%dSpotDirection.xyz;\n", i, i);
-                s += FormatString("\tlight%d.atten = mtl_u.light%dAtten;\n", i, i);
-                const int type = (key.lightTypes >> (4 * i)) & 15;
-                if (type == 1)
-                    s += FormatString("\tcolor += computeDirLight(light%d, eyeNormal, mat);\n", i);
-                else if (type == 0)
-                    s += FormatString("\tcolor += computeSpotLight(light%d, eyePosition, eyeNormal, mat);\n", i);
-                else
-                    s += FormatString("\tcolor += computePointLight(light%d, eyePosition, eyeNormal, mat);\n", i);
-            }
-        }
-        s += FormatString("    float alpha = %s.a;\n", diffuse);
-        s += "    mtl_o.v_color = float4(color, alpha);\n";
-    }
-    if (key.fogMode == 3)
-        s += "\tfloat _patchFog = mtl_u.fogParams.x * mtl_o.screen_pos.z;\n"
-             "\t_patchFog = _patchFog * _patchFog;\n"
-             "\tmtl_o.fogVar = float4(clamp (exp2(-_patchFog), 0.0, 1.0));\n";
-    else if (key.fogMode == 2)
-        s += "\tfloat _patchFog = mtl_u.fogParams.y * mtl_o.screen_pos.z;\n"
-             "\tmtl_o.fogVar = float4(clamp (exp2(-_patchFog), 0.0, 1.0));\n";
-    else if (key.fogMode == 1)
-        s += "\tmtl_o.fogVar = float4(clamp (mtl_u.fogParams.z * mtl_o.screen_pos.z + mtl_u.fogParams.w, 0.0, 1.0));\n";
-    if (fog)
-        s += "\tmtl_o.fogVar.a = 1.0;\n"
-             "\tmtl_o.fogColorPreMul = mtl_u.fogColor * (float4(1.0)-mtl_o.fogVar);\n";
+        AppendVertexMainLighting(s, key);
+    AppendVertexMainFog(s, key);
     s += "\treturn mtl_o;\n};\n";
 }
 

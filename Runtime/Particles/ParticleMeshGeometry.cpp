@@ -117,17 +117,14 @@ int ChooseParticleMesh(uint32_t seed, int usable)
     return 0;
 }
 
-void RenderParticleMeshes(ParticleSystemRenderer& renderer, const ParticleSystemParticles& particles,
-                          const ParticleRenderArrays& arrays, const Matrix4x4f& view, const Matrix4x4f& systemMatrix,
-                          const ShaderChannelBindings& channels)
+namespace
 {
-    GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
-        return;
-    UsableMesh meshes[ParticleSystemRenderer::kMaxMeshes];
+// The renderer's meshes up to the first missing or empty one, with the channels the shader asks for; uvSets is the
+// number of texture sets any of them gives.
+int GatherUsableMeshes(ParticleSystemRenderer& renderer, uint32_t requested, UsableMesh* meshes, int& uvSets)
+{
     int usable = 0;
-    const uint32_t requested = channels.sourceMask;
-    int uvSets = 0;
+    uvSets = 0;
     for (; usable < ParticleSystemRenderer::kMaxMeshes; ++usable)
     {
         Mesh* mesh = renderer.GetCachedMesh(usable);
@@ -158,16 +155,28 @@ void RenderParticleMeshes(ParticleSystemRenderer& renderer, const ParticleSystem
         u.indices = indices.data();
         u.indexCount = uint32_t(indices.size());
     }
-    if (usable == 0)
-        return;
+    return usable;
+}
 
-    const uint32_t normalTangent = (requested & (1u << kShaderChannelTangent))  ? 130u
-                                   : (requested & (1u << kShaderChannelNormal)) ? 2u
-                                                                                : 0u;
-    uint32_t mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | normalTangent;
+// The batch's vertex layout: position, colour, the normal (and tangent) when asked, and each texture set as wide as
+// the widest mesh's (at least 2).
+struct ParticleMeshLayout
+{
+    ChannelInfo channels[kShaderChannelCount] = {};
+    uint32_t stride = 0;
+    uint32_t normalTangent = 0; // 130 normal and tangent, 2 normal only, 0 neither
+    int uvSets = 0;
+};
+
+void BuildParticleMeshLayout(const UsableMesh* meshes, int usable, uint32_t requested, ParticleMeshLayout& out)
+{
+    out.normalTangent = (requested & (1u << kShaderChannelTangent))  ? 130u
+                        : (requested & (1u << kShaderChannelNormal)) ? 2u
+                                                                     : 0u;
+    uint32_t mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | out.normalTangent;
     VertexChannelFormats formats;
     memcpy(formats, DefaultVertexChannelFormats, sizeof(formats));
-    for (int set = 0; set < uvSets; ++set)
+    for (int set = 0; set < out.uvSets; ++set)
     {
         int width = 2;
         for (int m = 0; m < usable; ++m)
@@ -175,9 +184,103 @@ void RenderParticleMeshes(ParticleSystemRenderer& renderer, const ParticleSystem
         formats[kShaderChannelTexCoord0 + set].dimension = uint8_t(width);
         mask |= 1u << (kShaderChannelTexCoord0 + set);
     }
-    ChannelInfo layout[kShaderChannelCount] = {};
-    const uint32_t stride = BuildVertexChannelLayout(mask, formats, layout);
-    MeshVertexFormat* format = GetMeshVertexFormatManager().GetMeshVertexFormat(layout);
+    out.stride = BuildVertexChannelLayout(mask, formats, out.channels);
+}
+
+// Each batch keeps its vertex numbers within 16 bits: a particle whose mesh would pass them starts the next batch.
+size_t BatchEnd(const ParticleSystemParticles& particles, const UsableMesh* meshes, int usable, size_t next,
+                uint32_t& vertexTotal, uint32_t& indexTotal)
+{
+    const size_t count = particles.GetParticleCount();
+    vertexTotal = 0, indexTotal = 0;
+    size_t end = next;
+    while (end < count)
+    {
+        const UsableMesh& m = meshes[ChooseParticleMesh(particles.particleSeed[end], usable)];
+        if (end > next && (vertexTotal + m.vertexCount > kMaxBatchVertices || indexTotal > kMaxBatchIndices))
+            break;
+        vertexTotal += m.vertexCount;
+        indexTotal += m.indexCount;
+        ++end;
+    }
+    return end;
+}
+
+// The particle's placement T (position and rotation about its axis) and T scaled by its size.
+void ParticleMeshTransforms(const ParticleSystemParticles& particles, const ParticleRenderArrays& arrays, size_t i,
+                            Matrix4x4f& T, Matrix4x4f& S)
+{
+    Vector3f axis = particles.rotationAxis.size() > i ? particles.rotationAxis[i] : Vector3f(0.0f, 1.0f, 0.0f);
+    const float axisLength = Magnitude(axis);
+    axis = axisLength > 1e-5f ? axis / axisLength : Vector3f(0.0f, 1.0f, 0.0f);
+    const float half = particles.rotation[i] * 0.5f;
+    const float sn = std::sin(half);
+    const Quaternionf q(axis.x * sn, axis.y * sn, axis.z * sn, std::cos(half));
+    T.SetTR(particles.position[i], q);
+    S = T;
+    const float size = arrays.size[i];
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            S.Get(row, column) *= size;
+}
+
+// One particle's copy of its mesh; answers the byte past its last vertex.
+uint8_t* WriteParticleMesh(uint8_t* out, const UsableMesh& m, const Matrix4x4f& T, const Matrix4x4f& S, Color32 tint,
+                           const ParticleMeshLayout& l)
+{
+    const ChannelInfo* layout = l.channels;
+    for (uint32_t v = 0; v < m.vertexCount; ++v, out += l.stride)
+    {
+        const Vector3f position = S.MultiplyPoint3(m.position.At<Vector3f>(v));
+        memcpy(out + layout[kShaderChannelVertex].offset, &position, sizeof(position));
+        if (l.normalTangent)
+        {
+            const Vector3f normal = m.normal.pointer ? T.MultiplyVector3(m.normal.Read3(v)) : Vector3f(0.0f, 0.0f, 0.0f);
+            memcpy(out + layout[kShaderChannelNormal].offset, &normal, sizeof(normal));
+        }
+        const Color32 meshColor = m.color.pointer ? m.color.ReadColor(v) : Color32(255, 255, 255, 255);
+        const Color32 color = MeshTint(tint, meshColor);
+        memcpy(out + layout[kShaderChannelColor].offset, &color, sizeof(color));
+        for (int set = 0; set < l.uvSets; ++set)
+        {
+            float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            if (m.uv[set].pointer)
+                memcpy(values, &m.uv[set].At<float>(v), sizeof(float) * size_t(m.uvDimension[set]));
+            const ChannelInfo& c = layout[kShaderChannelTexCoord0 + set];
+            memcpy(out + c.offset, values, sizeof(float) * c.dimension);
+        }
+        if (l.normalTangent == 130u)
+        {
+            float tangent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            if (m.tangent.pointer)
+            {
+                float t[4];
+                m.tangent.Read(v, t, 4);
+                const Vector3f r = T.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
+                tangent[0] = r.x, tangent[1] = r.y, tangent[2] = r.z, tangent[3] = t[3];
+            }
+            memcpy(out + layout[kShaderChannelTangent].offset, tangent, sizeof(tangent));
+        }
+    }
+    return out;
+}
+} // namespace
+
+void RenderParticleMeshes(ParticleSystemRenderer& renderer, const ParticleSystemParticles& particles,
+                          const ParticleRenderArrays& arrays, const Matrix4x4f& view, const Matrix4x4f& systemMatrix,
+                          const ShaderChannelBindings& channels)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    UsableMesh meshes[ParticleSystemRenderer::kMaxMeshes];
+    const uint32_t requested = channels.sourceMask;
+    ParticleMeshLayout layout;
+    const int usable = GatherUsableMeshes(renderer, requested, meshes, layout.uvSets);
+    if (usable == 0)
+        return;
+    BuildParticleMeshLayout(meshes, usable, requested, layout);
+    MeshVertexFormat* format = GetMeshVertexFormatManager().GetMeshVertexFormat(layout.channels);
     VertexDeclaration* declaration = format ? format->GetVertexDeclaration(requested, nullptr) : nullptr;
     DynamicVBO* vbo = GetDynamicVBO(*device);
     if (vbo == nullptr)
@@ -186,76 +289,20 @@ void RenderParticleMeshes(ParticleSystemRenderer& renderer, const ParticleSystem
     const size_t count = particles.GetParticleCount();
     for (size_t next = 0; next < count;)
     {
-        // Each batch keeps its vertex numbers within 16 bits: a particle whose mesh would pass
-        // them starts the next batch.
         uint32_t vertexTotal = 0, indexTotal = 0;
-        size_t end = next;
-        while (end < count)
-        {
-            const UsableMesh& m = meshes[ChooseParticleMesh(particles.particleSeed[end], usable)];
-            if (end > next && (vertexTotal + m.vertexCount > kMaxBatchVertices || indexTotal > kMaxBatchIndices))
-                break;
-            vertexTotal += m.vertexCount;
-            indexTotal += m.indexCount;
-            ++end;
-        }
+        const size_t end = BatchEnd(particles, meshes, usable, next, vertexTotal, indexTotal);
         void* vertexData = nullptr;
         uint16_t* indexData = nullptr;
-        if (!vbo->GetChunk(stride, vertexTotal, indexTotal, kPrimitiveTriangles, &vertexData, &indexData))
+        if (!vbo->GetChunk(layout.stride, vertexTotal, indexTotal, kPrimitiveTriangles, &vertexData, &indexData))
             return;
         uint8_t* out = static_cast<uint8_t*>(vertexData);
         uint32_t base = 0;
         for (size_t i = next; i < end; ++i)
         {
             const UsableMesh& m = meshes[ChooseParticleMesh(particles.particleSeed[i], usable)];
-            Vector3f axis = particles.rotationAxis.size() > i ? particles.rotationAxis[i] : Vector3f(0.0f, 1.0f, 0.0f);
-            const float axisLength = Magnitude(axis);
-            axis = axisLength > 1e-5f ? axis / axisLength : Vector3f(0.0f, 1.0f, 0.0f);
-            const float half = particles.rotation[i] * 0.5f;
-            const float sn = std::sin(half);
-            const Quaternionf q(axis.x * sn, axis.y * sn, axis.z * sn, std::cos(half));
-            Matrix4x4f T;
-            T.SetTR(particles.position[i], q);
-            Matrix4x4f S = T;
-            const float size = arrays.size[i];
-            for (int row = 0; row < 3; ++row)
-                for (int column = 0; column < 3; ++column)
-                    S.Get(row, column) *= size;
-            const Color32 tint = arrays.color[i];
-            for (uint32_t v = 0; v < m.vertexCount; ++v, out += stride)
-            {
-                const Vector3f position = S.MultiplyPoint3(m.position.At<Vector3f>(v));
-                memcpy(out + layout[kShaderChannelVertex].offset, &position, sizeof(position));
-                if (normalTangent)
-                {
-                    const Vector3f normal =
-                        m.normal.pointer ? T.MultiplyVector3(m.normal.Read3(v)) : Vector3f(0.0f, 0.0f, 0.0f);
-                    memcpy(out + layout[kShaderChannelNormal].offset, &normal, sizeof(normal));
-                }
-                const Color32 meshColor = m.color.pointer ? m.color.ReadColor(v) : Color32(255, 255, 255, 255);
-                const Color32 color = MeshTint(tint, meshColor);
-                memcpy(out + layout[kShaderChannelColor].offset, &color, sizeof(color));
-                for (int set = 0; set < uvSets; ++set)
-                {
-                    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-                    if (m.uv[set].pointer)
-                        memcpy(values, &m.uv[set].At<float>(v), sizeof(float) * size_t(m.uvDimension[set]));
-                    const ChannelInfo& c = layout[kShaderChannelTexCoord0 + set];
-                    memcpy(out + c.offset, values, sizeof(float) * c.dimension);
-                }
-                if (normalTangent == 130u)
-                {
-                    float tangent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-                    if (m.tangent.pointer)
-                    {
-                        float t[4];
-                        m.tangent.Read(v, t, 4);
-                        const Vector3f r = T.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
-                        tangent[0] = r.x, tangent[1] = r.y, tangent[2] = r.z, tangent[3] = t[3];
-                    }
-                    memcpy(out + layout[kShaderChannelTangent].offset, tangent, sizeof(tangent));
-                }
-            }
+            Matrix4x4f T, S;
+            ParticleMeshTransforms(particles, arrays, i, T, S);
+            out = WriteParticleMesh(out, m, T, S, arrays.color[i], layout);
             for (uint32_t k = 0; k < m.indexCount; ++k)
                 *indexData++ = uint16_t(m.indices[k] + base);
             base += m.vertexCount;

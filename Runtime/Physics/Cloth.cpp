@@ -78,6 +78,102 @@ void Cloth::Initialize()
     Initialize(*renderer);
 }
 
+namespace
+{
+// Degenerate triangles go; the last one takes the place and is checked in turn.
+void RemoveDegenerateTriangles(std::vector<uint16_t>& triangles)
+{
+    triangles.resize(triangles.size() / 3 * 3);
+    for (size_t t = 0; t < triangles.size() / 3;)
+    {
+        const uint16_t* tri = &triangles[t * 3];
+        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2])
+        {
+            std::copy(triangles.end() - 3, triangles.end(), triangles.begin() + long(t * 3));
+            triangles.resize(triangles.size() - 3);
+        }
+        else
+            ++t;
+    }
+}
+} // namespace
+
+// Welded positions are the particles; the map takes each vertex to its particle.
+bool Cloth::ReadClothMesh(Mesh& mesh)
+{
+    CollisionMeshData data;
+    bool extracted = ExtractCollisionData(mesh, data);
+    const size_t vertexCount = mesh.GetVertexCount();
+    if (extracted && data.remap.empty())
+    {
+        data.remap.resize(vertexCount);
+        for (size_t i = 0; i < vertexCount; ++i)
+            data.remap[i] = uint16_t(i);
+    }
+    for (uint16_t index : data.indices)
+        extracted = extracted && index < data.vertices.size();
+    if (!extracted || data.vertices.empty() || data.remap.size() != vertexCount)
+    {
+        ErrorStringObject("Cannot initialize Cloth: Unable to extract collision mesh", m_GameObject->GetInstanceID());
+        return false;
+    }
+    m_ParticleCount = int(data.vertices.size());
+    m_VertexCount = int(data.remap.size());
+    m_VertexToParticle = data.remap;
+    m_ParticlePositions = data.vertices;
+    m_Triangles = data.indices;
+    RemoveDegenerateTriangles(m_Triangles);
+    return true;
+}
+
+// Particles at the root's scale, free where their coefficient lets them move; false when none is free.
+bool Cloth::MakeParticles(const Transform& root, std::vector<PhysicsKit::ClothParticle>& particles)
+{
+    m_Coefficients.resize(size_t(m_ParticleCount));
+    const Matrix3x3f scale = root.GetWorldScale();
+    for (Vector3f& position : m_ParticlePositions)
+        position = scale.MultiplyPoint3(position);
+    particles.resize(static_cast<size_t>(m_ParticleCount));
+    bool anyFree = false;
+    m_HasFixedParticles = false;
+    for (size_t i = 0; i < particles.size(); ++i)
+    {
+        const bool free = m_Coefficients[i].maxDistance > 0.0f;
+        particles[i] = PhysicsKit::ClothParticle(ToKit(m_ParticlePositions[i]), free ? 1.0f : 0.0f);
+        anyFree |= free;
+        m_HasFixedParticles |= !free;
+    }
+    if (!anyFree)
+        LogString("All cloth particles are fixed so the Cloth component is not initialized");
+    return anyFree;
+}
+
+// The fabric (tethers along its edges) and the kit's cloth over it; neither is kept when one fails.
+bool Cloth::CreateKitCloth(PhysicsKit::Physics& physics, std::vector<PhysicsKit::ClothParticle>& particles,
+                           const Vector3f& gravity)
+{
+    PhysicsKit::ClothMeshDesc desc;
+    desc.points = particles.data();
+    desc.pointCount = uint32_t(particles.size());
+    desc.triangles = m_Triangles.data();
+    desc.triangleCount = uint32_t(m_Triangles.size() / 3);
+    m_Fabric = PhysicsKit::ClothFabricCreate(physics, desc, ToKit(gravity), true);
+    if (m_Fabric == nullptr)
+    {
+        ErrorStringObject("Cannot initialize Cloth: Could not create the cloth fabric", m_GameObject->GetInstanceID());
+        return false;
+    }
+    m_KitCloth = physics.createCloth(PhysicsKit::Pose(), *m_Fabric, particles.data(), 0);
+    if (m_KitCloth == nullptr)
+    {
+        m_Fabric->release();
+        m_Fabric = nullptr;
+        ErrorStringObject("Cannot initialize Cloth: Could not create the cloth", m_GameObject->GetInstanceID());
+        return false;
+    }
+    return true;
+}
+
 void Cloth::Initialize(ClothRenderer& renderer)
 {
     Release();
@@ -95,42 +191,8 @@ void Cloth::Initialize(ClothRenderer& renderer)
         m_Coefficients.clear();
     m_MeshID = m_CoefficientsMeshID = mesh->GetInstanceID();
     m_CoefficientsVertexCount = int(mesh->GetVertexCount());
-
-    // Welded positions are the particles; the map takes each vertex to its particle.
-    CollisionMeshData data;
-    bool extracted = ExtractCollisionData(*mesh, data);
-    const size_t vertexCount = mesh->GetVertexCount();
-    if (extracted && data.remap.empty())
-    {
-        data.remap.resize(vertexCount);
-        for (size_t i = 0; i < vertexCount; ++i)
-            data.remap[i] = uint16_t(i);
-    }
-    for (uint16_t index : data.indices)
-        extracted = extracted && index < data.vertices.size();
-    if (!extracted || data.vertices.empty() || data.remap.size() != vertexCount)
-    {
-        ErrorStringObject("Cannot initialize Cloth: Unable to extract collision mesh", m_GameObject->GetInstanceID());
+    if (!ReadClothMesh(*mesh))
         return;
-    }
-    m_ParticleCount = int(data.vertices.size());
-    m_VertexCount = int(data.remap.size());
-    m_VertexToParticle = data.remap;
-    m_ParticlePositions = data.vertices;
-    m_Triangles = data.indices;
-    m_Triangles.resize(m_Triangles.size() / 3 * 3);
-    // Degenerate triangles go; the last one takes the place and is checked in turn.
-    for (size_t t = 0; t < m_Triangles.size() / 3;)
-    {
-        const uint16_t* tri = &m_Triangles[t * 3];
-        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2])
-        {
-            std::copy(m_Triangles.end() - 3, m_Triangles.end(), m_Triangles.begin() + long(t * 3));
-            m_Triangles.resize(m_Triangles.size() - 3);
-        }
-        else
-            ++t;
-    }
     ComputeNormals();
 
     m_ClothScene = PhysicsManager::GetClothScene();
@@ -141,47 +203,9 @@ void Cloth::Initialize(ClothRenderer& renderer)
         return;
     }
     const Vector3f gravity = RotateVectorByQuat(Inverse(root.GetRotation()), FromKit(m_ClothScene->getGravity()));
-
-    m_Coefficients.resize(size_t(m_ParticleCount));
-    const Matrix3x3f scale = root.GetWorldScale();
-    for (Vector3f& position : m_ParticlePositions)
-        position = scale.MultiplyPoint3(position);
-
-    std::vector<PhysicsKit::ClothParticle> particles(static_cast<size_t>(m_ParticleCount));
-    bool anyFree = false;
-    m_HasFixedParticles = false;
-    for (size_t i = 0; i < particles.size(); ++i)
-    {
-        const bool free = m_Coefficients[i].maxDistance > 0.0f;
-        particles[i] = PhysicsKit::ClothParticle(ToKit(m_ParticlePositions[i]), free ? 1.0f : 0.0f);
-        anyFree |= free;
-        m_HasFixedParticles |= !free;
-    }
-    if (!anyFree)
-    {
-        LogString("All cloth particles are fixed so the Cloth component is not initialized");
+    std::vector<PhysicsKit::ClothParticle> particles;
+    if (!MakeParticles(root, particles) || !CreateKitCloth(*physics, particles, gravity))
         return;
-    }
-
-    PhysicsKit::ClothMeshDesc desc;
-    desc.points = particles.data();
-    desc.pointCount = uint32_t(particles.size());
-    desc.triangles = m_Triangles.data();
-    desc.triangleCount = uint32_t(m_Triangles.size() / 3);
-    m_Fabric = PhysicsKit::ClothFabricCreate(*physics, desc, ToKit(gravity), true);
-    if (m_Fabric == nullptr)
-    {
-        ErrorStringObject("Cannot initialize Cloth: Could not create the cloth fabric", m_GameObject->GetInstanceID());
-        return;
-    }
-    m_KitCloth = physics->createCloth(PhysicsKit::Pose(), *m_Fabric, particles.data(), 0);
-    if (m_KitCloth == nullptr)
-    {
-        m_Fabric->release();
-        m_Fabric = nullptr;
-        ErrorStringObject("Cannot initialize Cloth: Could not create the cloth", m_GameObject->GetInstanceID());
-        return;
-    }
     SetupColliders();
     m_KitCloth->userData = this;
     m_ClothScene->addActor(*m_KitCloth);

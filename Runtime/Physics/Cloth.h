@@ -150,6 +150,11 @@ public:
 
 private:
     Transform& RootTransform() const;
+    // The steps of Initialize.
+    bool ReadClothMesh(Mesh& mesh);
+    bool MakeParticles(const Transform& root, std::vector<PhysicsKit::ClothParticle>& particles);
+    bool CreateKitCloth(PhysicsKit::Physics& physics, std::vector<PhysicsKit::ClothParticle>& particles,
+                        const Vector3f& gravity);
     void UpdateBounds();
     void PushTethers();
 

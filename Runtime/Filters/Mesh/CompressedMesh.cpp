@@ -257,6 +257,98 @@ void CompressedMesh::Clear()
     m_UVInfo = 0;
 }
 
+namespace
+{
+// Positions, then every texture set one after another in the one UV vector, each set's dimension in its four bits.
+void PackPositionsAndUVs(CompressedMesh& c, Mesh& mesh, const MeshCompressionBits& bits, uint32_t vc)
+{
+    const VertexData& data = mesh.GetVertexData();
+    if (data.HasChannel(kShaderChannelVertex))
+    {
+        dynamic_array<Vector3f> positions(MemoryLabel::TempAlloc);
+        positions.resize_uninitialized(vc);
+        mesh.GetVertices(positions.data());
+        c.m_Vertices.PackFloats(&positions[0].x, 3, sizeof(Vector3f), int(vc), bits.positions, false);
+    }
+    dynamic_array<float> uvs(MemoryLabel::TempAlloc);
+    for (int s = 0; s < 4; ++s)
+    {
+        const int channel = kShaderChannelTexCoord0 + s;
+        if (!data.HasChannel(channel))
+            continue;
+        const int dimension = data.GetChannel(channel).dimension;
+        c.m_UVInfo |= uint32_t(4 | (dimension - 1)) << (4 * s);
+        const uint64_t at = uvs.size();
+        uvs.resize_uninitialized(at + uint64_t(vc) * dimension);
+        mesh.GetUv(s, uvs.data() + at, dimension);
+    }
+    if (!uvs.empty())
+        c.m_UV.PackFloats(uvs.data(), int(uvs.size()), 0, 1, bits.uvs, true);
+}
+
+// A normal keeps its x and y, and the sign of z apart.
+void PackNormals(CompressedMesh& c, Mesh& mesh, const MeshCompressionBits& bits, uint32_t vc)
+{
+    dynamic_array<Vector3f> normals(MemoryLabel::TempAlloc);
+    normals.resize_uninitialized(vc);
+    mesh.GetNormals(normals.data());
+    c.m_Normals.PackFloats(&normals[0].x, 2, sizeof(Vector3f), int(vc), bits.normals, false);
+    dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
+    signs.resize_uninitialized(vc);
+    for (uint32_t v = 0; v < vc; ++v)
+        signs[v] = normals[v].z > 0.0f ? 1 : 0;
+    c.m_NormalSigns.PackInts(signs.data(), int(vc));
+}
+
+// A tangent keeps its x and y, and two signs: z's and w's.
+void PackTangents(CompressedMesh& c, const VertexData& data, const MeshCompressionBits& bits, uint32_t vc)
+{
+    dynamic_array<Vector4f> tangents(MemoryLabel::TempAlloc);
+    tangents.resize_uninitialized(vc);
+    VertexData wrap;
+    wrap.WrapExternal(tangents.data(), vc, kShaderChannelTangent, kChannelFormatFloat, 4);
+    CopyVertexChannels(vc, kChannelMaskTangent, data, wrap);
+    c.m_Tangents.PackFloats(&tangents[0].x, 2, sizeof(Vector4f), int(vc), bits.normals, false);
+    dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
+    signs.resize_uninitialized(2ull * vc);
+    for (uint32_t v = 0; v < vc; ++v)
+    {
+        signs[2 * v] = tangents[v].z > 0.0f ? 1 : 0;
+        signs[2 * v + 1] = tangents[v].w > 0.0f ? 1 : 0;
+    }
+    c.m_TangentSigns.PackInts(signs.data(), int(2 * vc));
+}
+
+// Weights in 31sts summing to 31: up to three stored a vertex, a fourth bone taking the rest, or the last weight
+// rounded up.
+void PackSkin(CompressedMesh& c, const dynamic_array<BoneInfluence>& skin)
+{
+    dynamic_array<uint32_t> weights(MemoryLabel::TempAlloc), bones(MemoryLabel::TempAlloc);
+    for (const BoneInfluence& b : skin)
+    {
+        int highest = 0;
+        for (int l = 1; l < 4; ++l)
+            if (b.weight[l] != 0.0f)
+                highest = l;
+        int total = 0;
+        for (int l = 0; l < 3 && l <= highest && total <= 30; ++l)
+        {
+            const float scaled = b.weight[l] * 31.0f;
+            const int q = !(scaled > 0.0f) ? 0 : scaled >= 31.0f ? 31 : int(scaled);
+            weights.push_back(uint32_t(q));
+            bones.push_back(uint32_t(b.boneIndex[l]));
+            total += q;
+        }
+        if (highest == 3 && total <= 30)
+            bones.push_back(uint32_t(b.boneIndex[3]));
+        else if (highest <= 2 && total <= 30)
+            weights.back() += uint32_t(31 - total);
+    }
+    c.m_Weights.PackInts(weights.data(), int(weights.size()));
+    c.m_BoneIndices.PackInts(bones.data(), int(bones.size()));
+}
+} // namespace
+
 void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
 {
     Clear();
@@ -264,56 +356,11 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
     const uint32_t vc = data.GetVertexCount();
     if (vc > 0 && data.GetDataPtr())
     {
-        if (data.HasChannel(kShaderChannelVertex))
-        {
-            dynamic_array<Vector3f> positions(MemoryLabel::TempAlloc);
-            positions.resize_uninitialized(vc);
-            mesh.GetVertices(positions.data());
-            m_Vertices.PackFloats(&positions[0].x, 3, sizeof(Vector3f), int(vc), bits.positions, false);
-        }
-        dynamic_array<float> uvs(MemoryLabel::TempAlloc);
-        for (int s = 0; s < 4; ++s)
-        {
-            const int channel = kShaderChannelTexCoord0 + s;
-            if (!data.HasChannel(channel))
-                continue;
-            const int dimension = data.GetChannel(channel).dimension;
-            m_UVInfo |= uint32_t(4 | (dimension - 1)) << (4 * s);
-            const uint64_t at = uvs.size();
-            uvs.resize_uninitialized(at + uint64_t(vc) * dimension);
-            mesh.GetUv(s, uvs.data() + at, dimension);
-        }
-        if (!uvs.empty())
-            m_UV.PackFloats(uvs.data(), int(uvs.size()), 0, 1, bits.uvs, true);
+        PackPositionsAndUVs(*this, mesh, bits, vc);
         if (data.HasChannel(kShaderChannelNormal))
-        {
-            dynamic_array<Vector3f> normals(MemoryLabel::TempAlloc);
-            normals.resize_uninitialized(vc);
-            mesh.GetNormals(normals.data());
-            m_Normals.PackFloats(&normals[0].x, 2, sizeof(Vector3f), int(vc), bits.normals, false);
-            dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
-            signs.resize_uninitialized(vc);
-            for (uint32_t v = 0; v < vc; ++v)
-                signs[v] = normals[v].z > 0.0f ? 1 : 0;
-            m_NormalSigns.PackInts(signs.data(), int(vc));
-        }
+            PackNormals(*this, mesh, bits, vc);
         if (data.HasChannel(kShaderChannelTangent))
-        {
-            dynamic_array<Vector4f> tangents(MemoryLabel::TempAlloc);
-            tangents.resize_uninitialized(vc);
-            VertexData wrap;
-            wrap.WrapExternal(tangents.data(), vc, kShaderChannelTangent, kChannelFormatFloat, 4);
-            CopyVertexChannels(vc, kChannelMaskTangent, data, wrap);
-            m_Tangents.PackFloats(&tangents[0].x, 2, sizeof(Vector4f), int(vc), bits.normals, false);
-            dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
-            signs.resize_uninitialized(2ull * vc);
-            for (uint32_t v = 0; v < vc; ++v)
-            {
-                signs[2 * v] = tangents[v].z > 0.0f ? 1 : 0;
-                signs[2 * v + 1] = tangents[v].w > 0.0f ? 1 : 0;
-            }
-            m_TangentSigns.PackInts(signs.data(), int(2 * vc));
-        }
+            PackTangents(*this, data, bits, vc);
         if (data.HasChannel(kShaderChannelColor))
         {
             dynamic_array<ColorRGBA> colors(MemoryLabel::TempAlloc);
@@ -324,33 +371,8 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
     }
     const SharedMeshData& shared = mesh.GetSharedMeshData();
     m_Triangles.PackInts(shared.GetIndices(), int(shared.GetIndexCount()));
-
     if (!shared.m_Skin.empty())
-    {
-        dynamic_array<uint32_t> weights(MemoryLabel::TempAlloc), bones(MemoryLabel::TempAlloc);
-        for (const BoneInfluence& b : shared.m_Skin)
-        {
-            int highest = 0;
-            for (int l = 1; l < 4; ++l)
-                if (b.weight[l] != 0.0f)
-                    highest = l;
-            int total = 0;
-            for (int l = 0; l < 3 && l <= highest && total <= 30; ++l)
-            {
-                const float scaled = b.weight[l] * 31.0f;
-                const int q = !(scaled > 0.0f) ? 0 : scaled >= 31.0f ? 31 : int(scaled);
-                weights.push_back(uint32_t(q));
-                bones.push_back(uint32_t(b.boneIndex[l]));
-                total += q;
-            }
-            if (highest == 3 && total <= 30)
-                bones.push_back(uint32_t(b.boneIndex[3]));
-            else if (highest <= 2 && total <= 30)
-                weights.back() += uint32_t(31 - total);
-        }
-        m_Weights.PackInts(weights.data(), int(weights.size()));
-        m_BoneIndices.PackInts(bones.data(), int(bones.size()));
-    }
+        PackSkin(*this, shared.m_Skin);
 }
 
 bool CompressedMesh::IsValid() const
@@ -378,8 +400,175 @@ bool CompressedMesh::IsValid() const
     for (int s = 0; s < 4; ++s)
         if ((m_UVInfo >> (4 * s)) & 4)
             uvNeeded += uint64_t(vc) * (((m_UVInfo >> (4 * s)) & 3) + 1);
+    // Older data without set bits holds at least one 2D set.
+    if (m_UVInfo == 0 && !m_UV.IsEmpty())
+        uvNeeded = 2ull * vc;
     return uvNeeded <= m_UV.m_NumItems;
 }
+
+namespace
+{
+// The channels and formats a compressed mesh decompresses into.
+struct DecompressedLayout
+{
+    uint32_t channels = 0;
+    VertexChannelFormats formats;
+    int uvDimension[4] = {0, 0, 0, 0};
+    bool byteColors = false;
+};
+
+// The texture sets' dimensions: from the stored set bits, or for older data one 2D set (two when the vector holds four floats a vertex).
+void ReadUVDimensions(const CompressedMesh& c, uint32_t vc, int uvDimension[4])
+{
+    if (c.m_UVInfo != 0)
+    {
+        for (int s = 0; s < 4; ++s)
+            if ((c.m_UVInfo >> (4 * s)) & 4)
+                uvDimension[s] = int((c.m_UVInfo >> (4 * s)) & 3) + 1;
+    }
+    else if (!c.m_UV.IsEmpty())
+    {
+        uvDimension[0] = 2;
+        if (c.m_UV.m_NumItems == 4 * vc)
+            uvDimension[1] = 2;
+    }
+}
+
+DecompressedLayout ReadDecompressedLayout(const CompressedMesh& c, uint32_t vc)
+{
+    DecompressedLayout layout;
+    memcpy(layout.formats, DefaultVertexChannelFormats, sizeof(layout.formats));
+    if (!c.m_Vertices.IsEmpty())
+        layout.channels |= kChannelMaskVertex;
+    if (!c.m_Normals.IsEmpty())
+        layout.channels |= kChannelMaskNormal;
+    ReadUVDimensions(c, vc, layout.uvDimension);
+    for (int s = 0; s < 4; ++s)
+        if (layout.uvDimension[s])
+        {
+            layout.channels |= ChannelBit(kShaderChannelTexCoord0 + s);
+            layout.formats[kShaderChannelTexCoord0 + s] = {kChannelFormatFloat, uint8_t(layout.uvDimension[s])};
+        }
+    if (!c.m_Tangents.IsEmpty())
+        layout.channels |= kChannelMaskTangent;
+    // Colours within 0..1 fit bytes; others stay floats.
+    const PackedFloatVector& colors = c.m_FloatColors;
+    layout.byteColors = !colors.IsEmpty() && colors.m_Start >= 0.0f && colors.m_Start + colors.m_Range <= 1.0f;
+    if (!colors.IsEmpty())
+    {
+        layout.channels |= kChannelMaskColor;
+        layout.formats[kShaderChannelColor] = layout.byteColors
+                                                  ? VertexChannelFormatAndDimension{kChannelFormatColor, 4}
+                                                  : VertexChannelFormatAndDimension{kChannelFormatFloat, 4};
+    }
+    return layout;
+}
+
+// Positions, then the texture sets one after another in the one UV vector.
+void UnpackPositionsAndUVs(const CompressedMesh& c, VertexData& data, const DecompressedLayout& layout, uint32_t vc)
+{
+    ChannelIterator positions = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
+    if (positions.pointer)
+        c.m_Vertices.UnpackFloats(reinterpret_cast<float*>(positions.pointer), 3, int(positions.stride), 0, int(vc));
+    int uvItem = 0;
+    for (int s = 0; s < 4; ++s)
+    {
+        const int dimension = layout.uvDimension[s];
+        if (!dimension)
+            continue;
+        ChannelIterator uv = data.MakeChannelIterator(kShaderChannelTexCoord0 + s, kChannelFormatFloat, dimension);
+        if (uv.pointer)
+            c.m_UV.UnpackFloats(reinterpret_cast<float*>(uv.pointer), dimension, int(uv.stride), uvItem, int(vc));
+        uvItem += int(vc) * dimension;
+    }
+}
+
+void UnpackNormals(const CompressedMesh& c, VertexData& data, uint32_t vc)
+{
+    dynamic_array<float> xy(MemoryLabel::TempAlloc);
+    dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
+    xy.resize_uninitialized(2ull * vc);
+    signs.resize_uninitialized(vc);
+    c.m_Normals.UnpackFloats(xy.data(), 2, 8, 0, int(vc));
+    c.m_NormalSigns.UnpackInts(signs.data());
+    ChannelIterator normals = data.MakeChannelIterator(kShaderChannelNormal, kChannelFormatFloat, 3);
+    for (uint32_t v = 0; normals.pointer && v < vc; ++v)
+        normals.At<Vector3f>(v) = UnitVectorFromXY(xy[2 * v], xy[2 * v + 1], signs[v] != 0);
+}
+
+// Two signs a tangent: its z, and its w (the bitangent's side).
+void UnpackTangents(const CompressedMesh& c, VertexData& data, uint32_t vc)
+{
+    dynamic_array<float> xy(MemoryLabel::TempAlloc);
+    dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
+    xy.resize_uninitialized(2ull * vc);
+    signs.resize_uninitialized(2ull * vc);
+    c.m_Tangents.UnpackFloats(xy.data(), 2, 8, 0, int(vc));
+    c.m_TangentSigns.UnpackInts(signs.data());
+    ChannelIterator tangents = data.MakeChannelIterator(kShaderChannelTangent, kChannelFormatFloat, 4);
+    for (uint32_t v = 0; tangents.pointer && v < vc; ++v)
+    {
+        const Vector3f t = UnitVectorFromXY(xy[2 * v], xy[2 * v + 1], signs[2 * v] != 0);
+        tangents.At<Vector4f>(v) = Vector4f(t.x, t.y, t.z, signs[2 * v + 1] ? 1.0f : -1.0f);
+    }
+}
+
+void UnpackColors(const CompressedMesh& c, VertexData& data, bool byteColors, uint32_t vc)
+{
+    dynamic_array<ColorRGBA> colors(MemoryLabel::TempAlloc);
+    colors.resize_uninitialized(vc);
+    c.m_FloatColors.UnpackFloats(&colors[0].r, 4, sizeof(ColorRGBA), 0, int(vc));
+    if (byteColors)
+    {
+        ChannelIterator out = data.MakeChannelIterator(kShaderChannelColor, kChannelFormatColor, 4);
+        for (uint32_t v = 0; out.pointer && v < vc; ++v)
+            out.At<Color32>(v) = colors[v].ToColorRGBA32();
+    }
+    else
+    {
+        ChannelIterator out = data.MakeChannelIterator(kShaderChannelColor, kChannelFormatFloat, 4);
+        for (uint32_t v = 0; out.pointer && v < vc; ++v)
+            out.At<ColorRGBA>(v) = colors[v];
+    }
+}
+
+// Weights in 31sts: a vertex ends when its weights reach 31, or after three, when a fourth bone takes the rest.
+void UnpackSkin(const CompressedMesh& c, dynamic_array<BoneInfluence>& skin, uint32_t vc)
+{
+    dynamic_array<uint32_t> weights(MemoryLabel::TempAlloc), bones(MemoryLabel::TempAlloc);
+    weights.resize_uninitialized(c.m_Weights.m_NumItems);
+    bones.resize_uninitialized(c.m_BoneIndices.m_NumItems);
+    c.m_Weights.UnpackInts(weights.data());
+    c.m_BoneIndices.UnpackInts(bones.data());
+    BoneInfluence zero = {};
+    skin.clear();
+    skin.resize_initialized(vc, zero);
+    uint32_t v = 0, bone = 0;
+    int i = 0, total = 0;
+    // Stored weights and bones may run short or long; the walk stops at whichever ends first.
+    for (uint64_t w = 0; w < weights.size() && v < vc && bone < bones.size(); ++w)
+    {
+        BoneInfluence& b = skin[v];
+        const int q = int(weights[w]);
+        b.weight[i] = float(q) / 31.0f;
+        b.boneIndex[i] = int32_t(bones[bone++]);
+        total += q;
+        if (total < 31 && i < 2)
+        {
+            ++i;
+            continue;
+        }
+        if (total < 31 && bone < bones.size())
+        {
+            b.weight[3] = float(31 - total) / 31.0f;
+            b.boneIndex[3] = int32_t(bones[bone++]);
+        }
+        v++;
+        i = 0;
+        total = 0;
+    }
+}
+} // namespace
 
 bool CompressedMesh::Decompress(Mesh& mesh) const
 {
@@ -395,159 +584,24 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     shared.m_IndexBuffer.resize_initialized(uint64_t(m_Triangles.m_NumItems) * 2, 0);
     m_Triangles.UnpackInts(shared.GetIndices());
 
-    VertexChannelFormats formats;
-    memcpy(formats, DefaultVertexChannelFormats, sizeof(formats));
-    uint32_t channels = 0;
-    if (!m_Vertices.IsEmpty())
-        channels |= kChannelMaskVertex;
-    if (!m_Normals.IsEmpty())
-        channels |= kChannelMaskNormal;
-    int uvDimension[4] = {0, 0, 0, 0};
-    if (m_UVInfo != 0)
-    {
-        for (int s = 0; s < 4; ++s)
-            if ((m_UVInfo >> (4 * s)) & 4)
-                uvDimension[s] = int((m_UVInfo >> (4 * s)) & 3) + 1;
-    }
-    else if (!m_UV.IsEmpty())
-    {
-        uvDimension[0] = 2;
-        if (m_UV.m_NumItems == 4 * vc)
-            uvDimension[1] = 2;
-    }
-    for (int s = 0; s < 4; ++s)
-        if (uvDimension[s])
-        {
-            channels |= ChannelBit(kShaderChannelTexCoord0 + s);
-            formats[kShaderChannelTexCoord0 + s] = {kChannelFormatFloat, uint8_t(uvDimension[s])};
-        }
-    if (!m_Tangents.IsEmpty())
-        channels |= kChannelMaskTangent;
-    const bool byteColors =
-        !m_FloatColors.IsEmpty() && m_FloatColors.m_Start >= 0.0f && m_FloatColors.m_Start + m_FloatColors.m_Range <= 1.0f;
-    if (!m_FloatColors.IsEmpty())
-    {
-        channels |= kChannelMaskColor;
-        formats[kShaderChannelColor] = byteColors ? VertexChannelFormatAndDimension{kChannelFormatColor, 4}
-                                                  : VertexChannelFormatAndDimension{kChannelFormatFloat, 4};
-    }
+    const DecompressedLayout layout = ReadDecompressedLayout(*this, vc);
     VertexStreamMasks masks;
     mesh.GetStreamsLayout(masks);
-    mesh.ResizeVertices(vc, channels, channels, formats, masks);
+    mesh.ResizeVertices(vc, layout.channels, layout.channels, layout.formats, masks);
     // The resize may have replaced the shared record; take it again.
     SharedMeshData& own = *mesh.m_SharedData;
     VertexData& data = own.m_VertexData;
-    if (vc == 0 || !data.GetDataPtr())
+    if (vc != 0 && data.GetDataPtr())
     {
-        mesh.SetDeviceColorOrder(true);
-        return true;
-    }
-
-    ChannelIterator positions = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
-    if (positions.pointer)
-        m_Vertices.UnpackFloats(reinterpret_cast<float*>(positions.pointer), 3, int(positions.stride), 0, int(vc));
-
-    int uvItem = 0;
-    for (int s = 0; s < 4; ++s)
-    {
-        if (!uvDimension[s])
-            continue;
-        ChannelIterator uv = data.MakeChannelIterator(kShaderChannelTexCoord0 + s, kChannelFormatFloat, uvDimension[s]);
-        if (uv.pointer)
-            m_UV.UnpackFloats(reinterpret_cast<float*>(uv.pointer), uvDimension[s], int(uv.stride), uvItem, int(vc));
-        uvItem += int(vc) * uvDimension[s];
-    }
-
-    if (!m_Normals.IsEmpty())
-    {
-        dynamic_array<float> xy(MemoryLabel::TempAlloc);
-        dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
-        xy.resize_uninitialized(2ull * vc);
-        signs.resize_uninitialized(vc);
-        m_Normals.UnpackFloats(xy.data(), 2, 8, 0, int(vc));
-        m_NormalSigns.UnpackInts(signs.data());
-        ChannelIterator normals = data.MakeChannelIterator(kShaderChannelNormal, kChannelFormatFloat, 3);
-        for (uint32_t v = 0; normals.pointer && v < vc; ++v)
-            normals.At<Vector3f>(v) = UnitVectorFromXY(xy[2 * v], xy[2 * v + 1], signs[v] != 0);
-    }
-
-    if (!m_Tangents.IsEmpty())
-    {
-        dynamic_array<float> xy(MemoryLabel::TempAlloc);
-        dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
-        xy.resize_uninitialized(2ull * vc);
-        signs.resize_uninitialized(2ull * vc);
-        m_Tangents.UnpackFloats(xy.data(), 2, 8, 0, int(vc));
-        m_TangentSigns.UnpackInts(signs.data());
-        ChannelIterator tangents = data.MakeChannelIterator(kShaderChannelTangent, kChannelFormatFloat, 4);
-        for (uint32_t v = 0; tangents.pointer && v < vc; ++v)
-        {
-            const Vector3f t = UnitVectorFromXY(xy[2 * v], xy[2 * v + 1], signs[2 * v] != 0);
-            tangents.At<Vector4f>(v) = Vector4f(t.x, t.y, t.z, signs[2 * v + 1] ? 1.0f : -1.0f);
-        }
-    }
-
-    if (!m_FloatColors.IsEmpty())
-    {
-        dynamic_array<ColorRGBA> colors(MemoryLabel::TempAlloc);
-        colors.resize_uninitialized(vc);
-        m_FloatColors.UnpackFloats(&colors[0].r, 4, sizeof(ColorRGBA), 0, int(vc));
-        if (byteColors)
-        {
-            ChannelIterator out = data.MakeChannelIterator(kShaderChannelColor, kChannelFormatColor, 4);
-            for (uint32_t v = 0; out.pointer && v < vc; ++v)
-                out.At<Color32>(v) = colors[v].ToColorRGBA32();
-        }
-        else
-        {
-            ChannelIterator out = data.MakeChannelIterator(kShaderChannelColor, kChannelFormatFloat, 4);
-            for (uint32_t v = 0; out.pointer && v < vc; ++v)
-                out.At<ColorRGBA>(v) = colors[v];
-        }
-    }
-
-    if (!m_Weights.IsEmpty())
-    {
-        dynamic_array<uint32_t> weights(MemoryLabel::TempAlloc), bones(MemoryLabel::TempAlloc);
-        weights.resize_uninitialized(m_Weights.m_NumItems);
-        bones.resize_uninitialized(m_BoneIndices.m_NumItems);
-        m_Weights.UnpackInts(weights.data());
-        m_BoneIndices.UnpackInts(bones.data());
-        BoneInfluence zero = {};
-        own.m_Skin.clear();
-        own.m_Skin.resize_initialized(vc, zero);
-        uint32_t v = 0, bone = 0;
-        int i = 0, total = 0;
-        // Stored weights and bones may run short or long; the walk stops at whichever ends first.
-        for (uint64_t w = 0; w < weights.size() && v < vc && bone < bones.size(); ++w)
-        {
-            BoneInfluence& b = own.m_Skin[v];
-            const int q = int(weights[w]);
-            b.weight[i] = float(q) / 31.0f;
-            b.boneIndex[i] = int32_t(bones[bone++]);
-            total += q;
-            if (total >= 31)
-            {
-                v++;
-                i = 0;
-                total = 0;
-            }
-            else if (i == 2)
-            {
-                if (bone < bones.size())
-                {
-                    b.weight[3] = float(31 - total) / 31.0f;
-                    b.boneIndex[3] = int32_t(bones[bone++]);
-                }
-                v++;
-                i = 0;
-                total = 0;
-            }
-            else
-            {
-                ++i;
-            }
-        }
+        UnpackPositionsAndUVs(*this, data, layout, vc);
+        if (!m_Normals.IsEmpty())
+            UnpackNormals(*this, data, vc);
+        if (!m_Tangents.IsEmpty())
+            UnpackTangents(*this, data, vc);
+        if (!m_FloatColors.IsEmpty())
+            UnpackColors(*this, data, layout.byteColors, vc);
+        if (!m_Weights.IsEmpty())
+            UnpackSkin(*this, own.m_Skin, vc);
     }
     mesh.SetDeviceColorOrder(true);
     return true;

@@ -221,7 +221,15 @@ TEST_F(CompressedMeshTest, InconsistentCountsAreRefused)
     CompressedMesh uvPromise = c;
     uvPromise.m_UVInfo = 4;
     EXPECT_FALSE(uvPromise.Decompress(m));
-    EXPECT_EQ(console.CountContaining("Corrupt compressed mesh"), 3);
+    // Without set bits the texture vector is read as a 2D set: one float a vertex is too short.
+    Mesh& oneD = MakeQuad();
+    const float u[4] = {0, 1, 1, 0};
+    oneD.SetUv(0, u, 1, 4);
+    CompressedMesh older;
+    older.Compress(oneD, GetMeshCompressionBits(2));
+    older.m_UVInfo = 0;
+    EXPECT_FALSE(older.Decompress(m));
+    EXPECT_EQ(console.CountContaining("Corrupt compressed mesh"), 4);
     EXPECT_EQ(m.GetVertexCount(), 4u);
 }
 } // namespace

@@ -156,6 +156,51 @@ void SubstanceCollisionCallback(uint32_t kind, uint32_t oldIdentifier, uint32_t 
     }
 }
 
+namespace
+{
+// Where each destination channel reads from; positions follow the device format's byte order (A, R, G, B for ARGB32).
+ProceduralKit::Shuffle OutputLayout(const ProceduralTexture* t, uint32_t u)
+{
+    ProceduralKit::Shuffle layout{};
+    auto set = [&](int k, uint32_t id, uint32_t channel, float l0, float l1) {
+        layout.entries[k] = {id, channel, l0, l1};
+    };
+    const int usage = t->GetUsageMode();
+    const bool argb = t->GetDeviceFormat() == kTexFormatARGB32;
+    const int R = argb ? 1 : 0, G = argb ? 2 : 1, B = argb ? 3 : 2, A = argb ? 0 : 3;
+    if (usage == 3)
+    {
+        set(R, u, 1, 1.0f, 0.0f);
+        set(G, u, 1, 1.0f, 0.0f);
+        set(B, u, 1, 1.0f, 0.0f);
+        set(A, u, 0, 0.0f, 1.0f);
+        layout.levelsFlag = 1;
+    }
+    else if (usage == 4)
+    {
+        set(R, u, 0, 0.0f, 1.0f);
+        set(G, u, 1, 1.0f, 0.0f);
+        set(B, u, 2, 0.0f, 1.0f);
+        set(A, u, 3, 0.0f, 1.0f);
+        layout.levelsFlag = 1;
+    }
+    else
+    {
+        const uint32_t alphaLow = uint32_t(t->m_AlphaSourceUID);
+        const uint32_t a = t->m_AlphaSource != 0 && alphaLow != 0 ? alphaLow : u;
+        const uint32_t c = t->m_AlphaSourceIsGrayscale ? 0 : 3;
+        const bool inverted = t->m_AlphaSourceIsInverted;
+        const float l1 = inverted ? 1.0f : 0.0f;
+        set(R, u, 0, 0.0f, l1);
+        set(G, u, 1, 0.0f, l1);
+        set(B, u, 2, 0.0f, l1);
+        set(A, a, c, l1, 0.0f);
+        layout.levelsFlag = inverted ? 1 : 0;
+    }
+    return layout;
+}
+} // namespace
+
 int ApplyOutputLayouts(ProceduralKit::LinkerHandle* handle, const std::vector<ProceduralTexture*>& textures,
                        std::vector<SubstanceInput>& inputs)
 {
@@ -163,52 +208,7 @@ int ApplyOutputLayouts(ProceduralKit::LinkerHandle* handle, const std::vector<Pr
     {
         const uint32_t u = t->GetLinkedIdentifier();
         t->m_ShuffleSource = u;
-        ProceduralKit::Shuffle layout{};
-        auto set = [&](int k, uint32_t id, uint32_t channel, float l0, float l1) {
-            layout.entries[k] = {id, channel, l0, l1};
-        };
-        const int usage = t->GetUsageMode();
-        // Destination positions follow the device format's byte order: A, R, G, B for ARGB32.
-        const bool argb = t->GetDeviceFormat() == kTexFormatARGB32;
-        const int R = argb ? 1 : 0, G = argb ? 2 : 1, B = argb ? 3 : 2, A = argb ? 0 : 3;
-        if (usage == 3)
-        {
-            set(R, u, 1, 1.0f, 0.0f);
-            set(G, u, 1, 1.0f, 0.0f);
-            set(B, u, 1, 1.0f, 0.0f);
-            set(A, u, 0, 0.0f, 1.0f);
-            layout.levelsFlag = 1;
-        }
-        else if (usage == 4)
-        {
-            set(R, u, 0, 0.0f, 1.0f);
-            set(G, u, 1, 1.0f, 0.0f);
-            set(B, u, 2, 0.0f, 1.0f);
-            set(A, u, 3, 0.0f, 1.0f);
-            layout.levelsFlag = 1;
-        }
-        else
-        {
-            const uint32_t alphaLow = uint32_t(t->m_AlphaSourceUID);
-            const uint32_t a = t->m_AlphaSource != 0 && alphaLow != 0 ? alphaLow : u;
-            const uint32_t c = t->m_AlphaSourceIsGrayscale ? 0 : 3;
-            if (t->m_AlphaSourceIsInverted)
-            {
-                set(R, u, 0, 0.0f, 1.0f);
-                set(G, u, 1, 0.0f, 1.0f);
-                set(B, u, 2, 0.0f, 1.0f);
-                set(A, a, c, 1.0f, 0.0f);
-                layout.levelsFlag = 1;
-            }
-            else
-            {
-                set(R, u, 0, 0.0f, 0.0f);
-                set(G, u, 1, 0.0f, 0.0f);
-                set(B, u, 2, 0.0f, 0.0f);
-                set(A, a, c, 0.0f, 0.0f);
-                layout.levelsFlag = 0;
-            }
-        }
+        const ProceduralKit::Shuffle layout = OutputLayout(t, u);
         uint32_t v = 0;
         const int result = ProceduralKit::CreateOutputWithShuffle(
             handle, &v, SubstanceOutputFormatCode(t->GetDeviceFormat()), t->m_Mipmaps, 2, &layout);
@@ -227,6 +227,230 @@ int ApplyOutputLayouts(ProceduralKit::LinkerHandle* handle, const std::vector<Pr
     return 0;
 }
 
+namespace
+{
+// A constant-size-and-seed material bakes its size and seed into the link.
+void SetConstantInputs(ProceduralKit::LinkerHandle* handle, const ProceduralMaterial* material)
+{
+    if (!(material->m_Flags & kProceduralConstantSizeAndSeed))
+        return;
+    for (const SubstanceInput& input : material->m_Inputs)
+    {
+        if (!IsConstantInput(input.name))
+            continue;
+        int32_t values[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const float s = input.value.scalar[k];
+            values[k] = std::isfinite(s) && std::fabs(s) < 2.0e9f ? int32_t(s) : 0;
+        }
+        if (ProceduralKit::SetConstantInput(handle, input.linkedIdentifier, values) != 0)
+            break;
+    }
+}
+
+// Starts each identifier from its stored one; false when discovery fails.
+bool ResetIdentifiers(ProceduralMaterial* material, SubstanceArchive* package)
+{
+    for (ProceduralTexture* t : material->GetTextures())
+        t->SetLinkedIdentifier(t->GetPackageIdentifier());
+    if (!material->m_Inputs.empty() && material->m_Inputs[0].internalIdentifier == 0 &&
+        !DiscoverIdentifiers(material, package))
+    {
+        ErrorStringObject("Failed to initialize substance linker", material->GetInstanceID());
+        return false;
+    }
+    for (SubstanceInput& input : material->m_Inputs)
+        input.linkedIdentifier = input.internalIdentifier;
+    for (ProceduralTexture* t : material->GetTextures())
+        t->m_AlphaSourceUID = (t->m_AlphaSourceUID & ~0xFFFFFFFFull) | (t->m_AlphaSourceUID >> 32);
+    return true;
+}
+
+// A package is pushed once, and again only for a prototype it already holds.
+bool PushPackage(ProceduralKit::LinkerHandle* handle, const ProceduralMaterial* material, SubstanceArchive* package)
+{
+    if (!package->m_Pushed || package->m_PushedPrototypes.count(material->m_PrototypeName))
+    {
+        if (ProceduralKit::PushAssemblyMemory(handle, package->GetPackageData(), package->GetPackageSize()) != 0)
+        {
+            ErrorStringObject("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)",
+                              material->GetInstanceID());
+            return false;
+        }
+        package->m_Pushed = true;
+    }
+    package->m_PushedPrototypes.insert(material->m_PrototypeName);
+    return true;
+}
+
+// Pushes one material's assembly and outputs; false (and the material marked broken) when it cannot join the link.
+bool PushMaterial(ProceduralKit::LinkerHandle* handle, ProceduralMaterial* material)
+{
+    SubstanceArchive* package = material->m_Package;
+    // An output destroyed before its material leaves a gap the link cannot fill.
+    const std::vector<ProceduralTexture*>& outputs = material->GetTextures();
+    if (!package || outputs.empty() || std::find(outputs.begin(), outputs.end(), nullptr) != outputs.end())
+    {
+        MarkBroken(material);
+        return false;
+    }
+    g_CurrentMaterial = material;
+    if (!ResetIdentifiers(material, package) || !PushPackage(handle, material, package))
+    {
+        MarkBroken(material);
+        return false;
+    }
+    if (int error = ApplyOutputLayouts(handle, material->GetTextures(), material->m_Inputs))
+    {
+        ErrorString(Format("Failed to pack substance (ShuffleOutputs, %d)", error));
+        MarkBroken(material);
+        return false;
+    }
+    SetConstantInputs(handle, material);
+    return true;
+}
+
+// Selects every linked output; a material whose output cannot be selected leaves the list.
+bool SelectLinkedOutputs(ProceduralKit::LinkerHandle* handle, std::vector<ProceduralMaterial*>& linked)
+{
+    if (ProceduralKit::SelectOutputs(handle, 2, 0) != 0)
+    {
+        ErrorString("Failed to pack substances (substanceLinkerHandleSelectOutputs)");
+        MarkAllBroken(linked);
+        return false;
+    }
+    for (size_t i = linked.size(); i-- > 0;)
+    {
+        ProceduralMaterial* material = linked[i];
+        for (ProceduralTexture* t : material->GetTextures())
+        {
+            if (int error = ProceduralKit::SelectOutputs(handle, 1, t->m_ShuffleSource))
+            {
+                ErrorString(Format("Failed to pack substance (Substance_Linker_Select_Select, %d)", error));
+                MarkBroken(material);
+                linked.erase(linked.begin() + ptrdiff_t(i));
+                break;
+            }
+        }
+    }
+    return !linked.empty();
+}
+
+// Keeps the linked bytes: in the package for a lone material that keeps them there, else in a copy the record owns.
+bool KeepLinkedBytes(ProceduralMaterial* single, const uint8_t* result, uint32_t resultSize,
+                     SubstanceLinkedData* record, const uint8_t** data)
+{
+    if (single && single->m_Package->SaveLinkedData(single->m_PrototypeName, result, resultSize))
+    {
+        *data = single->m_Package->GetLinkedData(single->m_PrototypeName);
+        return true;
+    }
+    if (single)
+        WarningString(std::string("Failed to save SBSBIN data for material ") + single->GetName());
+    uint8_t* copy = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(MemoryLabel::Substance, resultSize ? resultSize : 1, 32));
+    if (!copy)
+    {
+        ErrorString("Could not allocate memory for Substance linked data");
+        return false;
+    }
+    std::memcpy(copy, result, resultSize);
+    *data = copy;
+    record->ownsData = true;
+    return true;
+}
+
+// Links the selected outputs, or reuses the bytes a lone material saved in its package; false on failure.
+bool LinkBytes(ProceduralKit::LinkerHandle* handle, const std::vector<ProceduralMaterial*>& linked,
+               SubstanceLinkedData* record, const uint8_t** data, uint32_t* size)
+{
+    ProceduralMaterial* single = linked.size() == 1 && (linked[0]->m_Flags & kProceduralKeepLinkedInPackage)
+                                     ? linked[0]
+                                     : nullptr;
+    if (single && single->m_Package->HasLinkedData(single->m_PrototypeName))
+    {
+        *data = single->m_Package->GetLinkedData(single->m_PrototypeName);
+        *size = 0;
+        return true;
+    }
+    const uint8_t* result = nullptr;
+    uint32_t resultSize = 0;
+    if (ProceduralKit::Link(handle, &result, &resultSize) != 0)
+    {
+        ErrorStringObject("Failed to pack substances (substanceLinkerHandleLink)", linked[0]->GetInstanceID());
+        return false;
+    }
+    *size = resultSize;
+    return KeepLinkedBytes(single, result, resultSize, record, data);
+}
+
+// Finds each input's index in the linked engine; false when an input the material needs is gone.
+bool FindInputIndices(const SubstanceLinkedData* record, ProceduralMaterial* material)
+{
+    bool missing = false;
+    for (SubstanceInput& input : material->m_Inputs)
+    {
+        input.internalIndex = 0xFFFFFFFFu;
+        ProceduralKit::InputDesc desc;
+        for (uint32_t i = 0; ProceduralKit::GetInputDesc(record->handle, i, &desc) == 0; ++i)
+            if (desc.identifier == input.linkedIdentifier)
+            {
+                input.internalIndex = i;
+                break;
+            }
+        if (input.internalIndex == 0xFFFFFFFFu &&
+            !((material->m_Flags & kProceduralConstantSizeAndSeed) && IsConstantInput(input.name)))
+            missing = true;
+    }
+    return !missing;
+}
+
+// Builds the shared record from the linked bytes and hands it to every material whose inputs it holds.
+void ShareLinkedRecord(ProceduralKit::LinkerHandle* handle, std::vector<ProceduralMaterial*>& linked)
+{
+    SubstanceLinkedData* record = VELTO_NEW(SubstanceLinkedData, MemoryLabel::Substance)();
+    if (!record)
+    {
+        ErrorString("Could not allocate memory for Substance data (PackSubstances)");
+        MarkAllBroken(linked);
+        return;
+    }
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (!LinkBytes(handle, linked, record, &data, &size))
+    {
+        MarkAllBroken(linked);
+        VELTO_DELETE(record, MemoryLabel::Substance);
+        return;
+    }
+    record->data = data;
+    SubstanceSystem* system = GetSubstanceSystem();
+    if (ProceduralKit::CreateEngineHandle(&record->handle,
+                                          system ? system->GetKitDevice() : ProceduralKit::GetDevice(), data, size,
+                                          nullptr) != 0)
+    {
+        ErrorStringObject("Failed to pack substances (substanceHandleInit)", linked[0]->GetInstanceID());
+        MarkAllBroken(linked);
+        record->handle = nullptr;
+        ReleaseRecord(record);
+        return;
+    }
+    for (ProceduralMaterial* material : linked)
+    {
+        if (!FindInputIndices(record, material))
+        {
+            ErrorStringObject("Failed to pack substances (SubstanceInputDesc)", material->GetInstanceID());
+            MarkBroken(material);
+            continue;
+        }
+        material->m_LinkedData = record;
+        ++record->shares;
+    }
+    if (record->shares == 0)
+        ReleaseRecord(record);
+}
+} // namespace
+
 void PackSubstances(const std::vector<ProceduralMaterial*>& materials)
 {
     if (materials.empty())
@@ -239,7 +463,6 @@ void PackSubstances(const std::vector<ProceduralMaterial*>& materials)
         MarkAllBroken(materials);
         return;
     }
-    std::vector<ProceduralMaterial*> linked;
     // Runs on every path once the materials are being pushed.
     struct ResetPackages
     {
@@ -256,182 +479,17 @@ void PackSubstances(const std::vector<ProceduralMaterial*>& materials)
         }
     } reset{materials};
 
+    std::vector<ProceduralMaterial*> linked;
     for (ProceduralMaterial* material : materials)
     {
         if ((material->m_Flags & kProceduralBroken) || material->m_LoadingBehavior == 3)
             continue;
-        SubstanceArchive* package = material->m_Package;
-        // An output destroyed before its material leaves a gap the link cannot fill.
-        const std::vector<ProceduralTexture*>& outputs = material->GetTextures();
-        if (!package || outputs.empty() || std::find(outputs.begin(), outputs.end(), nullptr) != outputs.end())
-        {
-            MarkBroken(material);
-            continue;
-        }
-        g_CurrentMaterial = material;
-        for (ProceduralTexture* t : material->GetTextures())
-            t->SetLinkedIdentifier(t->GetPackageIdentifier());
-        if (!material->m_Inputs.empty() && material->m_Inputs[0].internalIdentifier == 0 &&
-            !DiscoverIdentifiers(material, package))
-        {
-            ErrorStringObject("Failed to initialize substance linker", material->GetInstanceID());
-            MarkBroken(material);
-            continue;
-        }
-        for (SubstanceInput& input : material->m_Inputs)
-            input.linkedIdentifier = input.internalIdentifier;
-        for (ProceduralTexture* t : material->GetTextures())
-            t->m_AlphaSourceUID = (t->m_AlphaSourceUID & ~0xFFFFFFFFull) | (t->m_AlphaSourceUID >> 32);
-        if (!package->m_Pushed || package->m_PushedPrototypes.count(material->m_PrototypeName))
-        {
-            if (ProceduralKit::PushAssemblyMemory(linker.handle, package->GetPackageData(),
-                                                  package->GetPackageSize()) != 0)
-            {
-                ErrorStringObject("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory)",
-                                  material->GetInstanceID());
-                MarkBroken(material);
-                continue;
-            }
-            package->m_Pushed = true;
-        }
-        package->m_PushedPrototypes.insert(material->m_PrototypeName);
-        if (int error = ApplyOutputLayouts(linker.handle, material->GetTextures(), material->m_Inputs))
-        {
-            ErrorString(Format("Failed to pack substance (ShuffleOutputs, %d)", error));
-            MarkBroken(material);
-            continue;
-        }
-        if (material->m_Flags & kProceduralConstantSizeAndSeed)
-        {
-            for (const SubstanceInput& input : material->m_Inputs)
-            {
-                if (!IsConstantInput(input.name))
-                    continue;
-                int32_t values[4];
-                for (int k = 0; k < 4; ++k)
-                {
-                    const float s = input.value.scalar[k];
-                    values[k] = std::isfinite(s) && std::fabs(s) < 2.0e9f ? int32_t(s) : 0;
-                }
-                if (ProceduralKit::SetConstantInput(linker.handle, input.linkedIdentifier, values) != 0)
-                    break;
-            }
-        }
-        linked.push_back(material);
+        if (PushMaterial(linker.handle, material))
+            linked.push_back(material);
     }
     g_CurrentMaterial = nullptr;
 
-    if (linked.empty())
+    if (linked.empty() || !SelectLinkedOutputs(linker.handle, linked))
         return;
-    if (ProceduralKit::SelectOutputs(linker.handle, 2, 0) != 0)
-    {
-        ErrorString("Failed to pack substances (substanceLinkerHandleSelectOutputs)");
-        MarkAllBroken(linked);
-        return;
-    }
-    for (size_t i = linked.size(); i-- > 0;)
-    {
-        ProceduralMaterial* material = linked[i];
-        for (ProceduralTexture* t : material->GetTextures())
-        {
-            if (int error = ProceduralKit::SelectOutputs(linker.handle, 1, t->m_ShuffleSource))
-            {
-                ErrorString(Format("Failed to pack substance (Substance_Linker_Select_Select, %d)", error));
-                MarkBroken(material);
-                linked.erase(linked.begin() + ptrdiff_t(i));
-                break;
-            }
-        }
-    }
-    if (linked.empty())
-        return;
-    SubstanceLinkedData* record = VELTO_NEW(SubstanceLinkedData, MemoryLabel::Substance)();
-    if (!record)
-    {
-        ErrorString("Could not allocate memory for Substance data (PackSubstances)");
-        MarkAllBroken(linked);
-        return;
-    }
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    ProceduralMaterial* single = linked.size() == 1 && (linked[0]->m_Flags & kProceduralKeepLinkedInPackage)
-                                     ? linked[0]
-                                     : nullptr;
-    if (single && single->m_Package->HasLinkedData(single->m_PrototypeName))
-    {
-        data = single->m_Package->GetLinkedData(single->m_PrototypeName);
-        size = 0;
-    }
-    else
-    {
-        const uint8_t* result = nullptr;
-        uint32_t resultSize = 0;
-        if (ProceduralKit::Link(linker.handle, &result, &resultSize) != 0)
-        {
-            ErrorStringObject("Failed to pack substances (substanceLinkerHandleLink)", linked[0]->GetInstanceID());
-            MarkAllBroken(linked);
-            VELTO_DELETE(record, MemoryLabel::Substance);
-            return;
-        }
-        size = resultSize;
-        if (single && single->m_Package->SaveLinkedData(single->m_PrototypeName, result, resultSize))
-            data = single->m_Package->GetLinkedData(single->m_PrototypeName);
-        else
-        {
-            if (single)
-                WarningString(std::string("Failed to save SBSBIN data for material ") + single->GetName());
-            uint8_t* copy =
-                static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(MemoryLabel::Substance, resultSize ? resultSize : 1, 32));
-            if (!copy)
-            {
-                ErrorString("Could not allocate memory for Substance linked data");
-                MarkAllBroken(linked);
-                VELTO_DELETE(record, MemoryLabel::Substance);
-                return;
-            }
-            std::memcpy(copy, result, resultSize);
-            data = copy;
-            record->ownsData = true;
-        }
-    }
-    record->data = data;
-    SubstanceSystem* system = GetSubstanceSystem();
-    if (ProceduralKit::CreateEngineHandle(&record->handle,
-                                          system ? system->GetKitDevice() : ProceduralKit::GetDevice(), data, size,
-                                          nullptr) != 0)
-    {
-        ErrorStringObject("Failed to pack substances (substanceHandleInit)", linked[0]->GetInstanceID());
-        MarkAllBroken(linked);
-        record->handle = nullptr;
-        ReleaseRecord(record);
-        return;
-    }
-    for (ProceduralMaterial* material : linked)
-    {
-        bool missing = false;
-        for (SubstanceInput& input : material->m_Inputs)
-        {
-            input.internalIndex = 0xFFFFFFFFu;
-            ProceduralKit::InputDesc desc;
-            for (uint32_t i = 0; ProceduralKit::GetInputDesc(record->handle, i, &desc) == 0; ++i)
-                if (desc.identifier == input.linkedIdentifier)
-                {
-                    input.internalIndex = i;
-                    break;
-                }
-            if (input.internalIndex == 0xFFFFFFFFu &&
-                !((material->m_Flags & kProceduralConstantSizeAndSeed) && IsConstantInput(input.name)))
-                missing = true;
-        }
-        if (missing)
-        {
-            ErrorStringObject("Failed to pack substances (SubstanceInputDesc)", material->GetInstanceID());
-            MarkBroken(material);
-            continue;
-        }
-        material->m_LinkedData = record;
-        ++record->shares;
-    }
-    if (record->shares == 0)
-        ReleaseRecord(record);
+    ShareLinkedRecord(linker.handle, linked);
 }

@@ -550,6 +550,53 @@ TEST_F(ProceduralTest, ChannelLayoutOfANormalMapInARGB)
     }
 }
 
+// The other usages and alpha modes, in RGBA order: levels invert only where asked.
+TEST_F(ProceduralTest, ChannelLayoutOfEachUsageAndAlphaMode)
+{
+    // Every entry reads the output's own source; only the channel and levels differ.
+    struct Entry
+    {
+        uint32_t channel;
+        float level0, level1;
+    };
+    struct Case
+    {
+        int usage;
+        bool inverted, grayscale;
+        int levels;
+        Entry rgba[4];
+    };
+    const Case cases[] = {
+        {3, false, false, 1, {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {0, 0, 1}}},
+        {0, false, false, 0, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}},
+        {0, false, true, 0, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}}},
+        {0, true, false, 1, {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {3, 1, 0}}},
+        {0, true, true, 1, {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {0, 1, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        ProceduralMaterial* m = MakeMaterial("noise", 0);
+        ProceduralTexture* t = m->GetTextures()[0];
+        t->SetUsageMode(c.usage);
+        t->m_DeviceFormat = kTexFormatRGBA32;
+        t->m_AlphaSourceIsInverted = c.inverted;
+        t->m_AlphaSourceIsGrayscale = c.grayscale;
+        PackSubstances({m});
+        ASSERT_TRUE(m->IsLinked()) << c.usage;
+        const Shuffle layout = GetLastShuffle();
+        EXPECT_EQ(c.levels, layout.levelsFlag) << c.usage << c.inverted << c.grayscale;
+        for (int k = 0; k < 4; ++k)
+        {
+            const std::string where = std::to_string(c.usage) + (c.inverted ? " inverted" : "") +
+                                      (c.grayscale ? " gray" : "") + " channel " + std::to_string(k);
+            EXPECT_EQ(t->m_ShuffleSource, layout.entries[k].outputId) << where;
+            EXPECT_EQ(c.rgba[k].channel, layout.entries[k].channel) << where;
+            EXPECT_EQ(c.rgba[k].level0, layout.entries[k].level0) << where;
+            EXPECT_EQ(c.rgba[k].level1, layout.entries[k].level1) << where;
+        }
+    }
+}
+
 TEST_F(ProceduralTest, EachKitFailureLogsItsMessageAndBreaksTheMaterial)
 {
     struct Case

@@ -186,17 +186,9 @@ int RenderTexture::GetDataMemorySize() const
         m_AntiAliasing);
 }
 
-bool RenderTexture::Create()
+// A size the device cannot render is halved (to no less than 4) until it can; only power-of-two sizes shrink.
+bool RenderTexture::FitSizeToDevice(GfxDevice& device, int id)
 {
-    if (!IsEnabled())
-        return false;
-    if (IsCreated())
-        return true;
-    GfxDevice* device = Device();
-    if (!device)
-        return false;
-    ReleaseSurfaces();
-    const int id = GetInstanceID();
     if (m_Width < 1 || m_Height < 1)
     {
         ErrorStringObject("RenderTexture.Create failed: width & height must be larger than 0", id);
@@ -207,24 +199,28 @@ bool RenderTexture::Create()
         ErrorStringObject("RenderTexture.Create failed: cube maps must be power of two and width must match height", id);
         return false;
     }
-    if (!device->IsRenderTargetSizeSupported(m_Width, m_Height))
+    if (device.IsRenderTargetSizeSupported(m_Width, m_Height))
+        return true;
+    if (!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height))
     {
-        if (!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height))
-        {
-            ErrorStringObject("RenderTexture.Create failed: requested size is too large.", id);
-            return false;
-        }
-        if (GetGfxCaps().maxRenderTextureSize <= 3)
-        {
-            ErrorStringObject("RenderTexture.Create failed: maxRenderTextureSize is too small", id);
-            return false;
-        }
-        while (!device->IsRenderTargetSizeSupported(m_Width, m_Height))
-        {
-            m_Width = m_Width / 2 < 4 ? 4 : m_Width / 2;
-            m_Height = m_Height / 2 < 4 ? 4 : m_Height / 2;
-        }
+        ErrorStringObject("RenderTexture.Create failed: requested size is too large.", id);
+        return false;
     }
+    if (GetGfxCaps().maxRenderTextureSize <= 3)
+    {
+        ErrorStringObject("RenderTexture.Create failed: maxRenderTextureSize is too small", id);
+        return false;
+    }
+    while (!device.IsRenderTargetSizeSupported(m_Width, m_Height))
+    {
+        m_Width = m_Width / 2 < 4 ? 4 : m_Width / 2;
+        m_Height = m_Height / 2 < 4 ? 4 : m_Height / 2;
+    }
+    return true;
+}
+
+bool RenderTexture::CheckFormatAndShape(int id) const
+{
     const RenderTextureCaps& caps = GetRenderTextureCaps();
     if (m_ColorFormat < 0 || m_ColorFormat >= kRenderTextureFormatCount ||
         !GetGfxCaps().supportsRenderTextureFormat[m_ColorFormat])
@@ -232,8 +228,7 @@ bool RenderTexture::Create()
         ErrorStringObject("RenderTexture.Create failed: format unsupported.", id);
         return false;
     }
-    const bool pot = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
-    if (!pot && caps.npotRenderTextures <= 0)
+    if (!(IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height)) && caps.npotRenderTextures <= 0)
     {
         ErrorStringObject("RenderTexture.Create failed: non-power-of-two sizes not supported.", id);
         return false;
@@ -248,39 +243,28 @@ bool RenderTexture::Create()
         ErrorStringObject("RenderTexture.Create failed: volume texture not supported.", id);
         return false;
     }
-    const bool nativeDepth = (m_ColorFormat == kRTFormatShadowMap && GetGfxCaps().hasNativeShadowMaps) ||
-                             (m_ColorFormat == kRTFormatDepth && caps.nativeDepthTextures);
-    if (nativeDepth && m_DepthFormat == kDepthFormatNone)
-    {
-        WarningStringObject("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. "
-                            "Changing to a 16 bit depth buffer.",
-                            id);
-        m_DepthFormat = kDepthFormat16;
-    }
-    bool mips = m_MipMap && caps.mipmappedRenderTextures && pot;
-    int format = m_ColorFormat;
-    if (format == kRTFormatDefaultHDR)
-        format = device->GetDefaultHDRRTFormat();
-    else if (format == kRTFormatDefault)
-        format = device->GetDefaultRTFormat();
+    return true;
+}
 
+// The anti-aliasing asked for, clamped to 1..8 and lowered to a count both the colour and the depth format take.
+int RenderTexture::SupportedSampleCount(int format) const
+{
+    const RenderTextureCaps& caps = GetRenderTextureCaps();
+    if (!caps.multisampling || m_Dimension != kTexDim2D)
+        return 1;
     int samples = m_AntiAliasing < 1 ? 1 : m_AntiAliasing > 8 ? 8 : m_AntiAliasing;
-    if (!caps.multisampling)
-        samples = 1;
-    else
-    {
-        const uint32_t* colorMasks = m_SRGB ? caps.colorSampleMaskSRGB : caps.colorSampleMask;
-        const uint32_t colorMask = format >= 0 && format < kRTFormatCount ? colorMasks[format] : 0;
-        const uint32_t depthMask = caps.depthSampleMask[m_DepthFormat >= 0 && m_DepthFormat < 3 ? m_DepthFormat : 0];
-        while (samples >= 2 && !((colorMask & depthMask) & (1u << samples)))
-            samples = samples <= 3 ? 1 : samples / 2;
-    }
-    if (m_Dimension != kTexDim2D)
-        samples = 1;
-    if (samples >= 2)
-        mips = false;
+    const uint32_t* colorMasks = m_SRGB ? caps.colorSampleMaskSRGB : caps.colorSampleMask;
+    const uint32_t colorMask = format >= 0 && format < kRTFormatCount ? colorMasks[format] : 0;
+    const uint32_t depthMask = caps.depthSampleMask[m_DepthFormat >= 0 && m_DepthFormat < 3 ? m_DepthFormat : 0];
+    while (samples >= 2 && !((colorMask & depthMask) & (1u << samples)))
+        samples = samples <= 3 ? 1 : samples / 2;
+    return samples;
+}
 
-    // Texture handles of the surfaces.
+// The colour, resolve and depth surfaces over this texture's handles; on a failure none is kept.
+bool RenderTexture::CreateSurfaces(GfxDevice& device, int format, int samples, bool mips, bool nativeDepth, int id)
+{
+    const RenderTextureCaps& caps = GetRenderTextureCaps();
     TextureID colorTex = 0, resolvedTex = 0, depthTex = 0;
     m_DepthSurfaceIsTexture = false;
     if (nativeDepth)
@@ -299,42 +283,83 @@ bool RenderTexture::Create()
         }
     }
     uint32_t colorFlags = (mips ? 2u : 0u) | (m_SRGB ? 4u : 0u) | (nativeDepth ? 64u : 0u) | (m_GenerateMips ? 128u : 0u);
-    m_ColorSurface = device->CreateRenderColorSurface(colorTex, m_Width, m_Height, samples, m_VolumeDepth,
-                                                      m_Dimension, format, colorFlags);
+    m_ColorSurface = device.CreateRenderColorSurface(colorTex, m_Width, m_Height, samples, m_VolumeDepth, m_Dimension,
+                                                     format, colorFlags);
     if (samples >= 2 && !caps.implicitResolve)
-        m_ResolvedColorSurface = device->CreateRenderColorSurface(resolvedTex, m_Width, m_Height, 1, m_VolumeDepth,
-                                                                  m_Dimension, format, colorFlags | 512u);
+        m_ResolvedColorSurface = device.CreateRenderColorSurface(resolvedTex, m_Width, m_Height, 1, m_VolumeDepth,
+                                                                 m_Dimension, format, colorFlags | 512u);
     uint32_t depthFlags = (m_ColorFormat == kRTFormatShadowMap ? 8u : 0u) | (m_DepthResolveTarget ? 32u : 0u) |
                           (depthTex == 0 && m_DepthFormat == kDepthFormatNone ? 64u : 0u);
-    m_DepthSurface = device->CreateRenderDepthSurface(depthTex, m_Width, m_Height, samples, m_Dimension, m_DepthFormat,
-                                                      depthFlags);
-    if (!m_ColorSurface || !m_DepthSurface)
-    {
-        ErrorStringObject("RenderTexture.Create failed", id);
-        ReleaseSurfaces();
-        if (m_ColorSurface)
-            device->DestroyRenderSurface(m_ColorSurface);
-        if (m_ResolvedColorSurface)
-            device->DestroyRenderSurface(m_ResolvedColorSurface);
-        if (m_DepthSurface)
-            device->DestroyRenderSurface(m_DepthSurface);
-        m_MemorySize = 0;
-        return false;
-    }
+    m_DepthSurface = device.CreateRenderDepthSurface(depthTex, m_Width, m_Height, samples, m_Dimension, m_DepthFormat,
+                                                     depthFlags);
+    if (m_ColorSurface && m_DepthSurface)
+        return true;
+    ErrorStringObject("RenderTexture.Create failed", id);
+    ReleaseSurfaces();
+    if (m_ColorSurface)
+        device.DestroyRenderSurface(m_ColorSurface);
+    if (m_ResolvedColorSurface)
+        device.DestroyRenderSurface(m_ResolvedColorSurface);
+    if (m_DepthSurface)
+        device.DestroyRenderSurface(m_DepthSurface);
+    m_MemorySize = 0;
+    return false;
+}
+
+// A created texture is found by its handles, named on the device and given its settings.
+void RenderTexture::FinishCreate(GfxDevice& device)
+{
     m_MemorySize = GetDataMemorySize();
     TextureIDMap::Insert(GetTextureID(), this);
     if (m_DepthSurfaceIsTexture)
         TextureIDMap::Insert(m_DepthTextureID, this);
     if (m_CreatedFromScript)
     {
-        device->SetRenderSurfaceOption(m_ColorSurface, 2, -4);
-        device->SetRenderSurfaceOption(m_DepthSurface, 2, -4);
+        device.SetRenderSurfaceOption(m_ColorSurface, 2, -4);
+        device.SetRenderSurfaceOption(m_DepthSurface, 2, -4);
     }
-    device->SetRenderSurfaceName(m_ColorSurface, GetName());
-    device->SetRenderSurfaceName(m_DepthSurface, GetName());
+    device.SetRenderSurfaceName(m_ColorSurface, GetName());
+    device.SetRenderSurfaceName(m_DepthSurface, GetName());
     SetStoredColorSpaceNoApply(m_SRGB ? 1 : 0);
     ApplySettings();
     UpdateTexelSize();
+}
+
+bool RenderTexture::Create()
+{
+    if (!IsEnabled())
+        return false;
+    if (IsCreated())
+        return true;
+    GfxDevice* device = Device();
+    if (!device)
+        return false;
+    ReleaseSurfaces();
+    const int id = GetInstanceID();
+    if (!FitSizeToDevice(*device, id) || !CheckFormatAndShape(id))
+        return false;
+    const RenderTextureCaps& caps = GetRenderTextureCaps();
+    const bool nativeDepth = (m_ColorFormat == kRTFormatShadowMap && GetGfxCaps().hasNativeShadowMaps) ||
+                             (m_ColorFormat == kRTFormatDepth && caps.nativeDepthTextures);
+    if (nativeDepth && m_DepthFormat == kDepthFormatNone)
+    {
+        WarningStringObject("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. "
+                            "Changing to a 16 bit depth buffer.",
+                            id);
+        m_DepthFormat = kDepthFormat16;
+    }
+    int format = m_ColorFormat;
+    if (format == kRTFormatDefaultHDR)
+        format = device->GetDefaultHDRRTFormat();
+    else if (format == kRTFormatDefault)
+        format = device->GetDefaultRTFormat();
+    const int samples = SupportedSampleCount(format);
+    // Multisampled surfaces carry no mip chain.
+    const bool mips = m_MipMap && caps.mipmappedRenderTextures && IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height) &&
+                      samples < 2;
+    if (!CreateSurfaces(*device, format, samples, mips, nativeDepth, id))
+        return false;
+    FinishCreate(*device);
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
+class GfxDevice;
+
 enum RenderTextureFormat
 {
     kRTFormatARGB32 = 0,
@@ -157,6 +159,12 @@ private:
     void FreeDepthTextureID();
     void UpdateTexelSize();
     bool RefuseWhenCreated(const char* message);
+    // The steps of Create, in the order it takes them.
+    bool FitSizeToDevice(GfxDevice& device, int id);
+    bool CheckFormatAndShape(int id) const;
+    int SupportedSampleCount(int format) const;
+    bool CreateSurfaces(GfxDevice& device, int format, int samples, bool mips, bool nativeDepth, int id);
+    void FinishCreate(GfxDevice& device);
 
     int32_t m_Width = 256;
     int32_t m_Height = 256;

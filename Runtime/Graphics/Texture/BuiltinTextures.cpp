@@ -184,14 +184,23 @@ float LightAttenuationNormalized(float u)
     return v;
 }
 
-void InitializeBuiltinTextures()
+namespace
 {
-    if (s_Initialized)
-        return;
-    s_Initialized = true;
-    InitBuiltinShaderParamNames();
-    const bool has3D = GetGfxCaps().texture3DSupported;
-    const bool la16 = GetTextureCaps().supportsLuminanceAlpha16;
+// A lookup value in 16 bits where the device takes luminance-alpha 16, else in 8.
+void WriteLookup(uint8_t* p, float v, bool la16)
+{
+    if (la16)
+    {
+        const uint16_t w = uint16_t(Round(v * 65535.0f));
+        memcpy(p, &w, 2);
+    }
+    else
+        p[0] = uint8_t(Round(v * 255.0f));
+}
+
+// The solid colours, the random rotations, the ramp and the halo, in the order their identifiers are given.
+void CreatePlainTextures()
+{
     auto solid = [](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
         return [=](uint8_t* p, int, int, int, int) {
             p[0] = r;
@@ -223,25 +232,32 @@ void InitializeBuiltinTextures()
         p[0] = d2 > 1.0f ? 0 : uint8_t(Round((1.0f - d2) * 255.0f));
     });
     halo->SetWrapMode(1);
+}
+
+void CreateAttenuationTexture(bool la16)
+{
     Texture2D* attenuation = CreateBuiltinTexture2D(
         kAttenuation, 1024, 1, la16 ? kTexFormatLuminanceAlpha16 : kTexFormatAlpha8, 0, false,
-        [la16](uint8_t* p, int x, int, int, int) {
-            const float v = LightAttenuationNormalized(float(x) / 1024.0f);
-            if (la16)
-            {
-                const uint16_t w = uint16_t(Round(v * 65535.0f));
-                memcpy(p, &w, 2);
-            }
-            else
-                p[0] = uint8_t(Round(v * 255.0f));
-        });
+        [la16](uint8_t* p, int x, int, int, int) { WriteLookup(p, LightAttenuationNormalized(float(x) / 1024.0f), la16); });
     attenuation->SetWrapMode(1);
+}
+
+// The black cube and each dimension's default.
+void CreateDefaultTextures(bool has3D)
+{
     const uint8_t black[4] = {0, 0, 0, 0}, grey[4] = {128, 128, 128, 128};
     CreateBuiltinCubemap(kBlackCube, 1, black, 1);
-    CreateBuiltinTexture2D(kDefault2D, 16, 16, kTexFormatRGBA32, 1, false, solid(128, 128, 128, 128));
+    CreateBuiltinTexture2D(kDefault2D, 16, 16, kTexFormatRGBA32, 1, false, [](uint8_t* p, int, int, int, int) {
+        memset(p, 128, 4);
+    });
     if (has3D)
         CreateBuiltinTexture3D(kDefault3D, 1, 1, 1, kTexFormatRGBA32, 1, grey);
     CreateBuiltinCubemap(kDefaultCube, 1, grey, 1);
+}
+
+// The dither layers as a 4x64 strip and, where volumes are supported, a 4x4x16 volume; both unfiltered.
+void CreateDitherMasks(bool has3D)
+{
     uint8_t dither[256];
     FillDitherLayers(dither);
     Texture2D* dither2D = ProduceBuiltin<Texture2D>(kBuiltinNames[kDitherMask2D], 0);
@@ -253,34 +269,26 @@ void InitializeBuiltinTextures()
     dither2D->GetSettings().m_Aniso = 0;
     dither2D->UpdateImageDataDontTouchMipmap();
     s_Builtins[kDitherMask2D] = dither2D->GetInstanceID();
-    if (has3D)
-    {
-        Texture3D* dither3D = CreateBuiltinTexture3D(kDitherMask3D, 4, 4, 16, kTexFormatAlpha8, 0, dither);
-        dither3D->GetSettings().m_FilterMode = 0;
-        dither3D->GetSettings().m_Aniso = 0;
-        dither3D->Apply(false);
-    }
-    if (has3D)
-        Resolve<Texture3D>(s_Builtins[kDefault3D])->Apply(false);
-    CreateBuiltinTexture2D(kNHxRoughness, 256, 64, la16 ? kTexFormatLuminanceAlpha16 : kTexFormatAlpha8, 0, false,
-                           [la16](uint8_t* p, int x, int y, int w, int h) {
-                               const float v = NHxRoughness(x, y, w, h);
-                               if (la16)
-                               {
-                                   const uint16_t s = uint16_t(Round(v * 65535.0f));
-                                   memcpy(p, &s, 2);
-                               }
-                               else
-                                   p[0] = uint8_t(Round(v * 255.0f));
-                           })
-        ->SetWrapMode(1);
+    if (!has3D)
+        return;
+    Texture3D* dither3D = CreateBuiltinTexture3D(kDitherMask3D, 4, 4, 16, kTexFormatAlpha8, 0, dither);
+    dither3D->GetSettings().m_FilterMode = 0;
+    dither3D->GetSettings().m_Aniso = 0;
+    dither3D->Apply(false);
+}
 
+void SetDefaultsByDimension(bool has3D)
+{
     s_DefaultByDimension[kTexDim2D] = Resolve<Texture>(s_Builtins[kDefault2D])->GetTextureID();
     s_DefaultByDimension[kTexDim3D] = has3D ? Resolve<Texture>(s_Builtins[kDefault3D])->GetTextureID() : 0;
     s_DefaultByDimension[kTexDimCUBE] = Resolve<Texture>(s_Builtins[kDefaultCube])->GetTextureID();
     s_DefaultByDimension[kTexDimAny] = s_DefaultByDimension[kTexDim2D];
     SetDefaultTextureIDProvider(&GetDefaultTextureIDForDimension);
+}
 
+// The texture each built-in shader slot reads when nothing else is bound.
+void AssignBuiltinSlots(bool has3D)
+{
     auto tex = [](int index) { return Resolve<Texture>(s_Builtins[index]); };
     AssignSlot("bump", tex(kNormalMap));
     AssignSlot("white", tex(kWhite));
@@ -300,6 +308,28 @@ void InitializeBuiltinTextures()
     if (has3D)
         AssignSlot("_DitherMaskLOD", tex(kDitherMask3D));
     AssignSlot("velto_NHxRoughness", tex(kNHxRoughness));
+}
+} // namespace
+
+void InitializeBuiltinTextures()
+{
+    if (s_Initialized)
+        return;
+    s_Initialized = true;
+    InitBuiltinShaderParamNames();
+    const bool has3D = GetGfxCaps().texture3DSupported;
+    const bool la16 = GetTextureCaps().supportsLuminanceAlpha16;
+    CreatePlainTextures();
+    CreateAttenuationTexture(la16);
+    CreateDefaultTextures(has3D);
+    CreateDitherMasks(has3D);
+    if (has3D)
+        Resolve<Texture3D>(s_Builtins[kDefault3D])->Apply(false);
+    CreateBuiltinTexture2D(kNHxRoughness, 256, 64, la16 ? kTexFormatLuminanceAlpha16 : kTexFormatAlpha8, 0, false,
+                           [la16](uint8_t* p, int x, int y, int w, int h) { WriteLookup(p, NHxRoughness(x, y, w, h), la16); })
+        ->SetWrapMode(1);
+    SetDefaultsByDimension(has3D);
+    AssignBuiltinSlots(has3D);
 }
 
 void ResetBuiltinTexturesForTests()

@@ -589,107 +589,123 @@ void DestroyGameObjectHierarchyInBatches(GameObject& gameObject)
     CommitBatchDelete(batch);
 }
 
+namespace
+{
+// The refusals of an immediate destroy of a component on a game object, each logged.
+bool MayDestroyComponentNow(Component& component, GameObject& gameObject, bool force)
+{
+    if (IsImmediateDestroyDisallowed())
+    {
+        ErrorStringObject("Destroying components immediately is not permitted during physics trigger/contact, "
+                          "animation event callbacks or OnValidate. You must use Destroy instead.",
+                          component.GetInstanceID());
+        return false;
+    }
+    if (gameObject.IsDestroying())
+    {
+        ErrorString(kMultipleDestruction);
+        return false;
+    }
+    if (gameObject.IsActivating())
+    {
+        ErrorStringObject("Cannot destroy Component while GameObject is being activated or deactivated.",
+                          gameObject.GetInstanceID());
+        return false;
+    }
+    std::string error;
+    // Force skips only the dependency check: a transform never leaves its game object alone.
+    if (component.GetClassID() == kTransformID && !CanRemoveComponent(component, &error))
+    {
+        ErrorStringObject(error, component.GetInstanceID());
+        return false;
+    }
+    if (!force && !CanRemoveComponent(component, &error))
+    {
+        ErrorStringObject(error, component.GetInstanceID());
+        return false;
+    }
+    if (component.GetClassID() == kRectTransformID)
+    {
+        ErrorStringObject(FormatString("Can't destroy RectTransform component of '%s'. If you want to destroy the "
+                                       "game object, please call 'Destroy' on the game object instead. Destroying "
+                                       "the RectTransform component is not allowed.",
+                                       gameObject.GetName()),
+                          component.GetInstanceID());
+        return false;
+    }
+    return true;
+}
+
+// Deactivated and told first; either may destroy it already, and then there is nothing left to remove.
+bool DestroyComponentWithRules(Component& component, bool force)
+{
+    if (component.IsDerivedFrom(kMonoBehaviourID) && static_cast<MonoBehaviour&>(component).WillRemoveCalled())
+    {
+        ErrorString(kMultipleDestruction);
+        return false;
+    }
+    GameObject* gameObject = component.GetGameObjectPtr();
+    if (gameObject == nullptr)
+    {
+        component.WillRemove();
+        DeleteObject(&component);
+        return true;
+    }
+    if (!MayDestroyComponentNow(component, *gameObject, force))
+        return false;
+    const int32_t instanceID = component.GetInstanceID();
+    if (gameObject->IsActive())
+    {
+        component.Deactivate(kWillDestroySingleComponentDeactivate);
+        if (PPtrToObject(instanceID) != &component)
+            return false;
+    }
+    component.WillRemove();
+    if (PPtrToObject(instanceID) != &component)
+        return false;
+    const int index = gameObject->GetComponentIndex(&component);
+    if (index < 0)
+        ErrorString("Component Removing internal failure");
+    else
+        gameObject->RemoveComponentAtIndex(index);
+    DeleteObject(&component);
+    return true;
+}
+
+bool DestroyGameObjectWithRules(GameObject& gameObject)
+{
+    if (IsImmediateDestroyDisallowed())
+    {
+        ErrorStringObject("Destroying GameObjects immediately is not permitted during physics trigger/contact, "
+                          "animation event callbacks or OnValidate. You must use Destroy instead.",
+                          gameObject.GetInstanceID());
+        return false;
+    }
+    if (gameObject.IsDestroying())
+    {
+        ErrorString(kMultipleDestruction);
+        return false;
+    }
+    Transform* transform = gameObject.FindTransform();
+    GameObject* parent = transform && transform->GetParent() ? transform->GetParent()->GetGameObjectPtr() : nullptr;
+    if (gameObject.IsActivating() || (parent && parent->IsActivating()))
+    {
+        ErrorStringObject(kActivatingGameObject, gameObject.GetInstanceID());
+        return false;
+    }
+    DestroyGameObjectHierarchyInBatches(gameObject);
+    return true;
+}
+} // namespace
+
 bool DestroyObjectWithRules(Object* object, bool force)
 {
     if (object == nullptr)
         return false;
     if (object->IsDerivedFrom(kComponentID))
-    {
-        Component& component = *static_cast<Component*>(object);
-        if (object->IsDerivedFrom(kMonoBehaviourID) && static_cast<MonoBehaviour&>(component).WillRemoveCalled())
-        {
-            ErrorString(kMultipleDestruction);
-            return false;
-        }
-        GameObject* gameObject = component.GetGameObjectPtr();
-        if (gameObject == nullptr)
-        {
-            component.WillRemove();
-            DeleteObject(&component);
-            return true;
-        }
-        if (IsImmediateDestroyDisallowed())
-        {
-            ErrorStringObject("Destroying components immediately is not permitted during physics trigger/contact, "
-                              "animation event callbacks or OnValidate. You must use Destroy instead.",
-                              component.GetInstanceID());
-            return false;
-        }
-        if (gameObject->IsDestroying())
-        {
-            ErrorString(kMultipleDestruction);
-            return false;
-        }
-        if (gameObject->IsActivating())
-        {
-            ErrorStringObject("Cannot destroy Component while GameObject is being activated or deactivated.",
-                              gameObject->GetInstanceID());
-            return false;
-        }
-        std::string error;
-        // Force skips only the dependency check: a transform never leaves its game object alone.
-        if (component.GetClassID() == kTransformID && !CanRemoveComponent(component, &error))
-        {
-            ErrorStringObject(error, component.GetInstanceID());
-            return false;
-        }
-        if (!force && !CanRemoveComponent(component, &error))
-        {
-            ErrorStringObject(error, component.GetInstanceID());
-            return false;
-        }
-        if (component.GetClassID() == kRectTransformID)
-        {
-            ErrorStringObject(FormatString("Can't destroy RectTransform component of '%s'. If you want to destroy the "
-                                           "game object, please call 'Destroy' on the game object instead. Destroying "
-                                           "the RectTransform component is not allowed.",
-                                           gameObject->GetName()),
-                              component.GetInstanceID());
-            return false;
-        }
-        const int32_t instanceID = component.GetInstanceID();
-        if (gameObject->IsActive())
-        {
-            component.Deactivate(kWillDestroySingleComponentDeactivate);
-            if (PPtrToObject(instanceID) != &component)
-                return false;
-        }
-        component.WillRemove();
-        if (PPtrToObject(instanceID) != &component)
-            return false;
-        const int index = gameObject->GetComponentIndex(&component);
-        if (index < 0)
-            ErrorString("Component Removing internal failure");
-        else
-            gameObject->RemoveComponentAtIndex(index);
-        DeleteObject(&component);
-        return true;
-    }
+        return DestroyComponentWithRules(*static_cast<Component*>(object), force);
     if (object->IsDerivedFrom(kGameObjectID))
-    {
-        GameObject& gameObject = *static_cast<GameObject*>(object);
-        if (IsImmediateDestroyDisallowed())
-        {
-            ErrorStringObject("Destroying GameObjects immediately is not permitted during physics trigger/contact, "
-                              "animation event callbacks or OnValidate. You must use Destroy instead.",
-                              gameObject.GetInstanceID());
-            return false;
-        }
-        if (gameObject.IsDestroying())
-        {
-            ErrorString(kMultipleDestruction);
-            return false;
-        }
-        Transform* transform = gameObject.FindTransform();
-        GameObject* parent = transform && transform->GetParent() ? transform->GetParent()->GetGameObjectPtr() : nullptr;
-        if (gameObject.IsActivating() || (parent && parent->IsActivating()))
-        {
-            ErrorStringObject(kActivatingGameObject, gameObject.GetInstanceID());
-            return false;
-        }
-        DestroyGameObjectHierarchyInBatches(gameObject);
-        return true;
-    }
+        return DestroyGameObjectWithRules(*static_cast<GameObject*>(object));
     if (object->IsDerivedFrom(kAssetBundleID))
     {
         ErrorStringObject("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy "

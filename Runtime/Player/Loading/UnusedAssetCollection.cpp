@@ -221,33 +221,32 @@ float TicksToMilliseconds(uint64_t ticks)
 }
 } // namespace
 
-void UnloadUnusedAssetsImmediate(bool includeScriptHeap)
+namespace
 {
-    const uint64_t start = GetPlatformTicks();
-    GarbageCollectorState state;
-    state.includeScriptHeap = includeScriptHeap;
-    InstanceIDMap* registry = GetInstanceIDMap();
-    state.registeredAtStart = registry ? int32_t(registry->size()) : 0;
-    const uint64_t t1 = GetPlatformTicks();
-
-    if (registry)
+// Every registered object with its class and its persistent and keep-loaded marks.
+void GatherCandidates(GarbageCollectorState& state, InstanceIDMap* registry)
+{
+    if (!registry)
+        return;
+    state.candidates.reserve(registry->size());
+    for (InstanceIDMap::const_iterator it = registry->begin(); it != registry->end(); ++it)
     {
-        state.candidates.reserve(registry->size());
-        for (InstanceIDMap::const_iterator it = registry->begin(); it != registry->end(); ++it)
-        {
-            Object* object = it->second;
-            if (object == nullptr)
-                continue;
-            uint32_t flags = uint32_t(object->GetClassID()) & kClassIDMask;
-            if (object->IsPersistent())
-                flags |= kPersistentFlag;
-            if (object->GetHideFlags() & kDontUnloadHideFlag)
-                flags |= kDontUnloadFlag;
-            state.candidates.push_back(Candidate{object, flags});
-        }
+        Object* object = it->second;
+        if (object == nullptr)
+            continue;
+        uint32_t flags = uint32_t(object->GetClassID()) & kClassIDMask;
+        if (object->IsPersistent())
+            flags |= kPersistentFlag;
+        if (object->GetHideFlags() & kDontUnloadHideFlag)
+            flags |= kDontUnloadFlag;
+        state.candidates.push_back(Candidate{object, flags});
     }
+}
 
-    // Root pass, with swap-removal.
+// Scene objects and bundles leave the candidates (swap-removed); scene components and objects kept loaded are the
+// roots, queued when they can reference others.
+void FindRoots(GarbageCollectorState& state)
+{
     for (uint64_t i = 0; i < state.candidates.size();)
     {
         Candidate& candidate = state.candidates[i];
@@ -278,44 +277,43 @@ void UnloadUnusedAssetsImmediate(bool includeScriptHeap)
         }
         ++i;
     }
-    const uint64_t t2 = GetPlatformTicks();
+}
 
-    const uint64_t t3 = GetPlatformTicks();
+// Unmarked candidates by instance identifier, for the marking to find.
+void IndexUnmarked(GarbageCollectorState& state)
+{
     state.index.set_empty_key(kInstanceIDMapEmptyKey);
     state.index.set_deleted_key(kInstanceIDMapDeletedKey);
     state.index.resize(state.candidates.size() * 2);
     for (uint64_t i = 0; i < state.candidates.size(); ++i)
         if ((state.candidates[i].flags & kMarkedBit) == 0)
             state.index[state.candidates[i].object->GetInstanceID()] = int32_t(i);
-    const uint64_t t4 = GetPlatformTicks();
+}
 
-    const uint64_t t5 = GetPlatformTicks();
+// Marks what the managers and the roots reach (and the script heap when asked).
+void MarkReachable(GarbageCollectorState& state)
+{
     for (int slot = 0; slot < kManagerCount; ++slot)
         if (GameManager* manager = GetManagerByIndexPtr(slot))
             state.MarkQueued(manager->GetInstanceID());
-
+    GenericSlowGarbageCollector collector(state);
+    if (state.includeScriptHeap)
+        collector.BeginScriptHeap();
+    state.workCounter.store(int32_t(state.markQueue.size()));
+    for (;;)
     {
-        GenericSlowGarbageCollector collector(state);
-        if (state.includeScriptHeap)
-            collector.BeginScriptHeap();
-        state.workCounter.store(int32_t(state.markQueue.size()));
-        for (;;)
-        {
-            const int32_t index = state.workCounter.fetch_sub(1, std::memory_order_seq_cst) - 1;
-            if (index >= 0)
-                collector.Process(state.markQueue[uint64_t(index)]);
-            collector.DrainStack();
-            if (index < 0)
-                break;
-        }
+        const int32_t index = state.workCounter.fetch_sub(1, std::memory_order_seq_cst) - 1;
+        if (index >= 0)
+            collector.Process(state.markQueue[uint64_t(index)]);
+        collector.DrainStack();
+        if (index < 0)
+            break;
     }
-    const uint64_t t8 = GetPlatformTicks();
+}
 
-    if (registry && int32_t(registry->size()) != state.registeredAtStart)
-        ErrorString("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or "
-                    "crashes.");
-
-    const uint64_t t9 = GetPlatformTicks();
+// Scripts left unmarked hear of it first; then every unmarked object is deleted in one batch.
+void DeleteUnmarked(const GarbageCollectorState& state)
+{
     dynamic_array<int32_t> unused(MemoryLabel::DynamicArray);
     dynamic_array<int32_t> unusedScripts(MemoryLabel::DynamicArray);
     for (const Candidate& candidate : state.candidates)
@@ -330,6 +328,31 @@ void UnloadUnusedAssetsImmediate(bool includeScriptHeap)
         if (Object* script = FindObjectFromInstanceIDThreadSafe(instanceID))
             static_cast<MonoBehaviour*>(script)->WillUnloadScriptableObject();
     BatchDeleteObjectsByInstanceID(unused.data(), unused.size());
+}
+} // namespace
+
+void UnloadUnusedAssetsImmediate(bool includeScriptHeap)
+{
+    const uint64_t start = GetPlatformTicks();
+    GarbageCollectorState state;
+    state.includeScriptHeap = includeScriptHeap;
+    InstanceIDMap* registry = GetInstanceIDMap();
+    state.registeredAtStart = registry ? int32_t(registry->size()) : 0;
+    const uint64_t t1 = GetPlatformTicks();
+    GatherCandidates(state, registry);
+    FindRoots(state);
+    const uint64_t t2 = GetPlatformTicks();
+    const uint64_t t3 = GetPlatformTicks();
+    IndexUnmarked(state);
+    const uint64_t t4 = GetPlatformTicks();
+    const uint64_t t5 = GetPlatformTicks();
+    MarkReachable(state);
+    const uint64_t t8 = GetPlatformTicks();
+    if (registry && int32_t(registry->size()) != state.registeredAtStart)
+        ErrorString("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or "
+                    "crashes.");
+    const uint64_t t9 = GetPlatformTicks();
+    DeleteUnmarked(state);
     const uint64_t t10 = GetPlatformTicks();
 
     const int32_t now = registry ? int32_t(registry->size()) : 0;
