@@ -570,10 +570,14 @@ void AudioManager::Update()
         if (entry.GetCalls()->update)
             entry.GetCalls()->update(entry.GetOwner());
     });
-    ForEachEntry(m_Sources, [](AudioListEntry& entry) {
-        if (entry.GetCalls()->update)
-            entry.GetCalls()->update(entry.GetOwner());
-    });
+    {
+        // The sources' kit calls under one lock acquisition rather than one per source.
+        AudioKit::CallBatch batch(m_FMODSystem);
+        ForEachEntry(m_Sources, [](AudioListEntry& entry) {
+            if (entry.GetCalls()->update)
+                entry.GetCalls()->update(entry.GetOwner());
+        });
+    }
     ForEachEntry(m_ReverbZones, [](AudioListEntry& entry) {
         if (entry.GetCalls()->update)
             entry.GetCalls()->update(entry.GetOwner());

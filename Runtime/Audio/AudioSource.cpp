@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioSource.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -1013,7 +1014,12 @@ bool AudioSource::ComputeSpatialValues(SpatialValues& values, Vector3f& position
         const float t = m_MaxDistance != 0.0f ? distance / m_MaxDistance : 0.0f;
         values.panLevel = CurveValue(m_PanLevelCustomCurve, t);
         const float mix = m_BypassReverbZones ? 0.0f : CurveValue(m_ReverbZoneMixCustomCurve, t);
-        values.reverbRoom = ReverbRoomFromMix(mix);
+        if (std::bit_cast<uint32_t>(mix) != std::bit_cast<uint32_t>(m_ReverbMix))
+        {
+            m_ReverbMix = mix;
+            m_ReverbRoom = ReverbRoomFromMix(mix);
+        }
+        values.reverbRoom = m_ReverbRoom;
         values.hasClip = m_AudioClip.GetInstanceID() != 0 && (AudioClip*)m_AudioClip;
         if (values.hasClip)
             values.spread = CurveValue(m_SpreadCustomCurve, t) * 360.0f;

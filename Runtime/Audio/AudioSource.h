@@ -190,6 +190,9 @@ private:
     AudioListEntry m_ScheduledLink;
     std::vector<SpatialChannel> m_SpatialChannels;
     bool m_SpatialChannelsStale = true;
+    // The reverb room of the last mix worked out: the mix seldom changes and its logarithm is dear.
+    float m_ReverbMix = 1.0f;
+    int m_ReverbRoom = 0;
 
 public:
     // The source in the audio manager's list of every source.

@@ -238,6 +238,19 @@ TEST_F(AudioSourceTest, TheHeardListenerIsTheOneAddedLastAndSourcesMeasureToIt)
     EXPECT_FLOAT_EQ(0.3f, kit->panLevel);
     // 100 from the listener of the 200 maximum: the single reverb key 1 gives room 0.
     EXPECT_EQ(0, kit->reverb.room);
+    // The room follows the mix frame by frame, back and forth.
+    source.SetBypassReverbZones(true);
+    m_Manager->Update();
+    EXPECT_EQ(-10000, kit->reverb.room);
+    source.SetBypassReverbZones(false);
+    source.m_ReverbZoneMixCustomCurve.GetKeys().clear();
+    source.m_ReverbZoneMixCustomCurve.AddKey(Keyframe(0.0f, 0.1f));
+    m_Manager->Update();
+    EXPECT_EQ(-2000, kit->reverb.room);
+    source.m_ReverbZoneMixCustomCurve.GetKeys().clear();
+    source.m_ReverbZoneMixCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
+    m_Manager->Update();
+    EXPECT_EQ(0, kit->reverb.room);
 }
 
 TEST_F(AudioSourceTest, StoredFormKeepsItsOrderAndConvertsOlderVersions)

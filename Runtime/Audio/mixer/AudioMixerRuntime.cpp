@@ -179,6 +179,8 @@ bool BypassRule(const MixerLayout& l, const EffectRecord& r, float wetLevel)
     return candidate && (wetLevel == 0.0f || GroupBypass(l, r.group) || r.bypass);
 }
 
+uint8_t BypassSent(bool bypass) { return bypass ? 2 : 1; }
+
 void ApplyBypass(AudioKit::DSP* dsp, bool bypass)
 {
     bool current = false;
@@ -547,6 +549,10 @@ void CreateEffect(AudioKit::System* system, AudioMixerMemory& memory, uint32_t e
     const MixerLayout& layout = memory.layout;
     EffectRecord r = Effect(layout, e);
     EffectSlot& s = memory.effects[e];
+    s.wetIndex = r.wetIndex;
+    s.linked = r.linked;
+    s.parameterCount = r.parameterCount;
+    s.parameters = r.parameters;
     AudioKit::ChannelGroup* group = memory.groups[r.group];
     int kitType = r.type >= 1000 ? 0 : (r.type > 0 ? r.type : 1);
     switch (r.type)
@@ -647,7 +653,10 @@ void EnableEffects(AudioMixerMemory& memory)
 {
     for (uint32_t e = 0; e < memory.layout.effectCount; ++e)
         if (memory.effects[e].dsp)
+        {
             MIXER_CHECK(memory.effects[e].dsp->setBypass(false));
+            memory.effects[e].bypassSent = BypassSent(false);
+        }
     for (uint32_t g = 0; g < memory.layout.groupCount; ++g)
         if (memory.vuUnits[g])
             MIXER_CHECK(memory.vuUnits[g]->setBypass(false));
@@ -854,13 +863,12 @@ void SendEffectValues(AudioMixerMemory& memory, KitWrites& writes)
     const MixerLayout& layout = memory.layout;
     for (uint32_t e = 0; e < layout.effectCount; ++e)
     {
-        EffectRecord r = Effect(layout, e);
         EffectSlot& s = memory.effects[e];
         if (!s.dsp)
             continue;
-        if (r.wetIndex >= 0 && memory.changed[r.wetIndex])
+        if (s.wetIndex >= 0 && memory.changed[s.wetIndex])
         {
-            float w = DecibelToLinear(memory.currentValues[r.wetIndex]);
+            float w = DecibelToLinear(memory.currentValues[s.wetIndex]);
             s.wetLevel = w;
             if (s.wetConnection)
             {
@@ -870,16 +878,22 @@ void SendEffectValues(AudioMixerMemory& memory, KitWrites& writes)
                     // The dry path carries what the wet level leaves out; a linked effect's own
                     // wet level scales it further.
                     float dry = 1.0f;
-                    if (r.linked >= 0 && memory.effects[r.linked].dryConnection)
-                        dry = memory.effects[r.linked].wetLevel;
+                    if (s.linked >= 0 && memory.effects[s.linked].dryConnection)
+                        dry = memory.effects[s.linked].wetLevel;
                     writes.Mix(s.dryConnection, (1.0f - w) * dry);
                 }
             }
-            writes.Bypass(s.dsp, BypassRule(layout, r, s.wetLevel));
+            // Read from the block each time: the type and bypass flags may be edited while playing.
+            const bool bypass = BypassRule(layout, Effect(layout, e), s.wetLevel);
+            if (s.bypassSent != BypassSent(bypass))
+            {
+                writes.Bypass(s.dsp, bypass);
+                s.bypassSent = BypassSent(bypass);
+            }
         }
-        for (uint32_t k = 0; k < r.parameterCount; ++k)
+        for (uint32_t k = 0; k < s.parameterCount; ++k)
         {
-            uint32_t v = Read<uint32_t>(r.parameters + k * 4);
+            uint32_t v = Read<uint32_t>(s.parameters + k * 4);
             if (memory.changed[v])
                 writes.Parameter(s.dsp, int(k), memory.currentValues[v]);
         }
@@ -949,7 +963,11 @@ void AudioMixerRuntime::UpdateBypass(const AudioMixerConstant&, AudioMixerMemory
 {
     for (uint32_t e = 0; e < m.layout.effectCount; ++e)
         if (m.effects[e].dsp)
-            ApplyBypass(m.effects[e].dsp, BypassRule(m.layout, Effect(m.layout, e), m.effects[e].wetLevel));
+        {
+            const bool bypass = BypassRule(m.layout, Effect(m.layout, e), m.effects[e].wetLevel);
+            ApplyBypass(m.effects[e].dsp, bypass);
+            m.effects[e].bypassSent = BypassSent(bypass);
+        }
 }
 
 void AudioMixerRuntime::SetGroupMuted(const AudioMixerConstant&, AudioMixerMemory& m, int group, bool muted)

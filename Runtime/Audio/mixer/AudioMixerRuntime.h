@@ -67,6 +67,13 @@ struct EffectSlot
     AudioKit::DSPConnection* dryConnection;
     float wetLevel;
     float* sidechain;
+    // The bypass the unit was last given by the runtime (0 before any): an unchanged one is not sent again.
+    uint8_t bypassSent;
+    // The record's fields a frame reads, decoded once when the unit is made.
+    int32_t wetIndex;
+    int32_t linked;
+    uint32_t parameterCount;
+    const uint8_t* parameters;
 };
 
 // The checked layout of a constant: addresses inside its block.

@@ -279,6 +279,34 @@ TEST_F(AudioMixerTest, EffectsUnitsBypassAndSends)
     Destroy(memory);
 }
 
+// The runtime sends a bypass only when it changes: it must still follow the wet level both ways,
+// also after an update of the bypass outside the frame.
+TEST_F(AudioMixerTest, BypassFollowsTheWetLevelFrameByFrame)
+{
+    MixerConstantBuilder builder = ThreeGroups();
+    builder.effects = {{AudioKit::kDSPTypeLowPass, 1, -1, 3, -1, 0, {5}}};
+    builder.exposed = {3};
+    AudioMixerMemory* memory = Create(builder);
+    ASSERT_NE(nullptr, memory);
+    auto bypassedAfter = [&](float wet) {
+        memory->exposedValues[0] = wet;
+        AudioMixerRuntime::Update(m_Constant, *memory, Kit(), 0.0f, 0.0f);
+        bool value = false;
+        memory->effects[0].dsp->getBypass(&value);
+        return value;
+    };
+    EXPECT_TRUE(bypassedAfter(-80.0f));
+    EXPECT_FALSE(bypassedAfter(0.0f));
+    EXPECT_FALSE(bypassedAfter(-3.0f)) << "a changed wet level that keeps the unit running";
+    EXPECT_TRUE(bypassedAfter(-80.0f));
+    EXPECT_FALSE(bypassedAfter(-6.0f));
+    memory->effects[0].dsp->setBypass(true);
+    AudioMixerRuntime::UpdateBypass(m_Constant, *memory);
+    EXPECT_FALSE(bypassedAfter(-6.0f)) << "the bypass update put the unit back";
+    EXPECT_TRUE(bypassedAfter(-80.0f));
+    Destroy(memory);
+}
+
 TEST_F(AudioMixerTest, SuspendsWithoutPlayingChannelsAndWakes)
 {
     MixerConstantBuilder builder = ThreeGroups();
