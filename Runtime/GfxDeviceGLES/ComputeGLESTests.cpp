@@ -229,6 +229,42 @@ TEST(ComputeGLES, WithoutComputeNothingIsCreated)
     const ComputeBufferID id = gles->CreateComputeBufferID();
     gles->CreateComputeBuffer(id, 4, 4, 0);
     EXPECT_EQ(gles->GetComputeBufferName(id), 0u);
+    TestConsoleCapture console;
+    gles->DrawNullGeometryIndirect(5, id, 0);
+    EXPECT_TRUE(console.Contains("Indirect draw without compute support"));
+}
+
+// Arguments are read only from a whole, aligned record inside the buffer; every refusal is
+// logged and reaches no GL call.
+TEST(ComputeGLES, AnIndirectDrawReadsOnlyWholeArgumentRecordsOfItsBuffer)
+{
+    Level3Device d;
+    VELTO_REQUIRE_GL(d, "no OpenGL ES 3.1 context");
+    const ComputeBufferID args = d->CreateComputeBufferID();
+    d->CreateComputeBuffer(args, 2, 16, 256);
+    const int32_t records[8] = {0, 1, 0, 0, 0, 1, 0, 0};
+    d->SetComputeBufferData(args, records, sizeof(records));
+    struct Case
+    {
+        int topology;
+        ComputeBufferID buffer;
+        uint32_t offset;
+        const char* error;
+    };
+    for (const Case& c : {Case{5, args, 16, nullptr}, Case{0, args, 0, nullptr}, Case{5, args, 18, "offset 18 of 32"},
+                          Case{5, args, 20, "offset 20 of 32"}, Case{2, args, 0, "bad topology 2"},
+                          Case{5, args + 100, 0, "unknown argument buffer"}})
+    {
+        std::vector<const char*> calls;
+        TestConsoleCapture console;
+        d.GL().callLog = &calls;
+        d->DrawNullGeometryIndirect(c.topology, c.buffer, c.offset);
+        d.GL().callLog = nullptr;
+        EXPECT_EQ(Count(calls, "glDrawArraysIndirect"), c.error ? 0 : 1) << c.offset << " " << c.topology;
+        EXPECT_TRUE(!c.error || console.Contains(c.error)) << c.error;
+    }
+    d->DestroyComputeBuffer(args);
+    EXPECT_EQ(GLES_CALL(d.GL(), glGetError), GLenum(GL_NO_ERROR));
 }
 
 namespace

@@ -350,6 +350,34 @@ void GfxDeviceGLES::BindComputeBuffer(int binding, int counterBinding, bool rese
     }
 }
 
+void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, ComputeBufferID arguments, uint32_t offset)
+{
+    auto found = m_ComputeBuffers.find(arguments);
+    if (found == m_ComputeBuffers.end() || !found->second.data || !m_GL.functions.glDrawArraysIndirect ||
+        !m_GL.functions.glGenVertexArrays)
+    {
+        ErrorString("Indirect draw without compute support or with an unknown argument buffer");
+        return;
+    }
+    ComputeBufferGLES& b = found->second;
+    const uint32_t mode = m_GL.Topology(topology);
+    if (mode == kGlInvalidMarker || offset % 4 != 0 || uint64_t(offset) + 16 > b.data->GetSize())
+    {
+        ErrorString(FormatString("Indirect draw: bad topology %d or argument offset %u of %u bytes", topology, offset,
+                                 b.data->GetSize()));
+        return;
+    }
+    DeferredBarrier(kBarrierCommand, b.writeTime);
+    BeforeDrawCall();
+    if (m_EmptyVertexArray == 0)
+        GLES_CALL(m_GL, glGenVertexArrays, 1, &m_EmptyVertexArray);
+    m_GL.BindVertexArray(m_EmptyVertexArray);
+    m_GL.BindBuffer(7, b.data->GetName());
+    GLES_CALL(m_GL, glDrawArraysIndirect, mode, reinterpret_cast<const void*>(uintptr_t(offset)));
+    m_GL.BindVertexArray(0);
+    b.data->MarkUsed();
+}
+
 void GfxDeviceGLES::BindRandomWriteTargets()
 {
     for (int i = 0; i <= m_RandomWriteHighest && i < kRandomWriteSlots; ++i)
