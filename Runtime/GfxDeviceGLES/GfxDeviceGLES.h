@@ -424,6 +424,8 @@ private:
     uint32_t m_PendingBarriers = 0;
     uint32_t m_BarrierMask = 0x3C2F;
     int m_RandomWriteHighest = -1;
+    // Append targets whose counter starts again at 0 when next bound.
+    uint32_t m_RandomWriteCounterReset = 0;
     // Indirect draws need a vertex array object of their own; it has no attributes.
     uint32_t m_EmptyVertexArray = 0;
     TextureID m_RandomWriteTextures[8] = {};

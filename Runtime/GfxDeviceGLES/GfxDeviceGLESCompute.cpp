@@ -284,6 +284,7 @@ void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
     m_RandomWriteHighest = index > m_RandomWriteHighest ? index : m_RandomWriteHighest;
     m_RandomWriteTextures[index] = texture;
     m_RandomWriteBuffers[index] = 0;
+    m_RandomWriteCounterReset &= ~(1u << index);
 }
 
 void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
@@ -296,6 +297,8 @@ void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer
     m_RandomWriteHighest = index > m_RandomWriteHighest ? index : m_RandomWriteHighest;
     m_RandomWriteBuffers[index] = buffer;
     m_RandomWriteTextures[index] = 0;
+    // An append target counts from 0 again; the draws it stays bound for keep appending.
+    m_RandomWriteCounterReset |= 1u << index;
 }
 
 void GfxDeviceGLES::ClearRandomWriteTargets()
@@ -303,6 +306,7 @@ void GfxDeviceGLES::ClearRandomWriteTargets()
     for (int i = 0; i <= m_RandomWriteHighest && i < kRandomWriteSlots; ++i)
         m_RandomWriteTextures[i] = m_RandomWriteBuffers[i] = 0;
     m_RandomWriteHighest = -1;
+    m_RandomWriteCounterReset = 0;
 }
 
 void GfxDeviceGLES::BindImage(int unit, TextureID texture)
@@ -387,8 +391,11 @@ void GfxDeviceGLES::BindRandomWriteTargets()
         else if (m_RandomWriteBuffers[i])
         {
             auto found = m_ComputeBuffers.find(m_RandomWriteBuffers[i]);
-            if (found != m_ComputeBuffers.end())
-                BindStorageBuffer(i, found->second, true);
+            if (found == m_ComputeBuffers.end())
+                continue;
+            // The append counter sits at the atomic counter binding of the same index.
+            BindComputeBuffer(i, i, (m_RandomWriteCounterReset >> i) & 1u, found->second, true);
+            m_RandomWriteCounterReset &= ~(1u << i);
         }
     }
 }
