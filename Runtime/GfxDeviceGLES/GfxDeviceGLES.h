@@ -202,6 +202,8 @@ public:
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     // Draw arguments (count, instances, first, 0) from a compute buffer; level 3 only.
     void DrawNullGeometryIndirect(int topology, ComputeBufferID arguments, uint32_t offset) override;
+    // A program's storage block at binding reads this compute buffer in the next draws.
+    void SetDrawStorageBuffer(int binding, ComputeBufferID buffer);
 
     RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
                                                 int dim, int format, uint32_t flags) override;

@@ -354,6 +354,14 @@ void GfxDeviceGLES::BindComputeBuffer(int binding, int counterBinding, bool rese
     }
 }
 
+void GfxDeviceGLES::SetDrawStorageBuffer(int binding, ComputeBufferID buffer)
+{
+    auto found = m_ComputeBuffers.find(buffer);
+    if (binding < 0 || found == m_ComputeBuffers.end())
+        return;
+    BindStorageBuffer(binding, found->second, false);
+}
+
 void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, ComputeBufferID arguments, uint32_t offset)
 {
     auto found = m_ComputeBuffers.find(arguments);
