@@ -394,9 +394,11 @@ TEST_F(EffectPictureTest, DepthOfFieldStoresItsClampsAndNeverMakesComputeBuffers
     dof.defocusShader = EffectShader("Hidden/Dof/DepthOfFieldHdr");
     dof.focusWidth = 5.0f;
     dof.aperture = -1.0f;
+    dof.bokehShader = EffectShader("Hidden/Dof/BokehSprites");
     dof.blurMethod = IE::DepthOfField::SpriteBokeh;
     dof.focusDistance = CameraComponent()->get_nearClipPlane();
     dof.OnRenderImage(TestFrame(), Target());
+    EXPECT_FALSE(IE::Alive(dof.bokehMaterial)) << "the disc path";
     EXPECT_FLOAT_EQ(dof.focusWidth, 2.0f);
     EXPECT_FLOAT_EQ(dof.aperture, 0.0f);
     EXPECT_NEAR(dof.focusDepth01, 0.0f, 1e-5f);

@@ -691,6 +691,79 @@ void main() { FRAGCOLOR = Gauss9(_MainTex, uv, _Offsets.xy * _MainTex_TexelSize.
                  Body(blurRgb), Copy(), Body(blurRgb)});
 }
 
+// The depth of field's sprites (OpenGL ES 3.1). Pass 0 runs over the full-size image: a pixel
+// brighter than its blurred surroundings by the threshold, and blurred by more than the spawn
+// heuristic, appends a point (window position, colour, size in pixels, circle) to the points
+// buffer and leaves the blurred colour behind, since its sprite carries its light. Passes 1 and 2
+// draw one point per appended entry, by vertex id, as a disc of the sprite texture, added on.
+const char* const kBokehPointVS = R"(layout(std430, binding = 0) readonly buffer pointBuffer { highp float pointData[]; };
+uniform highp vec4 _Screen;
+uniform highp vec4 _BokehParams;
+OUT highp vec2 uv;
+OUT highp vec4 tint;
+void main()
+{
+    int at = gl_VertexID * 7;
+    uv = vec2(0.0);
+    // Counts past the buffer's end (more bright pixels than room) draw nothing.
+    if (at + 7 > pointData.length())
+    {
+        gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+        gl_PointSize = 1.0;
+        tint = vec4(0.0);
+        return;
+    }
+    highp vec2 p = vec2(pointData[at], pointData[at + 1]) * _Screen.xy;
+    highp float size = max(pointData[at + 5], 1.0);
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+    gl_PointSize = size;
+    // The pixel's light spreads over the disc.
+    highp float area = max(size * size * 0.7853982, 1.0);
+    tint = vec4(vec3(pointData[at + 2], pointData[at + 3], pointData[at + 4]) * _BokehParams.y * 4.0 / area, 1.0);
+})";
+
+ImageEffectShaderText BokehSprites()
+{
+    const char* spawn = R"(uniform sampler2D _BlurredColor;
+uniform highp vec4 _BokehParams;
+uniform highp float _SpawnHeuristic;
+layout(std430, binding = 1) buffer pointOutput { highp float pointData[]; };
+layout(binding = 1, offset = 0) uniform highp atomic_uint pointCount;
+void main()
+{
+    highp vec4 c = TEX2D(_MainTex, uv);
+    highp vec3 blurred = TEX2D(_BlurredColor, uv).rgb;
+    if (Luminance(c.rgb) - Luminance(blurred) > _BokehParams.z && c.a > _SpawnHeuristic)
+    {
+        int at = int(atomicCounterIncrement(pointCount)) * 7;
+        if (at + 7 <= pointData.length())
+        {
+            pointData[at] = gl_FragCoord.x;
+            pointData[at + 1] = gl_FragCoord.y;
+            pointData[at + 2] = c.r;
+            pointData[at + 3] = c.g;
+            pointData[at + 4] = c.b;
+            pointData[at + 5] = c.a * _BokehParams.x * _BokehParams.w * 4.0;
+            pointData[at + 6] = c.a;
+        }
+        FRAGCOLOR = vec4(blurred, c.a);
+        return;
+    }
+    FRAGCOLOR = c;
+})";
+    const char* sprite = R"(VARY highp vec4 tint;
+void main()
+{
+    highp vec2 d = gl_PointCoord - 0.5;
+    if (dot(d, d) > 0.25)
+        discard;
+    FRAGCOLOR = vec4(TEX2D(_MainTex, gl_PointCoord).rgb * tint.rgb, 0.0);
+})";
+    const PassRecipe draw = WithVertex(kBokehPointVS, sprite, "Blend One One\n");
+    return MakeComputeClass("Hidden/Dof/BokehSprites", "_BlurredColor (\"Blurred\", 2D) = \"black\" { }\n",
+                            {Body(spawn), draw, draw});
+}
+
 // Tilt shift: a blur whose radius grows outside a horizontal band (even passes) or a circle (odd
 // passes), with 6, 12 or 24 taps by quality; 6 lays the half-size result over the sharp source.
 ImageEffectShaderText TiltShift()
@@ -1761,7 +1834,7 @@ std::vector<ImageEffectShaderText> MakeAll()
     return {BlendForBloom(), BrightPass(), BlurAndFlares(), LensFlareCreate(), SeparableBlurPlus(), EdgeFade(),
             BlendOneOne(), BrightPassMasked(), FastBloom(), FastBlur(), ConeTap(), CurvesSimple(), CurvesDepth(),
             Selective(), Lookup3D(), Ramp(), Grayscale(), Sepia(), ContrastComposite(), StretchLuminance(),
-            StretchReduction(), StretchAdaptation(), StretchApply(), Tonemapper(), DepthOfField(), TiltShift(),
+            StretchReduction(), StretchAdaptation(), StretchApply(), Tonemapper(), DepthOfField(), BokehSprites(), TiltShift(),
             LegacyDofMain(), LegacyDofBlur(), LegacyDofBokeh(),
             AmbientOcclusion(), AmbientObscurance(), CreaseDepthFetch(), CreaseBlur(), CreaseApply(),
             CameraMotionBlur(), CameraMotionBlurCompute(), VelocityClear(), AccumulationBlur(),

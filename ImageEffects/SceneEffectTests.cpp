@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ImageEffects/AmbientOcclusionEffects.h"
+#include "ImageEffects/DepthOfFieldEffects.h"
 #include "ImageEffects/EdgeEffects.h"
 #include "ImageEffects/FogEffects.h"
 #include "ImageEffects/ImageEffectHelpers.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "ScriptApi/Material/Material.h"
 #include "Runtime/ScriptMath/Mathf.h"
@@ -658,6 +660,63 @@ TEST_F(ComputeEffectTest, CameraMotionBlurFilterThreeKeepsItsLimitAndReconstruct
     EXPECT_FLOAT_EQ(Float(real.computeMotionMaterial, "_MaxRadius"), 21.0f);
     EXPECT_FLOAT_EQ(Float(real.computeMotionMaterial, "_SoftDepth"), 0.005f);
     EXPECT_LT(EdgeContrast(moved, 16, 10, 50), EdgeContrast(source, 16, 10, 50) * 0.6f) << "smeared";
+}
+
+// Two 2 x 2 bright spots on a dark field, all far out of focus: each spot's pixels append sprite
+// points, and the sprites light a disc around the spot and nothing far from it.
+TEST_F(ComputeEffectTest, DepthOfFieldSpritesAppendTheBrightPixelsAndDrawDiscsAroundThem)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no OpenGL ES 3.1 context");
+    SetDepth([](int, int) { return 1.0f; });
+    auto scene = [](int x, int y) {
+        const bool bright = (x / 2 == 8 && y / 2 == 8) || (x / 2 == 24 && y / 2 == 6);
+        return bright ? Rgba{1, 1, 1, 1} : Rgba{0.1f, 0.1f, 0.1f, 1};
+    };
+    IE::DepthOfField& dof = AddEffect<IE::DepthOfField>();
+    dof.defocusShader = EffectShader("Hidden/Dof/DepthOfFieldHdr");
+    dof.bokehShader = EffectShader("Hidden/Dof/BokehSprites");
+    dof.blurMethod = IE::DepthOfField::SpriteBokeh;
+    dof.focusDistance = CameraComponent()->get_nearClipPlane();
+    dof.bokehThreshold = 0.1f;
+    dof.bokehTexture = WhiteTexture();
+    auto appended = [&dof] {
+        ::ComputeBuffer* native = static_cast<::ComputeBuffer*>(dof.argsBuffer->m_Ptr);
+        int32_t args[4] = {-1, -1, -1, -1};
+        GetRealGfxDevice()->GetComputeBufferData(native->GetBufferHandle(), args, sizeof(args));
+        EXPECT_EQ(args[1], 1) << "one instance";
+        return args[0];
+    };
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    for (bool full : {false, true})
+    {
+        const std::string what = full ? "full resolution" : "half resolution";
+        dof.fullResolution = full;
+        dof.bokehIntensity = 0.0f;
+        Ref<VE::RenderTexture> plain = Target();
+        dof.OnRenderImage(Frame(scene), plain);
+        dof.bokehIntensity = 2.5f;
+        Ref<VE::RenderTexture> out = Target();
+        dof.OnRenderImage(Frame(scene), out);
+        EXPECT_TRUE(SavePicture(out, std::string("depthoffield-sprites-") + (full ? "full" : "half")));
+        ASSERT_TRUE(IE::Alive(dof.bokehMaterial)) << what;
+        ASSERT_TRUE(dof.argsBuffer.Get() && dof.pointsBuffer.Get()) << what;
+        const int32_t count = appended();
+        EXPECT_GT(count, 0) << what;
+        EXPECT_LE(count, 2 * 16) << what << ": only pixels near the spots spawn";
+        for (int centre : {17, 49})
+        {
+            const int cy = centre == 17 ? 17 : 13;
+            for (int dx : {-3, 3})
+                EXPECT_GT(Pixel(out, centre + dx, cy).Luminance(), Pixel(plain, centre + dx, cy).Luminance() + 0.03f)
+                    << what << ": a disc around the spot at " << centre;
+        }
+        EXPECT_NEAR(Pixel(out, 33, 28).Luminance(), Pixel(plain, 33, 28).Luminance(), 1.5f / 255) << what;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << what;
+    }
+    dof.OnDisable();
+    EXPECT_FALSE(dof.argsBuffer.Get());
 }
 
 TEST_F(ComputeEffectTest, ComputeGrainRunsItsOwnPassesAndGrainsEachPixel)

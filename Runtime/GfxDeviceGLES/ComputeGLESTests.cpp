@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Utilities/GraphicsTestRequirement.h"
 #include "Runtime/GfxDeviceGLES/GLESDevice.h"
+#include "Runtime/GfxDeviceGLES/GLESTestQuad.h"
 #include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDeviceGLES/GlslGpuProgramGLES.h"
@@ -229,6 +230,42 @@ TEST(ComputeGLES, WithoutComputeNothingIsCreated)
     const ComputeBufferID id = gles->CreateComputeBufferID();
     gles->CreateComputeBuffer(id, 4, 4, 0);
     EXPECT_EQ(gles->GetComputeBufferName(id), 0u);
+    TestConsoleCapture console;
+    gles->DrawNullGeometryIndirect(5, id, 0);
+    EXPECT_TRUE(console.Contains("Indirect draw without compute support"));
+}
+
+// Arguments are read only from a whole, aligned record inside the buffer; every refusal is
+// logged and reaches no GL call.
+TEST(ComputeGLES, AnIndirectDrawReadsOnlyWholeArgumentRecordsOfItsBuffer)
+{
+    Level3Device d;
+    VELTO_REQUIRE_GL(d, "no OpenGL ES 3.1 context");
+    const ComputeBufferID args = d->CreateComputeBufferID();
+    d->CreateComputeBuffer(args, 2, 16, 256);
+    const int32_t records[8] = {0, 1, 0, 0, 0, 1, 0, 0};
+    d->SetComputeBufferData(args, records, sizeof(records));
+    struct Case
+    {
+        int topology;
+        ComputeBufferID buffer;
+        uint32_t offset;
+        const char* error;
+    };
+    for (const Case& c : {Case{5, args, 16, nullptr}, Case{0, args, 0, nullptr}, Case{5, args, 18, "offset 18 of 32"},
+                          Case{5, args, 20, "offset 20 of 32"}, Case{2, args, 0, "bad topology 2"},
+                          Case{5, args + 100, 0, "unknown argument buffer"}})
+    {
+        std::vector<const char*> calls;
+        TestConsoleCapture console;
+        d.GL().callLog = &calls;
+        d->DrawNullGeometryIndirect(c.topology, c.buffer, c.offset);
+        d.GL().callLog = nullptr;
+        EXPECT_EQ(Count(calls, "glDrawArraysIndirect"), c.error ? 0 : 1) << c.offset << " " << c.topology;
+        EXPECT_TRUE(!c.error || console.Contains(c.error)) << c.error;
+    }
+    d->DestroyComputeBuffer(args);
+    EXPECT_EQ(GLES_CALL(d.GL(), glGetError), GLenum(GL_NO_ERROR));
 }
 
 namespace
@@ -433,4 +470,81 @@ TEST(ComputeGLES, ResolvedResourcesNameEveryUniformBlockTextureImageAndBuffer)
     EXPECT_EQ(blocks[0].members.size(), 1u);
     d->DestroyComputeProgram(program);
     EXPECT_EQ(GLES_CALL(d.GL(), glGetError), GLenum(GL_NO_ERROR));
+}
+
+namespace
+{
+// Each fragment of a full-target quad appends its window position.
+const char kAppendProgram[] = "#ifdef VERTEX\n#version 310 es\nin vec4 _glesVertex;\nin vec4 _glesMultiTexCoord0;\n"
+                              "void main() { gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }\n#endif\n"
+                              "#ifdef FRAGMENT\n#version 310 es\nprecision highp float;\nout vec4 c;\n"
+                              "layout(std430, binding = 1) buffer Spawned { vec2 at[]; };\n"
+                              "layout(binding = 1, offset = 0) uniform highp atomic_uint spawned;\n"
+                              "void main() { uint i = atomicCounterIncrement(spawned); if (int(i) < at.length()) at[i] = "
+                              "gl_FragCoord.xy; c = vec4(0.0); }\n#endif\n";
+// One white point per entry of the material's buffer, by vertex id.
+const char kPointProgram[] = "#ifdef VERTEX\n#version 310 es\n"
+                             "layout(std430, binding = 0) readonly buffer Points { vec2 at[]; };\n"
+                             "void main() { gl_Position = vec4(at[gl_VertexID] / 16.0 * 2.0 - 1.0, 0.0, 1.0); "
+                             "gl_PointSize = 1.0; }\n#endif\n"
+                             "#ifdef FRAGMENT\n#version 310 es\nprecision highp float;\nout vec4 c;\n"
+                             "void main() { c = vec4(1.0); }\n#endif\n";
+} // namespace
+
+// A fragment stage appends through a random-write target, the count reaches the arguments, and an
+// indirect draw of points reads the appended buffer through the program's storage block.
+TEST(ComputeGLES, DrawsAppendThroughTheirCounterAndAnIndirectDrawReadsTheAppendedPoints)
+{
+    GLESTestDevice gles(16, 16, 3, true, 3);
+    VELTO_REQUIRE_GL(gles && gles.GL().caps.hasComputeShaders, "no OpenGL ES 3.1 context");
+    TexturedQuad quad(gles.Device());
+    quad.output.Release();
+    quad.program.reset(static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(kAppendProgram, quad.output)));
+    ASSERT_TRUE(quad.program->IsSupported());
+    GpuProgramCreationOutput pointOutput;
+    std::unique_ptr<GlslGpuProgramGLES> points(
+        static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(kPointProgram, pointOutput)));
+    ASSERT_TRUE(points->IsSupported());
+    ASSERT_EQ(pointOutput.parameters->GetBufferParams().size(), 1u);
+    EXPECT_EQ(pointOutput.parameters->GetBufferParams()[0].name, ResolveShaderPropertyName("Points"));
+
+    const ComputeBufferID spawned = gles->CreateComputeBufferID(), args = gles->CreateComputeBufferID();
+    gles->CreateComputeBuffer(spawned, 1024, 8, 2);
+    gles->CreateComputeBuffer(args, 1, 16, 256);
+    const int32_t record[4] = {0, 1, 0, 0};
+    gles->SetComputeBufferData(args, record, sizeof(record));
+    gles->BeginFrame();
+    gles->SetViewport({0, 0, 16, 16});
+    auto count = [&] {
+        int32_t out[4] = {};
+        gles->CopyComputeBufferCount(spawned, args, 0);
+        gles->GetComputeBufferData(args, out, sizeof(out));
+        return out[0];
+    };
+    gles->SetRandomWriteTargetBuffer(1, spawned);
+    quad.Draw();
+    quad.Draw();
+    gles->ClearRandomWriteTargets();
+    EXPECT_EQ(count(), 512) << "two draws under one binding keep counting";
+    gles->SetRandomWriteTargetBuffer(1, spawned);
+    quad.Draw();
+    gles->ClearRandomWriteTargets();
+    EXPECT_EQ(count(), 256) << "setting the target again starts from 0";
+
+    const float black[4] = {0, 0, 0, 1};
+    gles->Clear(1, black, 1.0f, 0);
+    std::vector<uint8_t> values(size_t(pointOutput.parameters->GetValuesSize()), 0);
+    const int64_t buffer = spawned;
+    memcpy(values.data() + values.size() - 8, &buffer, 8);
+    GpuProgram* programs[kShaderStageCount] = {points.get()};
+    const GpuProgramParameters* params[kShaderStageCount] = {pointOutput.parameters};
+    const uint8_t* streams[kShaderStageCount] = {values.data()};
+    gles->SetShadersThreadable(programs, params, streams);
+    gles->DrawNullGeometryIndirect(5, args, 0);
+    for (int y : {0, 7, 15})
+        for (int x : {0, 8, 15})
+            EXPECT_EQ(gles.ReadPixel(x, y), 0xFFFFFFFFu) << x << "," << y << ": every appended position is drawn";
+    EXPECT_EQ(GLES_CALL(gles.GL(), glGetError), GLenum(GL_NO_ERROR));
+    gles->DestroyComputeBuffer(spawned);
+    gles->DestroyComputeBuffer(args);
 }

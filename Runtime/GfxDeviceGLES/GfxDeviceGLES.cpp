@@ -266,6 +266,8 @@ void GfxDeviceGLES::ReleaseDeviceResources()
     {
         m_FFCache.Clear(m_GL);
         ReleaseSkinningPrograms();
+        if (m_EmptyVertexArray != 0 && m_GL.functions.glDeleteVertexArrays)
+            GLES_CALL(m_GL, glDeleteVertexArrays, 1, &m_EmptyVertexArray);
     }
     else
     {
@@ -274,6 +276,7 @@ void GfxDeviceGLES::ReleaseDeviceResources()
         m_SkinningPrograms.clear();
         m_SkinningFragmentShader = 0;
     }
+    m_EmptyVertexArray = 0;
     m_Framebuffers.ForgetFramebuffers();
     InvalidateState();
     RestoreStateAfterExternalRendering(1);

@@ -200,6 +200,10 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      const ShaderChannelBindings& bindings) override;
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    // Draw arguments (count, instances, first, 0) from a compute buffer; level 3 only.
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID arguments, uint32_t offset) override;
+    // A program's storage block at binding reads this compute buffer in the next draws.
+    void SetDrawStorageBuffer(int binding, ComputeBufferID buffer);
 
     RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
                                                 int dim, int format, uint32_t flags) override;
@@ -422,6 +426,10 @@ private:
     uint32_t m_PendingBarriers = 0;
     uint32_t m_BarrierMask = 0x3C2F;
     int m_RandomWriteHighest = -1;
+    // Append targets whose counter starts again at 0 when next bound.
+    uint32_t m_RandomWriteCounterReset = 0;
+    // Indirect draws need a vertex array object of their own; it has no attributes.
+    uint32_t m_EmptyVertexArray = 0;
     TextureID m_RandomWriteTextures[8] = {};
     ComputeBufferID m_RandomWriteBuffers[8] = {};
     std::map<ComputeBufferID, ComputeBufferGLES> m_ComputeBuffers;

@@ -284,6 +284,7 @@ void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
     m_RandomWriteHighest = index > m_RandomWriteHighest ? index : m_RandomWriteHighest;
     m_RandomWriteTextures[index] = texture;
     m_RandomWriteBuffers[index] = 0;
+    m_RandomWriteCounterReset &= ~(1u << index);
 }
 
 void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
@@ -296,6 +297,8 @@ void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer
     m_RandomWriteHighest = index > m_RandomWriteHighest ? index : m_RandomWriteHighest;
     m_RandomWriteBuffers[index] = buffer;
     m_RandomWriteTextures[index] = 0;
+    // An append target counts from 0 again; the draws it stays bound for keep appending.
+    m_RandomWriteCounterReset |= 1u << index;
 }
 
 void GfxDeviceGLES::ClearRandomWriteTargets()
@@ -303,6 +306,7 @@ void GfxDeviceGLES::ClearRandomWriteTargets()
     for (int i = 0; i <= m_RandomWriteHighest && i < kRandomWriteSlots; ++i)
         m_RandomWriteTextures[i] = m_RandomWriteBuffers[i] = 0;
     m_RandomWriteHighest = -1;
+    m_RandomWriteCounterReset = 0;
 }
 
 void GfxDeviceGLES::BindImage(int unit, TextureID texture)
@@ -350,6 +354,42 @@ void GfxDeviceGLES::BindComputeBuffer(int binding, int counterBinding, bool rese
     }
 }
 
+void GfxDeviceGLES::SetDrawStorageBuffer(int binding, ComputeBufferID buffer)
+{
+    auto found = m_ComputeBuffers.find(buffer);
+    if (binding < 0 || found == m_ComputeBuffers.end())
+        return;
+    BindStorageBuffer(binding, found->second, false);
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, ComputeBufferID arguments, uint32_t offset)
+{
+    auto found = m_ComputeBuffers.find(arguments);
+    if (found == m_ComputeBuffers.end() || !found->second.data || !m_GL.functions.glDrawArraysIndirect ||
+        !m_GL.functions.glGenVertexArrays)
+    {
+        ErrorString("Indirect draw without compute support or with an unknown argument buffer");
+        return;
+    }
+    ComputeBufferGLES& b = found->second;
+    const uint32_t mode = m_GL.Topology(topology);
+    if (mode == kGlInvalidMarker || offset % 4 != 0 || uint64_t(offset) + 16 > b.data->GetSize())
+    {
+        ErrorString(FormatString("Indirect draw: bad topology %d or argument offset %u of %u bytes", topology, offset,
+                                 b.data->GetSize()));
+        return;
+    }
+    DeferredBarrier(kBarrierCommand, b.writeTime);
+    BeforeDrawCall();
+    if (m_EmptyVertexArray == 0)
+        GLES_CALL(m_GL, glGenVertexArrays, 1, &m_EmptyVertexArray);
+    m_GL.BindVertexArray(m_EmptyVertexArray);
+    m_GL.BindBuffer(7, b.data->GetName());
+    GLES_CALL(m_GL, glDrawArraysIndirect, mode, reinterpret_cast<const void*>(uintptr_t(offset)));
+    m_GL.BindVertexArray(0);
+    b.data->MarkUsed();
+}
+
 void GfxDeviceGLES::BindRandomWriteTargets()
 {
     for (int i = 0; i <= m_RandomWriteHighest && i < kRandomWriteSlots; ++i)
@@ -359,8 +399,11 @@ void GfxDeviceGLES::BindRandomWriteTargets()
         else if (m_RandomWriteBuffers[i])
         {
             auto found = m_ComputeBuffers.find(m_RandomWriteBuffers[i]);
-            if (found != m_ComputeBuffers.end())
-                BindStorageBuffer(i, found->second, true);
+            if (found == m_ComputeBuffers.end())
+                continue;
+            // The append counter sits at the atomic counter binding of the same index.
+            BindComputeBuffer(i, i, (m_RandomWriteCounterReset >> i) & 1u, found->second, true);
+            m_RandomWriteCounterReset &= ~(1u << i);
         }
     }
 }

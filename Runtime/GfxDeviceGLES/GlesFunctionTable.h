@@ -151,6 +151,7 @@
 // OpenGL ES 3.1 compute, images and separate program uniforms.
 #define VELTO_GLES31_FUNCTIONS(X)                                                                              \
     X(glDispatchCompute, PFNGLDISPATCHCOMPUTEPROC)                                                             \
+    X(glDrawArraysIndirect, PFNGLDRAWARRAYSINDIRECTPROC)                                                       \
     X(glGetProgramInterfaceiv, PFNGLGETPROGRAMINTERFACEIVPROC)                                                 \
     X(glGetProgramResourceName, PFNGLGETPROGRAMRESOURCENAMEPROC)                                               \
     X(glGetProgramResourceiv, PFNGLGETPROGRAMRESOURCEIVPROC)                                                   \

@@ -479,6 +479,24 @@ void GatherProgramUniforms(GlLayerGLES& gl, uint32_t program, GpuProgramParamete
         else
             params.AddVectorParam(location, shape.dataType, shape.columns, regName.c_str(), cbIndex, names);
     }
+    // Storage blocks (level 3) read the material's buffer of the block's name at the block's binding.
+    if (gl.functions.glGetProgramInterfaceiv)
+    {
+        GLint blocks = 0;
+        GLES_CALL(gl, glGetProgramInterfaceiv, program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
+        for (GLint i = 0; i < blocks; ++i)
+        {
+            GLsizei length = 0;
+            GLES_CALL(gl, glGetProgramResourceName, program, GL_SHADER_STORAGE_BLOCK, GLuint(i), sizeof(name), &length,
+                      name);
+            const GLenum property = GL_BUFFER_BINDING;
+            GLint binding = -1;
+            GLES_CALL(gl, glGetProgramResourceiv, program, GL_SHADER_STORAGE_BLOCK, GLuint(i), 1, &property, 1, nullptr,
+                      &binding);
+            if (binding >= 0)
+                params.AddBufferParam(binding, name, names, 0);
+        }
+    }
 }
 
 void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& params, const uint8_t* values)
@@ -515,6 +533,16 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& params, con
         if (device)
             device->SetTexture(kShaderFragment, t.textureUnit, t.textureUnit, binding.texture, binding.dimension & 0xF,
                                binding.mipBias);
+    }
+    GfxDeviceGLES* gles = params.GetBufferParams().empty() ? nullptr : GetGLESDevice(device);
+    for (const BufferParameter& b : params.GetBufferParams())
+    {
+        int64_t buffer = 0;
+        memcpy(&buffer, p, 8);
+        p += 8;
+        // A block the material gives no buffer keeps what is bound there (a random-write target).
+        if (gles && b.name != -1 && buffer != 0)
+            gles->SetDrawStorageBuffer(b.index, ComputeBufferID(buffer));
     }
 }
 
