@@ -1265,7 +1265,7 @@ Ref<GUILayoutGroup> GUILayoutUtility::CreateGroup(ManagedClass* layoutType, Ref<
     static ManagedClass* const group = ManagedClassOf<GUILayoutGroup>();
     if (!layoutType || !IsOrDerives(layoutType, group))
         ManagedRaiseArgument("Cannot create a layout group of a type that is not a GUILayoutGroup");
-    // A plain group is built with its style at once, not built with none and styled again.
+    // A plain group takes its style when it is made, instead of being made bare and styled again.
     if (layoutType == group)
         return NewGroup(style);
     Ref<ManagedObject> instance = ManagedObjectNew(layoutType);
