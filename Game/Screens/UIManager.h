@@ -240,8 +240,8 @@ private:
     void PressMenu(Button button);
     void PressSessionSwitch(Button button);
     void PressPrefSwitch(Button button);
-    // PointerUp's actions by group of buttons; each answers whether the button is in its group.
-    bool ReleaseTitleButton(Button button);
+    // PointerUp's actions by group of buttons (the title's are in UITitleButtons.cpp); each answers
+    // whether the button is in its group.
     bool ReleasePopupButton(Button button);
     bool ReleaseShareButton(Button button);
     bool ReleaseMenuButton(Button button);

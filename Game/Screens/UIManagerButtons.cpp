@@ -11,6 +11,7 @@
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/StageManager.h"
 #include "Game/Screens/SoundManager.h"
+#include "Game/Screens/UIButtonGroups.h"
 #include "Game/Screens/ScreenCalls.h"
 #include "Game/Screens/UIButtonNames.h"
 #include "Game/Screens/WBManager.h"
@@ -76,13 +77,8 @@ const std::unordered_map<std::string, Button>& ButtonTable(bool release)
     return *table;
 }
 
-int32_t Tickets() { return PlayerPrefs::GetInt(S(kPrefTickets), 5); }
-
-Ref<System::Delegate> Answer(UIManager* ui, const char* method)
-{
-    return Ref<System::Delegate>(ManagedDelegateCreate(ManagedClassOf<VeltoEngine::Events::VeltoAction>(), ui,
-                                                       ManagedClassFindMethod(ui->m_Class, method, 0)));
-}
+Ref<System::Delegate> Answer(UIManager* ui, const char* method) { return ButtonGroups::Answer(*ui, method); }
+int32_t Tickets() { return ButtonGroups::Tickets(); }
 
 std::string WindText(const Ref<StageManager>& stage)
 {
@@ -95,6 +91,14 @@ int32_t WindLevel(float force)
     return force == 50.0f ? 1 : force == 75.0f ? 2 : force == 100.0f ? 3 : 0;
 }
 } // namespace
+
+int32_t ButtonGroups::Tickets() { return PlayerPrefs::GetInt(S(kPrefTickets), 5); }
+
+Ref<System::Delegate> ButtonGroups::Answer(UIManager& ui, const char* method)
+{
+    return Ref<System::Delegate>(ManagedDelegateCreate(ManagedClassOf<VeltoEngine::Events::VeltoAction>(), &ui,
+                                                       ManagedClassFindMethod(ui.m_Class, method, 0)));
+}
 
 namespace
 {
@@ -260,93 +264,8 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         Feedback(*this, button, false);
     else if (kind == Press::Inverted)
         Feedback(*this, button, true);
-    if (!ReleaseTitleButton(button) && !ReleasePopupButton(button) && !ReleaseShareButton(button) && !ReleaseMenuButton(button))
+    if (!TitleButtons::Release(*this, button) && !ReleasePopupButton(button) && !ReleaseShareButton(button) && !ReleaseMenuButton(button))
         ReleaseRoundButton(button);
-}
-
-bool UIManager::ReleaseTitleButton(Button button)
-{
-    using namespace POPUP_TYPE;
-    switch (button)
-    {
-    case Button::Play:
-        if (PrefEquals(kPrefAutoRecord, kOnMarker, kOffMarker))
-        {
-            KUtility::ClipshareHelper::StartRecording(PrefEquals(kPrefFaceCam, kOnMarker, kOffMarker));
-            SetUIActive(UITYPE::RECORDING_MARK, true);
-        }
-        [[fallthrough]];
-    case Button::FirstPlay:
-        if (button == Button::FirstPlay)
-        {
-            HideBadge(false);
-            firstPlayButtonAnimator->SetTrigger(S(kPlayerNormalState));
-        }
-        RefreshLifeIcons();
-        SetPlayModeUI(UI_ANIM_TYPE::PLAY);
-        StartOn(this, CoFirstStart());
-        OPAnalytics::ResetSession();
-        gameManager->gameActive = true;
-        Sound(Sfx::Tap);
-        if (button == Button::Play)
-            CollapseMenu();
-        return true;
-    case Button::Store:
-        PlayerPrefs::SetString(S(kPrefNewCostumeBadge), S(kOffMarker));
-        storeButtonAnimator->SetTrigger(S(kPlayerNormalState));
-        OpenPopup(STORE);
-        Sound(Sfx::Tap);
-        CollapseMenu();
-        return true;
-    case Button::Coins:
-        coinButtonAnimator->SetTrigger(S(kPlayerNormalState));
-        HideBadge(true);
-        OpenPopup(COINS);
-        CollapseMenu();
-        Sound(Sfx::Tap);
-        return true;
-    case Button::BonusCoinVideo:
-        bonusCoinButtonAnimator->SetTrigger(S(kPlayerNormalState));
-        HideBadge(true);
-        OPAnalytics::SendPlayCount();
-        ScreenCalls::ShowAd();
-        Sound(Sfx::Tap);
-        return true;
-    case Button::PrizeMachine:
-        prizeButtonAnimator->SetTrigger(S(kPlayerNormalState));
-        ScreenCalls::GoToGacha();
-        Sound(Sfx::Tap);
-        return true;
-    case Button::Review:
-        reviewButtonAnimator->SetTrigger(S(kPlayerNormalState));
-        ScreenCalls::OpenReviewPage();
-        Sound(Sfx::Tap);
-        return true;
-    case Button::ClaimGift:
-        giftObject->SetActive(false);
-        ClaimGift();
-        Sound(Sfx::Tap);
-        Sound(Sfx::GiftClaimed);
-        return true;
-    case Button::Practice:
-        HideBadge(false);
-        if (Tickets() < 1)
-        {
-            Sound(Sfx::Refused);
-            return true;
-        }
-        Sound(Sfx::Tap);
-        if (PlayerPrefs::GetInt(S(kPrefPracticeInfo), 0) != 0)
-            AdSwitcherManager::ShowVideoAd(Answer(this, "OnPracticeVideoSucceeded"), Answer(this, "OnVideoFailed"), -1);
-        else
-        {
-            OpenPopup(PRACTICE_INFO);
-            CollapseMenu();
-        }
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool UIManager::ReleasePopupButton(Button button)
