@@ -240,9 +240,9 @@ private:
     void PressMenu(Button button);
     void PressSessionSwitch(Button button);
     void PressPrefSwitch(Button button);
-    // PointerUp's actions by group of buttons (the title's are in UITitleButtons.cpp); each answers
+    // PointerUp's actions by group of buttons (the title's and the pop-ups' are
+    // in their own files); each answers
     // whether the button is in its group.
-    bool ReleasePopupButton(Button button);
     bool ReleaseShareButton(Button button);
     bool ReleaseMenuButton(Button button);
     void ReleaseRoundButton(Button button);

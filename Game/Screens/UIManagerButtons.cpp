@@ -264,52 +264,8 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         Feedback(*this, button, false);
     else if (kind == Press::Inverted)
         Feedback(*this, button, true);
-    if (!TitleButtons::Release(*this, button) && !ReleasePopupButton(button) && !ReleaseShareButton(button) && !ReleaseMenuButton(button))
+    if (!TitleButtons::Release(*this, button) && !PopupButtons::Release(*this, button) && !ReleaseShareButton(button) && !ReleaseMenuButton(button))
         ReleaseRoundButton(button);
-}
-
-bool UIManager::ReleasePopupButton(Button button)
-{
-    switch (button)
-    {
-    case Button::HomePause:
-        VeltoEngine::Time::set_timeScale(1.0f);
-        if (stageManager->practiceMode)
-            OPAnalytics::SendPractice(stageManager->stageNumber);
-        if (ClipshareSDK::IsRecording())
-            ClipshareSDK::StopRecording();
-        RestartFromPause();
-        Sound(Sfx::Tap);
-        return true;
-    case Button::Resume: case Button::CoinsClose: case Button::QuitNo: case Button::FirstGameClose:
-    case Button::PracticeInfoClose: case Button::AdFailedClose: case Button::AdGodClose:
-        ClosePopup();
-        return true;
-    case Button::FreeCoinClose:
-        ClosePopup();
-        freeCoinObject->SetActive(false);
-        coinAnimator->get_transform()->set_localScale(VeltoEngine::Vector3(0, 0, 1));
-        return true;
-    case Button::PracticeInfoOk:
-        Sound(Sfx::Tap);
-        PlayerPrefs::SetInt(S(kPrefPracticeInfo), 1);
-        if (Tickets() < 1)
-            return true;
-        practiceInfoPanel->SetActive(false);
-        AdSwitcherManager::ShowVideoAd(Answer(this, "OnPracticeVideoSucceeded"), Answer(this, "OnVideoFailed"), -1);
-        return true;
-    case Button::QuitYes:
-        Sound(Sfx::Tap);
-        QuitGame();
-        return true;
-    case Button::ContinueVideo:
-        adGodButtonAnimator->SetTrigger(S(kPlayerNormalState));
-        Sound(Sfx::Tap);
-        AdSwitcherManager::ShowVideoAd(Answer(this, "OnContinueVideoSucceeded"), Answer(this, "OnVideoFailed"), -1);
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool UIManager::ReleaseShareButton(Button button)
