@@ -29,12 +29,7 @@ using namespace GameLiterals;
 using VeltoEngine::PlayerPrefs;
 using VeltoEngine::Color;
 
-
-const char* const kShareFirstText = "Golf";
 const char* const kWebLink = "https://example.com/golf";
-const int32_t kShareEventValue = 1;
-const char* const kNoWindText = "No wind";
-const char* const kWindDirectionTexts[2] = {"Left", "Right"};
 
 enum class Press
 {
@@ -78,18 +73,7 @@ const std::unordered_map<std::string, Button>& ButtonTable(bool release)
 }
 
 Ref<System::Delegate> Answer(UIManager* ui, const char* method) { return ButtonGroups::Answer(*ui, method); }
-int32_t Tickets() { return ButtonGroups::Tickets(); }
 
-std::string WindText(const Ref<StageManager>& stage)
-{
-    if (stage->windForce == 0.0f)
-        return kNoWindText;
-    return stage->windDirection == 1 ? kWindDirectionTexts[1] : stage->windDirection == 0 ? kWindDirectionTexts[0] : "";
-}
-int32_t WindLevel(float force)
-{
-    return force == 50.0f ? 1 : force == 75.0f ? 2 : force == 100.0f ? 3 : 0;
-}
 } // namespace
 
 int32_t ButtonGroups::Tickets() { return PlayerPrefs::GetInt(S(kPrefTickets), 5); }
@@ -264,72 +248,8 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         Feedback(*this, button, false);
     else if (kind == Press::Inverted)
         Feedback(*this, button, true);
-    if (!TitleButtons::Release(*this, button) && !PopupButtons::Release(*this, button) && !ReleaseShareButton(button) && !ReleaseMenuButton(button))
+    if (!TitleButtons::Release(*this, button) && !PopupButtons::Release(*this, button) && !ShareButtons::Release(*this, button) && !ReleaseMenuButton(button))
         ReleaseRoundButton(button);
-}
-
-bool UIManager::ReleaseShareButton(Button button)
-{
-    switch (button)
-    {
-    case Button::ShareScore:
-        ShareManager::ShowNativeSharePopupWithImage(S(kShareFirstText),
-                                                    S("I scored " + std::to_string(gameManager->score) + " holes in golf!"));
-        OPAnalytics::SendEvent(kShareEventValue);
-        Sound(Sfx::Tap);
-        return true;
-    case Button::ShareReplayStage:
-        Sound(Sfx::Tap);
-        // A one-shot handler: it takes itself off when the view closes.
-        ScreenCalls::RecorderAddViewClosed();
-        if (!ClipshareSDK::IsRecording())
-        {
-            ScreenCalls::RecorderShowMainView();
-            return true;
-        }
-        ClipshareSDK::StopRecording();
-        ScreenCalls::RecorderSetMetadata("stage", std::to_string(stageManager->stageNumber));
-        ScreenCalls::RecorderSetMetadata("wind", WindText(stageManager));
-        ScreenCalls::RecorderSetMetadata("windLevel", std::to_string(WindLevel(stageManager->windForce)));
-        ScreenCalls::RecorderSetMetadata("game", "practice");
-        ScreenCalls::RecorderShowSharingView();
-        return true;
-    case Button::RecordingService: case Button::RecordingResult:
-        Sound(Sfx::Tap);
-        ScreenCalls::RecorderShowMainView();
-        return true;
-    case Button::ShareReplayScore:
-    {
-        Sound(Sfx::Tap);
-        ScreenCalls::RecorderSetMetadata("score", std::to_string(gameManager->score));
-        ScreenCalls::RecorderSetMetadata("best", std::to_string(gameManager->bestScore));
-        ScreenCalls::RecorderSetMetadata("game", "round");
-        const std::string costume = WBManager::UserValue(UserRow::CostumeId);
-        std::string costumeName;
-        for (const TableRow& entry : WBManager::costumeTable)
-        {
-            const std::string* id = entry.Find(kCostumeIdColumn);
-            const std::string* costumeNameCell = entry.Find("Name");
-            if (id && *id == costume && costumeNameCell)
-                costumeName = *costumeNameCell;
-        }
-        ScreenCalls::RecorderSetMetadata("costume", costumeName);
-        ScreenCalls::RecorderShowSharingView();
-        // Added once: added on every press, one upload would run it as many times.
-        if (!uploadHandlerAdded)
-        {
-            uploadHandlerAdded = true;
-            ScreenCalls::RecorderAddUploadComplete();
-        }
-        return true;
-    }
-    case Button::ShareScreenshot:
-        Sound(Sfx::Tap);
-        ScreenCalls::SnapshotFinal(snapshot);
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool UIManager::ReleaseMenuButton(Button button)
