@@ -243,7 +243,6 @@ private:
     // PointerUp's actions by group of buttons (the title's and the pop-ups' are
     // in their own files); each answers
     // whether the button is in its group.
-    bool ReleaseMenuButton(Button button);
     void ReleaseRoundButton(Button button);
     ManagedCoroutine ExpandMenu(int32_t menu, Ref<Array<Ref<RectTransform>>> items, float offset, float stepWait);
 };

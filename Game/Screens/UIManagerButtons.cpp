@@ -29,8 +29,6 @@ using namespace GameLiterals;
 using VeltoEngine::PlayerPrefs;
 using VeltoEngine::Color;
 
-const char* const kWebLink = "https://example.com/golf";
-
 enum class Press
 {
     Colour,
@@ -248,43 +246,8 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         Feedback(*this, button, false);
     else if (kind == Press::Inverted)
         Feedback(*this, button, true);
-    if (!TitleButtons::Release(*this, button) && !PopupButtons::Release(*this, button) && !ShareButtons::Release(*this, button) && !ReleaseMenuButton(button))
+    if (!TitleButtons::Release(*this, button) && !PopupButtons::Release(*this, button) && !ShareButtons::Release(*this, button) && !MenuButtons::Release(*this, button))
         ReleaseRoundButton(button);
-}
-
-bool UIManager::ReleaseMenuButton(Button button)
-{
-    switch (button)
-    {
-    case Button::Settings:
-        OpenPopup(POPUP_TYPE::SETTINGS);
-        return true;
-    case Button::Sound:
-        ScreenCalls::SoundToggle();
-        SetSwitchIcon(SwitchSlot::Sound, PrefEquals(kPrefSound, kOnMarker, kOnMarker));
-        Sound(Sfx::Tap);
-        return true;
-    case Button::WebLink:
-        Sound(Sfx::Tap);
-        VeltoEngine::Application::OpenURL(S(kWebLink));
-        return true;
-    case Button::Achievements3: case Button::Achievements4:
-        Sound(Sfx::Tap);
-        if (GameNetworkManager::IsAuthenticated())
-            GameNetworkManager::ShowAchievements();
-        else
-            GameNetworkManager::SignIn(nullptr);
-        return true;
-    case Button::Leaderboard3: case Button::Leaderboard4:
-        Sound(Sfx::Tap);
-        if (GameNetworkManager::IsAuthenticated())
-            GameNetworkManager::ShowLeaderboard(GameNetworkManager::GetLeaderboardId());
-        else
-            GameNetworkManager::SignIn(nullptr);
-        return true;
-    default:
-        return false;
-    }
 }
 
 void UIManager::ReleaseRoundButton(Button button)
