@@ -189,7 +189,7 @@ struct UIManager : VeltoEngine::MonoBehaviour
     void SetTitleBackgroundColor(VeltoEngine::Color color);
     void SetBackgroundColor(VeltoEngine::Color color);
 
-    // Buttons.
+    // Buttons (a release is handed to its group of buttons, UIButtonGroups.h).
     void PointerDown(Ref<ManagedString> name);
     void PointerUp(Ref<ManagedString> name);
     // The video answers of the buttons (delegates bound to these).
@@ -240,10 +240,6 @@ private:
     void PressMenu(Button button);
     void PressSessionSwitch(Button button);
     void PressPrefSwitch(Button button);
-    // PointerUp's actions by group of buttons (the title's and the pop-ups' are
-    // in their own files); each answers
-    // whether the button is in its group.
-    void ReleaseRoundButton(Button button);
     ManagedCoroutine ExpandMenu(int32_t menu, Ref<Array<Ref<RectTransform>>> items, float offset, float stepWait);
 };
 

@@ -14,10 +14,8 @@
 #include "Game/Screens/UIButtonGroups.h"
 #include "Game/Screens/ScreenCalls.h"
 #include "Game/Screens/UIButtonNames.h"
-#include "Game/Screens/WBManager.h"
 #include "Game/Services/GameServices.h"
 #include "Platform/Managed/ManagedDelegate.h"
-#include "ScriptApi/Application/Application.h"
 #include "ScriptApi/Events/Events.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
 
@@ -69,8 +67,6 @@ const std::unordered_map<std::string, Button>& ButtonTable(bool release)
     }
     return *table;
 }
-
-Ref<System::Delegate> Answer(UIManager* ui, const char* method) { return ButtonGroups::Answer(*ui, method); }
 
 } // namespace
 
@@ -246,25 +242,9 @@ void UIManager::PointerUp(Ref<ManagedString> name)
         Feedback(*this, button, false);
     else if (kind == Press::Inverted)
         Feedback(*this, button, true);
-    if (!TitleButtons::Release(*this, button) && !PopupButtons::Release(*this, button) && !ShareButtons::Release(*this, button) && !MenuButtons::Release(*this, button))
-        ReleaseRoundButton(button);
-}
-
-void UIManager::ReleaseRoundButton(Button button)
-{
-    switch (button)
-    {
-    case Button::HomeResult:
-        RestartFromResult();
-        Sound(Sfx::Tap);
-        break;
-    case Button::ExtraLife:
-        Sound(Sfx::Tap);
-        AdSwitcherManager::ShowVideoAd(Answer(this, "OnExtraLifeVideoSucceeded"), Answer(this, "OnVideoFailed"), -1);
-        break;
-    default:
-        break;
-    }
+    // Each group answers whether the button is its own; a button is in one group only.
+    TitleButtons::Release(*this, button) || PopupButtons::Release(*this, button) || ShareButtons::Release(*this, button) ||
+        MenuButtons::Release(*this, button) || RoundEndButtons::Release(*this, button);
 }
 
 void UIManager::OnContinueVideoSucceeded()
