@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "Game/Screens/UIButtonNames.h"
-#include "Platform/Managed/ManagedDelegate.h"
 
 namespace Golf
 {
@@ -36,7 +35,7 @@ bool Release(UIManager& ui, Button button);
 namespace ButtonGroups
 {
 int32_t Tickets();
-// A delegate to the controller's answer method of that name (video results).
-Ref<System::Delegate> Answer(UIManager& ui, const char* method);
+// Plays a video ad; the controller's method of that name answers its success, OnVideoFailed its failure.
+void ShowVideo(UIManager& ui, const char* succeeded);
 }
 } // namespace Golf

@@ -72,10 +72,18 @@ const std::unordered_map<std::string, Button>& ButtonTable(bool release)
 
 int32_t ButtonGroups::Tickets() { return PlayerPrefs::GetInt(S(kPrefTickets), 5); }
 
-Ref<System::Delegate> ButtonGroups::Answer(UIManager& ui, const char* method)
+namespace
+{
+Ref<System::Delegate> Answer(UIManager& ui, const char* method)
 {
     return Ref<System::Delegate>(ManagedDelegateCreate(ManagedClassOf<VeltoEngine::Events::VeltoAction>(), &ui,
                                                        ManagedClassFindMethod(ui.m_Class, method, 0)));
+}
+} // namespace
+
+void ButtonGroups::ShowVideo(UIManager& ui, const char* succeeded)
+{
+    AdSwitcherManager::ShowVideoAd(Answer(ui, succeeded), Answer(ui, "OnVideoFailed"), -1);
 }
 
 namespace

@@ -36,8 +36,7 @@ void ConfirmPracticeInfo(UIManager& ui)
     if (ButtonGroups::Tickets() < 1)
         return;
     ui.practiceInfoPanel->SetActive(false);
-    AdSwitcherManager::ShowVideoAd(ButtonGroups::Answer(ui, "OnPracticeVideoSucceeded"),
-                                   ButtonGroups::Answer(ui, "OnVideoFailed"), -1);
+    ButtonGroups::ShowVideo(ui, "OnPracticeVideoSucceeded");
 }
 } // namespace
 
@@ -67,8 +66,7 @@ bool PopupButtons::Release(UIManager& ui, Button button)
     case Button::ContinueVideo:
         ui.adGodButtonAnimator->SetTrigger(S(kPlayerNormalState));
         Sound(Sfx::Tap);
-        AdSwitcherManager::ShowVideoAd(ButtonGroups::Answer(ui, "OnContinueVideoSucceeded"),
-                                       ButtonGroups::Answer(ui, "OnVideoFailed"), -1);
+        ButtonGroups::ShowVideo(ui, "OnContinueVideoSucceeded");
         return true;
     default:
         return false;

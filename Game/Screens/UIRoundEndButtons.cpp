@@ -4,7 +4,6 @@
 
 #include "Game/GameScript.h"
 #include "Game/Screens/UIManager.h"
-#include "Game/Services/GameServices.h"
 
 using namespace Golf;
 
@@ -18,8 +17,7 @@ bool RoundEndButtons::Release(UIManager& ui, Button button)
         return true;
     case Button::ExtraLife:
         Sound(Sfx::Tap);
-        AdSwitcherManager::ShowVideoAd(ButtonGroups::Answer(ui, "OnExtraLifeVideoSucceeded"),
-                                       ButtonGroups::Answer(ui, "OnVideoFailed"), -1);
+        ButtonGroups::ShowVideo(ui, "OnExtraLifeVideoSucceeded");
         return true;
     default:
         return false;

@@ -102,8 +102,7 @@ void StartPractice(UIManager& ui)
     }
     Sound(Sfx::Tap);
     if (PlayerPrefs::GetInt(S(kPrefPracticeInfo), 0) != 0)
-        AdSwitcherManager::ShowVideoAd(ButtonGroups::Answer(ui, "OnPracticeVideoSucceeded"),
-                                       ButtonGroups::Answer(ui, "OnVideoFailed"), -1);
+        ButtonGroups::ShowVideo(ui, "OnPracticeVideoSucceeded");
     else
     {
         ui.OpenPopup(POPUP_TYPE::PRACTICE_INFO);
