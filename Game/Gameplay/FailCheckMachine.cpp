@@ -11,11 +11,6 @@
 
 using namespace Golf;
 
-namespace
-{
-using VeltoEngine::Vector3;
-}
-
 void FailCheckMachine::DebugLog(Ref<ManagedString> text)
 {
     if (debugLog)
@@ -39,9 +34,7 @@ void FailCheckMachine::StopCheck()
 
 void FailCheckMachine::ResetCounters()
 {
-    lastPosition = ballTransform->get_position();
-    lastDistance = Vector3::Distance(lastPosition, referencePoint);
-    awayCount = stillCount = stuckCount = 0;
+    FailCheck::ResetCounters(*this);
 }
 
 bool FailCheckMachine::IsFailed()
@@ -59,13 +52,7 @@ ManagedCoroutine FailCheckMachine::CoMachineCheck(float interval)
     co_yield Wait(interval);
     if (!checking)
         co_return;
-    const FailCheck::Rise rise = FailCheck::TakeSample(*this);
-    if (rise.away)
-        DebugLog(S("Fail check: away"));
-    if (rise.still)
-        DebugLog(S("Fail check: still"));
-    if (rise.stuck)
-        DebugLog(S("Fail check: stuck"));
+    FailCheck::LogRise(FailCheck::TakeSample(*this), [this](const char* line) { DebugLog(S(line)); });
     if (IsFailed())
     {
         if (stageManager->practiceMode)

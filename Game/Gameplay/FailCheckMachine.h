@@ -78,6 +78,27 @@ Rise TakeSample(Machine& machine)
     return rise;
 }
 
+// The counters back to zero, measured from where the ball lies now.
+template<typename Machine>
+void ResetCounters(Machine& machine)
+{
+    machine.lastPosition = machine.ballTransform->get_position();
+    machine.lastDistance = VeltoEngine::Vector3::Distance(machine.lastPosition, machine.referencePoint);
+    machine.awayCount = machine.stillCount = machine.stuckCount = 0;
+}
+
+// The log lines of the counters a sample raised, away first.
+template<typename Log>
+void LogRise(const Rise& rise, Log log)
+{
+    if (rise.away)
+        log("Fail check: away");
+    if (rise.still)
+        log("Fail check: still");
+    if (rise.stuck)
+        log("Fail check: stuck");
+}
+
 // The log line of the first limit reached, null while none is.
 template<typename Machine>
 const char* LimitReached(const Machine& machine)

@@ -78,9 +78,7 @@ void TFailCheckMachine::StartCheck()
     DebugLog("Fail check: start");
     checking = true;
     referencePoint = stageManager->GetStartPosition();
-    lastPosition = ballTransform->get_position();
-    lastDistance = Vector3::Distance(lastPosition, referencePoint);
-    awayCount = stillCount = stuckCount = 0;
+    FailCheck::ResetCounters(*this);
     StartOn(this, CoMachineCheck(checkInterval));
 }
 
@@ -97,13 +95,7 @@ ManagedCoroutine TFailCheckMachine::CoMachineCheck(float interval)
     co_yield Wait(interval);
     if (!checking)
         co_return;
-    const FailCheck::Rise rise = FailCheck::TakeSample(*this);
-    if (rise.away)
-        DebugLog("Fail check: away");
-    if (rise.still)
-        DebugLog("Fail check: still");
-    if (rise.stuck)
-        DebugLog("Fail check: stuck");
+    FailCheck::LogRise(FailCheck::TakeSample(*this), [this](const char* line) { DebugLog(line); });
     if (const char* reached = FailCheck::LimitReached(*this))
     {
         DebugLog(reached);
