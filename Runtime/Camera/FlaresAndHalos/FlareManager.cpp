@@ -39,14 +39,7 @@ FlareManager* s_FlareManager = nullptr;
 PPtr<Velto::Material> s_FlareMaterial;
 
 // Looked for again while the shader is missing, so a manager made before the shaders draws later.
-Velto::Material* GetFlareMaterial()
-{
-    if (Velto::Material* material = s_FlareMaterial)
-        return material;
-    Velto::Material* material = CreateHiddenShaderMaterial("Hidden/Internal-Flare");
-    s_FlareMaterial = material;
-    return material;
-}
+Velto::Material* GetFlareMaterial() { return KeptHiddenShaderMaterial(s_FlareMaterial, "Hidden/Internal-Flare"); }
 
 Flare* FindFlare(int32_t instanceID)
 {

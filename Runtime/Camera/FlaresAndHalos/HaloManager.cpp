@@ -28,14 +28,7 @@ constexpr uint32_t kHaloChannels = 13;
 PPtr<Velto::Material> s_HaloMaterial;
 
 // Made on the first render that needs it and kept; looked for again while its shader is missing.
-Velto::Material* GetHaloMaterial()
-{
-    if (Velto::Material* material = s_HaloMaterial)
-        return material;
-    Velto::Material* material = CreateHiddenShaderMaterial("Hidden/Internal-Halo");
-    s_HaloMaterial = material;
-    return material;
-}
+Velto::Material* GetHaloMaterial() { return KeptHiddenShaderMaterial(s_HaloMaterial, "Hidden/Internal-Halo"); }
 
 Color32 DimmedColour(Color32 c, float depth, float size)
 {

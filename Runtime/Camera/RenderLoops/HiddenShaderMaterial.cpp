@@ -29,3 +29,12 @@ Velto::Material* CreateHiddenShaderMaterial(const char* shaderName)
     Shader* shader = FindShaderOrBuiltin(shaderName);
     return shader ? Velto::Material::CreateMaterial(shader, kHiddenObjectFlags) : nullptr;
 }
+
+Velto::Material* KeptHiddenShaderMaterial(PPtr<Velto::Material>& slot, const char* shaderName)
+{
+    if (Velto::Material* material = slot)
+        return material;
+    Velto::Material* material = CreateHiddenShaderMaterial(shaderName);
+    slot = material;
+    return material;
+}

@@ -2,6 +2,8 @@
 // canvas' defaults).
 #pragma once
 
+#include "Runtime/ObjectCore/PPtr.h"
+
 class Shader;
 namespace Velto
 {
@@ -13,3 +15,6 @@ class Material;
 Shader* FindShaderOrBuiltin(const char* shaderName);
 // A new hidden, unsaved material of that shader; null while the shader is missing.
 Velto::Material* CreateHiddenShaderMaterial(const char* shaderName);
+// The material kept in the slot, made there on the first call that finds its shader; looked for
+// again while the shader is missing or the material was destroyed.
+Velto::Material* KeptHiddenShaderMaterial(PPtr<Velto::Material>& slot, const char* shaderName);
