@@ -12,25 +12,34 @@ ShellBundle& ShellBundle::Main()
 
 void ShellBundle::EnsureLoaded()
 {
-    if (m_Loaded)
+    // The web threads read the dictionary too (reachability): the first reader loads it, a reader
+    // on another thread waits for that load instead of seeing it half made.
+    if (m_Loaded.load(std::memory_order_acquire))
         return;
-    m_Loaded = true;
+    std::lock_guard<std::mutex> lock(m_LoadMutex);
+    if (m_Loaded.load(std::memory_order_relaxed))
+        return;
     const char* path = ShellGetBundlePath();
     m_Path = path ? path : "";
     m_Info.Clear();
     if (!m_Path.empty())
         m_Info.LoadFile(m_Path + "/" + kShellInfoFileName);
+    m_Loaded.store(true, std::memory_order_release);
 }
 
 void ShellBundle::Reload()
 {
-    m_Loaded = false;
+    {
+        std::lock_guard<std::mutex> lock(m_LoadMutex);
+        m_Loaded.store(false, std::memory_order_relaxed);
+    }
     EnsureLoaded();
 }
 
 void ShellBundle::SetInfoForTests(const ShellSettings& info)
 {
     EnsureLoaded();
+    std::lock_guard<std::mutex> lock(m_LoadMutex);
     m_Info = info;
 }
 

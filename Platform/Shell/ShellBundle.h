@@ -2,6 +2,8 @@
 // read from the bundle's settings file ("Info.settings") on first use.
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
 #include "Platform/Shell/ShellSettings.h"
@@ -21,14 +23,16 @@ public:
     // "<bundle>/<name>.<type>" when that file exists, else empty.
     std::string PathForResource(const std::string& name, const std::string& type);
 
-    // Reads the folder and the dictionary again (after the bundle path changed).
+    // Reads the folder and the dictionary again (after the bundle path changed), before any other
+    // thread reads them.
     void Reload();
-    // Puts a dictionary in place of the file's (tests).
+    // Puts a dictionary in place of the file's (tests, before other threads read it).
     void SetInfoForTests(const ShellSettings& info);
 
 private:
     void EnsureLoaded();
-    bool m_Loaded = false;
+    std::atomic<bool> m_Loaded{false};
+    std::mutex m_LoadMutex;
     std::string m_Path;
     ShellSettings m_Info;
 };

@@ -35,7 +35,7 @@ bool SessionEventHandler::Start(const std::string& sessionHeader, int32_t maxEve
         return true;
     // Blocks opened from now on take the new header; the file queue reads it there.
     ScheduleCall(*m_Scheduler, kFileSystemQueue, [this, sessionHeader] { m_Header = sessionHeader; });
-    m_MaxEvents = maxEventsPerBlock;
+    m_MaxEvents.store(maxEventsPerBlock, std::memory_order_relaxed);
     m_MaxAge = maxEventAgeSeconds;
     m_TimerArmed.store(0);
     m_TimerToken.store(0);
@@ -151,7 +151,7 @@ void SessionEventHandler::AddEvent(CloudEvent* event)
     }
     else
         flushNow = m_Pending.load() == 1;
-    if (flushNow || int64_t(block.GetEventCount()) >= int64_t(m_MaxEvents))
+    if (flushNow || int64_t(block.GetEventCount()) >= int64_t(m_MaxEvents.load(std::memory_order_relaxed)))
     {
         m_TimerArmed.store(0);
         FlushBlock(block);

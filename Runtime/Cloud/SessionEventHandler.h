@@ -69,7 +69,8 @@ private:
     }
 
     std::atomic<int32_t> m_State{kNotInitialized};
-    int32_t m_MaxEvents = 0;
+    // Set by a start on the main thread while the file queue may still be adding paused events.
+    std::atomic<int32_t> m_MaxEvents{0};
     int32_t m_MaxAge = 0;
     std::string m_Header;
     ICloudJobScheduler* m_Scheduler = nullptr;
