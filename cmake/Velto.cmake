@@ -33,14 +33,14 @@ elseif(NOT VELTO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "VELTO_SANITIZE must be empty, address or thread")
 endif()
 
-# velto_library(<name> [DEPS libs...] [TEST_DEPS libs...] [TEST_SUPPORT sources...])
+# velto_library(<name> [DEPS libs...] [TEST_DEPS libs...] [TEST_SUPPORT sources...] [TEST_COST n])
 # Builds every .cpp below the current directory into one static library, and every
 # *Tests.cpp into one test executable <name>_tests registered with CTest. Test-only sources
 # (every *TestSupport.cpp, and the TEST_SUPPORT ones, named from the current directory) stay out
 # of the library: they become <name>_test_support, which the test executable links and fuzz
 # targets may link, so that no program links a test stand-in in place of the real definition.
 function(velto_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;TEST_SUPPORT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_COST" "DEPS;TEST_DEPS;TEST_SUPPORT" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   # A subfolder with a CMakeLists.txt of its own is a library of its own.
@@ -88,8 +88,14 @@ function(velto_library name)
     if(NOT tests)
       target_link_libraries(${name}_tests PRIVATE GTest::gtest_main)
     endif()
+    # TEST_COST: a library of long tests (whole played rounds) has them start first, so that a
+    # parallel run does not end waiting on one of them alone.
+    set(cost 0)
+    if(ARG_TEST_COST)
+      set(cost ${ARG_TEST_COST})
+    endif()
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS ${name})
+                         PROPERTIES LABELS ${name} COST ${cost})
   endif()
 endfunction()
 
