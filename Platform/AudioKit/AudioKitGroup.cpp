@@ -243,7 +243,7 @@ Result ChannelGroup::isAnyChannelPlaying(bool* playing)
         return kErrInvalidParam;
     Impl* group = ImplOf(this);
     KitLock lock(group->system->lock);
-    *playing = AnyChannelPlaying(group);
+    *playing = group->system->playingChannels > 0 && AnyChannelPlaying(group);
     return kOK;
 }
 

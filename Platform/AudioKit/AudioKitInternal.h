@@ -269,6 +269,8 @@ struct System::Impl
     size_t freeHead = 0;
     size_t freeCount = 0;
     KitVector<Channel::Impl*> ended;
+    // Channels in the playing state, kept by SetChannelState: none lets a group's playing check skip its walk.
+    int playingChannels = 0;
     KitVector<Channel::Impl*> playing; // scratch of the voice choice
     DSP::Impl* soundcard = nullptr;
     DSP::Impl* sfxReverb = nullptr;
@@ -329,6 +331,12 @@ void MixBlock(System::Impl* system, float* destination, uint32_t length);
 void MixFrames(System::Impl* system, float* destination, uint32_t frames);
 void ChooseRealVoices(System::Impl* system);
 // Ends a channel now: its end callback runs before the slot is freed.
+// Every change of a channel's state goes through here, so the system's count of playing channels holds.
+inline void SetChannelState(Channel::Impl* channel, ChannelState state)
+{
+    channel->system->playingChannels += int(state == kChannelStatePlaying) - int(channel->state == kChannelStatePlaying);
+    channel->state = state;
+}
 void StopChannel(Channel::Impl* channel);
 void DetachChannel(Channel::Impl* channel);
 Result PlayOnChannel(System::Impl* system, int index, Sound::Impl* sound, DSP::Impl* dsp, bool paused,

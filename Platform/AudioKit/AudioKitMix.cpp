@@ -327,7 +327,7 @@ float* MixScratch(System::Impl* system, uint32_t frames, int channels)
 
 void MarkEnded(Channel::Impl* channel)
 {
-    channel->state = kChannelStateEnded;
+    SetChannelState(channel, kChannelStateEnded);
     channel->system->ended.push_back(channel);
 }
 
@@ -550,6 +550,7 @@ void DetachChannel(Channel::Impl* channel)
         channel->sourceDSP->sourceOf = nullptr;
     const int index = channel->index;
     System::Impl* owner = channel->system;
+    SetChannelState(channel, kChannelStateFree);
     channel->~Impl();
     new (channel) Channel::Impl();
     channel->system = owner;
@@ -563,7 +564,7 @@ void StopChannel(Channel::Impl* channel)
 {
     if (channel->state == kChannelStateFree)
         return;
-    channel->state = kChannelStateEnded;
+    SetChannelState(channel, kChannelStateEnded);
     // The end callback runs before stop returns; it may stop other channels.
     if (channel->callback)
         channel->callback(channel, kChannelCallbackEnd, nullptr, nullptr);
@@ -625,7 +626,7 @@ Result PlayOnChannel(System::Impl* system, int index, Sound::Impl* sound, DSP::I
         --system->freeCount;
         break;
     }
-    channel->state = kChannelStatePlaying;
+    SetChannelState(channel, kChannelStatePlaying);
     channel->paused = paused;
     channel->group = system->master;
     system->master->channels.push_back(channel);

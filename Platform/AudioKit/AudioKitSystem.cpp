@@ -144,6 +144,7 @@ void TearDown(System::Impl* system)
         system->channels = nullptr;
     }
     system->maxChannels = 0;
+    system->playingChannels = 0;
     system->freeRing.clear();
     system->freeRing.shrink_to_fit();
     system->freeHead = system->freeCount = 0;
@@ -706,10 +707,7 @@ Result System::getChannelsPlaying(int* count)
     KitLock lock(m_Impl->lock);
     if (count == nullptr)
         return kErrInvalidParam;
-    int playing = 0;
-    for (int i = 0; i < m_Impl->maxChannels; ++i)
-        playing += m_Impl->channels[i].state == kChannelStatePlaying ? 1 : 0;
-    *count = playing;
+    *count = m_Impl->playingChannels;
     return kOK;
 }
 

@@ -661,6 +661,8 @@ void EnableEffects(AudioMixerMemory& memory)
         if (memory.vuUnits[g])
             MIXER_CHECK(memory.vuUnits[g]->setBypass(false));
 }
+
+void PlanSends(AudioMixerMemory& memory, AudioMixerAllocator& allocator);
 } // namespace
 
 AudioMixerMemory* AudioMixerRuntime::CreateMemory(const AudioMixerConstant& constant, AudioKit::System* system,
@@ -690,6 +692,7 @@ AudioMixerMemory* AudioMixerRuntime::CreateMemory(const AudioMixerConstant& cons
     ConnectDryPaths(*memory);
     InitialiseValues(*memory, allocator, start);
     EnableEffects(*memory);
+    PlanSends(*memory, allocator);
     if (suspend)
         memory->vuFaders[0].flags |= kFaderDetectSuspend;
     Update(constant, *memory, system, 0.0f, 10000.0f);
@@ -763,8 +766,9 @@ void BlendTowardsSnapshot(AudioMixerMemory& memory, float fraction)
     }
 }
 
-// Exposed parameters set from script win over the blend; then which values differ from the last sent.
-void ApplyExposedAndMarkChanged(AudioMixerMemory& memory)
+// Exposed parameters set from script win over the blend; then which values differ from the last
+// sent. True when any does.
+bool ApplyExposedAndMarkChanged(AudioMixerMemory& memory)
 {
     const MixerLayout& layout = memory.layout;
     const float minusInfinity = -std::numeric_limits<float>::infinity();
@@ -775,128 +779,168 @@ void ApplyExposedAndMarkChanged(AudioMixerMemory& memory)
     const float* __restrict last = memory.lastValues;
     uint8_t* __restrict changed = memory.changed;
     const size_t valueCount = static_cast<uint32_t>(memory.valueCount);
+    uint8_t any = 0;
     for (size_t v = 0; v < valueCount; ++v)
+    {
         changed[v] = current[v] != last[v];
+        any |= changed[v];
+    }
+    return any != 0;
 }
 
-// The frame's kit writes, sent in one call (early when a list fills). Refused pitches go
-// unlogged, as they always have.
-class KitWrites
+// Carves the next `count` elements of T out of a block being laid out (sizes only when base is null).
+template <typename T> T* Carve(uint8_t* base, size_t& at, uint64_t count)
 {
-public:
-    explicit KitWrites(AudioKit::System* system) : m_System(system) {}
-    ~KitWrites() { Send(); }
-    void Pitch(AudioKit::ChannelGroup* group, float pitch)
-    {
-        if (m_Batch.pitchCount == kCapacity)
-            Send();
-        m_Pitches[m_Batch.pitchCount++] = {group, pitch};
-    }
-    void Mix(AudioKit::DSPConnection* connection, float mix)
-    {
-        if (m_Batch.mixCount == kCapacity)
-            Send();
-        m_Mixes[m_Batch.mixCount++] = {connection, mix};
-    }
-    void Bypass(AudioKit::DSP* unit, bool bypass)
-    {
-        if (m_Batch.bypassCount == kCapacity)
-            Send();
-        m_Bypasses[m_Batch.bypassCount++] = {unit, bypass};
-    }
-    void Parameter(AudioKit::DSP* unit, int index, float value)
-    {
-        if (m_Batch.parameterCount == kCapacity)
-            Send();
-        m_Parameters[m_Batch.parameterCount++] = {unit, index, value};
-    }
-    void Send()
-    {
-        if (m_System && m_System->applyValues(m_Batch) != AudioKit::kOK)
-        {
-            for (unsigned i = 0; i < m_Batch.mixCount; ++i)
-                MIXER_CHECK(m_MixResults[i]);
-            for (unsigned i = 0; i < m_Batch.parameterCount; ++i)
-                MIXER_CHECK(m_ParameterResults[i]);
-        }
-        m_Batch.pitchCount = m_Batch.mixCount = m_Batch.bypassCount = m_Batch.parameterCount = 0;
-    }
+    at = (at + alignof(T) - 1) & ~(alignof(T) - 1);
+    T* p = base ? reinterpret_cast<T*>(base + at) : nullptr;
+    at += size_t(count) * sizeof(T);
+    return p;
+}
 
-private:
-    static const unsigned kCapacity = 64;
-    AudioKit::System* m_System;
-    AudioKit::PitchWrite m_Pitches[kCapacity];
-    AudioKit::MixWrite m_Mixes[kCapacity];
-    AudioKit::BypassWrite m_Bypasses[kCapacity];
-    AudioKit::ParameterWrite m_Parameters[kCapacity];
-    AudioKit::Result m_MixResults[kCapacity];
-    AudioKit::Result m_ParameterResults[kCapacity];
-    AudioKit::ValueBatch m_Batch = {m_Pitches, 0, m_Mixes, 0, m_Bypasses, 0, m_Parameters, 0, m_MixResults,
-                                    m_ParameterResults};
-};
+MixerSends* LayOutSends(uint8_t* base, size_t& at, uint32_t pitches, uint32_t wets, uint32_t parameters)
+{
+    MixerSends* sends = Carve<MixerSends>(base, at, 1);
+    MixerSends::Pitch* pitchPlan = Carve<MixerSends::Pitch>(base, at, pitches);
+    MixerSends::Wet* wetPlan = Carve<MixerSends::Wet>(base, at, wets);
+    MixerSends::Parameter* parameterPlan = Carve<MixerSends::Parameter>(base, at, parameters);
+    AudioKit::PitchWrite* pitchWrites = Carve<AudioKit::PitchWrite>(base, at, pitches);
+    AudioKit::MixWrite* mixWrites = Carve<AudioKit::MixWrite>(base, at, 2 * uint64_t(wets));
+    AudioKit::BypassWrite* bypassWrites = Carve<AudioKit::BypassWrite>(base, at, wets);
+    AudioKit::ParameterWrite* parameterWrites = Carve<AudioKit::ParameterWrite>(base, at, parameters);
+    AudioKit::Result* mixResults = Carve<AudioKit::Result>(base, at, 2 * uint64_t(wets));
+    AudioKit::Result* parameterResults = Carve<AudioKit::Result>(base, at, parameters);
+    if (sends)
+        *sends = {pitches, wets, parameters, pitchPlan, wetPlan, parameterPlan, pitchWrites, mixWrites, bypassWrites,
+                  parameterWrites, mixResults, parameterResults};
+    return sends;
+}
 
-// Changed group volumes to the faders, changed pitches to the groups.
-void SendGroupValues(AudioMixerMemory& memory, KitWrites& writes)
+// Which values feed which kit targets, in the order the writes have always been made: the groups'
+// pitches, then each effect's wet level and its parameters.
+void PlanSends(AudioMixerMemory& memory, AudioMixerAllocator& allocator)
 {
     const MixerLayout& layout = memory.layout;
+    uint32_t pitches = 0, wets = 0, parameters = 0;
+    for (uint32_t g = 0; g < layout.groupCount; ++g)
+        pitches += memory.groups[g] ? 1 : 0;
+    for (uint32_t e = 0; e < layout.effectCount; ++e)
+        if (const EffectSlot& s = memory.effects[e]; s.dsp)
+        {
+            wets += s.wetIndex >= 0 ? 1 : 0;
+            parameters += s.parameterCount;
+        }
+    size_t bytes = 0;
+    LayOutSends(nullptr, bytes, pitches, wets, parameters);
+    uint8_t* block = AllocateZeroed<uint8_t>(allocator, bytes);
+    size_t at = 0;
+    MixerSends& sends = *LayOutSends(block, at, pitches, wets, parameters);
+    memory.sends = &sends;
+    uint32_t p = 0, w = 0, k = 0;
+    for (uint32_t g = 0; g < layout.groupCount; ++g)
+        if (memory.groups[g])
+            sends.pitches[p++] = {memory.groups[g], GroupPitch(layout, g)};
+    for (uint32_t e = 0; e < layout.effectCount; ++e)
+    {
+        const EffectSlot& s = memory.effects[e];
+        if (!s.dsp)
+            continue;
+        if (s.wetIndex >= 0)
+            sends.wets[w++] = {e, uint32_t(s.wetIndex)};
+        for (uint32_t i = 0; i < s.parameterCount; ++i)
+            sends.parameters[k++] = {s.dsp, int32_t(i), Read<uint32_t>(s.parameters + i * 4)};
+    }
+}
+
+// Changed group volumes to the faders; the frame's changed pitches, wet levels (with their dry
+// paths and bypass) and parameters to the kit in one call. Refused pitches go unlogged, as they
+// always have.
+void SendValues(AudioMixerMemory& memory, AudioKit::System* owner)
+{
+    const MixerLayout& layout = memory.layout;
+    const float* __restrict current = memory.currentValues;
+    const uint8_t* __restrict changed = memory.changed;
     for (uint32_t g = 0; g < layout.groupCount; ++g)
     {
-        const uint32_t volume = GroupVolume(layout, g), pitch = GroupPitch(layout, g);
-        if (memory.changed[volume])
+        const uint32_t volume = GroupVolume(layout, g);
+        if (changed[volume])
         {
-            float gain = DecibelToLinear(memory.currentValues[volume]);
+            float gain = DecibelToLinear(current[volume]);
             // The fader unit applies the gain; the kit's group level is left at 1 so it is not applied twice.
             if (memory.vuFaders[g].flags & kFaderApplyGain)
                 memory.vuFaders[g].targetGain = gain;
             if (memory.embeddedFaders[g].flags & kFaderApplyGain)
                 memory.embeddedFaders[g].targetGain = gain;
         }
-        // A refused pitch is left unlogged.
-        if (memory.changed[pitch] && memory.groups[g])
-            writes.Pitch(memory.groups[g], memory.currentValues[pitch]);
     }
-}
+    const MixerSends& sends = *memory.sends;
+    AudioKit::ValueBatch batch;
+    batch.pitches = sends.pitchWrites;
+    batch.mixes = sends.mixWrites;
+    batch.bypasses = sends.bypassWrites;
+    batch.parameters = sends.parameterWrites;
+    batch.mixResults = sends.mixResults;
+    batch.parameterResults = sends.parameterResults;
 
-// Changed wet levels to the wet and dry connections (and the bypass), changed parameters to the units.
-void SendEffectValues(AudioMixerMemory& memory, KitWrites& writes)
-{
-    const MixerLayout& layout = memory.layout;
-    for (uint32_t e = 0; e < layout.effectCount; ++e)
+    // Every entry is written and only a changed one kept (the next overwrites the rest): no branch per value.
+    unsigned n = 0;
+    for (uint32_t i = 0; i < sends.pitchCount; ++i)
     {
-        EffectSlot& s = memory.effects[e];
-        if (!s.dsp)
+        const MixerSends::Pitch p = sends.pitches[i];
+        sends.pitchWrites[n] = {p.group, current[p.value]};
+        n += changed[p.value];
+    }
+    batch.pitchCount = n;
+
+    unsigned mixes = 0, bypasses = 0;
+    for (uint32_t i = 0; i < sends.wetCount; ++i)
+    {
+        const MixerSends::Wet wet = sends.wets[i];
+        if (!changed[wet.value])
             continue;
-        if (s.wetIndex >= 0 && memory.changed[s.wetIndex])
+        EffectSlot& s = memory.effects[wet.effect];
+        const float w = DecibelToLinear(current[wet.value]);
+        s.wetLevel = w;
+        if (s.wetConnection)
         {
-            float w = DecibelToLinear(memory.currentValues[s.wetIndex]);
-            s.wetLevel = w;
-            if (s.wetConnection)
+            sends.mixWrites[mixes++] = {s.wetConnection, w};
+            if (s.dryConnection)
             {
-                writes.Mix(s.wetConnection, w);
-                if (s.dryConnection)
-                {
-                    // The dry path carries what the wet level leaves out; a linked effect's own
-                    // wet level scales it further.
-                    float dry = 1.0f;
-                    if (s.linked >= 0 && memory.effects[s.linked].dryConnection)
-                        dry = memory.effects[s.linked].wetLevel;
-                    writes.Mix(s.dryConnection, (1.0f - w) * dry);
-                }
-            }
-            // Read from the block each time: the type and bypass flags may be edited while playing.
-            const bool bypass = BypassRule(layout, Effect(layout, e), s.wetLevel);
-            if (s.bypassSent != BypassSent(bypass))
-            {
-                writes.Bypass(s.dsp, bypass);
-                s.bypassSent = BypassSent(bypass);
+                // The dry path carries what the wet level leaves out; a linked effect's own
+                // wet level scales it further.
+                float dry = 1.0f;
+                if (s.linked >= 0 && memory.effects[s.linked].dryConnection)
+                    dry = memory.effects[s.linked].wetLevel;
+                sends.mixWrites[mixes++] = {s.dryConnection, (1.0f - w) * dry};
             }
         }
-        for (uint32_t k = 0; k < s.parameterCount; ++k)
+        // Read from the block each time: the type and bypass flags may be edited while playing.
+        const bool bypass = BypassRule(layout, Effect(layout, wet.effect), w);
+        if (s.bypassSent != BypassSent(bypass))
         {
-            uint32_t v = Read<uint32_t>(s.parameters + k * 4);
-            if (memory.changed[v])
-                writes.Parameter(s.dsp, int(k), memory.currentValues[v]);
+            sends.bypassWrites[bypasses++] = {s.dsp, bypass};
+            s.bypassSent = BypassSent(bypass);
         }
+    }
+    batch.mixCount = mixes;
+    batch.bypassCount = bypasses;
+
+    n = 0;
+    for (uint32_t i = 0; i < sends.parameterCount; ++i)
+    {
+        const MixerSends::Parameter p = sends.parameters[i];
+        sends.parameterWrites[n] = {p.unit, p.index, current[p.value]};
+        n += changed[p.value];
+    }
+    batch.parameterCount = n;
+
+    if (!owner || (batch.pitchCount | batch.mixCount | batch.bypassCount | batch.parameterCount) == 0)
+        return;
+    if (owner->applyValues(batch) != AudioKit::kOK)
+    {
+        for (unsigned i = 0; i < batch.mixCount; ++i)
+            MIXER_CHECK(batch.mixResults[i]);
+        for (unsigned i = 0; i < batch.parameterCount; ++i)
+            MIXER_CHECK(batch.parameterResults[i]);
     }
 }
 } // namespace
@@ -909,19 +953,18 @@ void AudioMixerRuntime::Update(const AudioMixerConstant&, AudioMixerMemory& memo
         BlendTowardsManualTargets(memory, fraction);
     else
         BlendTowardsSnapshot(memory, fraction);
-    ApplyExposedAndMarkChanged(memory);
+    const bool anyChanged = ApplyExposedAndMarkChanged(memory);
     // One lock acquisition for all the kit calls below.
     AudioKit::CallBatch batch(system);
+    if (anyChanged)
     {
         // Every unit and group of the memory belongs to the system its master group reports.
         AudioKit::System* owner = system;
         if (!owner && memory.groups[0])
             memory.groups[0]->getSystemObject(&owner);
-        KitWrites writes(owner);
-        SendGroupValues(memory, writes);
-        SendEffectValues(memory, writes);
+        SendValues(memory, owner);
+        memcpy(memory.lastValues, memory.currentValues, size_t(static_cast<uint32_t>(memory.valueCount)) * 4);
     }
-    memcpy(memory.lastValues, memory.currentValues, size_t(static_cast<uint32_t>(memory.valueCount)) * 4);
 
     // A playing channel wakes the mix; the master group quiet below the threshold suspends it.
     FaderState& master = memory.vuFaders[0];
@@ -1037,7 +1080,7 @@ void AudioMixerRuntime::DestroyMemory(AudioMixerMemory* m, const AudioMixerConst
     for (void* p : {(void*)m->muted, (void*)m->vuFaders, (void*)m->embeddedFaders, (void*)m->groups,
                     (void*)m->vuUnits, (void*)m->effects, (void*)m->startValues, (void*)m->currentValues,
                     (void*)m->lastValues, (void*)m->changed, (void*)m->manualTargetValues, (void*)m->exposedValues,
-                    (void*)m->sidechainMemory})
+                    (void*)m->sidechainMemory, (void*)m->sends})
         allocator.Free(p);
     allocator.Free(m);
 }

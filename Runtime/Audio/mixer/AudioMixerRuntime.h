@@ -94,6 +94,39 @@ struct MixerLayout
     const uint8_t* exposed;
 };
 
+// A frame's kit writes, laid out when the units are made: which values feed which targets, and
+// lists long enough for every write a frame can make, so an update fills them unchecked and
+// sends them in one call. One allocation.
+struct MixerSends
+{
+    struct Pitch
+    {
+        AudioKit::ChannelGroup* group;
+        uint32_t value;
+    };
+    struct Wet
+    {
+        uint32_t effect;
+        uint32_t value;
+    };
+    struct Parameter
+    {
+        AudioKit::DSP* unit;
+        int32_t index;
+        uint32_t value;
+    };
+    uint32_t pitchCount, wetCount, parameterCount;
+    Pitch* pitches;
+    Wet* wets;
+    Parameter* parameters;
+    AudioKit::PitchWrite* pitchWrites;         // pitchCount
+    AudioKit::MixWrite* mixWrites;             // 2 * wetCount
+    AudioKit::BypassWrite* bypassWrites;       // wetCount
+    AudioKit::ParameterWrite* parameterWrites; // parameterCount
+    AudioKit::Result* mixResults;
+    AudioKit::Result* parameterResults;
+};
+
 struct AudioMixerMemory
 {
     AudioKit::ChannelGroup** groups;
@@ -117,6 +150,7 @@ struct AudioMixerMemory
     float* sidechainMemory;
     const AudioMixerConstant* constant;
     MixerLayout layout;
+    MixerSends* sends;
 };
 
 struct MixerGroupGUID
