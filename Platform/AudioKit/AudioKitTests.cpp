@@ -455,6 +455,44 @@ TEST_F(AudioKitTest, AnyChannelPlayingLooksDownTheWholeTree)
     EXPECT_FALSE(playing);
 }
 
+// The system's count of playing channels follows every way a channel starts and stops: a wrong
+// count would make a group's playing check skip a tree that plays.
+TEST_F(AudioKitTest, PlayingCountFollowsStartsStopsAndEnds)
+{
+    Init();
+    Sound* sound = MemorySound(MakeWAV(1, 48000, std::vector<int16_t>(480, 1000)));
+    ChannelGroup* master = nullptr;
+    ASSERT_EQ(kOK, m_System->getMasterChannelGroup(&master));
+    auto counted = [&] {
+        int count = -1;
+        m_System->getChannelsPlaying(&count);
+        bool playing = false;
+        master->isAnyChannelPlaying(&playing);
+        EXPECT_EQ(count > 0, playing);
+        return count;
+    };
+    Channel* a = nullptr;
+    Channel* b = nullptr;
+    ASSERT_EQ(kOK, m_System->playSound(kChannelFree, sound, false, &a));
+    ASSERT_EQ(kOK, m_System->playSound(kChannelFree, sound, true, &b));
+    EXPECT_EQ(2, counted());
+    ASSERT_EQ(kOK, a->stop());
+    EXPECT_EQ(1, counted());
+    ASSERT_EQ(kOK, m_System->playSound(kChannelReuse, sound, true, &b)) << "the restarted channel counts once";
+    EXPECT_EQ(1, counted());
+    b->setPaused(false);
+    m_System->mixFrames(1024); // ends in the mix; the end waits for update
+    EXPECT_EQ(0, counted());
+    m_System->update();
+    EXPECT_EQ(0, counted());
+    ASSERT_EQ(kOK, m_System->playSound(kChannelFree, sound, false, &a));
+    EXPECT_EQ(1, counted());
+    ASSERT_EQ(kOK, m_System->close());
+    ASSERT_EQ(kOK, m_System->init(64, 0, nullptr));
+    ASSERT_EQ(kOK, m_System->getMasterChannelGroup(&master));
+    EXPECT_EQ(0, counted());
+}
+
 TEST_F(AudioKitTest, DelayedStartBeginsOnTheExactFrame)
 {
     Init();
