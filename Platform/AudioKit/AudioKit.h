@@ -507,6 +507,13 @@ public:
     void unlockCalls();
     // One lock acquisition for the batch's writes; answers the first failure, or kOK.
     Result applyValues(const ValueBatch& batch);
+    // Where the kit keeps a group's pitch, a connection's mix or a built-in unit's parameter, for
+    // a caller that sends the same targets every frame: holding lockCalls, it stores there a value
+    // that passes the setter's check (finite; a pitch not below 0). Null for a user unit's
+    // parameter or an index out of range, which go through their setters.
+    float* pitchSlot(ChannelGroup* group);
+    float* mixSlot(DSPConnection* connection);
+    float* parameterSlot(DSP* unit, int index);
     // The same 3D attributes to each channel as its set3DAttributes would, under one lock
     // acquisition; each channel's result goes to results. Answers the first failure, or kOK.
     Result set3DAttributesOf(Channel* const* channels, unsigned count, const Vector* position,

@@ -536,6 +536,26 @@ Result System::applyValues(const ValueBatch& batch)
     return first;
 }
 
+float* System::pitchSlot(ChannelGroup* group)
+{
+    return group ? &ImplOf(group)->pitch : nullptr;
+}
+
+float* System::mixSlot(DSPConnection* connection)
+{
+    return connection ? &ImplOf(connection)->mix : nullptr;
+}
+
+float* System::parameterSlot(DSP* unit, int index)
+{
+    if (!unit)
+        return nullptr;
+    DSP::Impl* impl = ImplOf(unit);
+    if (impl->role == kRoleUser || index < 0 || index >= BuiltinParameterCount(impl->type))
+        return nullptr;
+    return &impl->parameters[index];
+}
+
 Result DSP::getParameter(int index, float* value, char* valueText, int valueTextLength)
 {
     Impl* unit = ImplOf(this);

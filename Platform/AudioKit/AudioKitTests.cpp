@@ -331,6 +331,50 @@ TEST_F(AudioKitTest, ABatchOfValuesLandsAsEachSetterWouldAndReportsEachRefusal)
     group->release();
 }
 
+// A value stored in a slot is what the setter would have kept; a user unit's parameter and an
+// index past a built-in unit's have no slot, since their setters do more than store.
+TEST_F(AudioKitTest, ValueSlotsHoldWhatTheGettersRead)
+{
+    Init();
+    ChannelGroup* group = nullptr;
+    ASSERT_EQ(kOK, m_System->createChannelGroup("slots", &group));
+    DSP* lowPass = nullptr;
+    DSP* echo = nullptr;
+    ASSERT_EQ(kOK, m_System->createDSPByType(kDSPTypeLowPass, &lowPass));
+    ASSERT_EQ(kOK, m_System->createDSPByType(kDSPTypeEcho, &echo));
+    DSPParameterDesc range = {0.0f, 10.0f, 1.0f, "gain", "", ""};
+    DSPDescription description = {};
+    strcpy(description.name, "user");
+    description.numParameters = 1;
+    description.paramDesc = &range;
+    DSP* user = nullptr;
+    ASSERT_EQ(kOK, m_System->createDSP(&description, &user));
+    DSPConnection* connection = nullptr;
+    ASSERT_EQ(kOK, lowPass->addInput(echo, &connection));
+
+    *m_System->pitchSlot(group) = 0.75f;
+    *m_System->mixSlot(connection) = 0.5f;
+    *m_System->parameterSlot(lowPass, 0) = 1200.0f;
+    *m_System->parameterSlot(echo, 4) = 0.25f;
+    float value = 0.0f;
+    group->getPitch(&value);
+    EXPECT_EQ(0.75f, value);
+    connection->getMix(&value);
+    EXPECT_EQ(0.5f, value);
+    lowPass->getParameter(0, &value, nullptr, 0);
+    EXPECT_EQ(1200.0f, value);
+    echo->getParameter(4, &value, nullptr, 0);
+    EXPECT_EQ(0.25f, value);
+    EXPECT_EQ(nullptr, m_System->parameterSlot(lowPass, 1));
+    EXPECT_EQ(nullptr, m_System->parameterSlot(lowPass, -1));
+    EXPECT_EQ(nullptr, m_System->parameterSlot(user, 0));
+    EXPECT_EQ(nullptr, m_System->pitchSlot(nullptr));
+    user->release();
+    echo->release();
+    lowPass->release();
+    group->release();
+}
+
 // A unit that writes a fixed value (or, past the first frames, not a number) over its input.
 float s_Constant = 0.0f;
 Result ConstantRead(DSPState*, float*, float* out, unsigned length, int channels, int)

@@ -662,7 +662,7 @@ void EnableEffects(AudioMixerMemory& memory)
             MIXER_CHECK(memory.vuUnits[g]->setBypass(false));
 }
 
-void PlanSends(AudioMixerMemory& memory, AudioMixerAllocator& allocator);
+void PlanSends(AudioMixerMemory& memory, AudioKit::System* system, AudioMixerAllocator& allocator);
 } // namespace
 
 AudioMixerMemory* AudioMixerRuntime::CreateMemory(const AudioMixerConstant& constant, AudioKit::System* system,
@@ -692,7 +692,7 @@ AudioMixerMemory* AudioMixerRuntime::CreateMemory(const AudioMixerConstant& cons
     ConnectDryPaths(*memory);
     InitialiseValues(*memory, allocator, start);
     EnableEffects(*memory);
-    PlanSends(*memory, allocator);
+    PlanSends(*memory, system, allocator);
     if (suspend)
         memory->vuFaders[0].flags |= kFaderDetectSuspend;
     Update(constant, *memory, system, 0.0f, 10000.0f);
@@ -817,7 +817,7 @@ MixerSends* LayOutSends(uint8_t* base, size_t& at, uint32_t pitches, uint32_t we
 
 // Which values feed which kit targets, in the order the writes have always been made: the groups'
 // pitches, then each effect's wet level and its parameters.
-void PlanSends(AudioMixerMemory& memory, AudioMixerAllocator& allocator)
+void PlanSends(AudioMixerMemory& memory, AudioKit::System* system, AudioMixerAllocator& allocator)
 {
     const MixerLayout& layout = memory.layout;
     uint32_t pitches = 0, wets = 0, parameters = 0;
@@ -838,21 +838,30 @@ void PlanSends(AudioMixerMemory& memory, AudioMixerAllocator& allocator)
     uint32_t p = 0, w = 0, k = 0;
     for (uint32_t g = 0; g < layout.groupCount; ++g)
         if (memory.groups[g])
-            sends.pitches[p++] = {memory.groups[g], GroupPitch(layout, g)};
+            sends.pitches[p++] = {memory.groups[g], system->pitchSlot(memory.groups[g]), GroupPitch(layout, g)};
     for (uint32_t e = 0; e < layout.effectCount; ++e)
     {
         const EffectSlot& s = memory.effects[e];
         if (!s.dsp)
             continue;
         if (s.wetIndex >= 0)
-            sends.wets[w++] = {e, uint32_t(s.wetIndex)};
+            sends.wets[w++] = {system->mixSlot(s.wetConnection), system->mixSlot(s.dryConnection), e,
+                               uint32_t(s.wetIndex)};
         for (uint32_t i = 0; i < s.parameterCount; ++i)
-            sends.parameters[k++] = {s.dsp, int32_t(i), Read<uint32_t>(s.parameters + i * 4)};
+            sends.parameters[k++] = {s.dsp, system->parameterSlot(s.dsp, int(i)), int32_t(i),
+                                     Read<uint32_t>(s.parameters + i * 4)};
     }
 }
 
+// What the kit's setters take: a finite value.
+bool Finite(float value)
+{
+    return (std::bit_cast<uint32_t>(value) & 0x7f800000u) != 0x7f800000u;
+}
+
 // Changed group volumes to the faders; the frame's changed pitches, wet levels (with their dry
-// paths and bypass) and parameters to the kit in one call. Refused pitches go unlogged, as they
+// paths and bypass) and parameters to the kit, whose lock the caller holds: stored where the kit
+// keeps them when they pass its check, the rest in one call. Refused pitches go unlogged, as they
 // always have.
 void SendValues(AudioMixerMemory& memory, AudioKit::System* owner)
 {
@@ -872,6 +881,8 @@ void SendValues(AudioMixerMemory& memory, AudioKit::System* owner)
                 memory.embeddedFaders[g].targetGain = gain;
         }
     }
+    if (!owner)
+        return;
     const MixerSends& sends = *memory.sends;
     AudioKit::ValueBatch batch;
     batch.pitches = sends.pitchWrites;
@@ -881,17 +892,24 @@ void SendValues(AudioMixerMemory& memory, AudioKit::System* owner)
     batch.mixResults = sends.mixResults;
     batch.parameterResults = sends.parameterResults;
 
-    // Every entry is written and only a changed one kept (the next overwrites the rest): no branch per value.
-    unsigned n = 0;
     for (uint32_t i = 0; i < sends.pitchCount; ++i)
     {
         const MixerSends::Pitch p = sends.pitches[i];
-        sends.pitchWrites[n] = {p.group, current[p.value]};
-        n += changed[p.value];
+        if (!changed[p.value])
+            continue;
+        const float pitch = current[p.value];
+        if (Finite(pitch) && pitch >= 0.0f)
+            *p.slot = pitch;
+        else
+            sends.pitchWrites[batch.pitchCount++] = {p.group, pitch};
     }
-    batch.pitchCount = n;
 
-    unsigned mixes = 0, bypasses = 0;
+    auto mix = [&](AudioKit::DSPConnection* connection, float* slot, float value) {
+        if (Finite(value))
+            *slot = value;
+        else
+            sends.mixWrites[batch.mixCount++] = {connection, value};
+    };
     for (uint32_t i = 0; i < sends.wetCount; ++i)
     {
         const MixerSends::Wet wet = sends.wets[i];
@@ -902,7 +920,7 @@ void SendValues(AudioMixerMemory& memory, AudioKit::System* owner)
         s.wetLevel = w;
         if (s.wetConnection)
         {
-            sends.mixWrites[mixes++] = {s.wetConnection, w};
+            mix(s.wetConnection, wet.wetSlot, w);
             if (s.dryConnection)
             {
                 // The dry path carries what the wet level leaves out; a linked effect's own
@@ -910,30 +928,31 @@ void SendValues(AudioMixerMemory& memory, AudioKit::System* owner)
                 float dry = 1.0f;
                 if (s.linked >= 0 && memory.effects[s.linked].dryConnection)
                     dry = memory.effects[s.linked].wetLevel;
-                sends.mixWrites[mixes++] = {s.dryConnection, (1.0f - w) * dry};
+                mix(s.dryConnection, wet.drySlot, (1.0f - w) * dry);
             }
         }
         // Read from the block each time: the type and bypass flags may be edited while playing.
         const bool bypass = BypassRule(layout, Effect(layout, wet.effect), w);
         if (s.bypassSent != BypassSent(bypass))
         {
-            sends.bypassWrites[bypasses++] = {s.dsp, bypass};
+            sends.bypassWrites[batch.bypassCount++] = {s.dsp, bypass};
             s.bypassSent = BypassSent(bypass);
         }
     }
-    batch.mixCount = mixes;
-    batch.bypassCount = bypasses;
 
-    n = 0;
     for (uint32_t i = 0; i < sends.parameterCount; ++i)
     {
         const MixerSends::Parameter p = sends.parameters[i];
-        sends.parameterWrites[n] = {p.unit, p.index, current[p.value]};
-        n += changed[p.value];
+        if (!changed[p.value])
+            continue;
+        const float value = current[p.value];
+        if (p.slot && Finite(value))
+            *p.slot = value;
+        else
+            sends.parameterWrites[batch.parameterCount++] = {p.unit, p.index, value};
     }
-    batch.parameterCount = n;
 
-    if (!owner || (batch.pitchCount | batch.mixCount | batch.bypassCount | batch.parameterCount) == 0)
+    if ((batch.pitchCount | batch.mixCount | batch.bypassCount | batch.parameterCount) == 0)
         return;
     if (owner->applyValues(batch) != AudioKit::kOK)
     {
@@ -954,14 +973,14 @@ void AudioMixerRuntime::Update(const AudioMixerConstant&, AudioMixerMemory& memo
     else
         BlendTowardsSnapshot(memory, fraction);
     const bool anyChanged = ApplyExposedAndMarkChanged(memory);
-    // One lock acquisition for all the kit calls below.
-    AudioKit::CallBatch batch(system);
+    // Every unit and group of the memory belongs to the system its master group reports.
+    AudioKit::System* owner = system;
+    if (!owner && memory.groups[0])
+        memory.groups[0]->getSystemObject(&owner);
+    // One lock acquisition for all the kit calls and stores below.
+    AudioKit::CallBatch batch(owner);
     if (anyChanged)
     {
-        // Every unit and group of the memory belongs to the system its master group reports.
-        AudioKit::System* owner = system;
-        if (!owner && memory.groups[0])
-            memory.groups[0]->getSystemObject(&owner);
         SendValues(memory, owner);
         memcpy(memory.lastValues, memory.currentValues, size_t(static_cast<uint32_t>(memory.valueCount)) * 4);
     }

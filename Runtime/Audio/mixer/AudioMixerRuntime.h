@@ -94,24 +94,29 @@ struct MixerLayout
     const uint8_t* exposed;
 };
 
-// A frame's kit writes, laid out when the units are made: which values feed which targets, and
-// lists long enough for every write a frame can make, so an update fills them unchecked and
-// sends them in one call. One allocation.
+// A frame's kit writes, laid out when the units are made: which values feed which targets and
+// where the kit keeps each target's value, so an update stores the values that pass the kit's
+// check there under its lock. The rest (refused values, user units' parameters, bypasses) go
+// through the lists, long enough for every write a frame can make, in one call. One allocation.
 struct MixerSends
 {
     struct Pitch
     {
         AudioKit::ChannelGroup* group;
+        float* slot;
         uint32_t value;
     };
     struct Wet
     {
+        float* wetSlot;
+        float* drySlot;
         uint32_t effect;
         uint32_t value;
     };
     struct Parameter
     {
         AudioKit::DSP* unit;
+        float* slot; // null: through the unit's setter
         int32_t index;
         uint32_t value;
     };

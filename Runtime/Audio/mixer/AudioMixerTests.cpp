@@ -307,6 +307,38 @@ TEST_F(AudioMixerTest, BypassFollowsTheWetLevelFrameByFrame)
     Destroy(memory);
 }
 
+// Values the kit would refuse still go through its checked call (a refused parameter is logged, a
+// refused pitch is not); the rest land where the kit keeps them.
+TEST_F(AudioMixerTest, RefusedValuesTakeTheCheckedCallAndTheRestLand)
+{
+    MixerConstantBuilder builder = ThreeGroups();
+    builder.effects = {{AudioKit::kDSPTypeLowPass, 1, -1, 4, -1, 0, {5}}};
+    builder.exposed = {5, 1};
+    AudioMixerMemory* memory = Create(builder);
+    ASSERT_NE(nullptr, memory);
+    auto update = [&](float cutoff, float pitch, float& cutoffNow, float& pitchNow) {
+        memory->exposedValues[0] = cutoff;
+        memory->exposedValues[1] = pitch;
+        TestConsoleCapture console;
+        AudioMixerRuntime::Update(m_Constant, *memory, Kit(), 0.0f, 0.0f);
+        memory->effects[0].dsp->getParameter(0, &cutoffNow, nullptr, 0);
+        memory->groups[0]->getPitch(&pitchNow);
+        return std::string(console.Text());
+    };
+    float cutoff = 0, pitch = 0;
+    EXPECT_EQ("", update(700.0f, 1.25f, cutoff, pitch));
+    EXPECT_EQ(700.0f, cutoff);
+    EXPECT_EQ(1.25f, pitch);
+    const std::string refused = update(std::nanf(""), -1.0f, cutoff, pitch);
+    EXPECT_NE(std::string::npos, refused.find("FMOD error")) << refused;
+    EXPECT_EQ(700.0f, cutoff);
+    EXPECT_EQ(1.25f, pitch);
+    EXPECT_EQ("", update(900.0f, 0.5f, cutoff, pitch));
+    EXPECT_EQ(900.0f, cutoff);
+    EXPECT_EQ(0.5f, pitch);
+    Destroy(memory);
+}
+
 TEST_F(AudioMixerTest, SuspendsWithoutPlayingChannelsAndWakes)
 {
     MixerConstantBuilder builder = ThreeGroups();
