@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Audio/AudioManager.h"
@@ -993,16 +994,24 @@ bool AudioSource::ComputeSpatialValues(SpatialValues& values, Vector3f& position
     Transform* transform = object ? object->FindTransform() : nullptr;
     if (transform == nullptr)
         return false;
-    position = transform->GetPosition();
+    // One walk up the hierarchy for both.
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
     TimeManager* time = GetTimeManagerPtr();
     const float inverseDelta = time ? time->activeTime.inverseDeltaTime : 0.0f;
     // Rigid bodies (class 54) are not linked here; the position difference gives the velocity.
     (void)kRigidbodyClassID;
     const Vector3f velocity = (position - m_LastPosition) * inverseDelta;
-    Vector3f forward = transform->TransformDirection(Vector3f(0, 0, 1));
-    const float length = Magnitude(forward);
-    forward = length > 0.00001f ? forward / length : Vector3f::zero;
-    values.orientation = KitVector(forward);
+    // Most sources turn seldom: the forward of the same rotation bits is the one worked out before.
+    if (!m_ForwardKnown || memcmp(&rotation, &m_ForwardRotation, sizeof(rotation)) != 0)
+    {
+        Vector3f forward = RotateVectorByQuat(rotation, Vector3f(0, 0, 1));
+        const float length = Magnitude(forward);
+        m_Forward = length > 0.00001f ? forward / length : Vector3f::zero;
+        m_ForwardRotation = rotation;
+        m_ForwardKnown = true;
+    }
+    values.orientation = KitVector(m_Forward);
     values.position = KitVector(position);
     values.velocity = KitVector(velocity);
     AudioManager* manager = GetAudioManagerIfExists();

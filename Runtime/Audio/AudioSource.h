@@ -15,6 +15,7 @@
 #include "Runtime/ObjectCore/PPtr.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Serialize/MathTransfers.h"
 
 // Names the stored mixer-group reference; the mixer's groups are not among the linked classes.
@@ -190,6 +191,10 @@ private:
     AudioListEntry m_ScheduledLink;
     std::vector<SpatialChannel> m_SpatialChannels;
     bool m_SpatialChannelsStale = true;
+    // The normalised forward of the rotation it was worked out from.
+    Quaternionf m_ForwardRotation;
+    Vector3f m_Forward;
+    bool m_ForwardKnown = false;
     // The reverb room of the last mix worked out: the mix seldom changes and its logarithm is dear.
     float m_ReverbMix = 1.0f;
     int m_ReverbRoom = 0;

@@ -347,6 +347,32 @@ TEST_F(AudioSourceTest, EveryChannelOfAMovingSourceGetsTheSameVelocity)
     DeleteObject(time);
 }
 
+// The forward sent as the cone orientation is kept between updates of the same rotation: a turn
+// must still reach the channel on the next update, and a turn back too.
+TEST_F(AudioSourceTest, TheConeFollowsEachTurnOfTheSource)
+{
+    AudioSource& source = MakeSource();
+    source.SetLoop(true);
+    source.Play();
+    Transform& transform = source.GetGameObject().GetTransform();
+    auto orientation = [&] {
+        m_Manager->Update();
+        return source.GetMainChannel()->m_ParameterBuffer.orientation;
+    };
+    AudioKit::Vector o = orientation();
+    EXPECT_EQ(1.0f, o.z);
+    transform.SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 1.5707964f));
+    o = orientation();
+    EXPECT_NEAR(1.0f, o.x, 1e-6f);
+    EXPECT_NEAR(0.0f, o.z, 1e-6f);
+    o = orientation();
+    EXPECT_NEAR(1.0f, o.x, 1e-6f) << "an unchanged rotation keeps its forward";
+    transform.SetRotation(Quaternionf(0, 0, 0, 1));
+    o = orientation();
+    EXPECT_EQ(0.0f, o.x);
+    EXPECT_EQ(1.0f, o.z);
+}
+
 // The spatial update walks a flat copy of the source's channels: one that ended must leave it
 // and one that started must join it before the next update.
 TEST_F(AudioSourceTest, ChannelsThatStartOrEndBetweenUpdatesGetTheNextPosition)
