@@ -18,15 +18,6 @@ inline void Log(AudioKit::Result result, int line, const char* text)
     LogSoundKitCall(result, kSourceFile, line, text);
 }
 
-// Bit for bit, so a value differing only in the sign of a zero or the bits of a NaN is sent.
-bool SameBits(float a, float b)
-{
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
-bool SameBits(const AudioKit::Vector& a, const AudioKit::Vector& b)
-{
-    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
-}
 bool SameReverb(const AudioKit::ReverbChannelProperties& a, const AudioKit::ReverbChannelProperties& b)
 {
     return a.direct == b.direct && a.room == b.room && a.flags == b.flags && a.connectionPoint == b.connectionPoint;
@@ -444,25 +435,6 @@ bool SoundChannelInstance::NotePlayingCheck(AudioKit::Result result)
     return result != AudioKit::kErrInvalidHandle;
 }
 
-bool SoundChannelInstance::OnlyAttributesToSend(const SpatialValues& values, bool* attributesHeld) const
-{
-    if (m_FMODChannel == nullptr)
-        return false;
-    const ParameterBuffer& b = m_ParameterBuffer;
-    uint16_t needed = ParameterBuffer::kOrientation;
-    if (values.hasListener)
-        needed |= ParameterBuffer::kPanLevel | ParameterBuffer::kReverb | (values.hasClip ? ParameterBuffer::kSpread : 0);
-    if ((b.held & needed) != needed || !SameBits(b.orientation, values.orientation))
-        return false;
-    if (values.hasListener && (!SameBits(b.panlevel, values.panLevel) || b.reverbproperties.room != values.reverbRoom ||
-                               (values.hasClip && !SameBits(b.spread, values.spread))))
-        return false;
-    const uint16_t attributes = ParameterBuffer::kPos | ParameterBuffer::kVel;
-    *attributesHeld = (b.held & attributes) == attributes && SameBits(b.pos, values.position) &&
-                      SameBits(b.vel, values.velocity);
-    return true;
-}
-
 bool SoundChannelInstance::NoteBatchedAttributes(const SpatialValues& values, AudioKit::Result result,
                                                  bool attributesHeld)
 {
@@ -480,25 +452,15 @@ bool SoundChannelInstance::NoteBatchedAttributes(const SpatialValues& values, Au
     return true;
 }
 
-void SpatialUpdateBatch::Apply(SoundChannelInstance& channel)
+void SpatialUpdateBatch::ApplyAlone(SoundChannelInstance& channel)
 {
-    bool held = false;
-    if (m_System == nullptr || !channel.OnlyAttributesToSend(m_Values, &held))
-    {
-        m_Updated |= channel.ApplySpatialValues(m_Values);
-        return;
-    }
-    if (!m_Asserted)
-    {
-        AssertAudioMainThread("bool SoundChannelInstance::ApplySpatialValues(const SpatialValues &)");
-        m_Asserted = true;
-    }
-    Group& group = held ? m_Checking : m_Sending;
-    if (group.count == kCapacity)
-        SendGroup(group, !held);
-    group.channels[group.count] = &channel;
-    group.kitChannels[group.count] = channel.GetFMODChannel();
-    ++group.count;
+    m_Updated |= channel.ApplySpatialValues(m_Values);
+}
+
+void SpatialUpdateBatch::AssertOnce()
+{
+    AssertAudioMainThread("bool SoundChannelInstance::ApplySpatialValues(const SpatialValues &)");
+    m_Asserted = true;
 }
 
 void SpatialUpdateBatch::SendGroup(Group& group, bool withAttributes)

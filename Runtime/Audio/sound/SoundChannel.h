@@ -3,6 +3,7 @@
 // in a fixed order, when the kit channel is attached. Held through counted SoundChannel handles.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "Platform/AudioKit/AudioKit.h"
@@ -132,7 +133,33 @@ public:
     bool ApplySpatialValues(const SpatialValues& values);
     // The same update for a batch of channels sent in one kit call: true when the kit channel
     // would be sent nothing but the 3D attributes (or nothing at all, with attributesHeld).
-    bool OnlyAttributesToSend(const SpatialValues& values, bool* attributesHeld) const;
+    // Inline: a frame asks it of every channel of every source.
+    bool OnlyAttributesToSend(const SpatialValues& values, bool* attributesHeld) const
+    {
+        if (m_FMODChannel == nullptr)
+            return false;
+        const ParameterBuffer& b = m_ParameterBuffer;
+        uint16_t needed = ParameterBuffer::kOrientation;
+        if (values.hasListener)
+            needed |= ParameterBuffer::kPanLevel | ParameterBuffer::kReverb |
+                      (values.hasClip ? ParameterBuffer::kSpread : 0);
+        if ((b.held & needed) != needed || !SameBits(b.orientation, values.orientation))
+            return false;
+        if (values.hasListener &&
+            (!SameBits(b.panlevel, values.panLevel) || b.reverbproperties.room != values.reverbRoom ||
+             (values.hasClip && !SameBits(b.spread, values.spread))))
+            return false;
+        const uint16_t attributes = ParameterBuffer::kPos | ParameterBuffer::kVel;
+        *attributesHeld = (b.held & attributes) == attributes && SameBits(b.pos, values.position) &&
+                          SameBits(b.vel, values.velocity);
+        return true;
+    }
+    // Bit for bit, so a value differing only in the sign of a zero or the bits of a NaN is sent.
+    static bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+    static bool SameBits(const AudioKit::Vector& a, const AudioKit::Vector& b)
+    {
+        return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+    }
     // After the batch's call: notes what ApplySpatialValues would and gives its answer.
     bool NoteBatchedAttributes(const SpatialValues& values, AudioKit::Result result, bool attributesHeld);
 
@@ -215,8 +242,22 @@ public:
     }
     SpatialUpdateBatch(const SpatialUpdateBatch&) = delete;
     SpatialUpdateBatch& operator=(const SpatialUpdateBatch&) = delete;
-    // What ApplySpatialValues answers, once Send has run for the channels it keeps.
-    void Apply(SoundChannelInstance& channel);
+    // What ApplySpatialValues answers, once Send has run for the channels it keeps. Inline, as
+    // it runs for every channel of every source each frame.
+    void Apply(SoundChannelInstance& channel)
+    {
+        bool held = false;
+        if (m_System == nullptr || !channel.OnlyAttributesToSend(m_Values, &held))
+            return ApplyAlone(channel);
+        if (!m_Asserted)
+            AssertOnce();
+        Group& group = held ? m_Checking : m_Sending;
+        if (group.count == kCapacity)
+            SendGroup(group, !held);
+        group.channels[group.count] = &channel;
+        group.kitChannels[group.count] = channel.GetFMODChannel();
+        ++group.count;
+    }
     // Sends what is kept; true when any channel of the update took it.
     bool Send();
 
@@ -229,6 +270,8 @@ private:
         unsigned count = 0;
     };
     void SendGroup(Group& group, bool withAttributes);
+    void ApplyAlone(SoundChannelInstance& channel);
+    void AssertOnce();
 
     AudioKit::System* m_System;
     const SoundChannelInstance::SpatialValues& m_Values;
