@@ -994,9 +994,9 @@ bool AudioSource::ComputeSpatialValues(SpatialValues& values, Vector3f& position
     Transform* transform = object ? object->FindTransform() : nullptr;
     if (transform == nullptr)
         return false;
-    // One walk up the hierarchy for both.
-    Quaternionf rotation;
-    transform->GetPositionAndRotation(position, rotation);
+    // By value: results through references come back as pieces the reads below would stall on.
+    position = transform->GetPosition();
+    const Quaternionf rotation = transform->GetRotation();
     TimeManager* time = GetTimeManagerPtr();
     const float inverseDelta = time ? time->activeTime.inverseDeltaTime : 0.0f;
     // Rigid bodies (class 54) are not linked here; the position difference gives the velocity.
@@ -1019,8 +1019,14 @@ bool AudioSource::ComputeSpatialValues(SpatialValues& values, Vector3f& position
     values.hasListener = listener != nullptr;
     if (listener)
     {
-        const float distance = Magnitude(position - listener->GetLastPosition());
-        const float t = m_MaxDistance != 0.0f ? distance / m_MaxDistance : 0.0f;
+        // A curve of one key answers it whatever the distance: the square root waits for a curve with more.
+        float t = 0.0f;
+        if (m_PanLevelCustomCurve.GetKeyCount() > 1 || m_ReverbZoneMixCustomCurve.GetKeyCount() > 1 ||
+            m_SpreadCustomCurve.GetKeyCount() > 1)
+        {
+            const float distance = Magnitude(position - listener->GetLastPosition());
+            t = m_MaxDistance != 0.0f ? distance / m_MaxDistance : 0.0f;
+        }
         values.panLevel = CurveValue(m_PanLevelCustomCurve, t);
         const float mix = m_BypassReverbZones ? 0.0f : CurveValue(m_ReverbZoneMixCustomCurve, t);
         if (std::bit_cast<uint32_t>(mix) != std::bit_cast<uint32_t>(m_ReverbMix))

@@ -253,6 +253,31 @@ TEST_F(AudioSourceTest, TheHeardListenerIsTheOneAddedLastAndSourcesMeasureToIt)
     EXPECT_EQ(0, kit->reverb.room);
 }
 
+// Curves of one key skip the distance; a curve with more still follows it each frame.
+TEST_F(AudioSourceTest, ACurveOfSeveralKeysFollowsTheDistanceToTheListener)
+{
+    GameObject& heard = CreateGameObjectWithComponents("heard", "Transform", "AudioListener", nullptr);
+    m_Objects.push_back(&heard);
+    heard.GetTransform().SetPosition(Vector3f(100, 0, 0));
+    AudioSource& source = MakeSource();
+    source.m_PanLevelCustomCurve.GetKeys().clear();
+    for (float at : {0.0f, 1.0f})
+    {
+        Keyframe key(at, at);
+        key.inSlope = key.outSlope = 1.0f;
+        source.m_PanLevelCustomCurve.AddKey(key);
+    }
+    source.m_MaxDistance = 200.0f;
+    source.Play();
+    m_Manager->Update();
+    m_Manager->Update();
+    AudioKit::Channel::Impl* kit = static_cast<AudioKit::Channel::Impl*>(source.GetMainChannel()->GetFMODChannel());
+    EXPECT_NEAR(0.5f, kit->panLevel, 1e-5f);
+    source.GetGameObject().GetTransform().SetPosition(Vector3f(50, 0, 0));
+    m_Manager->Update();
+    EXPECT_NEAR(0.25f, kit->panLevel, 1e-5f);
+}
+
 TEST_F(AudioSourceTest, StoredFormKeepsItsOrderAndConvertsOlderVersions)
 {
     AudioSource* source = Object::Produce<AudioSource>();
