@@ -254,6 +254,14 @@ public:
     virtual void UnregisterNativeTexture(TextureID texture);
     virtual void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, int dataSize, int width, int height,
                                  int format, int mipCount, uint32_t uploadFlags, int reserved, int colorSpace) = 0;
+    // A one-level texture whose every byte is the fill byte, without the bytes being passed; the
+    // device may fill it only when it is first used (a copy that covers it never pays for the fill).
+    // False (nothing changed) where the device cannot, so the caller uploads the bytes instead.
+    virtual bool UploadFilledTexture2D(TextureID, int /*width*/, int /*height*/, int /*format*/, uint8_t /*fill*/,
+                                       int /*colorSpace*/)
+    {
+        return false;
+    }
     virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x,
                                         int y, int width, int height, int format, int colorSpace) = 0;
     virtual void UploadTextureCube(TextureID texture, const uint8_t* data, int ignored, int faceDataSize, int size,

@@ -328,8 +328,10 @@ void GfxDeviceGLES::ClearBuffers(uint32_t mask, const float color[4], float dept
 
 void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
 {
-    if (const TextureGLES* t = FindTexture(texture))
-        m_GL.SetObjectLabel(8, t->name, 0, name);
+    // A name is no use of the pixels: a fill still owed waits.
+    auto found = m_Textures.find(texture);
+    if (found != m_Textures.end())
+        m_GL.SetObjectLabel(8, found->second.name, 0, name);
 }
 
 void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)

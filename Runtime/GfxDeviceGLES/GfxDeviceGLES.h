@@ -57,6 +57,9 @@ struct TextureGLES
     int32_t mipCount = 1;
     uint32_t internalFormat = 0;
     bool external = false;
+    // Storage made without data whose every byte is still to be set to fillByte before first use.
+    bool fillPending = false;
+    uint8_t fillByte = 0;
 };
 
 class GfxDeviceGLES : public GfxThreadableDevice
@@ -236,7 +239,8 @@ public:
     void UnregisterNativeTexture(TextureID texture) override;
     void* GetNativeTexturePointer(TextureID texture) override;
     int32_t GetNativeTextureID(TextureID texture) override;
-    const TextureGLES* FindTexture(TextureID texture) const;
+    // The texture's record; a fill still owed to its storage is made first, as any use sees it.
+    const TextureGLES* FindTexture(TextureID texture);
 
     bool IsPresentHandledExternally() const override { return false; }
     void BeginFrame() override;
@@ -253,6 +257,8 @@ public:
     bool ReadbackImage(const ImageView& image, int x, int y, int width, int height, int destX, int destY) override;
     bool CopyFramebufferIntoTexture(TextureID texture, int format, int colorSpace, int x, int y, int width,
                                     int height) override;
+    bool UploadFilledTexture2D(TextureID texture, int width, int height, int format, uint8_t fill,
+                               int colorSpace) override;
     bool ReadbackTexture(TextureID texture, const ImageView& image) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
                                int height) override;

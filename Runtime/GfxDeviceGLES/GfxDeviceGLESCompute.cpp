@@ -311,6 +311,7 @@ void GfxDeviceGLES::ClearRandomWriteTargets()
 
 void GfxDeviceGLES::BindImage(int unit, TextureID texture)
 {
+    FindTexture(texture); // an image read or written over a fill still owed sees the filled texels
     auto found = m_Textures.find(texture);
     if (found == m_Textures.end() || !IsImageFormat(found->second.internalFormat) || !m_GL.functions.glBindImageTexture)
     {
@@ -794,11 +795,11 @@ void GfxDeviceGLES::UpdateComputeResources(unsigned textureCount, const ComputeT
     // Textures sample with the settings they were given by SetTextureParams.
     for (unsigned i = 0; i < textureCount; ++i)
     {
-        auto found = m_Textures.find(textures[i].texture);
-        if (found == m_Textures.end())
+        const TextureGLES* found = FindTexture(textures[i].texture);
+        if (!found)
             continue;
         DeferredBarrier(kBarrierTextureFetch, GetImageWriteTime(textures[i].texture));
-        m_GL.BindTextureOnUnit(textures[i].unit, found->second.name, found->second.dim);
+        m_GL.BindTextureOnUnit(textures[i].unit, found->name, found->dim);
     }
     for (unsigned i = 0; i < bufferCount; ++i)
     {

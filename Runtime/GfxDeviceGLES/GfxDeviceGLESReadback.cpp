@@ -208,17 +208,27 @@ bool GfxDeviceGLES::CopyFramebufferIntoTexture(TextureID texture, int format, in
     const bool sRGB = colorSpace == 1 || colorSpace == 2;
     if (sRGB != (surface->internalFormat == GL_SRGB8_ALPHA8))
         return false;
+    // The copy covers the texture, so a fill still owed to it is not made; it stays owed if the
+    // copy fails and the storage is kept.
+    auto old = m_Textures.find(texture);
+    const bool fillKept = old != m_Textures.end() && old->second.fillPending && old->second.width == width &&
+                          old->second.height == height && old->second.format == format && old->second.mipCount == 1 &&
+                          old->second.dim == kTexDim2D;
     UploadTexture2D(texture, kTexDim2D, nullptr, 0, width, height, format, 1, 0, 0, colorSpace);
-    const TextureGLES* t = FindTexture(texture);
-    if (!t)
+    auto found = m_Textures.find(texture);
+    if (found == m_Textures.end())
         return false;
+    TextureGLES& t = found->second;
     while (GLES_CALL(m_GL, glGetError) != GL_NO_ERROR)
     {
     }
     m_GL.BindFramebuffer(1, m_Framebuffers.BoundFramebuffer());
-    m_GL.BindTextureOnUnit(0, t->name, kTexDim2D);
+    m_GL.BindTextureOnUnit(0, t.name, kTexDim2D);
     GLES_CALL(m_GL, glCopyTexSubImage2D, GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
-    return GLES_CALL(m_GL, glGetError) == GL_NO_ERROR;
+    if (GLES_CALL(m_GL, glGetError) == GL_NO_ERROR)
+        return true;
+    t.fillPending = fillKept;
+    return false;
 }
 
 bool GfxDeviceGLES::ReadbackTexture(TextureID texture, const ImageView& image)

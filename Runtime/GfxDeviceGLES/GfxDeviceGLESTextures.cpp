@@ -253,10 +253,18 @@ TextureGLES& GfxDeviceGLES::TextureFor(TextureID texture, int dim)
     return t;
 }
 
-const TextureGLES* GfxDeviceGLES::FindTexture(TextureID texture) const
+const TextureGLES* GfxDeviceGLES::FindTexture(TextureID texture)
 {
     auto found = m_Textures.find(texture);
-    return found == m_Textures.end() ? nullptr : &found->second;
+    if (found == m_Textures.end())
+        return nullptr;
+    TextureGLES& t = found->second;
+    if (t.fillPending)
+    {
+        t.fillPending = false;
+        FillTextureLevel(m_GL, t.name, t.internalFormat, t.fillByte);
+    }
+    return &t;
 }
 
 void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
@@ -291,6 +299,8 @@ TextureGLES& GfxDeviceGLES::TextureForUpload(TextureID texture, int dim, int for
     t.depth = depth;
     t.format = format;
     t.mipCount = mipCount;
+    // The whole texture is stored again: a fill still owed is void.
+    t.fillPending = false;
     return t;
 }
 
@@ -307,11 +317,27 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dim, const uint8_t* d
     t.internalFormat = GetTextureInternalFormat(m_GL.caps, GetUploadFormat(m_GL.caps, format), colorSpace != 0);
 }
 
+bool GfxDeviceGLES::UploadFilledTexture2D(TextureID texture, int width, int height, int format, uint8_t fill,
+                                          int colorSpace)
+{
+    if (!texture || width <= 0 || height <= 0 || width > m_GL.caps.maxTextureSize ||
+        height > m_GL.caps.maxTextureSize ||
+        !CanFillTextureLater(m_GL.caps, m_GL.functions.glClearTexImageEXT != nullptr, format,
+                             colorSpace == 1 || colorSpace == 2))
+        return false;
+    UploadTexture2D(texture, kTexDim2D, nullptr, 0, width, height, format, 1, 0, 0, colorSpace);
+    TextureGLES& t = m_Textures[texture];
+    t.fillPending = true;
+    t.fillByte = fill;
+    return true;
+}
+
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x,
                                            int y, int width, int height, int format, int colorSpace)
 {
     if (!texture || dataSize < 0)
         return;
+    FindTexture(texture); // a part written over a fill still owed lands on the filled texels
     TextureGLES& t = TextureFor(texture, kTexDim2D);
     UploadTextureRegion(m_GL, t.name, format, data, (size_t)dataSize, mipLevel, x, y, width, height,
                         colorSpace == 1 || colorSpace == 2);

@@ -293,6 +293,30 @@ size_t UploadTexture(GlLayerGLES& gl, uint32_t texture, int dim, int format, con
     return consumed;
 }
 
+bool CanFillTextureLater(const GlesCaps& caps, bool hasClear, int format, bool sRGB)
+{
+    if (!hasClear || !caps.hasTextureStorage || IsBlockCompressedTextureFormat(format))
+        return false;
+    const int upload = GetUploadFormat(caps, format);
+    // Byte moves keep a one-byte image one byte; other conversions (nibble turns, floats) do not.
+    const bool bytesKept = upload == format || format == kTexFormatARGB32 || format == kTexFormatBGRA32 ||
+                           format == kTexFormatBGR24;
+    const uint32_t internalFormat = GetTextureInternalFormat(caps, upload, sRGB);
+    uint32_t pixelFormat = 0, pixelType = 0;
+    return bytesKept && internalFormat && StorageCapable(caps, internalFormat) &&
+           GetPixelFormatAndType(caps, internalFormat, &pixelFormat, &pixelType);
+}
+
+void FillTextureLevel(GlLayerGLES& gl, uint32_t texture, uint32_t internalFormat, uint8_t fill)
+{
+    uint32_t pixelFormat = 0, pixelType = 0;
+    if (!gl.functions.glClearTexImageEXT || !GetPixelFormatAndType(gl.caps, internalFormat, &pixelFormat, &pixelType))
+        return;
+    uint8_t texel[16];
+    memset(texel, fill, sizeof(texel));
+    GLES_CALL(gl, glClearTexImageEXT, texture, 0, pixelFormat, pixelType, texel);
+}
+
 bool UploadTextureRegion(GlLayerGLES& gl, uint32_t texture, int format, const uint8_t* data, size_t dataSize, int level,
                          int x, int y, int width, int height, bool sRGB)
 {

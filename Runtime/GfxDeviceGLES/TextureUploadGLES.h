@@ -21,6 +21,11 @@ int AllocateTrimmedStorage(GlLayerGLES& gl, int dim, uint32_t internalFormat, in
 // (storage only). Never reads past dataSize.
 size_t UploadTexture(GlLayerGLES& gl, uint32_t texture, int dim, int format, const uint8_t* data, size_t dataSize,
                      size_t bytesPerFace, int width, int height, int depth, int levels, bool sRGB);
+// Whether a one-level 2D texture of a format can be made as storage now and filled with one byte
+// value later: the upload stores the same byte everywhere and the device clears textures.
+bool CanFillTextureLater(const GlesCaps& caps, bool hasClear, int format, bool sRGB);
+// Sets every byte of level 0 of a 2D texture to one value.
+void FillTextureLevel(GlLayerGLES& gl, uint32_t texture, uint32_t internalFormat, uint8_t fill);
 // One rectangle of one level of a 2D texture.
 bool UploadTextureRegion(GlLayerGLES& gl, uint32_t texture, int format, const uint8_t* data, size_t dataSize, int level,
                          int x, int y, int width, int height, bool sRGB);

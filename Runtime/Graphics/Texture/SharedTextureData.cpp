@@ -20,7 +20,7 @@ SharedTextureData::SharedTextureData(MemoryLabel label, int width, int height, i
 {
     const uint64_t bytes = GetDataSize() + uint64_t(GetTextureDataPaddingBytes(format));
     if (initialize)
-        m_Data.resize_initialized(bytes, 0xCD);
+        m_Data.resize_initialized(bytes, kFillByte);
     else
         m_Data.resize_uninitialized(bytes);
 }
@@ -37,6 +37,16 @@ SharedTextureData* SharedTextureData::Create(MemoryLabel dataLabel, int width, i
 {
     return VELTO_NEW(SharedTextureData, MemoryLabel::Texture)(dataLabel, width, height, format, imageSize, imageCount,
                                                               hasMipMap, initialize);
+}
+
+void SharedTextureData::FillPixels()
+{
+    memset(m_Data.data(), kFillByte, size_t(GetDataSize()));
+}
+
+void SharedTextureData::FillSpareBytes()
+{
+    memset(m_Data.data() + GetDataSize(), kFillByte, size_t(m_Data.size() - GetDataSize()));
 }
 
 int SharedTextureData::GetMipCount() const

@@ -16,6 +16,9 @@ public:
                       bool hasMipMap, bool initialize);
     SharedTextureData(const SharedTextureData& other);
 
+    // The byte every pixel byte of an initialised image holds.
+    static constexpr uint8_t kFillByte = 0xCD;
+
     // Allocates under "Texture"; the data array takes dataLabel.
     static SharedTextureData* Create(MemoryLabel dataLabel, int width, int height, int format, int imageSize,
                                      int imageCount, bool hasMipMap, bool initialize);
@@ -34,6 +37,11 @@ public:
     int GetImageCount() const { return m_ImageCount; }
     bool HasMipMap() const { return m_HasMipMap; }
     int GetMipCount() const;
+
+    // Sets the pixel bytes, or the spare bytes after them, to the fill byte (a creation that did not
+    // initialise them).
+    void FillPixels();
+    void FillSpareBytes();
 
     // False when empty or block-compressed.
     bool GetImageReference(ImageReference* view, int image, int mipLevel);

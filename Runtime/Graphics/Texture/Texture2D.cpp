@@ -136,6 +136,7 @@ void Texture2D::UpdatePowerOfTwo()
 void Texture2D::ReleaseTextureData(bool deleteDevice)
 {
     m_PixelsOnDevice = false;
+    m_FillPending = false;
     if (m_TexData)
     {
         m_TexData->Release();
@@ -148,6 +149,7 @@ void Texture2D::ReleaseTextureData(bool deleteDevice)
 void Texture2D::InstallTextureData(SharedTextureData* data, int width, int height, bool hasMips)
 {
     m_PixelsOnDevice = false;
+    m_FillPending = false;
     m_TexData = data;
     m_Width = width;
     m_Height = height;
@@ -182,10 +184,16 @@ bool Texture2D::InitTexture(int width, int height, int format, int flags, int im
     }
     ReleaseTextureData((flags & kTextureCreateKeepDeviceTexture) == 0);
     SharedTextureData* data = nullptr;
+    const bool initialize = (flags & kTextureCreateNoInitialize) == 0;
+    // One plain image is filled when first used: a copy onto all of it on the device never pays for it.
+    const bool fillLater = initialize && imageCount == 1 && !hasMips && !IsBlockCompressedTextureFormat(format);
     if (!(flags & kTextureCreateNoPixelData))
         data = SharedTextureData::Create(GetPixelDataLabel(), width, height, format, int(imageSize), imageCount, hasMips,
-                                         (flags & kTextureCreateNoInitialize) == 0);
+                                         initialize && !fillLater);
+    if (data && fillLater)
+        data->FillSpareBytes();
     m_PixelsOnDevice = false;
+    m_FillPending = data && fillLater;
     m_TextureDimension = kTexDim2D;
     m_CreationFlags = flags;
     m_Width = width;
@@ -398,8 +406,35 @@ void Texture2D::PrepareUploadData(SharedTextureData*& main, SharedTextureData*& 
     }
 }
 
+bool Texture2D::UploadFilledTexture()
+{
+    GfxDevice* device = GetTextureDevice();
+    if (!device || !m_TexData || m_Width <= 0 || m_Height <= 0 || m_Width != m_GLWidth || m_Height != m_GLHeight ||
+        HasMipMap() || GetImageCount() != 1 || !(m_PowerOfTwo || CanUseNonPowerOfTwo()) ||
+        m_LightmapFormat == kUsageModeDeviceOnly || (m_CreationFlags & kTextureCreatePassThrough) ||
+        m_Width > GetGfxCaps().maxTextureSize || m_Height > GetGfxCaps().maxTextureSize)
+        return false;
+    const int colorSpace = GetActiveTextureColorSpace();
+    if (!device->UploadFilledTexture2D(m_TexID, m_Width, m_Height, m_TexData->GetFormat(), SharedTextureData::kFillByte,
+                                       colorSpace))
+        return false;
+    if (m_TextureDimension == 1)
+        m_TextureDimension = kTexDim2D;
+    SetTexelSize(1.0f / float(m_Width), 1.0f / float(m_Height));
+    TextureIDMap::Insert(m_TexID, this);
+    m_TextureSettings.Apply(m_TexID, GetDimension(), false, colorSpace);
+    m_Uploaded = true;
+    DropPendingUpload();
+    device->SetTextureName(m_TexID, GetName());
+    if (!m_IsReadable)
+        ReleaseTextureData(false);
+    return true;
+}
+
 void Texture2D::UploadTexture(bool forceFresh)
 {
+    if (m_FillPending && !m_PixelsOnDevice && UploadFilledTexture())
+        return;
     SyncPixelsFromDevice();
     if (!m_TexData)
     {
@@ -483,19 +518,29 @@ bool Texture2D::ReadPixelsOnDevice(int x, int y, int width, int height)
     return true;
 }
 
-void Texture2D::SyncPixelsFromDevice() const
+void Texture2D::MakeCpuPixels() const
 {
-    if (!m_PixelsOnDevice)
-        return;
+    const bool fill = m_FillPending;
+    const bool onDevice = m_PixelsOnDevice;
+    m_FillPending = false;
     m_PixelsOnDevice = false;
     Texture2D& self = const_cast<Texture2D&>(*this);
     // Without a device (it has gone away) the pixels went with it.
-    GfxDevice* device = GetTextureDevice();
+    GfxDevice* device = onDevice ? GetTextureDevice() : nullptr;
     ImageReference level;
-    if (!device || !m_TexData)
-        return;
-    if (!self.GetWriteImageReference(&level, 0, 0) || !device->ReadbackTexture(m_TexID, level.GetView()))
-        ErrorStringObject("Unable to read the texture's pixels back from the device", GetInstanceID());
+    bool read = false;
+    if (device && m_TexData)
+    {
+        read = self.GetWriteImageReference(&level, 0, 0) && device->ReadbackTexture(m_TexID, level.GetView());
+        if (!read)
+            ErrorStringObject("Unable to read the texture's pixels back from the device", GetInstanceID());
+    }
+    // The read covers the one image; without it the image holds what it was made with.
+    if (fill && !read && m_TexData)
+    {
+        self.UnshareTextureData();
+        m_TexData->FillPixels();
+    }
 }
 
 void Texture2D::UnloadFromGfxDevice(bool forceUnloadAll)
@@ -503,8 +548,10 @@ void Texture2D::UnloadFromGfxDevice(bool forceUnloadAll)
     if (m_Released && !forceUnloadAll)
         return;
     GfxDevice* device = GetTextureDevice();
-    // Pixels that live only on the device come back before their texture goes.
-    SyncPixelsFromDevice();
+    // Pixels that live only on the device come back before their texture goes (a fill still owed
+    // stays owed).
+    if (m_PixelsOnDevice)
+        MakeCpuPixels();
     if (m_Uploaded)
     {
         if (device)
@@ -598,6 +645,7 @@ size_t Texture2D::GetPendingUploadCountForTests()
 void Texture2D::CleanupOnDestroy()
 {
     m_PixelsOnDevice = false;
+    m_FillPending = false;
     m_Released = false;
     UnloadFromGfxDevice(true);
     TextureIDMap::Erase(m_UnscaledTexID);

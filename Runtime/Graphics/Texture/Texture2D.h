@@ -123,8 +123,17 @@ protected:
     // An upload done here satisfies the one a file read queued: the later drain would put the CPU
     // copy over whatever reached the device since (a dynamic font's glyphs live only there).
     void DropPendingUpload();
-    void SyncPixelsFromDevice() const;
+    // Brings the CPU copy up to date: the device's newer pixels read back, or the fill still owed
+    // to a new image made.
+    void SyncPixelsFromDevice() const
+    {
+        if (m_PixelsOnDevice || m_FillPending)
+            MakeCpuPixels();
+    }
+    void MakeCpuPixels() const;
     bool ReadPixelsOnDevice(int x, int y, int width, int height);
+    // A new image still all fill bytes given to the device without its bytes; false where it cannot.
+    bool UploadFilledTexture();
 
     SharedTextureData* m_TexData = nullptr;
     int32_t m_TextureDimension = 0;
@@ -140,6 +149,9 @@ protected:
     bool m_ReadAllowed = true;
     bool m_Released = false;
     mutable bool m_PixelsOnDevice = false;
+    // The CPU copy of a new image is not yet filled: nothing has read or written it, and a copy
+    // made on the device over the whole image may spare the fill.
+    mutable bool m_FillPending = false;
     TextureID m_UnscaledTexID = 0;
 
     friend class TextureStoredForm;
