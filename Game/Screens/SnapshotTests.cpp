@@ -14,6 +14,10 @@
 #include "UI/Core/Text.h"
 #include "UI/EventSystem/ExecuteEvents.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 using namespace GameTesting;
 using namespace GameLiterals;
 
@@ -238,5 +242,57 @@ TEST_F(SnapshotCopyTest, TheCopyStaysOnTheDeviceUntilItsPixelsAreUsed)
     EXPECT_NEAR((*part->GetPixels(3, 3, 1, 1))[0].g, 0.5f, 0.01f);
     m_GLES->EndFrame();
     for (VE::Object* made : {static_cast<VE::Object*>(copy.Get()), static_cast<VE::Object*>(part.Get()), static_cast<VE::Object*>(source.Get())})
+        VE::Object::DestroyImmediate(made);
+}
+
+// At an odd size the copy holds the frame's bytes exactly, as a read through memory does, and the
+// new texture's fill is never made under the copy that covers it.
+TEST_F(SnapshotCopyTest, TheCopyHoldsTheFramesBytesAtAnOddSize)
+{
+    VELTO_REQUIRE_GL(m_GLES, "no headless OpenGL ES context");
+    m_GLES->BeginFrame();
+    constexpr int32_t w = 33, h = 7;
+    Ref<VE::RenderTexture> source = ManagedNew<VE::RenderTexture>(w, h, 0, VE::RenderTextureFormat::ARGB32);
+    VE::RenderTexture::set_active(source);
+    VE::RenderTexture::set_active(nullptr);
+    std::vector<uint8_t> frame(size_t(w) * h * 4);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = uint8_t(i * 37 + 11);
+    GlLayerGLES& gl = m_GLES.GL();
+    gl.BindTextureOnUnit(0, uint32_t(uintptr_t(source->GetNativeTexturePtr())), kTexDim2D);
+    GLES_CALL(gl, glPixelStorei, GL_UNPACK_ALIGNMENT, 1);
+    GLES_CALL(gl, glTexSubImage2D, GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+
+    std::vector<const char*> calls;
+    gl.callLog = &calls;
+    Ref<VE::Texture2D> copy = Snapshot::CopyRenderTexture(source);
+    gl.callLog = nullptr;
+    ::Texture2D* native = ScriptingObjectToNativeOrNull<::Texture2D>(copy.Get());
+    ASSERT_NE(native, nullptr);
+    EXPECT_TRUE(native->ArePixelsOnDevice());
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const char* c) { return strcmp(c, "glClearTexImageEXT") == 0; }), 0)
+        << "no fill under a copy that covers the texture";
+
+    Ref<VE::Texture2D> read = ManagedNew<VE::Texture2D>(w + 1, h, VE::TextureFormat::RGB24, false);
+    VE::RenderTexture::set_active(source);
+    read->ReadPixels(VE::Rect(0, 0, float(w), float(h)), 1, 0);
+    VE::RenderTexture::set_active(nullptr);
+    ::Texture2D* readNative = ScriptingObjectToNativeOrNull<::Texture2D>(read.Get());
+    ASSERT_NE(readNative, nullptr);
+    const uint8_t* copied = native->GetTextureData()->GetData();
+    const uint8_t* inMemory = readNative->GetTextureData()->GetData();
+    int differ = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+            {
+                const uint8_t expected = frame[size_t(y * w + x) * 4 + size_t(c)];
+                differ += copied[size_t(y * w + x) * 3 + size_t(c)] != expected;
+                differ += inMemory[size_t(y * (w + 1) + x + 1) * 3 + size_t(c)] != expected;
+            }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(inMemory[0], SharedTextureData::kFillByte) << "the column the read left keeps the new texture's fill";
+    m_GLES->EndFrame();
+    for (VE::Object* made : {static_cast<VE::Object*>(copy.Get()), static_cast<VE::Object*>(read.Get()), static_cast<VE::Object*>(source.Get())})
         VE::Object::DestroyImmediate(made);
 }
