@@ -575,14 +575,23 @@ float Material::GetFloat(FastPropertyName name)
 
 void Material::SetColor(FastPropertyName name, const ColorRGBA& color)
 {
-    Prismor::PropertySheet& sheet = GetWritableProperties();
-    auto saved = m_SavedProperties.m_Colors.find(name);
-    if (saved != m_SavedProperties.m_Colors.end())
-        saved->second = color;
     float value[4] = {color.r, color.g, color.b, color.a};
     if (ConvertsToLinear(name))
         for (int i = 0; i < 3; ++i)
             value[i] = GammaToLinearSpace(value[i]);
+    // The same colour again (the GUI sets its text colour for every control) changes nothing.
+    if (m_PropertySheet)
+    {
+        auto kept = m_SavedProperties.m_Colors.find(name);
+        auto current = m_PropertySheet->GetVectors().find(name);
+        if ((kept == m_SavedProperties.m_Colors.end() || kept->second == color) &&
+            current != m_PropertySheet->GetVectors().end() && current->second == Vector4f(value))
+            return;
+    }
+    Prismor::PropertySheet& sheet = GetWritableProperties();
+    auto saved = m_SavedProperties.m_Colors.find(name);
+    if (saved != m_SavedProperties.m_Colors.end())
+        saved->second = color;
     sheet.SetVector(name, value);
     NoteStatePropertyChange(name);
 }
