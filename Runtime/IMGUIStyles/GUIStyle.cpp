@@ -157,7 +157,10 @@ void DrawTextMesh(TextMeshGenerator& generator, const Rectf& textRect, Font& fon
     Matrix4x4f translate;
     translate.SetTranslate(Vector3f(offset.x, offset.y, 0.0f));
     device->SetViewMatrix(translate.GetPtr());
-    device->SetWorldMatrix(Matrix4x4f().GetPtr());
+    // The GUI's world matrix is the identity already: set and restored only when it is not.
+    const bool worldIsIdentity = world.IsIdentity(0.0f);
+    if (!worldIsIdentity)
+        device->SetWorldMatrix(Matrix4x4f().GetPtr());
     // The shader is found by its id once for the count and every pass.
     Shader* shader = material->GetShader();
     const int passes = Velto::Material::GetPassCount(shader);
@@ -165,7 +168,8 @@ void DrawTextMesh(TextMeshGenerator& generator, const Rectf& textRect, Font& fon
         if (const ShaderChannelBindings* bindings = material->SetPassOfOwnShader(shader, pass, GetGlobalShaderState()))
             DrawMeshThroughDynamicVBO(*bindings, *mesh, kGUIVertexChannels);
     device->SetViewMatrix(view.GetPtr());
-    device->SetWorldMatrix(world.GetPtr());
+    if (!worldIsIdentity)
+        device->SetWorldMatrix(world.GetPtr());
 }
 } // namespace
 

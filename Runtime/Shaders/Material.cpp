@@ -661,15 +661,23 @@ void Material::SetTextureWithScaleOffset(FastPropertyName name, int32_t textureI
         return;
     }
     auto saved = m_SavedProperties.m_TexEnvs.find(name);
+    Shader* shader = m_Shader.Get();
+    ShaderTexture* texture = shader && shader->GetShaderData() ? ResolveTexture(textureInstanceID) : nullptr;
+    // The GUI binds the same texture for control after control: an unchanged binding stays.
+    if (texture &&
+        (saved == m_SavedProperties.m_TexEnvs.end() ||
+         (saved->second.m_Texture.GetInstanceID() == textureInstanceID && saved->second.m_Scale == scale &&
+          saved->second.m_Offset == offset)) &&
+        m_PropertySheet->HoldsTexture(name, *texture, scale.x, scale.y, offset.x, offset.y))
+        return;
     if (saved != m_SavedProperties.m_TexEnvs.end())
     {
         saved->second.m_Texture = PPtr<TextureReference>(textureInstanceID);
         saved->second.m_Scale = scale;
         saved->second.m_Offset = offset;
     }
-    Shader* shader = m_Shader.Get();
     if (shader && shader->GetShaderData())
-        m_PropertySheet->SetTexture(name, ResolveTexture(textureInstanceID));
+        m_PropertySheet->SetTexture(name, texture);
     m_PropertySheet->SetTextureScale(name, scale.x, scale.y);
     m_PropertySheet->SetTextureOffset(name, offset.x, offset.y);
     // Noting one name more than once changes nothing.
