@@ -248,13 +248,27 @@ public:
 };
 FakeTexture* s_FakeTexture = nullptr;
 ShaderTexture* ResolveFake(int32_t id) { return id == 4242 ? s_FakeTexture : nullptr; }
+// The fake texture as instance 4242 for the test's length.
+struct ResolvedFake
+{
+    FakeTexture texture;
+    ResolvedFake()
+    {
+        s_FakeTexture = &texture;
+        SetMaterialTextureResolver(&ResolveFake);
+    }
+    ~ResolvedFake()
+    {
+        SetMaterialTextureResolver(nullptr);
+        s_FakeTexture = nullptr;
+    }
+};
 } // namespace
 
 TEST_F(MaterialTest, TexturesAndCopies)
 {
-    FakeTexture texture;
-    s_FakeTexture = &texture;
-    SetMaterialTextureResolver(&ResolveFake);
+    ResolvedFake fake;
+    FakeTexture& texture = fake.texture;
     const FastPropertyName mainTex("_MainTex");
     {
         Material* m = Make();
@@ -278,15 +292,12 @@ TEST_F(MaterialTest, TexturesAndCopies)
         m_Objects.clear();
     }
     EXPECT_TRUE(texture.GetTexEnvUsers().empty());
-    SetMaterialTextureResolver(nullptr);
-    s_FakeTexture = nullptr;
 }
 
 TEST_F(MaterialTest, BindingTheSameTextureAgainRefreshesWhatChanged)
 {
-    FakeTexture texture;
-    s_FakeTexture = &texture;
-    SetMaterialTextureResolver(&ResolveFake);
+    ResolvedFake fake;
+    FakeTexture& texture = fake.texture;
     const FastPropertyName mainTex("_MainTex");
     Material* m = Make();
     auto entry = [&] { return m->GetPropertySheet()->GetTexEnvs().at(mainTex); };
@@ -308,6 +319,4 @@ TEST_F(MaterialTest, BindingTheSameTextureAgainRefreshesWhatChanged)
     for (Object*& o : m_Objects)
         DeleteObject(o);
     m_Objects.clear();
-    SetMaterialTextureResolver(nullptr);
-    s_FakeTexture = nullptr;
 }
