@@ -157,14 +157,19 @@ void DrawTextMesh(TextMeshGenerator& generator, const Rectf& textRect, Font& fon
     Matrix4x4f translate;
     translate.SetTranslate(Vector3f(offset.x, offset.y, 0.0f));
     device->SetViewMatrix(translate.GetPtr());
-    device->SetWorldMatrix(Matrix4x4f().GetPtr());
-    // The count resolves the material's shader: asked once, as a pass never changes it.
-    const int passes = material->GetPassCount();
+    // The GUI's world matrix is the identity already: set and restored only when it is not.
+    const bool worldIsIdentity = world.IsIdentity(0.0f);
+    if (!worldIsIdentity)
+        device->SetWorldMatrix(Matrix4x4f().GetPtr());
+    // The shader is found by its id once for the count and every pass.
+    Shader* shader = material->GetShader();
+    const int passes = Velto::Material::GetPassCount(shader);
     for (int pass = 0; pass < passes; ++pass)
-        if (const ShaderChannelBindings* bindings = material->SetPass(pass, GetGlobalShaderState()))
+        if (const ShaderChannelBindings* bindings = material->SetPassOfOwnShader(shader, pass, GetGlobalShaderState()))
             DrawMeshThroughDynamicVBO(*bindings, *mesh, kGUIVertexChannels);
     device->SetViewMatrix(view.GetPtr());
-    device->SetWorldMatrix(world.GetPtr());
+    if (!worldIsIdentity)
+        device->SetWorldMatrix(world.GetPtr());
 }
 } // namespace
 

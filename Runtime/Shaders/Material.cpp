@@ -575,14 +575,23 @@ float Material::GetFloat(FastPropertyName name)
 
 void Material::SetColor(FastPropertyName name, const ColorRGBA& color)
 {
-    Prismor::PropertySheet& sheet = GetWritableProperties();
-    auto saved = m_SavedProperties.m_Colors.find(name);
-    if (saved != m_SavedProperties.m_Colors.end())
-        saved->second = color;
     float value[4] = {color.r, color.g, color.b, color.a};
     if (ConvertsToLinear(name))
         for (int i = 0; i < 3; ++i)
             value[i] = GammaToLinearSpace(value[i]);
+    // The same colour again (the GUI sets its text colour for every control) changes nothing.
+    if (m_PropertySheet)
+    {
+        auto kept = m_SavedProperties.m_Colors.find(name);
+        auto current = m_PropertySheet->GetVectors().find(name);
+        if ((kept == m_SavedProperties.m_Colors.end() || kept->second == color) &&
+            current != m_PropertySheet->GetVectors().end() && current->second == Vector4f(value))
+            return;
+    }
+    Prismor::PropertySheet& sheet = GetWritableProperties();
+    auto saved = m_SavedProperties.m_Colors.find(name);
+    if (saved != m_SavedProperties.m_Colors.end())
+        saved->second = color;
     sheet.SetVector(name, value);
     NoteStatePropertyChange(name);
 }
@@ -652,15 +661,23 @@ void Material::SetTextureWithScaleOffset(FastPropertyName name, int32_t textureI
         return;
     }
     auto saved = m_SavedProperties.m_TexEnvs.find(name);
+    Shader* shader = m_Shader.Get();
+    ShaderTexture* texture = shader && shader->GetShaderData() ? ResolveTexture(textureInstanceID) : nullptr;
+    // The GUI binds the same texture for control after control: an unchanged binding stays.
+    if (texture &&
+        (saved == m_SavedProperties.m_TexEnvs.end() ||
+         (saved->second.m_Texture.GetInstanceID() == textureInstanceID && saved->second.m_Scale == scale &&
+          saved->second.m_Offset == offset)) &&
+        m_PropertySheet->HoldsTexture(name, *texture, scale.x, scale.y, offset.x, offset.y))
+        return;
     if (saved != m_SavedProperties.m_TexEnvs.end())
     {
         saved->second.m_Texture = PPtr<TextureReference>(textureInstanceID);
         saved->second.m_Scale = scale;
         saved->second.m_Offset = offset;
     }
-    Shader* shader = m_Shader.Get();
     if (shader && shader->GetShaderData())
-        m_PropertySheet->SetTexture(name, ResolveTexture(textureInstanceID));
+        m_PropertySheet->SetTexture(name, texture);
     m_PropertySheet->SetTextureScale(name, scale.x, scale.y);
     m_PropertySheet->SetTextureOffset(name, offset.x, offset.y);
     // Noting one name more than once changes nothing.

@@ -240,20 +240,35 @@ class FakeTexture : public ShaderTexture
 public:
     TextureID GetTextureID() const override { return 77; }
     int GetDimension() const override { return kTexDim2D; }
-    int GetGLWidth() const override { return 4; }
+    int GetGLWidth() const override { return width; }
     int GetGLHeight() const override { return 4; }
-    float GetTexelSizeX() const override { return 0.25f; }
+    float GetTexelSizeX() const override { return 1.0f / float(width); }
     float GetTexelSizeY() const override { return 0.25f; }
+    int width = 4;
 };
 FakeTexture* s_FakeTexture = nullptr;
 ShaderTexture* ResolveFake(int32_t id) { return id == 4242 ? s_FakeTexture : nullptr; }
+// The fake texture as instance 4242 for the test's length.
+struct ResolvedFake
+{
+    FakeTexture texture;
+    ResolvedFake()
+    {
+        s_FakeTexture = &texture;
+        SetMaterialTextureResolver(&ResolveFake);
+    }
+    ~ResolvedFake()
+    {
+        SetMaterialTextureResolver(nullptr);
+        s_FakeTexture = nullptr;
+    }
+};
 } // namespace
 
 TEST_F(MaterialTest, TexturesAndCopies)
 {
-    FakeTexture texture;
-    s_FakeTexture = &texture;
-    SetMaterialTextureResolver(&ResolveFake);
+    ResolvedFake fake;
+    FakeTexture& texture = fake.texture;
     const FastPropertyName mainTex("_MainTex");
     {
         Material* m = Make();
@@ -277,6 +292,31 @@ TEST_F(MaterialTest, TexturesAndCopies)
         m_Objects.clear();
     }
     EXPECT_TRUE(texture.GetTexEnvUsers().empty());
-    SetMaterialTextureResolver(nullptr);
-    s_FakeTexture = nullptr;
+}
+
+TEST_F(MaterialTest, BindingTheSameTextureAgainRefreshesWhatChanged)
+{
+    ResolvedFake fake;
+    FakeTexture& texture = fake.texture;
+    const FastPropertyName mainTex("_MainTex");
+    Material* m = Make();
+    auto entry = [&] { return m->GetPropertySheet()->GetTexEnvs().at(mainTex); };
+    m->SetTextureWithScaleOffset(mainTex, 4242, Vector2f(2, 3), Vector2f(0.5f, 0));
+    m->SetTextureWithScaleOffset(mainTex, 4242, Vector2f(2, 3), Vector2f(0.5f, 0));
+    EXPECT_EQ(Vector4f(entry().scaleOffset), Vector4f(2, 3, 0.5f, 0));
+    EXPECT_EQ(entry().texelSize[2], 4.0f);
+
+    texture.width = 8; // the texture changed under the same binding
+    m->SetTextureWithScaleOffset(mainTex, 4242, Vector2f(2, 3), Vector2f(0.5f, 0));
+    EXPECT_EQ(entry().texelSize[0], 0.125f);
+    EXPECT_EQ(entry().texelSize[2], 8.0f);
+    m->SetTextureWithScaleOffset(mainTex, 4242, Vector2f(2, 3), Vector2f(0, 0.25f));
+    EXPECT_EQ(Vector4f(entry().scaleOffset), Vector4f(2, 3, 0, 0.25f));
+    EXPECT_EQ(m->GetSavedProperties().m_TexEnvs.at(mainTex).m_Offset.y, 0.25f);
+    m->SetTextureWithScaleOffset(mainTex, 0, Vector2f(2, 3), Vector2f(0, 0.25f));
+    EXPECT_EQ(entry().texEnv->textureID, 0) << "no texture";
+    EXPECT_EQ(m->GetTexture(mainTex), 0);
+    for (Object*& o : m_Objects)
+        DeleteObject(o);
+    m_Objects.clear();
 }

@@ -325,6 +325,40 @@ TexEnv* PropertySheet::SetTexture(FastPropertyName name, ShaderTexture* texture)
     return &t;
 }
 
+bool PropertySheet::HoldsTexture(FastPropertyName name, const ShaderTexture& texture, float tilingX, float tilingY,
+                                 float offsetX, float offsetY) const
+{
+    auto found = m_TexEnvs.find(name);
+    if (found == m_TexEnvs.end())
+        return false;
+    const TexEnvEntry& entry = found->second;
+    const TexEnv& t = *entry.texEnv;
+    const TextureID id = texture.GetTextureID();
+    const int dimension = texture.GetDimension();
+    if (!entry.scaleOffset || !entry.texelSize || !entry.hdrDecode || t.scaleOffsetSlot != entry.scaleOffset ||
+        t.texture != &texture || id == 0 || t.textureID != id || t.effectiveTextureID != id ||
+        t.dimension != dimension || (t.requiredDimension != 5 && t.requiredDimension != dimension) ||
+        t.textureScale[0] != texture.GetUVScaleX() || t.textureScale[1] != texture.GetUVScaleY() ||
+        t.mipBias != texture.GetMipBias())
+        return false;
+    // The setters' own rounding of a near-unit tiling and a near-zero offset.
+    if (std::fabs(tilingX - 1.0f) <= 1e-6f && std::fabs(tilingY - 1.0f) <= 1e-6f)
+        tilingX = tilingY = 1.0f;
+    if (std::fabs(offsetX) <= 1e-6f && std::fabs(offsetY) <= 1e-6f)
+        offsetX = offsetY = 0.0f;
+    float decode[4];
+    GetTextureDecodeValues(texture.GetUsageMode(),
+                           GetActiveColorSpace() == kLinearColorSpace ? texture.GetStoredColorSpace() : 0, 1.0f, decode);
+    const float texel[4] = {texture.GetTexelSizeX(), texture.GetTexelSizeY(), float(texture.GetGLWidth()),
+                            float(texture.GetGLHeight())};
+    const float scaleOffset[4] = {tilingX * t.textureScale[0], tilingY * t.textureScale[1], offsetX, offsetY};
+    auto same = [](const float* a, const float* b) {
+        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+    };
+    return t.tiling[0] == tilingX && t.tiling[1] == tilingY && t.offset[0] == offsetX && t.offset[1] == offsetY &&
+           same(entry.texelSize, texel) && same(entry.hdrDecode, decode) && same(entry.scaleOffset, scaleOffset);
+}
+
 TexEnv* PropertySheet::SetTextureWithScaleOffset(FastPropertyName name, ShaderTexture* texture, float tilingX,
                                                  float tilingY, float offsetX, float offsetY)
 {

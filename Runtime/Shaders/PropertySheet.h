@@ -109,6 +109,9 @@ public:
     void SetMatrix(FastPropertyName name, const float* value);
     void SetComputeBuffer(FastPropertyName name, int64_t handle) { m_Buffers[name] = handle; }
     TexEnv* SetTexture(FastPropertyName name, ShaderTexture* texture);
+    // Whether SetTextureWithScaleOffset with these values would leave everything as it is.
+    bool HoldsTexture(FastPropertyName name, const ShaderTexture& texture, float tilingX, float tilingY,
+                      float offsetX, float offsetY) const;
     TexEnv* SetTextureWithScaleOffset(FastPropertyName name, ShaderTexture* texture, float tilingX, float tilingY,
                                       float offsetX, float offsetY);
     void SetTextureID(FastPropertyName name, TextureID id, int width, int height, float texelWidth, float texelHeight,
