@@ -2,6 +2,7 @@
 #define GC_THREADS
 #define GC_NO_THREAD_REDIRECTS
 #include <gc/gc.h>
+#include <gc/gc_inline.h>
 #include <gc/javaxfc.h>
 
 #include "Platform/Managed/ManagedGC.h"
@@ -66,6 +67,59 @@ void* ManagedGCAllocateUncollectable(size_t size)
     ManagedGCInitialize();
     // Cleared by the collector, as its other scanned memory.
     return GC_MALLOC_UNCOLLECTABLE(size);
+}
+
+void ManagedGCFreeUncollectable(void* block) { GC_FREE(block); }
+
+namespace
+{
+// Small blocks taken from the collector a list at a time, per thread and size in granules. The
+// lists lie in scanned memory, as the collector requires of lists it hands out; a thread's lists
+// go back to the collector when it ends.
+constexpr size_t kSmallGranule = 16;
+constexpr size_t kSmallSizes = kManagedGCSmallBytes / kSmallGranule;
+struct SmallLists
+{
+    void* heads[kSmallSizes];
+};
+struct SmallListsHolder
+{
+    SmallLists* lists = nullptr;
+    ~SmallListsHolder()
+    {
+        if (lists)
+            GC_FREE(lists);
+        lists = nullptr;
+    }
+};
+thread_local SmallListsHolder t_SmallLists;
+}
+
+void* ManagedGCAllocateSmall(size_t size)
+{
+    const size_t sizeIndex = size ? (size - 1) / kSmallGranule : 0;
+    SmallLists* lists = t_SmallLists.lists;
+    if (sizeIndex >= kSmallSizes || !lists)
+    {
+        if (sizeIndex < kSmallSizes)
+        {
+            ManagedGCInitialize();
+            t_SmallLists.lists = static_cast<SmallLists*>(GC_MALLOC_UNCOLLECTABLE(sizeof(SmallLists)));
+        }
+        return ManagedGCAllocate(size);
+    }
+    void*& head = lists->heads[sizeIndex];
+    if (!head)
+    {
+        GC_generic_malloc_many((sizeIndex + 1) * kSmallGranule, GC_I_NORMAL, &head);
+        if (!head)
+            return ManagedGCAllocate(size);
+    }
+    // Linked through their first word, cleared otherwise.
+    void* block = head;
+    head = *static_cast<void**>(block);
+    *static_cast<void**>(block) = nullptr;
+    return block;
 }
 
 namespace

@@ -8,11 +8,17 @@ void ManagedGCInitialize();
 
 // Raw collector memory: scanned for references, and collected when unreachable.
 void* ManagedGCAllocate(size_t size);
+// ManagedGCAllocate for sizes up to kManagedGCSmallBytes, from lists the calling thread takes
+// from the collector a batch at a time: for objects made again and again.
+constexpr size_t kManagedGCSmallBytes = 256;
+void* ManagedGCAllocateSmall(size_t size);
 // Collector memory that holds no references (strings, arrays of numbers).
 void* ManagedGCAllocatePointerFree(size_t size);
 // Zeroed memory the collector scans for references but never frees: native records whose
 // fields keep script objects alive without a handle each.
 void* ManagedGCAllocateUncollectable(size_t size);
+// Gives back a block of ManagedGCAllocateUncollectable that nothing refers to any more.
+void ManagedGCFreeUncollectable(void* block);
 
 // Strong handles keep their target alive (all handles pin: objects never move);
 // weak handles read null once the target has been collected.
