@@ -49,17 +49,19 @@ struct FramePool
     void* heads[kPooledFrameClasses];
     uint32_t counts[kPooledFrameClasses];
 };
-// Per thread: a frame goes back to the pool of the thread that ends it.
+// Per thread: a frame goes back to the pool of the thread that ends it. The pointer is read
+// without a guard; the holder, touched once, gives the pool back at thread exit.
+constinit thread_local FramePool* t_FramePool = nullptr;
 struct FramePoolHolder
 {
-    FramePool* pool = nullptr;
     ~FramePoolHolder()
     {
-        if (pool)
-            ManagedGCFreeUncollectable(pool);
+        if (t_FramePool)
+            ManagedGCFreeUncollectable(t_FramePool);
+        t_FramePool = nullptr;
     }
 };
-thread_local FramePoolHolder t_FramePool;
+thread_local FramePoolHolder t_FramePoolHolder;
 
 size_t FrameClass(size_t size) { return (size + kFrameGranule - 1) / kFrameGranule - 1; }
 }
@@ -68,7 +70,7 @@ void* ManagedCoroutine::promise_type::operator new(size_t size)
 {
     const size_t frameClass = FrameClass(size);
     if (frameClass < kPooledFrameClasses)
-        if (FramePool* pool = t_FramePool.pool)
+        if (FramePool* pool = t_FramePool)
             if (void* frame = pool->heads[frameClass])
             {
                 memcpy(&pool->heads[frameClass], frame, sizeof(void*));
@@ -91,13 +93,14 @@ void ManagedCoroutine::promise_type::operator delete(void* frame, size_t size)
     const size_t frameClass = FrameClass(size);
     if (frameClass >= kPooledFrameClasses)
         return;
-    FramePool* pool = t_FramePool.pool;
+    FramePool* pool = t_FramePool;
     if (!pool)
     {
+        (void)&t_FramePoolHolder;
         pool = static_cast<FramePool*>(ManagedGCAllocateUncollectable(sizeof(FramePool)));
         if (!pool)
             return;
-        t_FramePool.pool = pool;
+        t_FramePool = pool;
     }
     if (pool->counts[frameClass] >= kPooledFramesPerClass)
         return;

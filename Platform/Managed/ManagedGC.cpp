@@ -82,29 +82,31 @@ struct SmallLists
 {
     void* heads[kSmallSizes];
 };
+// The lists without a guard on every use; the holder, touched once, gives them back at thread exit.
+constinit thread_local SmallLists* t_SmallLists = nullptr;
 struct SmallListsHolder
 {
-    SmallLists* lists = nullptr;
     ~SmallListsHolder()
     {
-        if (lists)
-            GC_FREE(lists);
-        lists = nullptr;
+        if (t_SmallLists)
+            GC_FREE(t_SmallLists);
+        t_SmallLists = nullptr;
     }
 };
-thread_local SmallListsHolder t_SmallLists;
+thread_local SmallListsHolder t_SmallListsHolder;
 }
 
 void* ManagedGCAllocateSmall(size_t size)
 {
     const size_t sizeIndex = size ? (size - 1) / kSmallGranule : 0;
-    SmallLists* lists = t_SmallLists.lists;
+    SmallLists* lists = t_SmallLists;
     if (sizeIndex >= kSmallSizes || !lists)
     {
         if (sizeIndex < kSmallSizes)
         {
             ManagedGCInitialize();
-            t_SmallLists.lists = static_cast<SmallLists*>(GC_MALLOC_UNCOLLECTABLE(sizeof(SmallLists)));
+            (void)&t_SmallListsHolder;
+            t_SmallLists = static_cast<SmallLists*>(GC_MALLOC_UNCOLLECTABLE(sizeof(SmallLists)));
         }
         return ManagedGCAllocate(size);
     }

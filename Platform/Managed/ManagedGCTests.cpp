@@ -368,6 +368,26 @@ TEST(ManagedGC, FramesAndBlocksKeptForReuseAreNeverHandedOutTwice)
         EXPECT_TRUE(HasLabel(ManagedGCHandleGetTarget(handle), "kept"));
         ManagedGCHandleFree(handle);
     }
+
+    // A thread's kept frames and blocks go back to the collector when it ends.
+    int32_t onWorker = 0;
+    std::thread worker([&] {
+        ManagedThread* thread = ManagedThreadAttach();
+        std::vector<int32_t> workerResults(1, 0);
+        std::vector<ScriptingGCHandle> workerHeld;
+        StartCounting(1, workerResults, workerHeld);
+        auto* enumerator =
+            static_cast<System::Collections::CoroutineEnumerator*>(ManagedGCHandleGetTarget(workerHeld[0]));
+        while (enumerator->MoveNext())
+        {
+        }
+        ManagedGCHandleFree(workerHeld[0]);
+        onWorker = workerResults[0];
+        ManagedThreadDetach(thread);
+    });
+    worker.join();
+    CollectMany(2);
+    EXPECT_EQ(onWorker, 3);
 }
 
 TEST(ManagedGC, AttachedThreadStackIsScannedWhileAnotherThreadCollects)
