@@ -49,19 +49,8 @@ struct FramePool
     void* heads[kPooledFrameClasses];
     uint32_t counts[kPooledFrameClasses];
 };
-// Per thread: a frame goes back to the pool of the thread that ends it. The pointer is read
-// without a guard; the holder, touched once, gives the pool back at thread exit.
+// Per thread: a frame goes back to the pool of the thread that ends it.
 constinit thread_local FramePool* t_FramePool = nullptr;
-struct FramePoolHolder
-{
-    ~FramePoolHolder()
-    {
-        if (t_FramePool)
-            ManagedGCFreeUncollectable(t_FramePool);
-        t_FramePool = nullptr;
-    }
-};
-thread_local FramePoolHolder t_FramePoolHolder;
 
 size_t FrameClass(size_t size) { return (size + kFrameGranule - 1) / kFrameGranule - 1; }
 }
@@ -96,11 +85,9 @@ void ManagedCoroutine::promise_type::operator delete(void* frame, size_t size)
     FramePool* pool = t_FramePool;
     if (!pool)
     {
-        (void)&t_FramePoolHolder;
-        pool = static_cast<FramePool*>(ManagedGCAllocateUncollectable(sizeof(FramePool)));
+        pool = static_cast<FramePool*>(ManagedGCNewThreadBlock(reinterpret_cast<void**>(&t_FramePool), sizeof(FramePool)));
         if (!pool)
             return;
-        t_FramePool = pool;
     }
     if (pool->counts[frameClass] >= kPooledFramesPerClass)
         return;

@@ -69,7 +69,36 @@ void* ManagedGCAllocateUncollectable(size_t size)
     return GC_MALLOC_UNCOLLECTABLE(size);
 }
 
-void ManagedGCFreeUncollectable(void* block) { GC_FREE(block); }
+namespace
+{
+struct ThreadBlocks
+{
+    void** slots[4] = {};
+    size_t count = 0;
+    ~ThreadBlocks()
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            GC_FREE(*slots[i]);
+            *slots[i] = nullptr;
+        }
+    }
+};
+thread_local ThreadBlocks t_ThreadBlocks;
+}
+
+void* ManagedGCNewThreadBlock(void** slot, size_t size)
+{
+    ThreadBlocks& blocks = t_ThreadBlocks;
+    if (blocks.count == sizeof(blocks.slots) / sizeof(blocks.slots[0]))
+        return nullptr;
+    void* block = ManagedGCAllocateUncollectable(size);
+    if (!block)
+        return nullptr;
+    blocks.slots[blocks.count++] = slot;
+    *slot = block;
+    return block;
+}
 
 namespace
 {
@@ -82,18 +111,7 @@ struct SmallLists
 {
     void* heads[kSmallSizes];
 };
-// The lists without a guard on every use; the holder, touched once, gives them back at thread exit.
 constinit thread_local SmallLists* t_SmallLists = nullptr;
-struct SmallListsHolder
-{
-    ~SmallListsHolder()
-    {
-        if (t_SmallLists)
-            GC_FREE(t_SmallLists);
-        t_SmallLists = nullptr;
-    }
-};
-thread_local SmallListsHolder t_SmallListsHolder;
 }
 
 void* ManagedGCAllocateSmall(size_t size)
@@ -103,11 +121,7 @@ void* ManagedGCAllocateSmall(size_t size)
     if (sizeIndex >= kSmallSizes || !lists)
     {
         if (sizeIndex < kSmallSizes)
-        {
-            ManagedGCInitialize();
-            (void)&t_SmallListsHolder;
-            t_SmallLists = static_cast<SmallLists*>(GC_MALLOC_UNCOLLECTABLE(sizeof(SmallLists)));
-        }
+            ManagedGCNewThreadBlock(reinterpret_cast<void**>(&t_SmallLists), sizeof(SmallLists));
         return ManagedGCAllocate(size);
     }
     void*& head = lists->heads[sizeIndex];

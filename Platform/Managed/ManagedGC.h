@@ -17,8 +17,9 @@ void* ManagedGCAllocatePointerFree(size_t size);
 // Zeroed memory the collector scans for references but never frees: native records whose
 // fields keep script objects alive without a handle each.
 void* ManagedGCAllocateUncollectable(size_t size);
-// Gives back a block of ManagedGCAllocateUncollectable that nothing refers to any more.
-void ManagedGCFreeUncollectable(void* block);
+// A block of ManagedGCAllocateUncollectable for the calling thread, stored in *slot (a
+// thread_local): given back, and *slot cleared, when the thread ends. Null when out of memory.
+void* ManagedGCNewThreadBlock(void** slot, size_t size);
 
 // Strong handles keep their target alive (all handles pin: objects never move);
 // weak handles read null once the target has been collected.
