@@ -30,49 +30,83 @@ ManagedClass* ManagedCoroutine::ManagedDeclaredClassStatic() { return ManagedCla
 
 namespace
 {
-// A frame shares one collector block with its enumerator, the enumerator first, then room for one
-// small object made for the coroutine (its engine wrapper): one allocation per coroutine started,
-// and the liveness walk, which scans an enumerator's whole block, finds the frame's references
-// through it.
+// An enumerator's block keeps room after it for one small object made for the coroutine (its
+// engine wrapper): one collector allocation per coroutine started.
 constexpr size_t kEnumeratorBytes = (sizeof(CoroutineEnumerator) + 15) / 16 * 16;
 constexpr size_t kCompanionBytes = 32;
-constexpr size_t kFrameOffset = kEnumeratorBytes + kCompanionBytes;
-// The enumerator made with the frame of the coroutine being started on this thread.
-thread_local CoroutineEnumerator* t_StartingEnumerator = nullptr;
-thread_local uint32_t t_StartingFrameBytes = 0;
+
+// Frames are collector memory of their own, reached through their enumerator's m_Frame. Nothing
+// else refers to a frame, so one that has ended is cleared and kept for the next coroutine of its
+// size: a coroutine that starts a fresh copy of itself takes the frame the last one left, still in
+// the cache, and the collector has less to sweep. The lists live in scanned memory, which keeps
+// the kept frames from being collected; a frame whose enumerator is dropped before it ends is
+// collected as before.
+constexpr size_t kFrameGranule = 16;
+constexpr size_t kPooledFrameClasses = 32;
+constexpr uint32_t kPooledFramesPerClass = 256;
+struct FramePool
+{
+    void* heads[kPooledFrameClasses];
+    uint32_t counts[kPooledFrameClasses];
+};
+// Per thread: a frame goes back to the pool of the thread that ends it.
+constinit thread_local FramePool* t_FramePool = nullptr;
+
+size_t FrameClass(size_t size) { return (size + kFrameGranule - 1) / kFrameGranule - 1; }
 }
 
 void* ManagedCoroutine::promise_type::operator new(size_t size)
 {
-    char* block = static_cast<char*>(ManagedGCAllocate(kFrameOffset + size));
-    if (!block)
+    const size_t frameClass = FrameClass(size);
+    if (frameClass < kPooledFrameClasses)
+        if (FramePool* pool = t_FramePool)
+            if (void* frame = pool->heads[frameClass])
+            {
+                memcpy(&pool->heads[frameClass], frame, sizeof(void*));
+                --pool->counts[frameClass];
+                memset(frame, 0, sizeof(void*));
+                return frame;
+            }
+    // Whole granules, so that a frame can serve any coroutine of its class.
+    void* frame = ManagedGCAllocateSmall(frameClass < kPooledFrameClasses ? (frameClass + 1) * kFrameGranule : size);
+    if (!frame)
         ManagedRaiseFormat("System", "OutOfMemoryException", "Out of memory starting a coroutine");
-    // Collector memory comes zeroed; the header is all an enumerator needs before its frame is set.
-    CoroutineEnumerator* enumerator = reinterpret_cast<CoroutineEnumerator*>(block);
-    enumerator->m_Class = ManagedClassOf<CoroutineEnumerator>();
-    enumerator->m_Monitor = 0;
-    t_StartingEnumerator = enumerator;
-    t_StartingFrameBytes = static_cast<uint32_t>(size);
-    return block + kFrameOffset;
+    return frame;
+}
+
+void ManagedCoroutine::promise_type::operator delete(void* frame, size_t size)
+{
+    // Cleared, so that what its locals referred to is not held by the frame: the whole block is
+    // zero again, as only the frame's own bytes were ever written.
+    memset(frame, 0, size);
+    const size_t frameClass = FrameClass(size);
+    if (frameClass >= kPooledFrameClasses)
+        return;
+    FramePool* pool = t_FramePool;
+    if (!pool)
+    {
+        pool = static_cast<FramePool*>(ManagedGCNewThreadBlock(reinterpret_cast<void**>(&t_FramePool), sizeof(FramePool)));
+        if (!pool)
+            return;
+    }
+    if (pool->counts[frameClass] >= kPooledFramesPerClass)
+        return;
+    memcpy(frame, &pool->heads[frameClass], sizeof(void*));
+    pool->heads[frameClass] = frame;
+    ++pool->counts[frameClass];
 }
 
 ManagedCoroutine ManagedCoroutine::promise_type::get_return_object()
 {
     void* frame = FrameHandle::from_promise(*this).address();
-    CoroutineEnumerator* enumerator = t_StartingEnumerator;
-    t_StartingEnumerator = nullptr;
-    // A frame the compiler did not place through operator new gets an enumerator of its own.
-    const bool shared = enumerator && reinterpret_cast<char*>(enumerator) + kFrameOffset == frame;
-    if (!shared)
-        enumerator = static_cast<CoroutineEnumerator*>(ManagedObjectNew(ManagedClassOf<CoroutineEnumerator>()));
+    // Collector memory comes zeroed; the header is all an enumerator needs before its frame is set.
+    auto* enumerator = static_cast<CoroutineEnumerator*>(ManagedGCAllocateSmall(kEnumeratorBytes + kCompanionBytes));
     if (!enumerator)
         ManagedRaiseFormat("System", "OutOfMemoryException", "Out of memory starting a coroutine");
+    enumerator->m_Class = ManagedClassOf<CoroutineEnumerator>();
+    enumerator->m_Monitor = 0;
     enumerator->m_Frame = frame;
-    if (shared)
-    {
-        enumerator->m_Companion = 1;
-        enumerator->m_FrameBytes = t_StartingFrameBytes;
-    }
+    enumerator->m_Companion = 1;
     return ManagedCoroutine(enumerator);
 }
 
@@ -106,14 +140,12 @@ ManagedObject* ManagedCoroutineCompanionSpan(const void* block, size_t& first, s
 
 namespace
 {
-// A frame that has ended is cleared, so that what its locals referred to is not held by whoever
-// still holds the enumerator or its companion.
+// A frame that has ended is let go (its deallocation clears it), so that what its locals
+// referred to is not held by whoever still holds the enumerator or its companion.
 void EndFrame(CoroutineEnumerator& enumerator, FrameHandle frame)
 {
     enumerator.m_Frame = nullptr;
     frame.destroy();
-    if (enumerator.m_FrameBytes)
-        memset(frame.address(), 0, enumerator.m_FrameBytes);
 }
 }
 

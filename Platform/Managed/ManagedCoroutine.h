@@ -30,7 +30,6 @@ struct CoroutineEnumerator : ManagedObject
     const ManagedMethod* m_Method;    // the script method that made it, for stack traces
     bool m_Finished;
     uint8_t m_Companion;              // the block's room for one more object: 0 none, 1 free, 2 taken
-    uint32_t m_FrameBytes;            // the frame's size in the block, 0 when it has its own
 
     bool MoveNext();
     Ref<ManagedObject> get_Current() { return m_Current; }
@@ -65,9 +64,9 @@ public:
         ManagedObject* m_Current = nullptr;
         std::exception_ptr m_Exception;
 
+        // Frames are collector memory; an ended one is kept for the next coroutine of its size.
         static void* operator new(size_t size);
-        // Frames are collector memory, reclaimed when nothing refers to them.
-        static void operator delete(void*) {}
+        static void operator delete(void* frame, size_t size);
 
         ManagedCoroutine get_return_object();
         std::suspend_always initial_suspend() noexcept { return {}; }

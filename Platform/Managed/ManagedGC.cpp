@@ -2,6 +2,7 @@
 #define GC_THREADS
 #define GC_NO_THREAD_REDIRECTS
 #include <gc/gc.h>
+#include <gc/gc_inline.h>
 #include <gc/javaxfc.h>
 
 #include "Platform/Managed/ManagedGC.h"
@@ -66,6 +67,75 @@ void* ManagedGCAllocateUncollectable(size_t size)
     ManagedGCInitialize();
     // Cleared by the collector, as its other scanned memory.
     return GC_MALLOC_UNCOLLECTABLE(size);
+}
+
+namespace
+{
+struct ThreadBlocks
+{
+    void** slots[4] = {};
+    size_t count = 0;
+    ~ThreadBlocks()
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            GC_FREE(*slots[i]);
+            *slots[i] = nullptr;
+        }
+    }
+};
+thread_local ThreadBlocks t_ThreadBlocks;
+}
+
+void* ManagedGCNewThreadBlock(void** slot, size_t size)
+{
+    ThreadBlocks& blocks = t_ThreadBlocks;
+    if (blocks.count == sizeof(blocks.slots) / sizeof(blocks.slots[0]))
+        return nullptr;
+    void* block = ManagedGCAllocateUncollectable(size);
+    if (!block)
+        return nullptr;
+    blocks.slots[blocks.count++] = slot;
+    *slot = block;
+    return block;
+}
+
+namespace
+{
+// Small blocks taken from the collector a list at a time, per thread and size in granules. The
+// lists lie in scanned memory, as the collector requires of lists it hands out; a thread's lists
+// go back to the collector when it ends.
+constexpr size_t kSmallGranule = 16;
+constexpr size_t kSmallSizes = kManagedGCSmallBytes / kSmallGranule;
+struct SmallLists
+{
+    void* heads[kSmallSizes];
+};
+constinit thread_local SmallLists* t_SmallLists = nullptr;
+}
+
+void* ManagedGCAllocateSmall(size_t size)
+{
+    const size_t sizeIndex = size ? (size - 1) / kSmallGranule : 0;
+    SmallLists* lists = t_SmallLists;
+    if (sizeIndex >= kSmallSizes || !lists)
+    {
+        if (sizeIndex < kSmallSizes)
+            ManagedGCNewThreadBlock(reinterpret_cast<void**>(&t_SmallLists), sizeof(SmallLists));
+        return ManagedGCAllocate(size);
+    }
+    void*& head = lists->heads[sizeIndex];
+    if (!head)
+    {
+        GC_generic_malloc_many((sizeIndex + 1) * kSmallGranule, GC_I_NORMAL, &head);
+        if (!head)
+            return ManagedGCAllocate(size);
+    }
+    // Linked through their first word, cleared otherwise.
+    void* block = head;
+    head = *static_cast<void**>(block);
+    *static_cast<void**>(block) = nullptr;
+    return block;
 }
 
 namespace

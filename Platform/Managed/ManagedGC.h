@@ -8,11 +8,18 @@ void ManagedGCInitialize();
 
 // Raw collector memory: scanned for references, and collected when unreachable.
 void* ManagedGCAllocate(size_t size);
+// ManagedGCAllocate for sizes up to kManagedGCSmallBytes, from lists the calling thread takes
+// from the collector a batch at a time: for objects made again and again.
+constexpr size_t kManagedGCSmallBytes = 256;
+void* ManagedGCAllocateSmall(size_t size);
 // Collector memory that holds no references (strings, arrays of numbers).
 void* ManagedGCAllocatePointerFree(size_t size);
 // Zeroed memory the collector scans for references but never frees: native records whose
 // fields keep script objects alive without a handle each.
 void* ManagedGCAllocateUncollectable(size_t size);
+// A block of ManagedGCAllocateUncollectable for the calling thread, stored in *slot (a
+// thread_local): given back, and *slot cleared, when the thread ends. Null when out of memory.
+void* ManagedGCNewThreadBlock(void** slot, size_t size);
 
 // Strong handles keep their target alive (all handles pin: objects never move);
 // weak handles read null once the target has been collected.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "Platform/Managed/ManagedTestClasses.h"
 
@@ -302,6 +303,91 @@ TEST(ManagedGC, CoroutineCompanionIsItsOwnObjectAndAnEndedFrameHoldsNothing)
     EXPECT_EQ(ended.objects, 2);
     for (ScriptingGCHandle handle : {strong, weak, weakPlayer})
         ManagedGCHandleFree(handle);
+}
+
+ManagedCoroutine CountAcrossYields(int32_t start, int32_t* out)
+{
+    int32_t value = start;
+    Ref<TestPlayer> local = Tagged("counting");
+    for (int i = 0; i < 3; ++i)
+    {
+        co_yield nullptr;
+        ++value;
+    }
+    *out = HasLabel(local.Get(), "counting") ? value : -1;
+}
+
+__attribute__((noinline)) void StartCounting(int count, std::vector<int32_t>& results, std::vector<ScriptingGCHandle>& held)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        ManagedCoroutine coroutine = CountAcrossYields(i, &results[i]);
+        coroutine->MoveNext();
+        held.push_back(ManagedGCHandleNew(coroutine.Get(), false));
+    }
+}
+
+// Ended frames and the blocks of the per-thread lists wait in memory the collector neither frees
+// nor hands out again: coroutines started on them, and objects made while they wait, keep their
+// own contents through collections.
+TEST(ManagedGC, FramesAndBlocksKeptForReuseAreNeverHandedOutTwice)
+{
+    constexpr int kCount = 300;
+    std::vector<int32_t> results(kCount, 0);
+    std::vector<ScriptingGCHandle> held;
+    StartCounting(kCount, results, held);
+    for (ScriptingGCHandle handle : held)
+    {
+        auto* enumerator = static_cast<System::Collections::CoroutineEnumerator*>(ManagedGCHandleGetTarget(handle));
+        while (enumerator->MoveNext())
+        {
+        }
+        ManagedGCHandleFree(handle);
+    }
+    held.clear();
+    ScrubStack();
+    CollectMany(3);
+
+    std::vector<ScriptingGCHandle> players;
+    for (int i = 0; i < kCount; ++i)
+        players.push_back(ManagedGCHandleNew(Tagged("kept").Get(), false));
+    std::fill(results.begin(), results.end(), 0);
+    StartCounting(kCount, results, held);
+    CollectMany(3);
+    for (ScriptingGCHandle handle : held)
+    {
+        auto* enumerator = static_cast<System::Collections::CoroutineEnumerator*>(ManagedGCHandleGetTarget(handle));
+        while (enumerator->MoveNext())
+            Churn(4);
+        ManagedGCHandleFree(handle);
+    }
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(results[i], i + 3) << i;
+    for (ScriptingGCHandle handle : players)
+    {
+        EXPECT_TRUE(HasLabel(ManagedGCHandleGetTarget(handle), "kept"));
+        ManagedGCHandleFree(handle);
+    }
+
+    // A thread's kept frames and blocks go back to the collector when it ends.
+    int32_t onWorker = 0;
+    std::thread worker([&] {
+        ManagedThread* thread = ManagedThreadAttach();
+        std::vector<int32_t> workerResults(1, 0);
+        std::vector<ScriptingGCHandle> workerHeld;
+        StartCounting(1, workerResults, workerHeld);
+        auto* enumerator =
+            static_cast<System::Collections::CoroutineEnumerator*>(ManagedGCHandleGetTarget(workerHeld[0]));
+        while (enumerator->MoveNext())
+        {
+        }
+        ManagedGCHandleFree(workerHeld[0]);
+        onWorker = workerResults[0];
+        ManagedThreadDetach(thread);
+    });
+    worker.join();
+    CollectMany(2);
+    EXPECT_EQ(onWorker, 3);
 }
 
 TEST(ManagedGC, AttachedThreadStackIsScannedWhileAnotherThreadCollects)

@@ -16,6 +16,8 @@ namespace
 {
 double ZeroTime() { return 0.0; }
 int ZeroFrame() { return 0; }
+// How many times the live queue's size the spent entries before it grow before they are dropped.
+constexpr size_t kQueueSpentShare = 4;
 const DelayedCallClock kStoppedClock = {&ZeroTime, &ZeroTime, &ZeroTime, &ZeroFrame};
 DelayedCallClock g_Clock = kStoppedClock;
 
@@ -154,9 +156,11 @@ void DelayedCallManager::CompactQueue()
                       m_Queue.end());
         m_QueueHead = 0;
     }
-    else if (m_QueueHead >= kept)
+    else if (m_QueueHead >= kept * kQueueSpentShare)
     {
-        // Mostly live past the head (a frame's new continuations): one move of them to the front.
+        // Mostly live past the head (a frame's new continuations): one move of them to the front,
+        // once the spent part is a few times their size, so that a steady set of continuations
+        // is moved every few frames, not every frame.
         m_Queue.erase(m_Queue.begin(), m_Queue.begin() + m_QueueHead);
         m_QueueHead = 0;
     }

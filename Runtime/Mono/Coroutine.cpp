@@ -63,8 +63,8 @@ void* Coroutine::operator new(size_t size)
 
 void Coroutine::operator delete(void* record)
 {
-    // Nothing a freed block held stays reachable through it.
-    memset(record, 0, kRecordBytes);
+    // Release has cleared the fields that refer to collector memory (the enumerator, the wrapper),
+    // so nothing a freed block held stays reachable through it; the next record sets every field.
     memcpy(record, &g_FreeRecords, sizeof(void*));
     g_FreeRecords = record;
 }
@@ -421,15 +421,8 @@ Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, Scripti
             LogMessage("Coroutine couldn't be started!", 0, "", __LINE__, kLogModeLog, GetInstanceID(), 0, 0);
         return nullptr;
     }
-    Coroutine* coroutine = new Coroutine();
+    Coroutine* coroutine = new Coroutine(enumerator, method, moveNext, current, methods.native, this, GetInstanceID());
     ++g_LiveCoroutines;
-    coroutine->m_CoroutineEnumerator = enumerator;
-    coroutine->m_CoroutineMethod = method;
-    coroutine->m_MoveNext = moveNext;
-    coroutine->m_Current = current;
-    coroutine->m_NativeEnumerator = methods.native;
-    coroutine->m_Behaviour = this;
-    coroutine->m_BehaviourID = GetInstanceID();
     // Newest at the tail.
     coroutine->m_Previous = m_ActiveCoroutines.m_Previous;
     coroutine->m_Next = &m_ActiveCoroutines;

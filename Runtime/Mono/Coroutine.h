@@ -32,6 +32,16 @@ struct Coroutine : CoroutineListNode
     // A web request being waited on, held through the web request hooks.
     void* m_WebRequest = nullptr;
 
+    Coroutine() = default;
+    // A record of the component, held once, every field set in place (a reused block holds the
+    // last record's values).
+    Coroutine(ScriptingObjectPtr enumerator, ScriptingMethodPtr method, ScriptingMethodPtr moveNext,
+              ScriptingMethodPtr current, bool native, MonoBehaviour* behaviour, int32_t behaviourID)
+        : m_CoroutineEnumerator(enumerator), m_CoroutineMethod(method), m_MoveNext(moveNext), m_Current(current),
+          m_Behaviour(behaviour), m_BehaviourID(behaviourID), m_NativeEnumerator(native)
+    {
+    }
+
     // One step: MoveNext, then scheduling by the yielded value.
     void Run();
     // Drops one reference; the last one unlinks the record, hands its wrapper the finished record
