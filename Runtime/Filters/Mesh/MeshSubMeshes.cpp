@@ -71,6 +71,41 @@ void Mesh::SetSubMeshCount(int count, bool recalculateBounds)
     }
 }
 
+namespace
+{
+// The smallest and largest of the indices read as unsigned, a negative one being past any vertex.
+void IndexRange(const int32_t* indices, uint32_t count, uint32_t& lo, uint32_t& hi)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Signed comparisons after flipping the sign bit order the values as unsigned.
+    const __m128i flip = _mm_set1_epi32(int32_t(0x80000000u));
+    __m128i lo4 = _mm_set1_epi32(0x7FFFFFFF), hi4 = _mm_set1_epi32(int32_t(0x80000000u));
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i q = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), flip);
+        const __m128i less = _mm_cmplt_epi32(q, lo4), more = _mm_cmpgt_epi32(q, hi4);
+        lo4 = _mm_or_si128(_mm_and_si128(less, q), _mm_andnot_si128(less, lo4));
+        hi4 = _mm_or_si128(_mm_and_si128(more, q), _mm_andnot_si128(more, hi4));
+    }
+    alignas(16) uint32_t l[4], h[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(l), _mm_xor_si128(lo4, flip));
+    _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_xor_si128(hi4, flip));
+    for (int k = 0; k < 4; ++k)
+    {
+        lo = l[k] < lo ? l[k] : lo;
+        hi = h[k] > hi ? h[k] : hi;
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const uint32_t index = uint32_t(indices[i]);
+        lo = index < lo ? index : lo;
+        hi = index > hi ? index : hi;
+    }
+}
+} // namespace
+
 bool Mesh::SetTriangles(const int32_t* indices, uint32_t count, int subMesh, MeshTopology topology)
 {
     return SetIndicesCommon(indices, true, count, subMesh, topology);
@@ -103,13 +138,15 @@ bool Mesh::SetIndicesCommon(const void* indices, bool wide, uint32_t count, int 
     // One pass checks the indices and finds the vertex range they name.
     const uint32_t vertexCount = GetVertexCount();
     uint32_t lo = 0xFFFFFFFFu, hi = 0;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const uint32_t index = wide ? uint32_t(static_cast<const int32_t*>(indices)[i])
-                                    : uint32_t(static_cast<const uint16_t*>(indices)[i]);
-        lo = index < lo ? index : lo;
-        hi = index > hi ? index : hi;
-    }
+    if (wide)
+        IndexRange(static_cast<const int32_t*>(indices), count, lo, hi);
+    else
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint32_t index = static_cast<const uint16_t*>(indices)[i];
+            lo = index < lo ? index : lo;
+            hi = index > hi ? index : hi;
+        }
     if (count > 0 && hi >= vertexCount)
     {
         ErrorStringObject(FormatString("Failed setting triangles. Some indices are referencing out of bounds "
@@ -152,8 +189,11 @@ void Mesh::SpliceSubMeshIndices(const void* indices, bool wide, uint32_t count, 
     target.indexCount = count;
     target.topology = topology;
     uint16_t* out = reinterpret_cast<uint16_t*>(buffer.data() + first);
-    for (uint32_t i = 0; i < count; ++i)
-        out[i] = wide ? uint16_t(static_cast<const int32_t*>(indices)[i]) : static_cast<const uint16_t*>(indices)[i];
+    if (wide)
+        for (uint32_t i = 0; i < count; ++i)
+            out[i] = uint16_t(static_cast<const int32_t*>(indices)[i]);
+    else if (count)
+        memmove(out, indices, 2ull * count);
     for (int k = subMesh + 1; k < GetSubMeshCount(); ++k)
     {
         const SubMesh& before = m_SubMeshes[uint64_t(k - 1)];
@@ -322,8 +362,27 @@ void Mesh::RecalculateBoundsInternal()
     Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
     if (p.pointer)
     {
+#if defined(__SSE2__)
+        // As the sub-mesh walk below: min and max pick as GrowBounds's comparisons do.
+        __m128 lo4 = _mm_set1_ps(inf), hi4 = _mm_set1_ps(-inf);
+        const uint8_t* at = p.pointer;
+        for (uint32_t v = 0; v < n; ++v, at += p.stride)
+        {
+            const float* q = reinterpret_cast<const float*>(at);
+            const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(q));
+            const __m128 q4 = _mm_movelh_ps(xy, _mm_load_ss(q + 2));
+            lo4 = _mm_min_ps(q4, lo4);
+            hi4 = _mm_max_ps(q4, hi4);
+        }
+        alignas(16) float bounds[2][4];
+        _mm_store_ps(bounds[0], lo4);
+        _mm_store_ps(bounds[1], hi4);
+        lo = Vector3f(bounds[0][0], bounds[0][1], bounds[0][2]);
+        hi = Vector3f(bounds[1][0], bounds[1][1], bounds[1][2]);
+#else
         for (uint32_t v = 0; v < n; ++v)
             GrowBounds(lo, hi, p.At<Vector3f>(v));
+#endif
         for (const BlendShapeVertex& b : m_Shapes.vertices)
         {
             if (b.index >= n)

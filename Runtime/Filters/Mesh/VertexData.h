@@ -85,6 +85,8 @@ public:
     void SwapEndian();
     void Swap(VertexData& other);
     void FreeData();
+    // Frees the blocks kept for reuse (see TakeBlock in the source).
+    static void ReleaseSpareBlocks();
 
     void GetVertexChannelFormats(VertexChannelFormats out) const;
     void GetVertexStreamMasks(VertexStreamMasks out) const;
@@ -114,6 +116,8 @@ public:
 
 private:
     void AllocateData(uint32_t size);
+    // Replaces m_Data with a block of at least size bytes, leaving the old block to the caller.
+    void TakeBlock(uint32_t size);
     void AdoptStoredChannels(const dynamic_array<ChannelInfo>& stored);
     // A stored block smaller than its layout needs keeps no vertices, so no channel walk leaves it.
     void CheckStoredDataSize();
@@ -124,6 +128,8 @@ private:
     uint32_t m_CurrentChannels;
     uint32_t m_VertexCount;
     uint32_t m_DataSize;
+    // Bytes the owned block holds (at least m_DataSize): a reused block may be larger.
+    uint32_t m_Capacity;
     bool m_OwnsData;
 };
 
