@@ -290,6 +290,105 @@ static inline void GrowBounds(Vector3f& lo, Vector3f& hi, const Vector3f& q)
     hi.z = q.z > hi.z ? q.z : hi.z;
 }
 
+namespace
+{
+#if defined(__SSE2__)
+// One position in the low three lanes; positions are only 4-byte aligned.
+inline __m128 LoadPosition(const uint8_t* at)
+{
+    const float* q = reinterpret_cast<const float*>(at);
+    const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(q));
+    return _mm_movelh_ps(xy, _mm_load_ss(q + 2));
+}
+
+// The bounds of the positions one walk in order finds (all of them, or those the indices name
+// inside the vertex count), with the three axes side by side: min and max pick as GrowBounds's
+// comparisons do, so a NaN is skipped the same way. Without interleave, one pair of bounds.
+template<bool Indexed>
+bool WalkBounds(ChannelIterator p, const uint16_t* indices, uint32_t n, uint32_t vertexCount, int lanes, __m128& lo,
+                __m128& hi)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    __m128 lo0 = _mm_set1_ps(inf), hi0 = _mm_set1_ps(-inf), lo1 = lo0, hi1 = hi0;
+    bool any = false;
+    uint32_t i = 0;
+    // Two pairs of bounds in turn, so each min and max waits on the one before last.
+    if (lanes == 2)
+        for (; i + 2 <= n; i += 2)
+        {
+            const uint32_t a = Indexed ? indices[i] : i, b = Indexed ? indices[i + 1] : i + 1;
+            if (!Indexed || a < vertexCount)
+            {
+                const __m128 q = LoadPosition(p.pointer + uint64_t(a) * p.stride);
+                lo0 = _mm_min_ps(q, lo0);
+                hi0 = _mm_max_ps(q, hi0);
+                any = true;
+            }
+            if (!Indexed || b < vertexCount)
+            {
+                const __m128 q = LoadPosition(p.pointer + uint64_t(b) * p.stride);
+                lo1 = _mm_min_ps(q, lo1);
+                hi1 = _mm_max_ps(q, hi1);
+                any = true;
+            }
+        }
+    for (; i < n; ++i)
+    {
+        const uint32_t a = Indexed ? indices[i] : i;
+        if (Indexed && a >= vertexCount)
+            continue;
+        const __m128 q = LoadPosition(p.pointer + uint64_t(a) * p.stride);
+        lo0 = _mm_min_ps(q, lo0);
+        hi0 = _mm_max_ps(q, hi0);
+        any = true;
+    }
+    // Equal values of both pairs are equal bits, but for zeros of both signs: a walk in order
+    // keeps the first found, which the pairs cannot tell, so that case walks again in order.
+    const __m128 sameLo = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(lo0), _mm_castps_si128(lo1)));
+    const __m128 sameHi = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(hi0), _mm_castps_si128(hi1)));
+    const __m128 signedZeros = _mm_or_ps(_mm_andnot_ps(sameLo, _mm_cmpeq_ps(lo0, lo1)),
+                                         _mm_andnot_ps(sameHi, _mm_cmpeq_ps(hi0, hi1)));
+    if (lanes == 2 && (_mm_movemask_ps(signedZeros) & 7))
+        return WalkBounds<Indexed>(p, indices, n, vertexCount, 1, lo, hi);
+    lo = _mm_min_ps(lo1, lo0);
+    hi = _mm_max_ps(hi1, hi0);
+    return any;
+}
+
+bool PositionBounds(ChannelIterator p, const uint16_t* indices, uint32_t n, uint32_t vertexCount, Vector3f& lo,
+                    Vector3f& hi)
+{
+    __m128 lo4, hi4;
+    const bool any = indices ? WalkBounds<true>(p, indices, n, vertexCount, 2, lo4, hi4)
+                             : WalkBounds<false>(p, nullptr, n, vertexCount, 2, lo4, hi4);
+    alignas(16) float bounds[2][4];
+    _mm_store_ps(bounds[0], lo4);
+    _mm_store_ps(bounds[1], hi4);
+    lo = Vector3f(bounds[0][0], bounds[0][1], bounds[0][2]);
+    hi = Vector3f(bounds[1][0], bounds[1][1], bounds[1][2]);
+    return any;
+}
+#else
+bool PositionBounds(ChannelIterator p, const uint16_t* indices, uint32_t n, uint32_t vertexCount, Vector3f& lo,
+                    Vector3f& hi)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    lo = Vector3f(inf, inf, inf);
+    hi = Vector3f(-inf, -inf, -inf);
+    bool any = false;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const uint32_t a = indices ? indices[i] : i;
+        if (indices && a >= vertexCount)
+            continue;
+        GrowBounds(lo, hi, p.At<Vector3f>(a));
+        any = true;
+    }
+    return any;
+}
+#endif
+} // namespace
+
 void Mesh::RecalculateSubMeshBounds(int subMesh)
 {
     SubMesh& sm = m_SubMeshes[uint64_t(subMesh)];
@@ -297,40 +396,8 @@ void Mesh::RecalculateSubMeshBounds(int subMesh)
     const uint32_t n = SubMeshIndicesInBuffer(sm, m_SharedData->m_IndexBuffer, &v);
     const VertexData& data = m_SharedData->m_VertexData;
     ChannelIterator p = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
-    const float inf = std::numeric_limits<float>::infinity();
-    Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
-    bool any = false;
-    const uint32_t vertexCount = data.GetVertexCount();
-#if defined(__SSE2__)
-    // The three axes side by side: min and max pick as GrowBounds's comparisons do (the lane of
-    // q when it is smaller or larger, else the bound), so a NaN is skipped the same way.
-    __m128 lo4 = _mm_set1_ps(inf), hi4 = _mm_set1_ps(-inf);
-    for (uint32_t i = 0; p.pointer && i < n; ++i)
-    {
-        if (v[i] >= vertexCount)
-            continue;
-        const float* q = &p.At<Vector3f>(v[i]).x;
-        // Two floats into the low lanes; the positions are only 4-byte aligned.
-        const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(q));
-        const __m128 q4 = _mm_movelh_ps(xy, _mm_load_ss(q + 2));
-        lo4 = _mm_min_ps(q4, lo4);
-        hi4 = _mm_max_ps(q4, hi4);
-        any = true;
-    }
-    alignas(16) float bounds[2][4];
-    _mm_store_ps(bounds[0], lo4);
-    _mm_store_ps(bounds[1], hi4);
-    lo = Vector3f(bounds[0][0], bounds[0][1], bounds[0][2]);
-    hi = Vector3f(bounds[1][0], bounds[1][1], bounds[1][2]);
-#else
-    for (uint32_t i = 0; p.pointer && i < n; ++i)
-    {
-        if (v[i] >= vertexCount)
-            continue;
-        GrowBounds(lo, hi, p.At<Vector3f>(v[i]));
-        any = true;
-    }
-#endif
+    Vector3f lo, hi;
+    const bool any = p.pointer && n > 0 && PositionBounds(p, v, n, data.GetVertexCount(), lo, hi);
     sm.localAABB = any ? BoxFromMinMax(lo, hi) : AABB::zero;
 }
 
@@ -362,27 +429,7 @@ void Mesh::RecalculateBoundsInternal()
     Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
     if (p.pointer)
     {
-#if defined(__SSE2__)
-        // As the sub-mesh walk below: min and max pick as GrowBounds's comparisons do.
-        __m128 lo4 = _mm_set1_ps(inf), hi4 = _mm_set1_ps(-inf);
-        const uint8_t* at = p.pointer;
-        for (uint32_t v = 0; v < n; ++v, at += p.stride)
-        {
-            const float* q = reinterpret_cast<const float*>(at);
-            const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(q));
-            const __m128 q4 = _mm_movelh_ps(xy, _mm_load_ss(q + 2));
-            lo4 = _mm_min_ps(q4, lo4);
-            hi4 = _mm_max_ps(q4, hi4);
-        }
-        alignas(16) float bounds[2][4];
-        _mm_store_ps(bounds[0], lo4);
-        _mm_store_ps(bounds[1], hi4);
-        lo = Vector3f(bounds[0][0], bounds[0][1], bounds[0][2]);
-        hi = Vector3f(bounds[1][0], bounds[1][1], bounds[1][2]);
-#else
-        for (uint32_t v = 0; v < n; ++v)
-            GrowBounds(lo, hi, p.At<Vector3f>(v));
-#endif
+        PositionBounds(p, nullptr, n, n, lo, hi);
         for (const BlendShapeVertex& b : m_Shapes.vertices)
         {
             if (b.index >= n)
