@@ -364,12 +364,8 @@ bool Mesh::SetFloatChannel(int channel, const void* values, int dimension, uint3
         formats[channel] = VertexChannelFormatAndDimension{kChannelFormatFloat, uint8_t(dimension)};
         VertexStreamMasks masks;
         GetStreamsLayout(masks);
-        VertexData& data = m_SharedData->m_VertexData;
-        // The count is the mesh's, so the copy below writes every vertex of the channel.
-        data.Resize(count, ChannelBit(channel), 0, masks, formats, false);
-        VertexData wrap;
-        wrap.WrapExternal(const_cast<void*>(values), count, channel, kChannelFormatFloat, dimension);
-        CopyVertexChannels(count, ChannelBit(channel), wrap, data);
+        // The count is the mesh's, so the values write every vertex of the channel.
+        m_SharedData->m_VertexData.ResizeWithValues(count, channel, values, masks, formats);
     }
     else
     {

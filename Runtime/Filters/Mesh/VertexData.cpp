@@ -100,15 +100,20 @@ void FreeBlock(uint8_t* block, uint32_t capacity)
 
 namespace
 {
-template<uint32_t Bytes>
-void MoveRunBackward(uint8_t* data, uint32_t count, uint32_t from, uint32_t oldStride, uint32_t to, uint32_t newStride)
+// Each vertex's run goes through a temporary, as the first vertices' old and new places overlap;
+// a channel written from tightly packed values follows the move of its vertex.
+template<uint32_t Bytes, uint32_t Written>
+void MoveRunBackward(uint8_t* data, uint32_t count, uint32_t from, uint32_t oldStride, uint32_t to, uint32_t newStride,
+                     uint32_t writeAt, const uint8_t* values)
 {
-    // Through a temporary: the first vertices' old and new places overlap.
     for (uint32_t v = count; v-- > 0;)
     {
         uint8_t t[Bytes];
         memcpy(t, data + uint64_t(v) * oldStride + from, Bytes);
-        memcpy(data + uint64_t(v) * newStride + to, t, Bytes);
+        uint8_t* vertex = data + uint64_t(v) * newStride;
+        memcpy(vertex + to, t, Bytes);
+        if constexpr (Written > 0)
+            memcpy(vertex + writeAt, values + uint64_t(v) * Written, Written);
     }
 }
 
@@ -117,13 +122,28 @@ struct Run
     uint32_t from, to, bytes;
 };
 
+template<uint32_t Bytes>
+bool MoveRun(uint8_t* data, uint32_t count, const Run& r, uint32_t oldStride, uint32_t newStride, const VertexData::ChannelWrite* write)
+{
+    switch (write ? write->bytes : 0)
+    {
+    case 4: MoveRunBackward<Bytes, 4>(data, count, r.from, oldStride, r.to, newStride, write->offset, write->values); return true;
+    case 8: MoveRunBackward<Bytes, 8>(data, count, r.from, oldStride, r.to, newStride, write->offset, write->values); return true;
+    case 12: MoveRunBackward<Bytes, 12>(data, count, r.from, oldStride, r.to, newStride, write->offset, write->values); return true;
+    case 16: MoveRunBackward<Bytes, 16>(data, count, r.from, oldStride, r.to, newStride, write->offset, write->values); return true;
+    default: MoveRunBackward<Bytes, 0>(data, count, r.from, oldStride, r.to, newStride, 0, nullptr); return false;
+    }
+}
+
 // Moves the kept channels of one stream to a wider layout inside the same block, last vertex
 // first, so no vertex is overwritten before it is moved. False (nothing moved) for any layout
 // this cannot do: several streams, a format change, or a channel that moves towards the start.
+// written tells whether write's values went in with the move.
 bool RestrideInPlace(uint8_t* data, uint32_t count, uint32_t channels, const ChannelInfo* oldChannels,
                      const VertexStreamInfo* oldStreams, const ChannelInfo* newChannels,
-                     const VertexStreamInfo* newStreams)
+                     const VertexStreamInfo* newStreams, const VertexData::ChannelWrite* write, bool& written)
 {
+    written = false;
     for (int s = 1; s < kMaxVertexStreams; ++s)
         if (oldStreams[s].channelMask || newStreams[s].channelMask)
             return false;
@@ -154,14 +174,14 @@ bool RestrideInPlace(uint8_t* data, uint32_t count, uint32_t channels, const Cha
         const Run& r = runs[0];
         switch (r.bytes)
         {
-        case 4: MoveRunBackward<4>(data, count, r.from, oldStride, r.to, newStride); return true;
-        case 8: MoveRunBackward<8>(data, count, r.from, oldStride, r.to, newStride); return true;
-        case 12: MoveRunBackward<12>(data, count, r.from, oldStride, r.to, newStride); return true;
-        case 16: MoveRunBackward<16>(data, count, r.from, oldStride, r.to, newStride); return true;
-        case 20: MoveRunBackward<20>(data, count, r.from, oldStride, r.to, newStride); return true;
-        case 24: MoveRunBackward<24>(data, count, r.from, oldStride, r.to, newStride); return true;
-        case 28: MoveRunBackward<28>(data, count, r.from, oldStride, r.to, newStride); return true;
-        case 32: MoveRunBackward<32>(data, count, r.from, oldStride, r.to, newStride); return true;
+        case 4: written = MoveRun<4>(data, count, r, oldStride, newStride, write); return true;
+        case 8: written = MoveRun<8>(data, count, r, oldStride, newStride, write); return true;
+        case 12: written = MoveRun<12>(data, count, r, oldStride, newStride, write); return true;
+        case 16: written = MoveRun<16>(data, count, r, oldStride, newStride, write); return true;
+        case 20: written = MoveRun<20>(data, count, r, oldStride, newStride, write); return true;
+        case 24: written = MoveRun<24>(data, count, r, oldStride, newStride, write); return true;
+        case 28: written = MoveRun<28>(data, count, r, oldStride, newStride, write); return true;
+        case 32: written = MoveRun<32>(data, count, r, oldStride, newStride, write); return true;
         default: break;
         }
     }
@@ -290,6 +310,28 @@ void VertexData::ComputeLayout(uint32_t vertexCount, uint32_t addMask, uint32_t 
 void VertexData::Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask,
                         const VertexStreamMasks streamMasks, const VertexChannelFormats formats, bool fillNew)
 {
+    ResizeWriting(vertexCount, addMask, removeMask, streamMasks, formats, fillNew, nullptr);
+}
+
+void VertexData::ResizeWithValues(uint32_t vertexCount, int channel, const void* values,
+                                  const VertexStreamMasks streamMasks, const VertexChannelFormats formats)
+{
+    const uint32_t bytes = uint32_t(formats[channel].dimension) * uint32_t(GetVertexChannelFormatSize(formats[channel].format));
+    ChannelWrite write{static_cast<const uint8_t*>(values), 0, bytes};
+    if (!values || !ResizeWriting(vertexCount, ChannelBit(channel), 0, streamMasks, formats, false, &write, channel))
+    {
+        if (!values || !m_Data)
+            return;
+        VertexData wrap;
+        wrap.WrapExternal(const_cast<void*>(values), vertexCount, channel, formats[channel].format, formats[channel].dimension);
+        CopyVertexChannels(vertexCount, ChannelBit(channel), wrap, *this);
+    }
+}
+
+bool VertexData::ResizeWriting(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask,
+                               const VertexStreamMasks streamMasks, const VertexChannelFormats formats, bool fillNew,
+                               ChannelWrite* write, int writeChannel)
+{
     ChannelInfo oldChannels[kShaderChannelCount];
     VertexStreamInfo oldStreams[kMaxVertexStreams];
     memcpy(oldChannels, m_Channels, sizeof(oldChannels));
@@ -305,7 +347,7 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeM
     {
         FreeData();
         m_OwnsData = true;
-        return;
+        return false;
     }
     const bool sameLayout = memcmp(oldChannels, m_Channels, sizeof(oldChannels)) == 0 &&
                             memcmp(oldStreams, m_Streams, sizeof(oldStreams)) == 0;
@@ -321,13 +363,19 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeM
         }
         if (vertexCount > oldCount && fillNew)
             FillNewVertices(oldCount, vertexCount - oldCount, m_CurrentChannels);
-        return;
+        return false;
     }
     // What is not copied over starts as the defaults of new vertices, never as stale heap bytes.
     const uint32_t kept = oldData ? (oldCount < vertexCount ? oldCount : vertexCount) : 0;
     const uint32_t copied = oldData ? oldMask & m_CurrentChannels : 0;
+    // The values go in with the move only for a channel new to the layout and every vertex kept.
+    const bool canWrite = write && kept == vertexCount && (m_CurrentChannels & ~copied & ChannelBit(writeChannel));
+    if (canWrite)
+        write->offset = m_Channels[writeChannel].offset;
+    bool written = false;
     if (oldData && ownedOld && m_DataSize <= oldCapacity && uint64_t(m_DataSize) * 4 >= oldCapacity &&
-        RestrideInPlace(oldData, kept, copied, oldChannels, oldStreams, m_Channels, m_Streams))
+        RestrideInPlace(oldData, kept, copied, oldChannels, oldStreams, m_Channels, m_Streams,
+                        canWrite ? write : nullptr, written))
     {
         // Filled after the move: before it, the new layout's bytes still hold old vertices.
         if (fillNew)
@@ -335,7 +383,7 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeM
             FillNewVertices(0, vertexCount, m_CurrentChannels & ~copied);
             FillNewVertices(kept, vertexCount - kept, copied);
         }
-        return;
+        return written;
     }
     TakeBlock(m_DataSize);
     if (fillNew)
@@ -349,6 +397,7 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeM
         if (ownedOld)
             FreeBlock(oldData, oldCapacity);
     }
+    return false;
 }
 
 void VertexData::WrapExternal(void* pointer, uint32_t vertexCount, int channel, int format, int dimension)
