@@ -423,13 +423,50 @@ bool Mesh::SetTrianglesU16ForVertexRun(const uint16_t* indices, uint32_t count, 
 void Mesh::RecalculateBoundsInternal()
 {
     const VertexData& data = m_SharedData->m_VertexData;
-    const uint32_t n = data.GetVertexCount();
     ChannelIterator p = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
     if (p.pointer)
+        PositionBounds(p, nullptr, data.GetVertexCount(), data.GetVertexCount(), lo, hi);
+    SetBoundsFromPositions(lo, hi);
+}
+
+void Mesh::CopyPositions(const Vector3f* positions, uint32_t count, Vector3f& lo, Vector3f& hi)
+{
+    VertexData& data = m_SharedData->m_VertexData;
+    const float inf = std::numeric_limits<float>::infinity();
+    lo = Vector3f(inf, inf, inf);
+    hi = Vector3f(-inf, -inf, -inf);
+    const uint64_t stride = data.GetChannelStride(kShaderChannelVertex);
+    // In slices that stay in the cache, so the bounds read what the copy has just read.
+    const uint32_t kSlice = 2048;
+    for (uint32_t first = 0; first < count; first += kSlice)
     {
-        PositionBounds(p, nullptr, n, n, lo, hi);
+        const uint32_t n = count - first < kSlice ? count - first : kSlice;
+        VertexData wrap;
+        wrap.WrapExternal(const_cast<Vector3f*>(positions + first), n, kShaderChannelVertex, kChannelFormatFloat, 3);
+        CopyVertexChannels(n, kChannelMaskVertex, wrap.GetChannels(), wrap.GetStreams(), wrap.GetDataPtr(),
+                           data.GetChannels(), data.GetStreams(), data.GetDataPtr() + first * stride);
+        Vector3f sliceLo, sliceHi;
+        const ChannelIterator source{reinterpret_cast<uint8_t*>(const_cast<Vector3f*>(positions + first)),
+                                     uint32_t(sizeof(Vector3f))};
+        PositionBounds(source, nullptr, n, n, sliceLo, sliceHi);
+        // Earlier slices first on ties, as one walk in order; a slice of NaNs leaves both alone.
+        lo.x = sliceLo.x < lo.x ? sliceLo.x : lo.x;
+        lo.y = sliceLo.y < lo.y ? sliceLo.y : lo.y;
+        lo.z = sliceLo.z < lo.z ? sliceLo.z : lo.z;
+        hi.x = sliceHi.x > hi.x ? sliceHi.x : hi.x;
+        hi.y = sliceHi.y > hi.y ? sliceHi.y : hi.y;
+        hi.z = sliceHi.z > hi.z ? sliceHi.z : hi.z;
+    }
+}
+
+void Mesh::SetBoundsFromPositions(Vector3f lo, Vector3f hi)
+{
+    const VertexData& data = m_SharedData->m_VertexData;
+    const uint32_t n = data.GetVertexCount();
+    ChannelIterator p = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
+    if (p.pointer)
         for (const BlendShapeVertex& b : m_Shapes.vertices)
         {
             if (b.index >= n)
@@ -438,7 +475,6 @@ void Mesh::RecalculateBoundsInternal()
             lo = Min(lo, moved);
             hi = Max(hi, moved);
         }
-    }
     m_LocalAABB = n > 0 && p.pointer ? BoxFromMinMax(lo, hi) : AABB::zero;
     for (int k = 0; k < GetSubMeshCount(); ++k)
         RecalculateSubMeshBounds(k);

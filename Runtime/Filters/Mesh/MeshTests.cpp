@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -203,6 +204,47 @@ TEST_F(MeshTest, SetTrianglesChecksIndicesAndCounts)
     ASSERT_TRUE(m.SetTriangles(inner, 6, 0, kPrimitiveTriangles));
     EXPECT_EQ(m.GetSubMeshFull(0).firstVertex, 1u);
     EXPECT_EQ(m.GetSubMeshFull(0).vertexCount, 3u);
+}
+
+// The bounds skip NaN coordinates and match one walk over the positions in order, whether found
+// while the positions are copied (in slices), recalculated, or gathered through a sub-mesh.
+TEST_F(MeshTest, BoundsSkipNaNsAndMatchAWalkInOrder)
+{
+    const uint32_t n = 5000;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<Vector3f> positions(n);
+    for (uint32_t i = 0; i < n; ++i)
+        positions[i] = i < 2048 ? Vector3f(nan, nan, nan)
+                                : Vector3f(float(i % 13) - 6, i == 4000 ? nan : -float(i), i % 3 ? 0.0f : -0.0f);
+    auto walk = [&](const std::vector<uint32_t>& which) {
+        const float inf = std::numeric_limits<float>::infinity();
+        Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
+        for (uint32_t i : which)
+            for (int k = 0; k < 3; ++k)
+            {
+                const float q = (&positions[i].x)[k];
+                (&lo.x)[k] = q < (&lo.x)[k] ? q : (&lo.x)[k];
+                (&hi.x)[k] = q > (&hi.x)[k] ? q : (&hi.x)[k];
+            }
+        return AABB((hi + lo) * 0.5f, (hi - lo) * 0.5f);
+    };
+    std::vector<uint32_t> all(n);
+    for (uint32_t i = 0; i < n; ++i)
+        all[i] = i;
+    const AABB want = walk(all);
+    Mesh& m = NewMesh();
+    m.SetVertices(positions.data(), n);
+    EXPECT_EQ(m.GetBounds().GetCenter(), want.GetCenter());
+    EXPECT_EQ(m.GetBounds().GetExtent(), want.GetExtent());
+    m.RecalculateBounds();
+    EXPECT_EQ(m.GetBounds().GetCenter(), want.GetCenter());
+    EXPECT_EQ(m.GetBounds().GetExtent(), want.GetExtent());
+
+    const int32_t picked[9] = {0, 1, 2, 2047, 2048, 2049, 4999, 4000, 3001};
+    ASSERT_TRUE(m.SetTriangles(picked, 9, 0, kPrimitiveTriangles));
+    const AABB sub = walk(std::vector<uint32_t>(picked, picked + 9));
+    EXPECT_EQ(m.GetSubMeshFull(0).localAABB.GetCenter(), sub.GetCenter());
+    EXPECT_EQ(m.GetSubMeshFull(0).localAABB.GetExtent(), sub.GetExtent());
 }
 
 // Channels added one by one re-lay the vertices, inside a reused block when it is large enough:
