@@ -251,6 +251,8 @@ TEST_F(MeshTest, BoundsSkipNaNsAndMatchAWalkInOrder)
 // every order, over a block left full of another mesh's bytes, gives the same vertices.
 TEST_F(MeshTest, ChannelsSetInAnyOrderGiveTheSameMesh)
 {
+    // No block of an earlier test decides which path a layout takes.
+    VertexData::ReleaseSpareBlocks();
     const uint32_t n = 6000;
     std::vector<Vector3f> positions(n), normals(n);
     std::vector<float> uv(2 * n), uv2(2 * n);

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/FloatConversion.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Memory/MemoryPoisoning.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 
@@ -70,6 +71,7 @@ uint8_t* TakeSpare(uint32_t size, uint32_t& capacity)
         return nullptr;
     uint8_t* block = spares.data[best];
     capacity = spares.capacity[best];
+    UnpoisonMemory(block, uint64_t(capacity) + kVertexDataPadding);
     spares.bytes -= capacity;
     --spares.count;
     spares.data[best] = spares.data[spares.count];
@@ -87,6 +89,8 @@ void FreeBlock(uint8_t* block, uint32_t capacity)
         Mutex::AutoLock lock(spares.mutex);
         if (spares.count < kSpareMaxBlocks && spares.bytes + capacity <= kSpareMaxBytes)
         {
+            // A mesh still reading its freed block is reported as on the system heap.
+            PoisonMemory(block, uint64_t(capacity) + kVertexDataPadding);
             spares.data[spares.count] = block;
             spares.capacity[spares.count] = capacity;
             ++spares.count;
@@ -199,7 +203,10 @@ void VertexData::ReleaseSpareBlocks()
     SpareBlocks& spares = Spares();
     Mutex::AutoLock lock(spares.mutex);
     for (int i = 0; i < spares.count; ++i)
+    {
+        UnpoisonMemory(spares.data[i], uint64_t(spares.capacity[i]) + kVertexDataPadding);
         FreeWithLabel(spares.data[i], MemoryLabel::VertexData);
+    }
     spares.count = 0;
     spares.bytes = 0;
 }
