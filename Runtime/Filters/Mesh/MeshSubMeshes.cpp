@@ -278,16 +278,16 @@ AABB BoxFromMinMax(const Vector3f& lo, const Vector3f& hi)
 }
 } // namespace
 
-// Grows [lo, hi] by q with plain comparisons, which inline; a NaN coordinate is skipped, as
-// fmin and fmax skip it, while lo and hi start finite-or-infinite and never become NaN.
-static inline void GrowBounds(Vector3f& lo, Vector3f& hi, const Vector3f& q)
+// Grows [lo, hi] by [qlo, qhi] with plain comparisons, which inline; a NaN coordinate is skipped,
+// as fmin and fmax skip it, while lo and hi start finite-or-infinite and never become NaN.
+static inline void GrowBounds(Vector3f& lo, Vector3f& hi, const Vector3f& qlo, const Vector3f& qhi)
 {
-    lo.x = q.x < lo.x ? q.x : lo.x;
-    lo.y = q.y < lo.y ? q.y : lo.y;
-    lo.z = q.z < lo.z ? q.z : lo.z;
-    hi.x = q.x > hi.x ? q.x : hi.x;
-    hi.y = q.y > hi.y ? q.y : hi.y;
-    hi.z = q.z > hi.z ? q.z : hi.z;
+    lo.x = qlo.x < lo.x ? qlo.x : lo.x;
+    lo.y = qlo.y < lo.y ? qlo.y : lo.y;
+    lo.z = qlo.z < lo.z ? qlo.z : lo.z;
+    hi.x = qhi.x > hi.x ? qhi.x : hi.x;
+    hi.y = qhi.y > hi.y ? qhi.y : hi.y;
+    hi.z = qhi.z > hi.z ? qhi.z : hi.z;
 }
 
 namespace
@@ -381,7 +381,7 @@ bool PositionBounds(ChannelIterator p, const uint16_t* indices, uint32_t n, uint
         const uint32_t a = indices ? indices[i] : i;
         if (indices && a >= vertexCount)
             continue;
-        GrowBounds(lo, hi, p.At<Vector3f>(a));
+        GrowBounds(lo, hi, p.At<Vector3f>(a), p.At<Vector3f>(a));
         any = true;
     }
     return any;
@@ -452,12 +452,7 @@ void Mesh::CopyPositions(const Vector3f* positions, uint32_t count, Vector3f& lo
                                      uint32_t(sizeof(Vector3f))};
         PositionBounds(source, nullptr, n, n, sliceLo, sliceHi);
         // Earlier slices first on ties, as one walk in order; a slice of NaNs leaves both alone.
-        lo.x = sliceLo.x < lo.x ? sliceLo.x : lo.x;
-        lo.y = sliceLo.y < lo.y ? sliceLo.y : lo.y;
-        lo.z = sliceLo.z < lo.z ? sliceLo.z : lo.z;
-        hi.x = sliceHi.x > hi.x ? sliceHi.x : hi.x;
-        hi.y = sliceHi.y > hi.y ? sliceHi.y : hi.y;
-        hi.z = sliceHi.z > hi.z ? sliceHi.z : hi.z;
+        GrowBounds(lo, hi, sliceLo, sliceHi);
     }
 }
 
