@@ -157,11 +157,24 @@ Ref<VE::Mesh> FillGridMesh(GridArrays& a, int32_t count, int32_t first, int32_t 
     VE::Vector2* uvs2 = a.uvs2->Elements();
     int32_t* indices = a.indices->Elements();
     const VE::Vector2 corners[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    // The cell's column and row counted along rather than divided out of its number each time,
+    // for the grids the effects build (a division per cell took as long as the stores).
+    const bool counted = first >= 0 && totalWidth > 0;
+    int32_t column = counted ? first % totalWidth : 0, row = counted ? first / totalWidth : 0;
     for (int32_t k = 0; k < count; ++k)
     {
-        const int32_t n = first + k;
-        const float x = float(n % totalWidth) / float(totalWidth);
-        const float y = float(n / totalWidth) / float(totalHeight);
+        if (!counted)
+        {
+            column = (first + k) % totalWidth;
+            row = (first + k) / totalWidth;
+        }
+        else if (k > 0 && ++column == totalWidth)
+        {
+            column = 0;
+            ++row;
+        }
+        const float x = float(column) / float(totalWidth);
+        const float y = float(row) / float(totalHeight);
         const int32_t v = k * E;
         for (int32_t c = 0; c < E; ++c)
         {

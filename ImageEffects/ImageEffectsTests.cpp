@@ -186,6 +186,20 @@ TEST_F(ImageEffectBasesTest, QuadsBuildTheGridInMeshesUnderTheVertexLimitAndRebu
     EXPECT_EQ((*meshes.Get())[0]->get_vertices()->get_Length(), 10833 * 4);
     EXPECT_EQ((*meshes.Get())[1]->get_vertices()->get_Length(), 9167 * 4);
     EXPECT_EQ((*meshes.Get())[1]->get_triangles()->get_Length(), 9167 * 6);
+    // The second mesh starts inside a row: every cell sits where its number puts it.
+    Ref<System::Array<VE::Vector3>> corners = (*meshes.Get())[1]->get_vertices();
+    int misplaced = 0;
+    for (int k = 0; k < 9167; ++k)
+    {
+        const int n = 10833 + k;
+        const float x = float(n % 200) / 200.0f, y = float(n / 200) / 100.0f;
+        for (int c = 0; c < 4; ++c)
+        {
+            const VE::Vector3& p = corners->Elements()[k * 4 + c];
+            misplaced += p.x != 2 * x - 1 || p.y != 2 * y - 1 || p.z != 1;
+        }
+    }
+    EXPECT_EQ(misplaced, 0);
     EXPECT_EQ(IE::Quads::MeshesForGrid(100, 200).Get(), meshes.Get()) << "the same cell count";
     VE::Object::DestroyImmediate((*meshes.Get())[1]);
     EXPECT_FALSE(IE::Quads::MeshesReady());

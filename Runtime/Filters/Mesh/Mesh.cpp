@@ -303,7 +303,13 @@ bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
     GetStreamsLayout(masks);
     VertexData& data = m_SharedData->m_VertexData;
     data.Resize(count, kChannelMaskVertex, 0, masks, DefaultVertexChannelFormats);
-    if (count && positions && data.GetDataPtr())
+    // Bounds read from the given positions are those of the stored ones only when stored as given.
+    const bool copied = count && positions && data.GetDataPtr() &&
+                        data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3).pointer;
+    Vector3f lo, hi;
+    if (copied)
+        CopyPositions(positions, count, lo, hi);
+    else if (count && positions && data.GetDataPtr())
     {
         VertexData wrap;
         wrap.WrapExternal(const_cast<Vector3f*>(positions), count, kShaderChannelVertex, kChannelFormatFloat, 3);
@@ -311,7 +317,10 @@ bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
     }
     SetChannelsDirty(kChannelMaskVertex, false);
     // New positions always move the bounds: bounds kept from the old positions would cull wrongly.
-    RecalculateBoundsInternal();
+    if (copied)
+        SetBoundsFromPositions(lo, hi);
+    else
+        RecalculateBoundsInternal();
     NotifyBoundsChanged();
     return true;
 }
@@ -364,12 +373,8 @@ bool Mesh::SetFloatChannel(int channel, const void* values, int dimension, uint3
         formats[channel] = VertexChannelFormatAndDimension{kChannelFormatFloat, uint8_t(dimension)};
         VertexStreamMasks masks;
         GetStreamsLayout(masks);
-        VertexData& data = m_SharedData->m_VertexData;
-        // The count is the mesh's, so the copy below writes every vertex of the channel.
-        data.Resize(count, ChannelBit(channel), 0, masks, formats, false);
-        VertexData wrap;
-        wrap.WrapExternal(const_cast<void*>(values), count, channel, kChannelFormatFloat, dimension);
-        CopyVertexChannels(count, ChannelBit(channel), wrap, data);
+        // The count is the mesh's, so the values write every vertex of the channel.
+        m_SharedData->m_VertexData.ResizeWithValues(count, channel, values, masks, formats);
     }
     else
     {

@@ -354,6 +354,10 @@ private:
     bool SetIndicesCommon(const void* indices, bool wide, uint32_t count, int subMesh, MeshTopology topology);
     void SpliceSubMeshIndices(const void* indices, bool wide, uint32_t count, int subMesh, MeshTopology topology);
     bool SetFloatChannel(int channel, const void* values, int dimension, uint32_t count, const char* name);
+    // Copies count positions into the vertex channel, finding their bounds in the same pass.
+    void CopyPositions(const Vector3f* positions, uint32_t count, Vector3f& lo, Vector3f& hi);
+    // RecalculateBoundsInternal with the bounds of the stored positions known.
+    void SetBoundsFromPositions(Vector3f lo, Vector3f hi);
     void CopyChannelOut(int channel, void* out, int dimension) const;
     void ClearSkinCaches();
     void NotifyBoundsChanged();

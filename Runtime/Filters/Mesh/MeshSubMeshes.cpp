@@ -71,6 +71,41 @@ void Mesh::SetSubMeshCount(int count, bool recalculateBounds)
     }
 }
 
+namespace
+{
+// The smallest and largest of the indices read as unsigned, a negative one being past any vertex.
+void IndexRange(const int32_t* indices, uint32_t count, uint32_t& lo, uint32_t& hi)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Signed comparisons after flipping the sign bit order the values as unsigned.
+    const __m128i flip = _mm_set1_epi32(int32_t(0x80000000u));
+    __m128i lo4 = _mm_set1_epi32(0x7FFFFFFF), hi4 = _mm_set1_epi32(int32_t(0x80000000u));
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i q = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), flip);
+        const __m128i less = _mm_cmplt_epi32(q, lo4), more = _mm_cmpgt_epi32(q, hi4);
+        lo4 = _mm_or_si128(_mm_and_si128(less, q), _mm_andnot_si128(less, lo4));
+        hi4 = _mm_or_si128(_mm_and_si128(more, q), _mm_andnot_si128(more, hi4));
+    }
+    alignas(16) uint32_t l[4], h[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(l), _mm_xor_si128(lo4, flip));
+    _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_xor_si128(hi4, flip));
+    for (int k = 0; k < 4; ++k)
+    {
+        lo = l[k] < lo ? l[k] : lo;
+        hi = h[k] > hi ? h[k] : hi;
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const uint32_t index = uint32_t(indices[i]);
+        lo = index < lo ? index : lo;
+        hi = index > hi ? index : hi;
+    }
+}
+} // namespace
+
 bool Mesh::SetTriangles(const int32_t* indices, uint32_t count, int subMesh, MeshTopology topology)
 {
     return SetIndicesCommon(indices, true, count, subMesh, topology);
@@ -103,13 +138,15 @@ bool Mesh::SetIndicesCommon(const void* indices, bool wide, uint32_t count, int 
     // One pass checks the indices and finds the vertex range they name.
     const uint32_t vertexCount = GetVertexCount();
     uint32_t lo = 0xFFFFFFFFu, hi = 0;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const uint32_t index = wide ? uint32_t(static_cast<const int32_t*>(indices)[i])
-                                    : uint32_t(static_cast<const uint16_t*>(indices)[i]);
-        lo = index < lo ? index : lo;
-        hi = index > hi ? index : hi;
-    }
+    if (wide)
+        IndexRange(static_cast<const int32_t*>(indices), count, lo, hi);
+    else
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint32_t index = static_cast<const uint16_t*>(indices)[i];
+            lo = index < lo ? index : lo;
+            hi = index > hi ? index : hi;
+        }
     if (count > 0 && hi >= vertexCount)
     {
         ErrorStringObject(FormatString("Failed setting triangles. Some indices are referencing out of bounds "
@@ -152,8 +189,11 @@ void Mesh::SpliceSubMeshIndices(const void* indices, bool wide, uint32_t count, 
     target.indexCount = count;
     target.topology = topology;
     uint16_t* out = reinterpret_cast<uint16_t*>(buffer.data() + first);
-    for (uint32_t i = 0; i < count; ++i)
-        out[i] = wide ? uint16_t(static_cast<const int32_t*>(indices)[i]) : static_cast<const uint16_t*>(indices)[i];
+    if (wide)
+        for (uint32_t i = 0; i < count; ++i)
+            out[i] = uint16_t(static_cast<const int32_t*>(indices)[i]);
+    else if (count)
+        memmove(out, indices, 2ull * count);
     for (int k = subMesh + 1; k < GetSubMeshCount(); ++k)
     {
         const SubMesh& before = m_SubMeshes[uint64_t(k - 1)];
@@ -238,17 +278,116 @@ AABB BoxFromMinMax(const Vector3f& lo, const Vector3f& hi)
 }
 } // namespace
 
-// Grows [lo, hi] by q with plain comparisons, which inline; a NaN coordinate is skipped, as
-// fmin and fmax skip it, while lo and hi start finite-or-infinite and never become NaN.
-static inline void GrowBounds(Vector3f& lo, Vector3f& hi, const Vector3f& q)
+// Grows [lo, hi] by [qlo, qhi] with plain comparisons, which inline; a NaN coordinate is skipped,
+// as fmin and fmax skip it, while lo and hi start finite-or-infinite and never become NaN.
+static inline void GrowBounds(Vector3f& lo, Vector3f& hi, const Vector3f& qlo, const Vector3f& qhi)
 {
-    lo.x = q.x < lo.x ? q.x : lo.x;
-    lo.y = q.y < lo.y ? q.y : lo.y;
-    lo.z = q.z < lo.z ? q.z : lo.z;
-    hi.x = q.x > hi.x ? q.x : hi.x;
-    hi.y = q.y > hi.y ? q.y : hi.y;
-    hi.z = q.z > hi.z ? q.z : hi.z;
+    lo.x = qlo.x < lo.x ? qlo.x : lo.x;
+    lo.y = qlo.y < lo.y ? qlo.y : lo.y;
+    lo.z = qlo.z < lo.z ? qlo.z : lo.z;
+    hi.x = qhi.x > hi.x ? qhi.x : hi.x;
+    hi.y = qhi.y > hi.y ? qhi.y : hi.y;
+    hi.z = qhi.z > hi.z ? qhi.z : hi.z;
 }
+
+namespace
+{
+#if defined(__SSE2__)
+// One position in the low three lanes; positions are only 4-byte aligned.
+inline __m128 LoadPosition(const uint8_t* at)
+{
+    const float* q = reinterpret_cast<const float*>(at);
+    const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(q));
+    return _mm_movelh_ps(xy, _mm_load_ss(q + 2));
+}
+
+// The bounds of the positions one walk in order finds (all of them, or those the indices name
+// inside the vertex count), with the three axes side by side: min and max pick as GrowBounds's
+// comparisons do, so a NaN is skipped the same way. Without interleave, one pair of bounds.
+template<bool Indexed>
+bool WalkBounds(ChannelIterator p, const uint16_t* indices, uint32_t n, uint32_t vertexCount, int lanes, __m128& lo,
+                __m128& hi)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    __m128 lo0 = _mm_set1_ps(inf), hi0 = _mm_set1_ps(-inf), lo1 = lo0, hi1 = hi0;
+    bool any = false;
+    uint32_t i = 0;
+    // Two pairs of bounds in turn, so each min and max waits on the one before last.
+    if (lanes == 2)
+        for (; i + 2 <= n; i += 2)
+        {
+            const uint32_t a = Indexed ? indices[i] : i, b = Indexed ? indices[i + 1] : i + 1;
+            if (!Indexed || a < vertexCount)
+            {
+                const __m128 q = LoadPosition(p.pointer + uint64_t(a) * p.stride);
+                lo0 = _mm_min_ps(q, lo0);
+                hi0 = _mm_max_ps(q, hi0);
+                any = true;
+            }
+            if (!Indexed || b < vertexCount)
+            {
+                const __m128 q = LoadPosition(p.pointer + uint64_t(b) * p.stride);
+                lo1 = _mm_min_ps(q, lo1);
+                hi1 = _mm_max_ps(q, hi1);
+                any = true;
+            }
+        }
+    for (; i < n; ++i)
+    {
+        const uint32_t a = Indexed ? indices[i] : i;
+        if (Indexed && a >= vertexCount)
+            continue;
+        const __m128 q = LoadPosition(p.pointer + uint64_t(a) * p.stride);
+        lo0 = _mm_min_ps(q, lo0);
+        hi0 = _mm_max_ps(q, hi0);
+        any = true;
+    }
+    // Equal values of both pairs are equal bits, but for zeros of both signs: a walk in order
+    // keeps the first found, which the pairs cannot tell, so that case walks again in order.
+    const __m128 sameLo = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(lo0), _mm_castps_si128(lo1)));
+    const __m128 sameHi = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(hi0), _mm_castps_si128(hi1)));
+    const __m128 signedZeros = _mm_or_ps(_mm_andnot_ps(sameLo, _mm_cmpeq_ps(lo0, lo1)),
+                                         _mm_andnot_ps(sameHi, _mm_cmpeq_ps(hi0, hi1)));
+    if (lanes == 2 && (_mm_movemask_ps(signedZeros) & 7))
+        return WalkBounds<Indexed>(p, indices, n, vertexCount, 1, lo, hi);
+    lo = _mm_min_ps(lo1, lo0);
+    hi = _mm_max_ps(hi1, hi0);
+    return any;
+}
+
+bool PositionBounds(ChannelIterator p, const uint16_t* indices, uint32_t n, uint32_t vertexCount, Vector3f& lo,
+                    Vector3f& hi)
+{
+    __m128 lo4, hi4;
+    const bool any = indices ? WalkBounds<true>(p, indices, n, vertexCount, 2, lo4, hi4)
+                             : WalkBounds<false>(p, nullptr, n, vertexCount, 2, lo4, hi4);
+    alignas(16) float bounds[2][4];
+    _mm_store_ps(bounds[0], lo4);
+    _mm_store_ps(bounds[1], hi4);
+    lo = Vector3f(bounds[0][0], bounds[0][1], bounds[0][2]);
+    hi = Vector3f(bounds[1][0], bounds[1][1], bounds[1][2]);
+    return any;
+}
+#else
+bool PositionBounds(ChannelIterator p, const uint16_t* indices, uint32_t n, uint32_t vertexCount, Vector3f& lo,
+                    Vector3f& hi)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    lo = Vector3f(inf, inf, inf);
+    hi = Vector3f(-inf, -inf, -inf);
+    bool any = false;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const uint32_t a = indices ? indices[i] : i;
+        if (indices && a >= vertexCount)
+            continue;
+        GrowBounds(lo, hi, p.At<Vector3f>(a), p.At<Vector3f>(a));
+        any = true;
+    }
+    return any;
+}
+#endif
+} // namespace
 
 void Mesh::RecalculateSubMeshBounds(int subMesh)
 {
@@ -257,40 +396,8 @@ void Mesh::RecalculateSubMeshBounds(int subMesh)
     const uint32_t n = SubMeshIndicesInBuffer(sm, m_SharedData->m_IndexBuffer, &v);
     const VertexData& data = m_SharedData->m_VertexData;
     ChannelIterator p = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
-    const float inf = std::numeric_limits<float>::infinity();
-    Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
-    bool any = false;
-    const uint32_t vertexCount = data.GetVertexCount();
-#if defined(__SSE2__)
-    // The three axes side by side: min and max pick as GrowBounds's comparisons do (the lane of
-    // q when it is smaller or larger, else the bound), so a NaN is skipped the same way.
-    __m128 lo4 = _mm_set1_ps(inf), hi4 = _mm_set1_ps(-inf);
-    for (uint32_t i = 0; p.pointer && i < n; ++i)
-    {
-        if (v[i] >= vertexCount)
-            continue;
-        const float* q = &p.At<Vector3f>(v[i]).x;
-        // Two floats into the low lanes; the positions are only 4-byte aligned.
-        const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(q));
-        const __m128 q4 = _mm_movelh_ps(xy, _mm_load_ss(q + 2));
-        lo4 = _mm_min_ps(q4, lo4);
-        hi4 = _mm_max_ps(q4, hi4);
-        any = true;
-    }
-    alignas(16) float bounds[2][4];
-    _mm_store_ps(bounds[0], lo4);
-    _mm_store_ps(bounds[1], hi4);
-    lo = Vector3f(bounds[0][0], bounds[0][1], bounds[0][2]);
-    hi = Vector3f(bounds[1][0], bounds[1][1], bounds[1][2]);
-#else
-    for (uint32_t i = 0; p.pointer && i < n; ++i)
-    {
-        if (v[i] >= vertexCount)
-            continue;
-        GrowBounds(lo, hi, p.At<Vector3f>(v[i]));
-        any = true;
-    }
-#endif
+    Vector3f lo, hi;
+    const bool any = p.pointer && n > 0 && PositionBounds(p, v, n, data.GetVertexCount(), lo, hi);
     sm.localAABB = any ? BoxFromMinMax(lo, hi) : AABB::zero;
 }
 
@@ -316,14 +423,45 @@ bool Mesh::SetTrianglesU16ForVertexRun(const uint16_t* indices, uint32_t count, 
 void Mesh::RecalculateBoundsInternal()
 {
     const VertexData& data = m_SharedData->m_VertexData;
-    const uint32_t n = data.GetVertexCount();
     ChannelIterator p = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
     if (p.pointer)
+        PositionBounds(p, nullptr, data.GetVertexCount(), data.GetVertexCount(), lo, hi);
+    SetBoundsFromPositions(lo, hi);
+}
+
+void Mesh::CopyPositions(const Vector3f* positions, uint32_t count, Vector3f& lo, Vector3f& hi)
+{
+    VertexData& data = m_SharedData->m_VertexData;
+    const float inf = std::numeric_limits<float>::infinity();
+    lo = Vector3f(inf, inf, inf);
+    hi = Vector3f(-inf, -inf, -inf);
+    const uint64_t stride = data.GetChannelStride(kShaderChannelVertex);
+    // In slices that stay in the cache, so the bounds read what the copy has just read.
+    const uint32_t kSlice = 2048;
+    for (uint32_t first = 0; first < count; first += kSlice)
     {
-        for (uint32_t v = 0; v < n; ++v)
-            GrowBounds(lo, hi, p.At<Vector3f>(v));
+        const uint32_t n = count - first < kSlice ? count - first : kSlice;
+        VertexData wrap;
+        wrap.WrapExternal(const_cast<Vector3f*>(positions + first), n, kShaderChannelVertex, kChannelFormatFloat, 3);
+        CopyVertexChannels(n, kChannelMaskVertex, wrap.GetChannels(), wrap.GetStreams(), wrap.GetDataPtr(),
+                           data.GetChannels(), data.GetStreams(), data.GetDataPtr() + first * stride);
+        Vector3f sliceLo, sliceHi;
+        const ChannelIterator source{reinterpret_cast<uint8_t*>(const_cast<Vector3f*>(positions + first)),
+                                     uint32_t(sizeof(Vector3f))};
+        PositionBounds(source, nullptr, n, n, sliceLo, sliceHi);
+        // Earlier slices first on ties, as one walk in order; a slice of NaNs leaves both alone.
+        GrowBounds(lo, hi, sliceLo, sliceHi);
+    }
+}
+
+void Mesh::SetBoundsFromPositions(Vector3f lo, Vector3f hi)
+{
+    const VertexData& data = m_SharedData->m_VertexData;
+    const uint32_t n = data.GetVertexCount();
+    ChannelIterator p = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
+    if (p.pointer)
         for (const BlendShapeVertex& b : m_Shapes.vertices)
         {
             if (b.index >= n)
@@ -332,7 +470,6 @@ void Mesh::RecalculateBoundsInternal()
             lo = Min(lo, moved);
             hi = Max(hi, moved);
         }
-    }
     m_LocalAABB = n > 0 && p.pointer ? BoxFromMinMax(lo, hi) : AABB::zero;
     for (int k = 0; k < GetSubMeshCount(); ++k)
         RecalculateSubMeshBounds(k);

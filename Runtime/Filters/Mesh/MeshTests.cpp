@@ -1,6 +1,10 @@
 // Tests of the mesh: channel editing, copy on write, sub-meshes, triangles, bounds and normals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
 #include <thread>
 
 #include "Runtime/Filters/Mesh/MeshTestSupport.h"
@@ -191,6 +195,136 @@ TEST_F(MeshTest, SetTrianglesChecksIndicesAndCounts)
     EXPECT_TRUE(console.Contains("Submesh index is out of bounds."));
     EXPECT_FALSE(m.SetTriangles(nullptr, 3, 0, kPrimitiveTriangles));
     EXPECT_TRUE(console.Contains("failed setting triangles. triangles is NULL"));
+    // Six indices: the first four are checked four at a time, the rest one by one.
+    const int32_t negativeAmongFour[6] = {0, 1, -1, 1, 2, 3};
+    EXPECT_FALSE(m.SetTriangles(negativeAmongFour, 6, 0, kPrimitiveTriangles));
+    const int32_t pastInTail[6] = {0, 1, 2, 1, 2, 4};
+    EXPECT_FALSE(m.SetTriangles(pastInTail, 6, 0, kPrimitiveTriangles));
+    const int32_t inner[6] = {3, 2, 3, 2, 1, 2};
+    ASSERT_TRUE(m.SetTriangles(inner, 6, 0, kPrimitiveTriangles));
+    EXPECT_EQ(m.GetSubMeshFull(0).firstVertex, 1u);
+    EXPECT_EQ(m.GetSubMeshFull(0).vertexCount, 3u);
+}
+
+// The bounds skip NaN coordinates and match one walk over the positions in order, whether found
+// while the positions are copied (in slices), recalculated, or gathered through a sub-mesh.
+TEST_F(MeshTest, BoundsSkipNaNsAndMatchAWalkInOrder)
+{
+    const uint32_t n = 5000;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<Vector3f> positions(n);
+    for (uint32_t i = 0; i < n; ++i)
+        positions[i] = i < 2048 ? Vector3f(nan, nan, nan)
+                                : Vector3f(float(i % 13) - 6, i == 4000 ? nan : -float(i), i % 3 ? 0.0f : -0.0f);
+    auto walk = [&](const std::vector<uint32_t>& which) {
+        const float inf = std::numeric_limits<float>::infinity();
+        Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
+        for (uint32_t i : which)
+            for (int k = 0; k < 3; ++k)
+            {
+                const float q = (&positions[i].x)[k];
+                (&lo.x)[k] = q < (&lo.x)[k] ? q : (&lo.x)[k];
+                (&hi.x)[k] = q > (&hi.x)[k] ? q : (&hi.x)[k];
+            }
+        return AABB((hi + lo) * 0.5f, (hi - lo) * 0.5f);
+    };
+    std::vector<uint32_t> all(n);
+    for (uint32_t i = 0; i < n; ++i)
+        all[i] = i;
+    const AABB want = walk(all);
+    Mesh& m = NewMesh();
+    m.SetVertices(positions.data(), n);
+    EXPECT_EQ(m.GetBounds().GetCenter(), want.GetCenter());
+    EXPECT_EQ(m.GetBounds().GetExtent(), want.GetExtent());
+    m.RecalculateBounds();
+    EXPECT_EQ(m.GetBounds().GetCenter(), want.GetCenter());
+    EXPECT_EQ(m.GetBounds().GetExtent(), want.GetExtent());
+
+    const int32_t picked[9] = {0, 1, 2, 2047, 2048, 2049, 4999, 4000, 3001};
+    ASSERT_TRUE(m.SetTriangles(picked, 9, 0, kPrimitiveTriangles));
+    const AABB sub = walk(std::vector<uint32_t>(picked, picked + 9));
+    EXPECT_EQ(m.GetSubMeshFull(0).localAABB.GetCenter(), sub.GetCenter());
+    EXPECT_EQ(m.GetSubMeshFull(0).localAABB.GetExtent(), sub.GetExtent());
+}
+
+// Channels added one by one re-lay the vertices, inside a reused block when it is large enough:
+// every order, over a block left full of another mesh's bytes, gives the same vertices.
+TEST_F(MeshTest, ChannelsSetInAnyOrderGiveTheSameMesh)
+{
+    // No block of an earlier test decides which path a layout takes.
+    VertexData::ReleaseSpareBlocks();
+    const uint32_t n = 6000;
+    std::vector<Vector3f> positions(n), normals(n);
+    std::vector<float> uv(2 * n), uv2(2 * n);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        positions[i] = Vector3f(float(i % 77), -float(i) * 0.5f, float(i % 5));
+        normals[i] = Vector3f(0, float(i & 1), 1);
+        uv[2 * i] = float(i) / n;
+        uv[2 * i + 1] = 1 - float(i) / n;
+        uv2[2 * i] = float(i % 3);
+        uv2[2 * i + 1] = float(i % 7);
+    }
+    auto build = [&](Mesh& m, const int* order) {
+        m.SetVertices(positions.data(), n);
+        for (int k = 0; k < 3; ++k)
+        {
+            if (order[k] == 0)
+                m.SetNormals(normals.data(), n);
+            else
+                m.SetUv(order[k] - 1, (order[k] == 1 ? uv : uv2).data(), 2, n);
+        }
+    };
+    auto junk = [&] {
+        Mesh* old = Object::Produce<Mesh>();
+        std::vector<Vector3f> bytes(n, Vector3f(-7e7f, 3e9f, -1));
+        old->SetVertices(bytes.data(), n);
+        old->SetNormals(bytes.data(), n);
+        old->SetUv(0, &bytes[0].x, 2, n);
+        old->SetUv(1, &bytes[0].x, 2, n);
+        DeleteObject(old);
+    };
+    const int canonical[3] = {0, 1, 2};
+    Mesh& reference = NewMesh();
+    build(reference, canonical);
+    const VertexData& want = reference.GetVertexData();
+    std::vector<Vector3f> readPositions(n), readNormals(n);
+    std::vector<float> readUv(2 * n), readUv2(2 * n);
+    reference.GetVertices(readPositions.data());
+    reference.GetNormals(readNormals.data());
+    reference.GetUv(0, readUv.data(), 2);
+    reference.GetUv(1, readUv2.data(), 2);
+    ASSERT_EQ(readPositions, positions);
+    ASSERT_EQ(readNormals, normals);
+    ASSERT_EQ(readUv, uv);
+    ASSERT_EQ(readUv2, uv2);
+
+    int order[3] = {0, 1, 2};
+    do
+    {
+        junk();
+        Mesh& m = NewMesh();
+        build(m, order);
+        const VertexData& got = m.GetVertexData();
+        const std::string label = "order " + std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]);
+        ASSERT_EQ(got.GetDataSize(), want.GetDataSize()) << label;
+        EXPECT_EQ(memcmp(got.GetChannels(), want.GetChannels(), sizeof(ChannelInfo) * kShaderChannelCount), 0) << label;
+        EXPECT_EQ(memcmp(got.GetDataPtr(), want.GetDataPtr(), want.GetDataSize()), 0) << label;
+        EXPECT_EQ(m.GetBounds().GetCenter(), reference.GetBounds().GetCenter()) << label;
+        EXPECT_EQ(m.GetBounds().GetExtent(), reference.GetBounds().GetExtent()) << label;
+    } while (std::next_permutation(order, order + 3));
+
+    // Dropping a channel narrows the layout; the others keep their values.
+    Mesh& dropped = NewMesh();
+    build(dropped, canonical);
+    dropped.SetUv(0, nullptr, 2, 0);
+    dropped.GetVertices(readPositions.data());
+    dropped.GetNormals(readNormals.data());
+    dropped.GetUv(1, readUv2.data(), 2);
+    EXPECT_EQ(readPositions, positions);
+    EXPECT_EQ(readNormals, normals);
+    EXPECT_EQ(readUv2, uv2);
+    EXPECT_FALSE(dropped.GetVertexData().HasChannel(kShaderChannelTexCoord0));
 }
 
 TEST_F(MeshTest, SubMeshesFollowEachOtherInTheIndexBuffer)

@@ -7,6 +7,8 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/FloatConversion.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Memory/MemoryPoisoning.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 
 const VertexChannelFormats DefaultVertexChannelFormats = {
@@ -22,9 +24,196 @@ int GetVertexChannelFormatSize(int format)
     return format >= 0 && format < kVertexChannelFormatCount ? kSizes[format] : 0;
 }
 
+namespace
+{
+// Large blocks of meshes destroyed or re-laid, kept for the next mesh of a like size: a mesh built
+// afresh every frame would otherwise hand its memory back to the system and fault it in again.
+constexpr uint64_t kSpareMinBytes = 64 * 1024;
+constexpr uint64_t kSpareMaxBytes = 16 * 1024 * 1024;
+constexpr int kSpareMaxBlocks = 16;
+
+struct SpareBlocks
+{
+    Mutex mutex;
+    uint8_t* data[kSpareMaxBlocks] = {};
+    uint32_t capacity[kSpareMaxBlocks] = {};
+    int count = 0;
+    uint64_t bytes = 0;
+};
+
+// Never destroyed: a mesh may be freed during exit, after the statics are gone.
+SpareBlocks& Spares()
+{
+    static SpareBlocks* spares = new SpareBlocks;
+    return *spares;
+}
+
+uint8_t* AllocateBlock(uint32_t size)
+{
+    return static_cast<uint8_t*>(AllocateWithLabel(uint64_t(size) + kVertexDataPadding, kVertexDataAlignment,
+                                                   MemoryLabel::VertexData, 0, "", __LINE__));
+}
+
+// The largest spare that holds size bytes and is not four times larger: a mesh whose channels
+// are set one by one then grows its layout inside the block.
+uint8_t* TakeSpare(uint32_t size, uint32_t& capacity)
+{
+    if (size < kSpareMinBytes)
+        return nullptr;
+    SpareBlocks& spares = Spares();
+    Mutex::AutoLock lock(spares.mutex);
+    int best = -1;
+    for (int i = 0; i < spares.count; ++i)
+        if (spares.capacity[i] >= size && uint64_t(spares.capacity[i]) <= uint64_t(size) * 4 &&
+            (best < 0 || spares.capacity[i] > spares.capacity[best]))
+            best = i;
+    if (best < 0)
+        return nullptr;
+    uint8_t* block = spares.data[best];
+    capacity = spares.capacity[best];
+    UnpoisonMemory(block, uint64_t(capacity) + kVertexDataPadding);
+    spares.bytes -= capacity;
+    --spares.count;
+    spares.data[best] = spares.data[spares.count];
+    spares.capacity[best] = spares.capacity[spares.count];
+    return block;
+}
+
+void FreeBlock(uint8_t* block, uint32_t capacity)
+{
+    if (!block)
+        return;
+    if (capacity >= kSpareMinBytes)
+    {
+        SpareBlocks& spares = Spares();
+        Mutex::AutoLock lock(spares.mutex);
+        if (spares.count < kSpareMaxBlocks && spares.bytes + capacity <= kSpareMaxBytes)
+        {
+            // A mesh still reading its freed block is reported as on the system heap.
+            PoisonMemory(block, uint64_t(capacity) + kVertexDataPadding);
+            spares.data[spares.count] = block;
+            spares.capacity[spares.count] = capacity;
+            ++spares.count;
+            spares.bytes += capacity;
+            return;
+        }
+    }
+    FreeWithLabel(block, MemoryLabel::VertexData);
+}
+} // namespace
+
+namespace
+{
+// Each vertex's run goes through a temporary, as the first vertices' old and new places overlap;
+// a channel written from tightly packed values follows the move of its vertex.
+template<uint32_t Bytes, uint32_t Written>
+void MoveRunBackward(uint8_t* data, uint32_t count, uint32_t from, uint32_t oldStride, uint32_t to, uint32_t newStride,
+                     uint32_t writeAt, const uint8_t* values)
+{
+    for (uint32_t v = count; v-- > 0;)
+    {
+        uint8_t t[Bytes];
+        memcpy(t, data + uint64_t(v) * oldStride + from, Bytes);
+        uint8_t* vertex = data + uint64_t(v) * newStride;
+        memcpy(vertex + to, t, Bytes);
+        if constexpr (Written > 0)
+            memcpy(vertex + writeAt, values + uint64_t(v) * Written, Written);
+    }
+}
+
+struct Run
+{
+    uint32_t from, to, bytes;
+};
+
+template<uint32_t Bytes>
+bool MoveRun(uint8_t* data, uint32_t count, const Run& r, uint32_t oldStride, uint32_t newStride, const VertexData::ChannelWrite* write)
+{
+    switch (write ? write->bytes : 0)
+    {
+    case 4: MoveRunBackward<Bytes, 4>(data, count, r.from, oldStride, r.to, newStride, write->offset, write->values); return true;
+    case 8: MoveRunBackward<Bytes, 8>(data, count, r.from, oldStride, r.to, newStride, write->offset, write->values); return true;
+    case 12: MoveRunBackward<Bytes, 12>(data, count, r.from, oldStride, r.to, newStride, write->offset, write->values); return true;
+    case 16: MoveRunBackward<Bytes, 16>(data, count, r.from, oldStride, r.to, newStride, write->offset, write->values); return true;
+    default: MoveRunBackward<Bytes, 0>(data, count, r.from, oldStride, r.to, newStride, 0, nullptr); return false;
+    }
+}
+
+// Moves the kept channels of one stream to a wider layout inside the same block, last vertex
+// first, so no vertex is overwritten before it is moved. False (nothing moved) for any layout
+// this cannot do: several streams, a format change, or a channel that moves towards the start.
+// written tells whether write's values went in with the move.
+bool RestrideInPlace(uint8_t* data, uint32_t count, uint32_t channels, const ChannelInfo* oldChannels,
+                     const VertexStreamInfo* oldStreams, const ChannelInfo* newChannels,
+                     const VertexStreamInfo* newStreams, const VertexData::ChannelWrite* write, bool& written)
+{
+    written = false;
+    for (int s = 1; s < kMaxVertexStreams; ++s)
+        if (oldStreams[s].channelMask || newStreams[s].channelMask)
+            return false;
+    const uint32_t oldStride = oldStreams[0].stride, newStride = newStreams[0].stride;
+    if (oldStreams[0].offset != 0 || newStreams[0].offset != 0 || newStride < oldStride)
+        return false;
+    // The channels keep their order, so neighbours in both layouts merge into one run.
+    Run runs[kShaderChannelCount];
+    int n = 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if (!(channels & ChannelBit(c)))
+            continue;
+        const ChannelInfo& o = oldChannels[c];
+        const ChannelInfo& m = newChannels[c];
+        if (o.format != m.format || o.dimension != m.dimension || m.offset < o.offset)
+            return false;
+        const uint32_t bytes = uint32_t(o.dimension) * uint32_t(GetVertexChannelFormatSize(o.format));
+        if (n > 0 && runs[n - 1].from + runs[n - 1].bytes == o.offset && runs[n - 1].to + runs[n - 1].bytes == m.offset)
+            runs[n - 1].bytes += bytes;
+        else
+            runs[n++] = Run{o.offset, m.offset, bytes};
+    }
+    if (count == 0 || n == 0 || (oldStride == newStride && runs[0].from == runs[0].to && n == 1))
+        return true;
+    if (n == 1 && runs[0].bytes % 4 == 0 && runs[0].bytes <= 32)
+    {
+        const Run& r = runs[0];
+        switch (r.bytes)
+        {
+        case 4: written = MoveRun<4>(data, count, r, oldStride, newStride, write); return true;
+        case 8: written = MoveRun<8>(data, count, r, oldStride, newStride, write); return true;
+        case 12: written = MoveRun<12>(data, count, r, oldStride, newStride, write); return true;
+        case 16: written = MoveRun<16>(data, count, r, oldStride, newStride, write); return true;
+        case 20: written = MoveRun<20>(data, count, r, oldStride, newStride, write); return true;
+        case 24: written = MoveRun<24>(data, count, r, oldStride, newStride, write); return true;
+        case 28: written = MoveRun<28>(data, count, r, oldStride, newStride, write); return true;
+        case 32: written = MoveRun<32>(data, count, r, oldStride, newStride, write); return true;
+        default: break;
+        }
+    }
+    // Within a vertex the later runs go first: each lands at or past where it was.
+    for (uint32_t v = count; v-- > 0;)
+        for (int k = n; k-- > 0;)
+            memmove(data + uint64_t(v) * newStride + runs[k].to, data + uint64_t(v) * oldStride + runs[k].from,
+                    runs[k].bytes);
+    return true;
+}
+} // namespace
+
+void VertexData::ReleaseSpareBlocks()
+{
+    SpareBlocks& spares = Spares();
+    Mutex::AutoLock lock(spares.mutex);
+    for (int i = 0; i < spares.count; ++i)
+    {
+        UnpoisonMemory(spares.data[i], uint64_t(spares.capacity[i]) + kVertexDataPadding);
+        FreeWithLabel(spares.data[i], MemoryLabel::VertexData);
+    }
+    spares.count = 0;
+    spares.bytes = 0;
+}
+
 VertexData::VertexData()
     : m_Channels(), m_Streams(), m_Data(nullptr), m_CurrentChannels(0), m_VertexCount(0), m_DataSize(0),
-      m_OwnsData(true)
+      m_Capacity(0), m_OwnsData(true)
 {
 }
 
@@ -56,15 +245,28 @@ void VertexData::AllocateData(uint32_t size)
     m_OwnsData = true;
     if (size == 0)
         return;
-    m_Data = static_cast<uint8_t*>(
-        AllocateWithLabel(uint64_t(size) + kVertexDataPadding, kVertexDataAlignment, MemoryLabel::VertexData, 0, "", __LINE__));
+    TakeBlock(size);
+}
+
+void VertexData::TakeBlock(uint32_t size)
+{
+    uint32_t capacity = 0;
+    m_Data = TakeSpare(size, capacity);
+    if (!m_Data)
+    {
+        m_Data = AllocateBlock(size);
+        capacity = size;
+    }
+    m_Capacity = capacity;
+    m_OwnsData = true;
 }
 
 void VertexData::FreeData()
 {
     if (m_Data && m_OwnsData)
-        FreeWithLabel(m_Data, MemoryLabel::VertexData);
+        FreeBlock(m_Data, m_Capacity);
     m_Data = nullptr;
+    m_Capacity = 0;
 }
 
 void VertexData::ComputeLayout(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask,
@@ -115,6 +317,28 @@ void VertexData::ComputeLayout(uint32_t vertexCount, uint32_t addMask, uint32_t 
 void VertexData::Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask,
                         const VertexStreamMasks streamMasks, const VertexChannelFormats formats, bool fillNew)
 {
+    ResizeWriting(vertexCount, addMask, removeMask, streamMasks, formats, fillNew, nullptr);
+}
+
+void VertexData::ResizeWithValues(uint32_t vertexCount, int channel, const void* values,
+                                  const VertexStreamMasks streamMasks, const VertexChannelFormats formats)
+{
+    const uint32_t bytes = uint32_t(formats[channel].dimension) * uint32_t(GetVertexChannelFormatSize(formats[channel].format));
+    ChannelWrite write{static_cast<const uint8_t*>(values), 0, bytes};
+    if (!values || !ResizeWriting(vertexCount, ChannelBit(channel), 0, streamMasks, formats, false, &write, channel))
+    {
+        if (!values || !m_Data)
+            return;
+        VertexData wrap;
+        wrap.WrapExternal(const_cast<void*>(values), vertexCount, channel, formats[channel].format, formats[channel].dimension);
+        CopyVertexChannels(vertexCount, ChannelBit(channel), wrap, *this);
+    }
+}
+
+bool VertexData::ResizeWriting(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask,
+                               const VertexStreamMasks streamMasks, const VertexChannelFormats formats, bool fillNew,
+                               ChannelWrite* write, int writeChannel)
+{
     ChannelInfo oldChannels[kShaderChannelCount];
     VertexStreamInfo oldStreams[kMaxVertexStreams];
     memcpy(oldChannels, m_Channels, sizeof(oldChannels));
@@ -123,31 +347,52 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeM
     const uint32_t oldCount = m_VertexCount;
     uint8_t* oldData = m_Data;
     const bool ownedOld = m_OwnsData;
+    const uint32_t oldCapacity = m_Capacity;
 
     ComputeLayout(vertexCount, addMask, removeMask, streamMasks, formats);
     if (vertexCount == 0)
     {
         FreeData();
         m_OwnsData = true;
-        return;
+        return false;
     }
     const bool sameLayout = memcmp(oldChannels, m_Channels, sizeof(oldChannels)) == 0 &&
                             memcmp(oldStreams, m_Streams, sizeof(oldStreams)) == 0;
     if (oldData && ownedOld && sameLayout)
     {
-        m_Data = static_cast<uint8_t*>(ReallocateWithLabel(oldData, uint64_t(m_DataSize) + kVertexDataPadding,
-                                                           kVertexDataAlignment, MemoryLabel::VertexData, 0, "",
-                                                           __LINE__));
+        // A block that holds the new size stays, unless most of it would lie idle.
+        if (m_DataSize > oldCapacity || uint64_t(m_DataSize) * 4 < oldCapacity)
+        {
+            m_Data = static_cast<uint8_t*>(ReallocateWithLabel(oldData, uint64_t(m_DataSize) + kVertexDataPadding,
+                                                               kVertexDataAlignment, MemoryLabel::VertexData, 0, "",
+                                                               __LINE__));
+            m_Capacity = m_DataSize;
+        }
         if (vertexCount > oldCount && fillNew)
             FillNewVertices(oldCount, vertexCount - oldCount, m_CurrentChannels);
-        return;
+        return false;
     }
-    m_Data = static_cast<uint8_t*>(AllocateWithLabel(uint64_t(m_DataSize) + kVertexDataPadding, kVertexDataAlignment,
-                                                     MemoryLabel::VertexData, 0, "", __LINE__));
-    m_OwnsData = true;
     // What is not copied over starts as the defaults of new vertices, never as stale heap bytes.
     const uint32_t kept = oldData ? (oldCount < vertexCount ? oldCount : vertexCount) : 0;
     const uint32_t copied = oldData ? oldMask & m_CurrentChannels : 0;
+    // The values go in with the move only for a channel new to the layout and every vertex kept.
+    const bool canWrite = write && kept == vertexCount && (m_CurrentChannels & ~copied & ChannelBit(writeChannel));
+    if (canWrite)
+        write->offset = m_Channels[writeChannel].offset;
+    bool written = false;
+    if (oldData && ownedOld && m_DataSize <= oldCapacity && uint64_t(m_DataSize) * 4 >= oldCapacity &&
+        RestrideInPlace(oldData, kept, copied, oldChannels, oldStreams, m_Channels, m_Streams,
+                        canWrite ? write : nullptr, written))
+    {
+        // Filled after the move: before it, the new layout's bytes still hold old vertices.
+        if (fillNew)
+        {
+            FillNewVertices(0, vertexCount, m_CurrentChannels & ~copied);
+            FillNewVertices(kept, vertexCount - kept, copied);
+        }
+        return written;
+    }
+    TakeBlock(m_DataSize);
     if (fillNew)
     {
         FillNewVertices(0, vertexCount, m_CurrentChannels & ~copied);
@@ -157,8 +402,9 @@ void VertexData::Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeM
     {
         CopyVertexChannels(kept, copied, oldChannels, oldStreams, oldData, m_Channels, m_Streams, m_Data);
         if (ownedOld)
-            FreeWithLabel(oldData, MemoryLabel::VertexData);
+            FreeBlock(oldData, oldCapacity);
     }
+    return false;
 }
 
 void VertexData::WrapExternal(void* pointer, uint32_t vertexCount, int channel, int format, int dimension)
@@ -512,7 +758,9 @@ void CopyVertexChannels(uint32_t vertexCount, uint32_t channelMask, const Channe
         if (src.format == dst.format)
         {
             const uint32_t bytes = uint32_t(common * sSize);
-            if (tail == 0 && bytes == 4)
+            if (tail == 0 && ss == bytes && ds == bytes)
+                memcpy(d, s, uint64_t(bytes) * vertexCount);
+            else if (tail == 0 && bytes == 4)
                 CopyFixed<4>(s, ss, d, ds, vertexCount);
             else if (tail == 0 && bytes == 8)
                 CopyFixed<8>(s, ss, d, ds, vertexCount);

@@ -67,6 +67,13 @@ class VertexData
 public:
     static const char* GetTypeString() { return "VertexData"; }
 
+    // Values written into one channel while the block is re-laid.
+    struct ChannelWrite
+    {
+        const uint8_t* values;
+        uint32_t offset, bytes;
+    };
+
     VertexData();
     // A copy with the source's vertex count, stream masks and formats, restricted to channelMask.
     VertexData(const VertexData& source, uint32_t channelMask);
@@ -79,12 +86,18 @@ public:
     // Without fillNew the vertices added hold unwritten bytes, for a caller that writes them all.
     void Resize(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask, const VertexStreamMasks streamMasks,
                 const VertexChannelFormats formats, bool fillNew = true);
+    // Resize adding channel (of its format in formats) with its values, tightly packed, for all
+    // vertexCount vertices: written in the same pass that moves the other channels where it can.
+    void ResizeWithValues(uint32_t vertexCount, int channel, const void* values, const VertexStreamMasks streamMasks,
+                          const VertexChannelFormats formats);
     // A non-owning single-channel view of a tightly packed caller array.
     void WrapExternal(void* pointer, uint32_t vertexCount, int channel, int format, int dimension);
     void FillNewVertices(uint32_t firstVertex, uint32_t count, uint32_t channelMask);
     void SwapEndian();
     void Swap(VertexData& other);
     void FreeData();
+    // Frees the blocks kept for reuse (see TakeBlock in the source).
+    static void ReleaseSpareBlocks();
 
     void GetVertexChannelFormats(VertexChannelFormats out) const;
     void GetVertexStreamMasks(VertexStreamMasks out) const;
@@ -113,7 +126,12 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    // Resize; true when write's values (for writeChannel) went in with the move.
+    bool ResizeWriting(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask, const VertexStreamMasks streamMasks,
+                       const VertexChannelFormats formats, bool fillNew, ChannelWrite* write, int writeChannel = -1);
     void AllocateData(uint32_t size);
+    // Replaces m_Data with a block of at least size bytes, leaving the old block to the caller.
+    void TakeBlock(uint32_t size);
     void AdoptStoredChannels(const dynamic_array<ChannelInfo>& stored);
     // A stored block smaller than its layout needs keeps no vertices, so no channel walk leaves it.
     void CheckStoredDataSize();
@@ -124,6 +142,8 @@ private:
     uint32_t m_CurrentChannels;
     uint32_t m_VertexCount;
     uint32_t m_DataSize;
+    // Bytes the owned block holds (at least m_DataSize): a reused block may be larger.
+    uint32_t m_Capacity;
     bool m_OwnsData;
 };
 
