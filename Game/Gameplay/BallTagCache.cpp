@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Game/GameLiterals.h"
+#include "Game/GameScript.h"
 #include "ScriptApi/GameObject/GameObject.h"
 
 using namespace Golf;
@@ -53,8 +54,7 @@ int32_t Golf::BallTagCaseOfText(TagMap map, const char* tag)
     auto found = m_Cases.find(id);
     if (found == m_Cases.end())
     {
-        Ref<ManagedString> tagText = object->get_tag();
-        const std::string tag = tagText ? std::string(ManagedStringToCpp(tagText.Get()).c_str()) : std::string();
+        const std::string tag = Cpp(object->get_tag());
         ObjectCases cases;
         for (int m = 0; m < 4; ++m)
             cases.cases[m] = (int8_t)BallTagCaseOfText((TagMap)m, tag.c_str());

@@ -83,7 +83,7 @@ void SoundManager::OnDestroy()
 std::string SoundManager::ReadSoundSetting()
 {
     Ref<ManagedString> value = PlayerPrefs::GetString(S(kPrefSound), S(kOnMarker));
-    return value ? std::string(ManagedStringToCpp(value.Get()).c_str()) : std::string(kOnMarker);
+    return value ? Cpp(value) : std::string(kOnMarker);
 }
 
 void SoundManager::SetVolumes(float volume)

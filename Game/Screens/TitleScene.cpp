@@ -225,8 +225,7 @@ namespace
 {
 std::string SpriteName(const Ref<VeltoEngine::Sprite>& sprite)
 {
-    Ref<ManagedString> name = sprite->get_name();
-    return name ? std::string(ManagedStringToCpp(name.Get()).c_str()) : std::string();
+    return Cpp(sprite->get_name());
 }
 
 // Ordinal order of the names: the same on every machine, so ids never depend on the locale.
