@@ -2,6 +2,7 @@
 #include "Classes/WWWConnection.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "Platform/Shell/ShellURL.h"
 
@@ -107,7 +108,7 @@ VeltoWWWConnectionDelegate* Start(void* udata, const WWWHeaderDictionary& header
         request.headers["Content-Length"] = std::to_string(length);
     }
     // Started by the connection layer on its next pump: a request destroyed before then never goes.
-    delegate->connection = ShellURLConnectionStart(request, delegate);
+    delegate->connection = ShellURLConnectionStart(std::move(request), delegate);
     return delegate;
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Platform/Shell/ShellApplication.h"
 
@@ -168,7 +169,7 @@ void UpdatePumpTimer()
 }
 } // namespace
 
-ShellURLConnection* ShellURLConnectionStart(const ShellURLRequest& request, ShellURLConnectionDelegate* delegate)
+ShellURLConnection* ShellURLConnectionStart(ShellURLRequest request, ShellURLConnectionDelegate* delegate)
 {
     if (!g_Multi)
     {
@@ -202,7 +203,7 @@ ShellURLConnection* ShellURLConnectionStart(const ShellURLRequest& request, Shel
     }
     if (request.method == "POST")
     {
-        connection->body = request.body;
+        connection->body = std::move(request.body);
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(connection->body.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, connection->body.empty() ? "" : reinterpret_cast<const char*>(connection->body.data()));

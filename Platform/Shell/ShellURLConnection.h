@@ -37,8 +37,9 @@ public:
 
 class ShellURLConnection;
 
-// The delegate is not owned and must outlive the connection or cancel it.
-ShellURLConnection* ShellURLConnectionStart(const ShellURLRequest& request, ShellURLConnectionDelegate* delegate);
+// The delegate is not owned and must outlive the connection or cancel it. A request passed as a
+// temporary gives its body to the connection uncopied.
+ShellURLConnection* ShellURLConnectionStart(ShellURLRequest request, ShellURLConnectionDelegate* delegate);
 // Stops the transfer and frees the connection (later, when called from a delegate call).
 void ShellURLConnectionCancel(ShellURLConnection* connection);
 

@@ -1,7 +1,8 @@
 // Tests of remote calls into scripts: a call between two peers on 127.0.0.1 reaching the script
-// method of its name with every parameter coding decoded, refusals of parameter bits that do not
-// hold the method's parameters, "OnNetworkInstantiate" on a network-instantiated clone, and a
-// script's own state serialiser kept in step.
+// method of its name with every parameter coding decoded, a call run by the first update after it
+// arrived, refusals of parameter bits that do not hold the method's parameters,
+// "OnNetworkInstantiate" on a network-instantiated clone, and a script's own state serialiser kept
+// in step.
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -375,6 +376,36 @@ TEST_F(NetworkScriptCallTest, AScriptsRPCToOnePlayerRunsOnThatPlayerAloneThrough
     TestConsoleCapture console;
     scripts[1]->RPC(ManagedStringNew("Aim"), VeltoEngine::NetworkPlayer{-1}, aim(4));
     EXPECT_TRUE(console.Contains("-1 is no player"));
+}
+
+TEST_F(NetworkScriptCallTest, ACallThatArrivedBeforeAnUpdateRunsItsMethodInThatUpdate)
+{
+    ASSERT_EQ(server->InitializeServer(2, 0), kNetworkNoError);
+    ASSERT_TRUE(Join(*server, *client));
+    NetworkViewRecord views[2];
+    const NetworkViewID id = client->AllocateViewID();
+    const char* names[2] = {"OnServer", "OnClient"};
+    NetworkManager* managers[2] = {server.manager, client.manager};
+    for (int i = 0; i < 2; ++i)
+    {
+        views[i].gameObject = &Scripted(names[i]);
+        managers[i]->AddView(views[i]);
+        managers[i]->SetViewID(views[i], id);
+    }
+    BitStream power;
+    power.WriteI32(4);
+
+    // Each way the datagram waits in the receiver's socket (the rest of its frame); the receiver's
+    // one update then runs the method, the sender's none.
+    ASSERT_TRUE(client->SendRPC(views[1], "Aim", power, kNetworkRPCServer));
+    NetKit::Sleep(20);
+    server->NetworkUpdate();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{FormatString("Aim 4 on OnServer from %d", client->GetOwnPlayerIndex())}));
+    ASSERT_TRUE(server->SendRPC(views[0], "Aim", power, kNetworkRPCOthers));
+    NetKit::Sleep(20);
+    client->NetworkUpdate();
+    EXPECT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(Calls().back(), FormatString("Aim 4 on OnClient from %d", server->GetOwnPlayerIndex()));
 }
 
 TEST_F(NetworkScriptCallTest, AnRPCMethodReturningAnEnumeratorGoesOnAsACoroutine)
