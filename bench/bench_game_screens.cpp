@@ -1,7 +1,8 @@
 // Game screens: the free-coin roll (a new number in the coin text every frame, rebuilt by the canvas
 // update) over 600 frames beside the text generator populating the same strings directly; and the
 // snapshot's copy of a 1125 x 2436 render texture into an RGB24 texture on the headless device
-// (Mesa llvmpipe) beside a memcpy of the same number of bytes.
+// (Mesa llvmpipe), alone and with its pixels then read back, beside a memcpy of the same number of
+// bytes.
 #include <benchmark/benchmark.h>
 
 #include "BenchScripting.h"
@@ -18,6 +19,8 @@
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
+#include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Mono/BindingsUtility.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Text/TextTestSupport.h"
 #include "ScriptApi/Graphics/Graphics.h"
@@ -173,6 +176,39 @@ void SnapshotCopyRenderTexture(benchmark::State& state)
     VeltoEngine::Object::DestroyImmediate(Ref<VeltoEngine::Object>(capture.Get()));
 }
 BENCHMARK(SnapshotCopyRenderTexture)->Unit(benchmark::kMillisecond);
+
+// The same copy with its pixels then fetched back into memory, as a first read or write of them does.
+void SnapshotCopyThenReadBack(benchmark::State& state)
+{
+    StartOnce();
+    GLESTestDevice gles(64, 64);
+    if (!gles)
+    {
+        state.SkipWithError("no headless OpenGL ES context");
+        return;
+    }
+    gles->BeginFrame();
+    Ref<VeltoEngine::RenderTexture> capture =
+        ManagedNew<VeltoEngine::RenderTexture>(kCaptureWidth, kCaptureHeight, 24, RenderTextureFormat::ARGB32);
+    VeltoEngine::RenderTexture::set_active(capture);
+    GL::Clear(true, true, Color(0.2f, 0.6f, 0.4f, 1.0f));
+    VeltoEngine::RenderTexture::set_active(nullptr);
+    for (auto _ : state)
+    {
+        Ref<VeltoEngine::Texture2D> copy = Golf::Snapshot::CopyRenderTexture(capture);
+        ::Texture2D* native = ScriptingObjectToNativeOrNull<::Texture2D>(copy.Get());
+        benchmark::DoNotOptimize(native->GetTextureData()->GetData());
+        state.PauseTiming();
+        if (native->ArePixelsOnDevice() || native->GetTextureData()->GetData()[1] != 153)
+            abort();
+        VeltoEngine::Object::DestroyImmediate(Ref<VeltoEngine::Object>(copy.Get()));
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kCaptureWidth * kCaptureHeight * 3);
+    gles->EndFrame();
+    VeltoEngine::Object::DestroyImmediate(Ref<VeltoEngine::Object>(capture.Get()));
+}
+BENCHMARK(SnapshotCopyThenReadBack)->Unit(benchmark::kMillisecond);
 
 // The peer: the same RGB24 bytes copied in memory.
 void SnapshotMemcpyPeer(benchmark::State& state)

@@ -66,6 +66,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_ComputeConstantBuffers.clear();
         for (auto& cb : m_ConstantBuffers)
             m_GL.DeleteBuffer(cb.second.buffer);
+        ReleaseReadbackBuffer();
         for (auto& t : m_Textures)
             if (!t.second.external)
                 m_GL.DeleteTexture(t.second.name);
@@ -268,6 +269,7 @@ void GfxDeviceGLES::ReleaseDeviceResources()
         ReleaseSkinningPrograms();
         if (m_EmptyVertexArray != 0 && m_GL.functions.glDeleteVertexArrays)
             GLES_CALL(m_GL, glDeleteVertexArrays, 1, &m_EmptyVertexArray);
+        ReleaseReadbackBuffer();
     }
     else
     {
@@ -277,6 +279,8 @@ void GfxDeviceGLES::ReleaseDeviceResources()
         m_SkinningFragmentShader = 0;
     }
     m_EmptyVertexArray = 0;
+    m_ReadbackBuffer = 0;
+    m_ReadbackBufferSize = 0;
     m_Framebuffers.ForgetFramebuffers();
     InvalidateState();
     RestoreStateAfterExternalRendering(1);

@@ -322,6 +322,11 @@ private:
     void ReadPixels(int x, int y, int width, int height, uint8_t* rgba32);
     // RGBA bytes of a rectangle of the bound read framebuffer, whatever the format of its colour.
     void ReadBoundColor(int x, int y, int width, int height, uint8_t* rgba32);
+    // The bound read framebuffer's bytes into the whole image: through the pixel-pack buffer (false,
+    // nothing written, when there is none or it cannot be mapped), or in bands through memory.
+    bool ReadIntoImageThroughBuffer(const ImageView& image);
+    void ReadIntoImageInBands(const ImageView& image);
+    void ReleaseReadbackBuffer();
 
     GlLayerGLES m_GL;
     FixedFunctionCacheGLES m_FFCache;
@@ -448,6 +453,9 @@ private:
     std::map<ComputeBufferID, ComputeConstantBufferGLES> m_ComputeConstantBuffers;
     ComputeBufferID m_NextComputeConstantBuffer = 1;
     std::map<TextureID, uint64_t> m_ImageWriteTimes;
+    // Texture read-backs reuse one pixel-pack buffer, grown to the largest read so far.
+    uint32_t m_ReadbackBuffer = 0;
+    size_t m_ReadbackBufferSize = 0;
 };
 
 // Test and start-up support: the device's GL layer when the global device is an OpenGL ES one.

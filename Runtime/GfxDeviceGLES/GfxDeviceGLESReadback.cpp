@@ -10,6 +10,8 @@
 namespace
 {
 const int kReadbackBandBytes = 256 * 1024;
+// GL_PIXEL_PACK_BUFFER among the layer's buffer targets.
+const int kPixelPackBufferTarget = 4;
 
 // One row of RGBA bytes as read into the image's format; the switch stays out of the pixel loop.
 void ConvertReadbackRow(int format, const uint8_t* in, uint8_t* out, int width)
@@ -246,18 +248,62 @@ bool GfxDeviceGLES::ReadbackTexture(TextureID texture, const ImageView& image)
     if (complete)
     {
         GLES_CALL(m_GL, glPixelStorei, GL_PACK_ALIGNMENT, 1);
-        const int width = image.width;
-        const int bandRows = std::max(1, std::min(image.height, kReadbackBandBytes / (width * 4)));
-        std::vector<uint8_t> band((size_t)width * bandRows * 4);
-        for (int top = 0; top < image.height; top += bandRows)
-        {
-            const int rows = std::min(bandRows, image.height - top);
-            GLES_CALL(m_GL, glReadPixels, 0, top, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
-            for (int row = 0; row < rows; ++row)
-                ConvertReadbackRow(image.format, band.data() + (size_t)row * width * 4, image.GetRowPtr(top + row), width);
-        }
+        if (!ReadIntoImageThroughBuffer(image))
+            ReadIntoImageInBands(image);
     }
     m_GL.BindFramebuffer(1, read);
     GLES_CALL(m_GL, glDeleteFramebuffers, 1, &framebuffer);
     return complete;
+}
+
+bool GfxDeviceGLES::ReadIntoImageThroughBuffer(const ImageView& image)
+{
+    if (!m_GL.caps.hasPixelPackBuffer)
+        return false;
+    const size_t rowBytes = (size_t)image.width * 4, bytes = rowBytes * image.height;
+    if (!m_ReadbackBuffer)
+        GLES_CALL(m_GL, glGenBuffers, 1, &m_ReadbackBuffer);
+    m_GL.BindBuffer(kPixelPackBufferTarget, m_ReadbackBuffer);
+    if (bytes > m_ReadbackBufferSize)
+    {
+        GLES_CALL(m_GL, glBufferData, GL_PIXEL_PACK_BUFFER, GLsizeiptr(bytes), nullptr, GL_STREAM_READ);
+        m_ReadbackBufferSize = bytes;
+    }
+    GLES_CALL(m_GL, glReadPixels, 0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const uint8_t* mapped = static_cast<const uint8_t*>(
+        GLES_CALL(m_GL, glMapBufferRange, GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(bytes), GL_MAP_READ_BIT));
+    bool read = false;
+    if (mapped)
+    {
+        for (int row = 0; row < image.height; ++row)
+            ConvertReadbackRow(image.format, mapped + rowBytes * row, image.GetRowPtr(row), image.width);
+        // Contents lost while mapped are read again through memory.
+        read = GLES_CALL(m_GL, glUnmapBuffer, GL_PIXEL_PACK_BUFFER) == GL_TRUE;
+    }
+    else
+        m_ReadbackBufferSize = 0; // storage that could not be made is asked for again next time
+    // Every other read writes to memory, which it cannot while a pack buffer is bound.
+    m_GL.BindBuffer(kPixelPackBufferTarget, 0);
+    return read;
+}
+
+void GfxDeviceGLES::ReadIntoImageInBands(const ImageView& image)
+{
+    const int width = image.width;
+    const int bandRows = std::max(1, std::min(image.height, kReadbackBandBytes / (width * 4)));
+    std::vector<uint8_t> band((size_t)width * bandRows * 4);
+    for (int top = 0; top < image.height; top += bandRows)
+    {
+        const int rows = std::min(bandRows, image.height - top);
+        GLES_CALL(m_GL, glReadPixels, 0, top, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, band.data());
+        for (int row = 0; row < rows; ++row)
+            ConvertReadbackRow(image.format, band.data() + (size_t)row * width * 4, image.GetRowPtr(top + row), width);
+    }
+}
+
+void GfxDeviceGLES::ReleaseReadbackBuffer()
+{
+    m_GL.DeleteBuffer(m_ReadbackBuffer);
+    m_ReadbackBuffer = 0;
+    m_ReadbackBufferSize = 0;
 }

@@ -416,6 +416,7 @@ void ReadTextureAndBufferFeatures(const GlLayerGLES& layer, GlesCaps& c, const G
     c.hasTransformFeedback = !es2;
     c.isDesktopGL = level >= 7 && level <= 15;
     c.hasCopyBuffer = (es3 || c.isDesktopGL) && functions.glCopyBufferSubData;
+    c.hasPixelPackBuffer = (es3 || c.isDesktopGL) && c.hasMapBufferRange && functions.glUnmapBuffer;
     c.hasVertexArrayObject = (es31 || c.isDesktopGL) && functions.glBindVertexArray;
     c.hasRGTextures = es2 ? ext("GL_EXT_texture_rg") : true;
     c.hasFloatTextures = es2 ? ext("GL_OES_texture_float") : true;

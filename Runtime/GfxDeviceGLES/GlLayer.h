@@ -44,6 +44,7 @@ struct GlesCaps
     bool hasMultisampledRenderToTexture = false, hasComputeShaders = false, hasDepthCubeTextures = false;
     bool isOpenGLES = true, isOpenGLES2 = false, hasTransformFeedback = false, isDesktopGL = false;
     bool hasCopyBuffer = false, hasVertexArrayObject = false, hasTextureMaxLevel = false, hasHalfFloatVertices = false;
+    bool hasPixelPackBuffer = false;
     bool hasRGTextures = false, hasFloatTextures = false, hasHalfFloatTextures = false, hasS3TC = false;
     int npotSupport = 1;
     int backBufferBits[6] = {}; // red, green, blue, alpha, depth, stencil of framebuffer 0

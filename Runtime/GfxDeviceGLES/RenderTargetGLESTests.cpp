@@ -254,6 +254,83 @@ TEST_F(RenderTargetGLESTest, ATallReadbackKeepsEveryRowInPlace)
     gles->DestroyRenderSurface(color);
 }
 
+// A texture read back at an odd size holds its bytes exactly, row for row, whichever way the read
+// goes: through the pixel-pack buffer, without one, or when mapping it fails. The buffer is kept for
+// the next read, grown only for a larger one, and never left bound for reads into memory.
+TEST_F(RenderTargetGLESTest, TextureReadbackKeepsItsBytesThroughEveryPath)
+{
+    GlLayerGLES& gl = gles.GL();
+    if (!gl.caps.hasPixelPackBuffer)
+        GTEST_SKIP() << "the context has no pixel-pack buffer";
+    auto make = [this](int w, int h, std::vector<uint8_t>& bytes) {
+        bytes.resize(size_t(w) * h * 4);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 37 + (i >> 8) * 11 + 5);
+        const TextureID texture = gles->CreateTextureID();
+        gles->UploadTexture2D(texture, kTexDim2D, bytes.data(), int(bytes.size()), w, h, kTexFormatRGBA32, 1, 0, 0, 0);
+        return texture;
+    };
+    const int w = 37, h = 19;
+    std::vector<uint8_t> rgba;
+    const TextureID texture = make(w, h, rgba);
+    const PFNGLMAPBUFFERRANGEPROC map = gl.functions.glMapBufferRange;
+    struct Case
+    {
+        const char* path;
+        bool buffer, mapFails;
+    } cases[] = {{"pixel-pack buffer", true, false}, {"memory", false, false}, {"failed map", true, true}};
+    for (const Case& c : cases)
+        for (const int format : {kTexFormatRGBA32, kTexFormatRGB24})
+        {
+            const int bpp = format == kTexFormatRGB24 ? 3 : 4;
+            const int rowBytes = w * bpp + 3; // a padded row: each row starts where the view says
+            std::vector<uint8_t> out(size_t(rowBytes) * h, 7);
+            gl.caps.hasPixelPackBuffer = c.buffer;
+            if (c.mapFails)
+                gl.functions.glMapBufferRange = [](GLenum, GLintptr, GLsizeiptr, GLbitfield) -> void* { return nullptr; };
+            std::vector<const char*> calls;
+            gl.callLog = &calls;
+            ASSERT_TRUE(gles->ReadbackTexture(texture, ImageView{w, h, rowBytes, format, out.data()})) << c.path;
+            gl.callLog = nullptr;
+            gl.functions.glMapBufferRange = map;
+            gl.caps.hasPixelPackBuffer = true;
+            EXPECT_EQ(Count(calls, "glMapBufferRange") > 0, c.buffer) << c.path;
+            int differ = 0, padding = 0;
+            for (int y = 0; y < h; ++y)
+            {
+                for (int x = 0; x < w; ++x)
+                    for (int k = 0; k < bpp; ++k)
+                        differ += out[size_t(y) * rowBytes + x * bpp + k] != rgba[(size_t(y) * w + x) * 4 + k];
+                for (int k = w * bpp; k < rowBytes; ++k)
+                    padding += out[size_t(y) * rowBytes + k] != 7;
+            }
+            EXPECT_EQ(differ, 0) << c.path << " format " << format;
+            EXPECT_EQ(padding, 0) << c.path << " format " << format;
+            GLint bound = -1;
+            GLES_CALL(gl, glGetIntegerv, GL_PIXEL_PACK_BUFFER_BINDING, &bound);
+            EXPECT_EQ(bound, 0) << c.path;
+            EXPECT_EQ(GLES_CALL(gl, glGetError), (GLenum)GL_NO_ERROR) << c.path << " format " << format;
+        }
+
+    // The buffer of the first read serves the rest; storage is made again only for a larger read.
+    std::vector<uint8_t> large;
+    const TextureID larger = make(64, 40, large);
+    std::vector<uint8_t> largeOut(large.size()), smallOut(rgba.size());
+    std::vector<const char*> growing, reusing;
+    gl.callLog = &growing;
+    ASSERT_TRUE(gles->ReadbackTexture(larger, ImageView{64, 40, 64 * 4, kTexFormatRGBA32, largeOut.data()}));
+    gl.callLog = &reusing;
+    ASSERT_TRUE(gles->ReadbackTexture(texture, ImageView{w, h, w * 4, kTexFormatRGBA32, smallOut.data()}));
+    gl.callLog = nullptr;
+    EXPECT_EQ(largeOut, large);
+    EXPECT_EQ(smallOut, rgba);
+    EXPECT_EQ(Count(growing, "glGenBuffers") + Count(reusing, "glGenBuffers"), 0);
+    EXPECT_EQ(Count(growing, "glBufferData"), 1);
+    EXPECT_EQ(Count(reusing, "glBufferData"), 0);
+    gles->DeleteTexture(texture);
+    gles->DeleteTexture(larger);
+}
+
 TEST_F(RenderTargetGLESTest, GrabFromAMultisampledTargetResolvesFirst)
 {
     RenderSurfaceBase* msaa = gles->CreateRenderColorSurface(0, 16, 16, 4, 0, kTexDim2D, 0, 0);
