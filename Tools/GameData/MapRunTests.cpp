@@ -84,11 +84,12 @@ TEST(MapRunTest, TheMapSceneStartsAloneAndItsPanelShowsAndRestartsTheCourse)
     EXPECT_EQ(run.output.find("couldn't be loaded"), std::string::npos) << run.output;
 
     const std::string frames = work + "/frames";
-    Picture aiming, flying, slid, changed, reloaded;
+    Picture aiming, flying, slid, changed, released, reloaded;
     ASSERT_TRUE(aiming.Read(FramePath(frames, 20)));
     ASSERT_TRUE(flying.Read(FramePath(frames, 50)));
     ASSERT_TRUE(slid.Read(FramePath(frames, 150)));
     ASSERT_TRUE(changed.Read(FramePath(frames, 180)));
+    ASSERT_TRUE(released.Read(FramePath(frames, 190)));
     ASSERT_TRUE(reloaded.Read(FramePath(frames, 220)));
 
     // The panel: its box, the Restart button and the three text fields, and nothing of it beside.
@@ -117,6 +118,10 @@ TEST(MapRunTest, TheMapSceneStartsAloneAndItsPanelShowsAndRestartsTheCourse)
     EXPECT_FALSE(SamePixels(slid, changed, kWindLabel)) << "the wind direction";
     EXPECT_FALSE(SamePixels(slid, changed, kRadiusField)) << "the cut-off";
     EXPECT_TRUE(SamePixels(slid, changed, kCourseField)) << "the course";
+
+    // A drag held on the panel's box shows no dots, and its release leaves the ball on the tee.
+    EXPECT_EQ(Count(changed, {0, 0, 640, 1136}, kDot, 30), 0) << "no aim from a press on the panel";
+    EXPECT_GT(Count(released, {100, 660, 180, 700}, kBall, 2), 20) << "no shot from a release on the panel";
 
     // Restart ends the course once: the settings are saved and the scene loads again, on the
     // same course from ground 2, with the panel showing the saved settings.
