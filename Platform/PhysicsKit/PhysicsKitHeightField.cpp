@@ -160,6 +160,40 @@ float HeightField::getHeight(float row, float column) const
                            : h11 + (1.0f - fr) * (h01 - h11) + (1.0f - fc) * (h10 - h11);
 }
 
+bool HeightFieldTriangleAt(const HeightField& field, float row, float column, btVector3 (&corners)[3])
+{
+    const HeightField::Data& d = field.data();
+    if (!(row >= 0.0f) || !(column >= 0.0f) || row > float(d.rows - 1) || column > float(d.columns - 1))
+        return false;
+    uint32_t r = uint32_t(row), c = uint32_t(column);
+    r = r + 1 >= d.rows ? d.rows - 2 : r;
+    c = c + 1 >= d.columns ? d.columns - 2 : c;
+    const float fr = row - float(r), fc = column - float(c);
+    auto corner = [&](uint32_t dr, uint32_t dc) {
+        return btVector3(float(r + dr), field.getHeight(r + dr, c + dc), float(c + dc));
+    };
+    // The same halves getHeight interpolates over.
+    if (d.FirstDiagonal())
+    {
+        corners[0] = corner(0, 0);
+        corners[1] = fr >= fc ? corner(1, 0) : corner(0, 1);
+        corners[2] = corner(1, 1);
+    }
+    else if (fr + fc <= 1.0f)
+    {
+        corners[0] = corner(0, 0);
+        corners[1] = corner(1, 0);
+        corners[2] = corner(0, 1);
+    }
+    else
+    {
+        corners[0] = corner(1, 1);
+        corners[1] = corner(0, 1);
+        corners[2] = corner(1, 0);
+    }
+    return true;
+}
+
 uint8_t HeightField::getTriangleMaterialIndex(uint32_t triangleIndex) const
 {
     const uint32_t cellsPerRow = m_Data->columns - 1;

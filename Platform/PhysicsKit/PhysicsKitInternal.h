@@ -297,6 +297,9 @@ ConvexMesh* MakeConvexMesh(KitVector<float>&& points);
 btCollisionShape* MakeHeightFieldShape(const Geometry& geometry);
 // The lowest and highest sample of a height field.
 void HeightFieldRange(const HeightField& field, int16_t& lowest, int16_t& highest);
+// The corners of the triangle under grid coordinates (row, column), as (row, height, column) in
+// sample units, split as the collision shape splits its cells; false outside the grid.
+bool HeightFieldTriangleAt(const HeightField& field, float row, float column, btVector3 (&corners)[3]);
 void DestroyCollisionShape(btCollisionShape* shape);
 // Released actors and shapes stay until the events that may name them are delivered.
 void BuryShape(ShapeState* shape);

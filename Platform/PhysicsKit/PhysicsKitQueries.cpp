@@ -199,6 +199,20 @@ bool RayOnShape(const btVector3& rayFrom, const btVector3& direction, float rayL
             corner = world * (corner * scale);
         Barycentric(rayFrom + direction * hit.distance, corners, hit.u, hit.v);
     }
+    else if (shape.geometry.type == kGeometryHeightField)
+    {
+        // The terrain's triangle is the one under the hit point; its face stays -1.
+        const Geometry& g = shape.geometry;
+        const btVector3 local = world.invXform(rayFrom + direction * hit.distance);
+        const btVector3 scale(g.rowScale, g.heightScale, g.columnScale);
+        if (g.rowScale != 0.0f && g.columnScale != 0.0f &&
+            HeightFieldTriangleAt(*g.heightField, local.x() / g.rowScale, local.z() / g.columnScale, corners))
+        {
+            for (btVector3& corner : corners)
+                corner = world * (corner * scale);
+            Barycentric(rayFrom + direction * hit.distance, corners, hit.u, hit.v);
+        }
+    }
     return true;
 }
 

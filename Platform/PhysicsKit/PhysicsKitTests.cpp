@@ -808,6 +808,20 @@ TEST_F(PhysicsKitTest, RaysHitAHeightFieldOnTheTrianglesItsCellsSplitInto)
                 << split.name << " at " << p[0] << ", " << p[1];
             EXPECT_NEAR(20.0f - hit.position.y, hit.distance, 1e-3f);
             EXPECT_GT(hit.normal.y, 0.0f);
+            // The weights of the hit in the cell's triangle under it, its corners taken from the
+            // cell's first sample round the triangle: (r, c), then (r + 1, c) or (r, c + 1), then
+            // (r + 1, c + 1) for the first diagonal; (r, c), (r + 1, c), (r, c + 1) or
+            // (r + 1, c + 1), (r, c + 1), (r + 1, c) for the other.
+            const float fr = p[0] - float(int(p[0])), fc = p[1] - float(int(p[1]));
+            float u, v;
+            if (split.bit != splits[1].bit)
+                u = std::fabs(fr - fc), v = fr >= fc ? fc : fr;
+            else if (fr + fc <= 1.0f)
+                u = fr, v = fc;
+            else
+                u = 1.0f - fr, v = 1.0f - fc;
+            EXPECT_NEAR(u, hit.u, 1e-3f) << split.name << " at " << p[0] << ", " << p[1];
+            EXPECT_NEAR(v, hit.v, 1e-3f) << split.name << " at " << p[0] << ", " << p[1];
         }
         // Beside the grid and past the ray's reach there is nothing.
         QueryHit miss;
