@@ -92,12 +92,13 @@ double StartToFirstFrame(const std::string& bundle, const std::string& frames)
     std::filesystem::remove_all(frames, ignored);
     std::filesystem::create_directories(frames);
     const int watch = inotify_init1(IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, frames.c_str(), IN_CREATE) < 0)
+    if (watch < 0 || inotify_add_watch(watch, frames.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
         return -1.0;
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = Spawn({VELTO_PLAYER_PROGRAM, "-bundlePath", bundle, "-headless", "-frames", "2", "-writeFrames", frames,
                                "-writeFramesEvery", "1"});
     double milliseconds = -1.0;
+    // A frame is written beside its name and renamed when complete: its name arrives as a move.
     alignas(inotify_event) char buffer[4096];
     while (child > 0 && milliseconds < 0.0)
     {
