@@ -39,6 +39,8 @@ bool DataDispatcher::Init(const std::string& archiveFolder, WebRequestRunner* ru
     m_LoadBlock.Reset();
     m_LoadBlock.folder = archiveFolder;
     m_ProducingName.clear();
+    m_Configured = false;
+    m_StartPending = false;
     m_Idle.store(true);
     m_State.store(kReady, std::memory_order_release);
     return true;
@@ -56,15 +58,31 @@ bool DataDispatcher::Start(const ServiceConfiguration& configuration, const Head
     headers["Content-Type"] = "application/json";
     // Running before the job is queued: it looks at the state first.
     m_State.store(kRunning, std::memory_order_release);
-    // The job and the configuration belong to the file queue once a block is under way.
+    // The job and the configuration belong to the file queue, and a chunk on the web queue reads
+    // them until its answer is in: a start made while one is out takes effect when it comes back.
     ScheduleCall(*m_Scheduler, kFileSystemQueue, [this, configuration, headers] {
-        m_Configuration = configuration;
-        m_Job.url = configuration.uploadUrl;
-        m_Job.retrySchedule = &m_Configuration.retrySchedule;
-        m_Headers = headers;
+        m_PendingConfiguration = configuration;
+        m_PendingHeaders = headers;
+        m_StartPending = true;
         if (!m_InFlight)
+        {
+            ApplyPendingStart();
             DispatchNext();
+        }
     });
+    return true;
+}
+
+bool DataDispatcher::ApplyPendingStart()
+{
+    if (!m_StartPending)
+        return false;
+    m_StartPending = false;
+    m_Configuration = m_PendingConfiguration;
+    m_Headers = m_PendingHeaders;
+    m_Job.url = m_Configuration.uploadUrl;
+    m_Job.retrySchedule = &m_Configuration.retrySchedule;
+    m_Configured = true;
     return true;
 }
 
@@ -157,7 +175,9 @@ EventBlock* DataDispatcher::NextArchivedBlock()
 
 bool DataDispatcher::BeginSending(EventBlock& block)
 {
-    if (!IsActive())
+    // The main thread marks a start running before its configuration reaches this queue: a block
+    // made ready in between stays in the archive, and the start's own dispatch sends it.
+    if (!IsActive() || !m_Configured)
         return false;
     m_Idle.store(false);
     block.inUse = true;
@@ -223,6 +243,7 @@ void DataDispatcher::ReleaseInFlight(EventBlock& block)
 void DataDispatcher::ChunkSentJob(void* argument)
 {
     DataDispatcher& dispatcher = *static_cast<DataDispatcher*>(argument);
+    dispatcher.ApplyPendingStart();
     if (EventBlock* block = dispatcher.m_InFlight)
     {
         block->RemoveFirst(dispatcher.m_RequestEvents);
@@ -253,8 +274,12 @@ void DataDispatcher::ChunkSentJob(void* argument)
 void DataDispatcher::ChunkFailedJob(void* argument)
 {
     DataDispatcher& dispatcher = *static_cast<DataDispatcher*>(argument);
+    const bool started = dispatcher.ApplyPendingStart();
     if (EventBlock* block = dispatcher.m_InFlight)
         dispatcher.ReleaseInFlight(*block);
+    // A start made while the chunk was out dispatches now, as it would have at once.
+    if (started)
+        dispatcher.DispatchNext();
 }
 } // namespace CloudWebService
 } // namespace VeltoEngine

@@ -62,6 +62,8 @@ private:
     static void ChunkSentJob(void* dispatcher);
     static void ChunkFailedJob(void* dispatcher);
     void DispatchNext();
+    // A start's configuration into the job; false when none is waiting.
+    bool ApplyPendingStart();
     EventBlock* NextArchivedBlock();
     bool BeginSending(EventBlock& block);
     size_t SendChunk(EventBlock& block);
@@ -74,8 +76,13 @@ private:
     }
 
     std::atomic<int32_t> m_State{kNotInitialized};
-    // Copied at Start: the file queue reads it while the main thread may start again.
+    // File queue: the configuration in use, and a start's that waits for the chunk in flight.
     ServiceConfiguration m_Configuration;
+    ServiceConfiguration m_PendingConfiguration;
+    HeaderMap m_PendingHeaders;
+    bool m_StartPending = false;
+    // No block is sent before a start's configuration is in.
+    bool m_Configured = false;
     std::string m_ArchiveFolder;
     ICloudJobScheduler* m_Scheduler = nullptr;
     std::string m_ProducingName;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 #include "Runtime/Cloud/CloudTestSupport.h"
 #include "Runtime/Cloud/DataDispatcher.h"
@@ -151,6 +152,27 @@ TEST_F(DataDispatcherTest, TheBlockBeingFilledWaitsUntilItIsReady)
     ASSERT_TRUE(SettleSent(1));
     EXPECT_EQ(SentNumbers(), (std::vector<int>{0, 1}));
     EXPECT_EQ(ArchiveEntries(), 0u);
+}
+
+// A start is running for the caller before its configuration reaches the file queue: a block
+// made ready in between waits for that configuration instead of going out without it.
+TEST_F(DataDispatcherTest, ABlockReadyBeforeTheStartReachesTheFileQueueGoesOutWithThatStart)
+{
+    configuration.maxEventsPerRequest = 30;
+    ASSERT_TRUE(handler.Start("{}", 300, 300));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ScheduleCall(scheduler, kFileSystemQueue, [released] { released.wait(); });
+    Queue(2);
+    Queue(1, kCloudEventFlush);
+    EXPECT_TRUE(dispatcher.Start(configuration, {{"X-Game", "golf"}}));
+    release.set_value();
+    ASSERT_TRUE(SettleSent(1));
+    const std::vector<SentRequest> sent = rest.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].url, configuration.uploadUrl);
+    EXPECT_EQ(sent[0].headers.count("X-Game"), 1u);
+    EXPECT_EQ(SentNumbers(), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(DataDispatcherTest, RefusedUploadsStayArchivedAndAFailedOneFreesItsBlock)
