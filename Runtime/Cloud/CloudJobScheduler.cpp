@@ -30,7 +30,11 @@ bool CloudJobScheduler::Stop()
         return false;
     for (std::atomic<JobQueue*>& queue : m_Queues)
     {
-        JobQueue* detached = queue.exchange(nullptr);
+        JobQueue* detached = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_ScheduleMutex);
+            detached = queue.exchange(nullptr);
+        }
         detached->Shutdown(JobQueue::kQuitWhenIdle);
         delete detached;
     }
@@ -40,7 +44,12 @@ bool CloudJobScheduler::Stop()
 
 bool CloudJobScheduler::ScheduleJob(int index, void (*function)(void*), void* argument)
 {
-    JobQueue* queue = index >= 0 && index <= 1 ? m_Queues[index].load() : nullptr;
+    if (index < 0 || index > 1)
+        return false;
+    // Held while the job is handed over: Stop frees a queue only once no one is scheduling on it.
+    // The queues have a worker each, so scheduling never runs a job in place under the lock.
+    std::lock_guard<std::mutex> lock(m_ScheduleMutex);
+    JobQueue* queue = m_Queues[index].load();
     if (!queue)
         return false;
     JobGroupRef handle;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class JobQueue;
 
@@ -45,7 +46,9 @@ public:
 
 private:
     bool m_Started = false;
-    // Jobs of one queue schedule on the other while Stop detaches them.
+    // Jobs of one queue schedule on the other while Stop detaches them: a job is handed over under
+    // the lock, so a queue detached under it is reached by no one when it is shut down and freed.
+    std::mutex m_ScheduleMutex;
     std::atomic<JobQueue*> m_Queues[2] = {{nullptr}, {nullptr}};
 };
 
