@@ -117,7 +117,13 @@ public:
             data = value;
         }
         else
-            ReadSlowPath(&data, sizeof(T));
+        {
+            // Through a local here too, so that a caller's variable never has its address taken
+            // and both paths join with the value in a register.
+            T value;
+            ReadSlowPath(&value, sizeof(T));
+            data = value;
+        }
     }
     template<typename T>
     void ReadByte(T& data)

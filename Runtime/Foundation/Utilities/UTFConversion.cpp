@@ -221,6 +221,22 @@ UTFConversionResult ConvertUTF16toUTF8(const uint16_t** sourceStart, const uint1
     return result;
 }
 
+namespace
+{
+// Widens N ASCII bytes through locals: with no aliasing between source and destination the copy
+// becomes a few vector moves, and its stores are whole blocks for a following copy to load.
+template<size_t N>
+inline void WidenAscii(const uint8_t* from, uint16_t* to)
+{
+    uint8_t bytes[N];
+    memcpy(bytes, from, N);
+    uint16_t units[N];
+    for (size_t i = 0; i < N; ++i)
+        units[i] = bytes[i];
+    memcpy(to, units, sizeof(units));
+}
+} // namespace
+
 bool Utf8ToUtf16(const char* source, size_t length, uint16_t* destination, size_t& count)
 {
     count = 0;
@@ -237,15 +253,34 @@ bool Utf8ToUtf16(const char* source, size_t length, uint16_t* destination, size_
         memcpy(halves, from, 16);
         if ((halves[0] | halves[1]) & 0x8080808080808080ull)
             break;
-        for (int i = 0; i < 16; ++i)
-            to[i] = from[i];
+        WidenAscii<16>(from, to);
         from += 16;
         to += 16;
     }
+    // A text shorter than 16 bytes (names, keys), or what a long one leaves, still takes a block
+    // of eight: byte by byte would cost it more than the general decoder's own blocks of eight.
+    if (end - from >= 8)
+    {
+        uint64_t word;
+        memcpy(&word, from, 8);
+        if (!(word & 0x8080808080808080ull))
+        {
+            WidenAscii<8>(from, to);
+            from += 8;
+            to += 8;
+        }
+    }
     while (from != end && *from < 0x80)
         *to++ = *from++;
-    if (from != end && ConvertUTF8toUTF16(&from, end, &to, destination + length) == UTFConversionResult::SourceIllegal)
-        return false;
+    if (from != end)
+    {
+        // The decoder moves copies, so from and to stay in registers above.
+        const uint8_t* rest = from;
+        uint16_t* out = to;
+        if (ConvertUTF8toUTF16(&rest, end, &out, destination + length) == UTFConversionResult::SourceIllegal)
+            return false;
+        to = out;
+    }
     count = size_t(to - destination);
     return true;
 }

@@ -75,6 +75,7 @@ TEST(UTFConversion, AnyCharacterAfterAnAsciiRunIsConvertedOrRefusedInPlace)
         EXPECT_TRUE(decoded.ok);
         EXPECT_EQ(decoded.units, units);
         EXPECT_EQ(Encode(units), text);
+        EXPECT_EQ(Decode(ascii).units, asciiUnits) << "a run ending the text, at or off a block's edge";
 
         const Decoded refused = Decode(ascii + "\x80" + std::string(20, 'b'));
         EXPECT_FALSE(refused.ok);
