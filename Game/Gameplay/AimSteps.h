@@ -1,6 +1,7 @@
 // The aiming steps that the play field's and the tutorial's trajectory managers take alike: the
-// two dot sets, the cancel zones and their effect, the drag, and the watch for three shakes of
-// the device. Each step reads and writes the manager's own stored fields.
+// two dot sets, the cancel zones and their effect, the press, the drag, and the watches for a quick
+// tap and for three shakes of the device. Each step reads and writes the stored fields the
+// managers share (AimFields.h) and calls back into the manager for its own coroutines.
 #pragma once
 
 #include "Game/GameLiterals.h"
@@ -58,6 +59,28 @@ void SwapDotSet(Aim& aim)
         aim.currentDots = aim.dotsB;
         aim.dotSetToggle = 1;
     }
+}
+
+// Every dot of both sets white and hidden. The play field hides them pair by pair, the tutorial
+// set by set: the order they leave the scene's renderer list reorders that list, and with it how
+// sprites of equal order draw, so each scene keeps its own.
+template<typename Aim>
+void ResetGuides(Aim& aim, bool pairwise)
+{
+    auto reset = [](const auto& dot) {
+        dot->sprite->set_color(VeltoEngine::Color(1, 1, 1, 1));
+        dot->get_gameObject()->SetActive(false);
+    };
+    if (pairwise)
+    {
+        for (int32_t i = 0; i < aim.dotsA->get_Length(); ++i)
+            for (const auto& set : {aim.dotsA, aim.dotsB})
+                reset((*set)[i]);
+        return;
+    }
+    for (const auto& set : {aim.dotsA, aim.dotsB})
+        for (int32_t i = 0; i < set->get_Length(); ++i)
+            reset((*set)[i]);
 }
 
 template<typename Aim>
@@ -156,6 +179,37 @@ void StrikeDots(Aim& aim, int32_t shown)
     }
 }
 
+// The press: the anchor at `offset` from the pressed point, the aim on with both zones unarmed,
+// and the aim marks shown.
+template<typename Aim>
+void BeginAim(Aim& aim, VeltoEngine::Vector3 offset)
+{
+    aim.anchorWorld = aim.aimCamera->ScreenToWorldPoint(PressPoint()) + offset;
+    aim.anchorScreen = aim.aimCamera->WorldToScreenPoint(aim.anchorWorld);
+    aim.lastPointer = aim.anchorWorld;
+    aim.isAiming = true;
+    aim.zoneArmedA = aim.zoneArmedB = false;
+    aim.aimObjectA->SetActive(true);
+    aim.aimObjectB->SetActive(true);
+}
+
+// The tilt watch from the device's present tilt.
+template<typename Aim>
+void StartTiltWatch(Aim& aim)
+{
+    aim.smoothedTilt = VeltoEngine::Input::get_acceleration().y;
+    StartOn(&aim, aim.CoCancelCheck());
+}
+
+// The quick-tap watch from the press.
+template<typename Aim>
+void StartTapWatch(Aim& aim)
+{
+    aim.pressTime = 0.0f;
+    aim.quickTap = false;
+    StartOn(&aim, aim.CoEarlyIgnore());
+}
+
 // Turns the aim toward the pointer and draws the path again, once the pointer has moved.
 template<typename Aim>
 void Drag(Aim& aim)
@@ -172,6 +226,30 @@ void Drag(Aim& aim)
     if (aim.cancelled)
         return;
     aim.DrawTrajectory(aim.ballBody->get_transform()->get_position(), v / aim.ballBody->get_mass());
+}
+
+// One frame of the pointer: a press of mouse button 0 (a touch) aims and its release shoots, unless
+// the press began over a UI element, whose press and release are its own; a held aim follows the
+// pointer.
+template<typename Aim, typename Press, typename Release>
+void FollowPointer(Aim& aim, bool (*pressOverUi)(), Press press, Release release)
+{
+    using VeltoEngine::Input;
+    if (Input::GetMouseButtonDown(0))
+    {
+        aim.pressOnUi = pressOverUi();
+        if (!aim.pressOnUi)
+            press();
+    }
+    else if (Input::GetMouseButtonUp(0))
+    {
+        if (aim.pressOnUi)
+            aim.pressOnUi = false;
+        else
+            release();
+    }
+    if (aim.isAiming)
+        Drag(aim);
 }
 
 // One frame of the tilt watch: whether the device turned, in which case the shake watch is set up.
@@ -217,5 +295,59 @@ Shake WatchShake(Aim& aim)
         return Shake::Watching;
     aim.smoothedTilt = y;
     return Shake::Settled;
+}
+// The quick-tap watch, a frame at a time: a release gives it up, and a press held past 0.3 s calls
+// `held` and ends it.
+template<typename Aim, typename Held>
+ManagedCoroutine EarlyIgnore(Aim* aim, Held held)
+{
+    co_yield nullptr;
+    if (aim->quickTap)
+    {
+        aim->quickTap = false;
+        co_return;
+    }
+    aim->pressTime += VeltoEngine::Time::get_deltaTime();
+    if (aim->pressTime <= 0.3f)
+        StartOn(aim, aim->CoEarlyIgnore());
+    else
+    {
+        held();
+        aim->quickTap = false;
+    }
+}
+
+// The tilt watch while the aim is held: a turn of the device hands over to the shake watch.
+template<typename Aim>
+ManagedCoroutine CancelCheck(Aim* aim)
+{
+    if (!aim->isAiming)
+        co_return;
+    co_yield nullptr;
+    if (TiltTurned(*aim))
+        StartOn(aim, aim->CoShakeCheck());
+    else
+        StartOn(aim, aim->CoCancelCheck());
+}
+
+// The shake watch while the aim is held; `cancelled` runs when the third turn gives the aim up.
+template<typename Aim, typename Cancelled>
+ManagedCoroutine ShakeCheck(Aim* aim, Cancelled cancelled)
+{
+    if (!aim->isAiming)
+        co_return;
+    co_yield nullptr;
+    switch (WatchShake(*aim))
+    {
+        case Shake::Cancelled:
+            cancelled();
+            break;
+        case Shake::Watching:
+            StartOn(aim, aim->CoShakeCheck());
+            break;
+        case Shake::Settled:
+            StartOn(aim, aim->CoCancelCheck());
+            break;
+    }
 }
 } // namespace Golf::AimSteps

@@ -17,20 +17,18 @@ void FailCheckMachine::DebugLog(Ref<ManagedString> text)
         VeltoEngine::Debug::Log(Ref<ManagedObject>(text.Get()));
 }
 
-void FailCheckMachine::StartCheck()
+namespace
 {
-    DebugLog(S("Fail check: start"));
-    checking = true;
-    referencePoint = stageManager->GetStartPosition();
-    ResetCounters();
-    StartOn(this, CoMachineCheck(checkInterval));
+// The play field's log takes managed strings (DebugLog is a script method).
+auto LogTo(FailCheckMachine* machine)
+{
+    return [machine](const char* line) { machine->DebugLog(S(line)); };
 }
+} // namespace
 
-void FailCheckMachine::StopCheck()
-{
-    DebugLog(S("Fail check: stop"));
-    checking = false;
-}
+void FailCheckMachine::StartCheck() { FailCheck::Start(*this, LogTo(this)); }
+
+void FailCheckMachine::StopCheck() { FailCheck::Stop(*this, LogTo(this)); }
 
 void FailCheckMachine::ResetCounters()
 {
@@ -47,22 +45,13 @@ bool FailCheckMachine::IsFailed()
 
 ManagedCoroutine FailCheckMachine::CoMachineCheck(float interval)
 {
-    if (!checking)
-        co_return;
-    co_yield Wait(interval);
-    if (!checking)
-        co_return;
-    FailCheck::LogRise(FailCheck::TakeSample(*this), [this](const char* line) { DebugLog(S(line)); });
-    if (IsFailed())
-    {
+    // A failed shot is judged by the practice or ends in the game-over check.
+    return FailCheck::Check(this, interval, LogTo(this), [this] {
         if (stageManager->practiceMode)
             StartOn(ballManager, ballManager->PracticeJudge(false, Ref<VeltoEngine::Collider2D>()));
         else
             StartOn(gameManager, gameManager->CoGameOverCheck());
-        co_return;
-    }
-    DebugLog(S("Fail check: continue"));
-    StartOn(this, CoMachineCheck(checkInterval));
+    });
 }
 
 namespace

@@ -2,6 +2,8 @@
 // away from the start point, creeps away without speed, or lies still.
 #pragma once
 
+#include "Game/GameScript.h"
+#include "Game/Gameplay/FailCheckFields.h"
 #include "Game/Gameplay/RoundRules.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "Runtime/ScriptMath/Vector.h"
@@ -13,26 +15,16 @@ struct GameManager;
 struct StageManager;
 struct BallManager;
 
-struct FailCheckMachine : VeltoEngine::MonoBehaviour
+// The play field's own stored fields before the shared watch.
+struct FailCheckLinks
 {
     Ref<GameManager> gameManager;
     Ref<StageManager> stageManager;
     Ref<BallManager> ballManager;
-    Ref<VeltoEngine::Transform> ballTransform;
-    Ref<VeltoEngine::Rigidbody2D> ballBody;
-    bool checking = false;
-    VeltoEngine::Vector3 referencePoint = VeltoEngine::Vector3(0, 0, 0);
-    bool debugLog = false;
-    float checkInterval = 0.5f;
-    int32_t awayLimit = 4;
-    int32_t stillLimit = 3;
-    int32_t stuckLimit = 3;
-    float lastDistance = 0.0f;
-    int32_t awayCount = 0;
-    int32_t stillCount = 0;
-    VeltoEngine::Vector3 lastPosition = VeltoEngine::Vector3(0, 0, 0);
-    int32_t stuckCount = 0;
+};
 
+struct FailCheckMachine : VeltoEngine::MonoBehaviour, FailCheckLinks, FailCheck::Watch
+{
     void StartCheck();
     void StopCheck();
     void ResetCounters();
@@ -107,6 +99,45 @@ const char* LimitReached(const Machine& machine)
            : machine.stillCount >= machine.stillLimit ? "Fail check: still limit"
            : machine.stuckCount >= machine.stuckLimit ? "Fail check: stuck limit"
                                                       : nullptr;
+}
+
+// The watch from the stage's start point, its counters from zero.
+template<typename Machine, typename Log>
+void Start(Machine& machine, Log log)
+{
+    log("Fail check: start");
+    machine.checking = true;
+    machine.referencePoint = machine.stageManager->GetStartPosition();
+    ResetCounters(machine);
+    StartOn(&machine, machine.CoMachineCheck(machine.checkInterval));
+}
+
+template<typename Machine, typename Log>
+void Stop(Machine& machine, Log log)
+{
+    log("Fail check: stop");
+    machine.checking = false;
+}
+
+// A sample every interval while the watch is on; `failed` runs when a limit is reached, which
+// ends the watch.
+template<typename Machine, typename Log, typename Failed>
+ManagedCoroutine Check(Machine* machine, float interval, Log log, Failed failed)
+{
+    if (!machine->checking)
+        co_return;
+    co_yield Wait(interval);
+    if (!machine->checking)
+        co_return;
+    LogRise(TakeSample(*machine), log);
+    if (const char* reached = LimitReached(*machine))
+    {
+        log(reached);
+        failed();
+        co_return;
+    }
+    log("Fail check: continue");
+    StartOn(machine, machine->CoMachineCheck(machine->checkInterval));
 }
 } // namespace FailCheck
 } // namespace Golf

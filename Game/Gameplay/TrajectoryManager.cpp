@@ -36,16 +36,7 @@ void TrajectoryManager::OnDestroy()
 
 void TrajectoryManager::SwapDotSet() { AimSteps::SwapDotSet(*this); }
 
-void TrajectoryManager::ResetGuides()
-{
-    for (int32_t i = 0; i < dotsA->get_Length(); ++i)
-        for (Ref<DotSet> set : {dotsA, dotsB})
-        {
-            Ref<PointInfo> dot = (*set)[i];
-            dot->sprite->set_color(VeltoEngine::Color(1, 1, 1, 1));
-            dot->get_gameObject()->SetActive(false);
-        }
-}
+void TrajectoryManager::ResetGuides() { AimSteps::ResetGuides(*this, true); }
 
 void TrajectoryManager::ArmZoneA() { AimSteps::ArmZone(*this, zoneAnimatorA, zoneArmedA); }
 void TrajectoryManager::ArmZoneB() { AimSteps::ArmZone(*this, zoneAnimatorB, zoneArmedB); }
@@ -56,24 +47,9 @@ void TrajectoryManager::Update()
 {
     if (!gameManager->ballReady || GameManager::firstRun || gameManager->popupActive || gameManager->windTutorialOpen)
         return;
-    const bool down = Input::GetMouseButtonDown(0);
-    if (down)
-    {
-        // A press on a button belongs to the button: aiming from it would fire a shot, and cost a
-        // life, at its release.
-        pressOnUi = PressOverUi();
-        if (!pressOnUi)
-            Press();
-    }
-    else if (Input::GetMouseButtonUp(0))
-    {
-        if (pressOnUi)
-            pressOnUi = false;
-        else
-            Release();
-    }
-    if (isAiming)
-        AimSteps::Drag(*this);
+    // A press on a button belongs to the button: aiming from it would fire a shot, and cost a life,
+    // at its release.
+    AimSteps::FollowPointer(*this, PressOverUi, [this] { Press(); }, [this] { Release(); });
 }
 
 bool TrajectoryManager::PressOverUi()
@@ -109,24 +85,14 @@ bool TrajectoryManager::PressOverUi()
 void TrajectoryManager::Press()
 {
     gameManager->gameOverChecking = false;
-    const Vector3 p = aimCamera->ScreenToWorldPoint(AimSteps::PressPoint());
-    anchorWorld = p + (pushAim ? Vector3(-4, -6, 0) : Vector3(4, 6, 0));
-    anchorScreen = aimCamera->WorldToScreenPoint(anchorWorld);
-    lastPointer = anchorWorld;
-    isAiming = true;
-    zoneArmedA = zoneArmedB = false;
-    aimObjectA->SetActive(true);
-    aimObjectB->SetActive(true);
+    AimSteps::BeginAim(*this, pushAim ? Vector3(-4, -6, 0) : Vector3(4, 6, 0));
     zoneAnimatorA->Play(S(kZoneIdle), -1, 1.0f);
     zoneAnimatorB->Play(S(kZoneIdle), -1, 1.0f);
-    smoothedTilt = Input::get_acceleration().y;
-    StartOn(this, CoCancelCheck());
+    AimSteps::StartTiltWatch(*this);
     StartOn(this, CoFingerHelpMachine());
     startPosition = stageManager->GetStartPosition();
     StartOn(this, CoFlagGuide());
-    pressTime = 0.0f;
-    quickTap = false;
-    StartOn(this, CoEarlyIgnore());
+    AimSteps::StartTapWatch(*this);
 }
 
 void TrajectoryManager::Release()
@@ -160,8 +126,6 @@ void TrajectoryManager::Release()
     aimObjectB->SetActive(false);
 }
 
-Vector2 TrajectoryManager::AimVector(Vector3 from, Vector3 to) { return Vector2(to.x - from.x, to.y - from.y) * power; }
-
 Vector2 TrajectoryManager::ShotVector(Vector3 from, Vector3 to)
 {
     const Vector2 v = AimVector(from, to);
@@ -186,20 +150,8 @@ ManagedCoroutine TrajectoryManager::CoFingerHelpMachine()
 
 ManagedCoroutine TrajectoryManager::CoEarlyIgnore()
 {
-    co_yield nullptr;
-    if (quickTap)
-    {
-        quickTap = false;
-        co_return;
-    }
-    pressTime += VeltoEngine::Time::get_deltaTime();
-    if (pressTime <= 0.3f)
-        StartOn(this, CoEarlyIgnore());
-    else
-    {
-        ShowElement(uiManager.Get(), UITYPE::EXTRA_LIFE_BUTTON, false);
-        quickTap = false;
-    }
+    // A held press hides the extra-life button.
+    return AimSteps::EarlyIgnore(this, [this] { ShowElement(uiManager.Get(), UITYPE::EXTRA_LIFE_BUTTON, false); });
 }
 
 ManagedCoroutine TrajectoryManager::CoFlagGuide()
@@ -218,34 +170,11 @@ ManagedCoroutine TrajectoryManager::CoFlagGuide()
     StartOn(this, CoFlagGuide());
 }
 
-ManagedCoroutine TrajectoryManager::CoCancelCheck()
-{
-    if (!isAiming)
-        co_return;
-    co_yield nullptr;
-    if (AimSteps::TiltTurned(*this))
-        StartOn(this, CoShakeCheck());
-    else
-        StartOn(this, CoCancelCheck());
-}
+ManagedCoroutine TrajectoryManager::CoCancelCheck() { return AimSteps::CancelCheck(this); }
 
 ManagedCoroutine TrajectoryManager::CoShakeCheck()
 {
-    if (!isAiming)
-        co_return;
-    co_yield nullptr;
-    switch (AimSteps::WatchShake(*this))
-    {
-        case AimSteps::Shake::Cancelled:
-            stageManager->ExtraLifeOfferCheck();
-            break;
-        case AimSteps::Shake::Watching:
-            StartOn(this, CoShakeCheck());
-            break;
-        case AimSteps::Shake::Settled:
-            StartOn(this, CoCancelCheck());
-            break;
-    }
+    return AimSteps::ShakeCheck(this, [this] { stageManager->ExtraLifeOfferCheck(); });
 }
 
 namespace

@@ -2,7 +2,7 @@
 // a release over a cancel zone or three shakes of the device give the aim up.
 #pragma once
 
-#include "Game/Gameplay/DottedPath.h"
+#include "Game/Gameplay/AimFields.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "Runtime/ScriptMath/Color.h"
@@ -12,63 +12,54 @@
 
 namespace Golf
 {
-struct PointInfo;
 struct GameManager;
 struct PuttingManager;
 struct StageManager;
 struct CameraMovementManager;
 struct UIManager;
 
-struct TrajectoryManager : VeltoEngine::MonoBehaviour
+// This scene's own stored fields between the shared groups.
+namespace TrajectoryFields
 {
-    typedef System::Array<Ref<PointInfo>> DotSet;
-
-    static inline Ref<TrajectoryManager> instance;
-    Ref<DotSet> currentDots;
-    Ref<DotSet> dotsA;
-    Ref<DotSet> dotsB;
-    Ref<VeltoEngine::Camera> aimCamera;
+struct Links
+{
     Ref<GameManager> gameManager;
     Ref<PuttingManager> puttingManager;
     Ref<StageManager> stageManager;
     Ref<CameraMovementManager> cameraMovementManager;
     Ref<UIManager> uiManager;
     Ref<VeltoEngine::Rigidbody2D> ballBody;
-    Ref<VeltoEngine::Transform> cancelAnchor;
+};
+struct FlagGuide
+{
     Ref<VeltoEngine::SpriteRenderer> flagGuide;
-    Ref<VeltoEngine::Animator> zoneAnimatorA;
-    Ref<VeltoEngine::Animator> zoneAnimatorB;
-    Ref<VeltoEngine::GameObject> aimObjectA;
-    Ref<VeltoEngine::GameObject> aimObjectB;
-    Ref<VeltoEngine::GameObject> cancelEffect;
-    VeltoEngine::Vector3 anchorWorld = VeltoEngine::Vector3(0, 0, 0);
-    bool isAiming = false;
-    float power = 1.7f;
-    VeltoEngine::Vector3 lastPointer = VeltoEngine::Vector3(0, 0, 0);
-    VeltoEngine::Vector3 currentPointer = VeltoEngine::Vector3(0, 0, 0);
-    bool stopDrawing = false;
-    VeltoEngine::Color shotDotColor = VeltoEngine::Color(1, 1, 1, 0.5f);
-    bool cancelled = false;
-    VeltoEngine::Vector3 cancelEffectPos = VeltoEngine::Vector3(0, 0, 0);
+};
+struct ShotShape
+{
     bool pushAim = true;
     bool cutNearStart = false;
-    int32_t dotSetToggle = 1;
-    VeltoEngine::Vector3 anchorScreen = VeltoEngine::Vector3(0, 0, 0);
+};
+struct Finger
+{
     VeltoEngine::Vector3 fingerPoint = VeltoEngine::Vector3(0, 0, 0);
-    bool zoneArmedA = false;
-    bool zoneArmedB = false;
-    float tiltRate = 0.5f;
-    float smoothedTilt = 0.0f;
-    int32_t shakeCount = 0;
-    float shakeSample = 0.0f;
-    int32_t shakeDirection = 0;
-    float shakeTime = 0.0f;
-    bool quickTap = false;
-    float pressTime = 0.0f;
+};
+} // namespace TrajectoryFields
+
+struct TrajectoryManager : VeltoEngine::MonoBehaviour,
+                           AimFields::DotSets,
+                           TrajectoryFields::Links,
+                           AimFields::CancelAnchor,
+                           TrajectoryFields::FlagGuide,
+                           AimFields::Drag,
+                           TrajectoryFields::ShotShape,
+                           AimFields::DotToggle,
+                           TrajectoryFields::Finger,
+                           AimFields::Watch
+{
+    static inline Ref<TrajectoryManager> instance;
     VeltoEngine::Vector3 startPosition = VeltoEngine::Vector3(0, 0, 0);
     VeltoEngine::Vector3 flagGuidePos = VeltoEngine::Vector3(0, 0, 0);
     int32_t practiceClearSet = 1;
-    DottedPath dottedPath;
 
     void Awake() { instance = this; }
     void OnDestroy();
@@ -80,7 +71,6 @@ struct TrajectoryManager : VeltoEngine::MonoBehaviour
     void DisarmZoneA();
     void DisarmZoneB();
     void DrawTrajectory(VeltoEngine::Vector3 origin, VeltoEngine::Vector2 v);
-    VeltoEngine::Vector2 AimVector(VeltoEngine::Vector3 from, VeltoEngine::Vector3 to);
     VeltoEngine::Vector2 ShotVector(VeltoEngine::Vector3 from, VeltoEngine::Vector3 to);
     ManagedCoroutine CoFingerHelpMachine();
     ManagedCoroutine CoEarlyIgnore();
@@ -95,9 +85,5 @@ struct TrajectoryManager : VeltoEngine::MonoBehaviour
 private:
     void Press();
     void Release();
-
-    // The current press began over a UI element that takes pointer events: it belongs to that
-    // element, so neither it nor its release aims.
-    bool pressOnUi = false;
 };
 } // namespace Golf

@@ -6,20 +6,15 @@
 #include "Game/Gameplay/AimSteps.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/FieldMarkers.h"
-#include "Game/Gameplay/RoundRules.h"
 #include "Game/Gameplay/TrajectoryManager.h"
 #include "Game/Gameplay/Tutorial/TutorialManager.h"
-#include "ScriptApi/Application/Application.h"
 #include "ScriptApi/GameObject/GameObject.h"
-#include "ScriptApi/Input/Input.h"
-#include "Runtime/ScriptMath/Mathf.h"
 
 using namespace Golf;
 
 namespace
 {
 using namespace GameLiterals;
-using VeltoEngine::Input;
 using VeltoEngine::Vector2;
 using VeltoEngine::Vector3;
 
@@ -29,16 +24,7 @@ const Vector3 kAnchorOffset(-4, -6, 0);
 
 void TTrajectoryManager::SwapDotSet() { AimSteps::SwapDotSet(*this); }
 
-void TTrajectoryManager::ResetGuides()
-{
-    for (Ref<DotSet> set : {dotsA, dotsB})
-        for (int32_t i = 0; i < set->get_Length(); ++i)
-        {
-            Ref<PointInfo> dot = (*set)[i];
-            dot->sprite->set_color(VeltoEngine::Color(1, 1, 1, 1));
-            dot->get_gameObject()->SetActive(false);
-        }
-}
+void TTrajectoryManager::ResetGuides() { AimSteps::ResetGuides(*this, false); }
 
 void TTrajectoryManager::ArmZoneA() { AimSteps::ArmZone(*this, zoneAnimatorA, zoneArmedA); }
 void TTrajectoryManager::ArmZoneB() { AimSteps::ArmZone(*this, zoneAnimatorB, zoneArmedB); }
@@ -50,44 +36,18 @@ void TTrajectoryManager::Update()
     if (!aimEnabled || TutorialManager::instance->inputLocked)
         return;
     // As on the play field, a press on a button (the pop-ups' OK, YES and NO) belongs to it.
-    if (Input::GetMouseButtonDown(0))
-    {
-        pressOnUi = TrajectoryManager::PressOverUi();
-        if (!pressOnUi)
-            Press();
-    }
-    else if (Input::GetMouseButtonUp(0))
-    {
-        if (pressOnUi)
-            pressOnUi = false;
-        else
-            Release();
-    }
-    if (isAiming)
-        AimSteps::Drag(*this);
+    AimSteps::FollowPointer(*this, TrajectoryManager::PressOverUi, [this] { Press(); }, [this] { Release(); });
 }
 
-void TTrajectoryManager::StartTiltWatch()
-{
-    smoothedTilt = Input::get_acceleration().y;
-    StartOn(this, CoCancelCheck());
-}
+void TTrajectoryManager::StartTiltWatch() { AimSteps::StartTiltWatch(*this); }
 
 void TTrajectoryManager::Press()
 {
     TutorialManager::instance->HideStepHints();
     retryPending = false;
-    anchorWorld = aimCamera->ScreenToWorldPoint(AimSteps::PressPoint()) + kAnchorOffset;
-    anchorScreen = aimCamera->WorldToScreenPoint(anchorWorld);
-    lastPointer = anchorWorld;
-    isAiming = true;
-    zoneArmedA = zoneArmedB = false;
-    aimObjectA->SetActive(true);
-    aimObjectB->SetActive(true);
+    AimSteps::BeginAim(*this, kAnchorOffset);
     StartTiltWatch();
-    pressTime = 0.0f;
-    quickTap = false;
-    StartOn(this, CoEarlyIgnore());
+    AimSteps::StartTapWatch(*this);
 }
 
 void TTrajectoryManager::Release()
@@ -123,8 +83,6 @@ void TTrajectoryManager::Release()
     aimObjectB->SetActive(false);
 }
 
-Vector2 TTrajectoryManager::AimVector(Vector3 from, Vector3 to) { return Vector2(to.x - from.x, to.y - from.y) * power; }
-
 void TTrajectoryManager::DrawTrajectory(Vector3 origin, Vector2 v)
 {
     // The tutorial always pushes, never cuts the path and does not stop at stopDrawing.
@@ -133,46 +91,14 @@ void TTrajectoryManager::DrawTrajectory(Vector3 origin, Vector2 v)
 
 ManagedCoroutine TTrajectoryManager::CoEarlyIgnore()
 {
-    co_yield nullptr;
-    if (quickTap)
-    {
-        quickTap = false;
-        co_return;
-    }
-    pressTime += VeltoEngine::Time::get_deltaTime();
-    if (pressTime <= 0.3f)
-        StartOn(this, CoEarlyIgnore());
-    else
-        quickTap = false;
+    return AimSteps::EarlyIgnore(this, [] {});
 }
 
-ManagedCoroutine TTrajectoryManager::CoCancelCheck()
-{
-    if (!isAiming)
-        co_return;
-    co_yield nullptr;
-    if (AimSteps::TiltTurned(*this))
-        StartOn(this, CoShakeCheck());
-    else
-        StartOn(this, CoCancelCheck());
-}
+ManagedCoroutine TTrajectoryManager::CoCancelCheck() { return AimSteps::CancelCheck(this); }
 
 ManagedCoroutine TTrajectoryManager::CoShakeCheck()
 {
-    if (!isAiming)
-        co_return;
-    co_yield nullptr;
-    switch (AimSteps::WatchShake(*this))
-    {
-        case AimSteps::Shake::Cancelled:
-            break;
-        case AimSteps::Shake::Watching:
-            StartOn(this, CoShakeCheck());
-            break;
-        case AimSteps::Shake::Settled:
-            StartOn(this, CoCancelCheck());
-            break;
-    }
+    return AimSteps::ShakeCheck(this, [] {});
 }
 
 namespace

@@ -1,10 +1,12 @@
-// The tutorial scene's gameplay: reduced copies of the play scene's ball, aiming, shot, failure
+// The tutorial scene's gameplay: reduced versions of the play scene's ball, aiming, shot, failure
 // watcher, camera and dwarfs that reach no round state (a failed shot is a retry of the step), the
-// three fixed grounds side by side, and the drifting clouds.
+// three fixed grounds side by side, and the drifting clouds. The aiming and the failure watcher
+// share the play scene's stored fields (AimFields.h, FailCheckFields.h) and steps.
 #pragma once
 
 #include "Game/Gameplay/BallTagCache.h"
-#include "Game/Gameplay/DottedPath.h"
+#include "Game/Gameplay/AimFields.h"
+#include "Game/Gameplay/FailCheckFields.h"
 #include "Runtime/Mono/EngineScriptClasses.h"
 #include "ScriptApi/Camera/Camera.h"
 #include "Runtime/ScriptMath/Color.h"
@@ -64,49 +66,25 @@ struct TBallManager : VeltoEngine::MonoBehaviour
     BallTagCache tagCache;
 };
 
-struct TTrajectoryManager : VeltoEngine::MonoBehaviour
+// The tutorial's own stored fields between the shared groups.
+struct TTrajectoryLinks
 {
-    typedef System::Array<Ref<PointInfo>> DotSet;
-
-    Ref<DotSet> currentDots;
-    Ref<DotSet> dotsA;
-    Ref<DotSet> dotsB;
-    Ref<VeltoEngine::Camera> aimCamera;
     Ref<TPuttingManager> puttingManager;
     Ref<TCameraMovementManager> cameraMovementManager;
     Ref<VeltoEngine::Rigidbody2D> ballBody;
-    Ref<VeltoEngine::Transform> cancelAnchor;
-    Ref<VeltoEngine::Animator> zoneAnimatorA;
-    Ref<VeltoEngine::Animator> zoneAnimatorB;
-    Ref<VeltoEngine::GameObject> aimObjectA;
-    Ref<VeltoEngine::GameObject> aimObjectB;
-    Ref<VeltoEngine::GameObject> cancelEffect;
-    VeltoEngine::Vector3 anchorWorld = VeltoEngine::Vector3(0, 0, 0);
-    bool isAiming = false;
-    float power = 1.7f;
-    VeltoEngine::Vector3 lastPointer = VeltoEngine::Vector3(0, 0, 0);
-    VeltoEngine::Vector3 currentPointer = VeltoEngine::Vector3(0, 0, 0);
-    bool stopDrawing = false;
-    VeltoEngine::Color shotDotColor = VeltoEngine::Color(1, 1, 1, 0.5f);
-    bool cancelled = false;
-    VeltoEngine::Vector3 cancelEffectPos = VeltoEngine::Vector3(0, 0, 0);
-    int32_t dotSetToggle = 1;
-    VeltoEngine::Vector3 anchorScreen = VeltoEngine::Vector3(0, 0, 0);
-    bool zoneArmedA = false;
-    bool zoneArmedB = false;
-    float tiltRate = 0.5f;
-    float smoothedTilt = 0.0f;
-    int32_t shakeCount = 0;
-    float shakeSample = 0.0f;
-    int32_t shakeDirection = 0;
-    float shakeTime = 0.0f;
-    bool quickTap = false;
-    float pressTime = 0.0f;
+};
+
+struct TTrajectoryManager : VeltoEngine::MonoBehaviour,
+                            AimFields::DotSets,
+                            TTrajectoryLinks,
+                            AimFields::CancelAnchor,
+                            AimFields::Drag,
+                            AimFields::DotToggle,
+                            AimFields::Watch
+{
     bool aimEnabled = false;
     bool shotInFlight = false;
     bool retryPending = false;
-    bool pressOnUi = false;
-    DottedPath dottedPath;
 
     void Update();
     void SwapDotSet();
@@ -117,7 +95,6 @@ struct TTrajectoryManager : VeltoEngine::MonoBehaviour
     void DisarmZoneA();
     void DisarmZoneB();
     void DrawTrajectory(VeltoEngine::Vector3 origin, VeltoEngine::Vector2 v);
-    VeltoEngine::Vector2 AimVector(VeltoEngine::Vector3 from, VeltoEngine::Vector3 to);
     ManagedCoroutine CoEarlyIgnore();
     ManagedCoroutine CoCancelCheck();
     ManagedCoroutine CoShakeCheck();
@@ -147,25 +124,15 @@ struct TPuttingManager : VeltoEngine::MonoBehaviour
     ManagedCoroutine CoSplatterEffect(float fx, float fy);
 };
 
-struct TFailCheckMachine : VeltoEngine::MonoBehaviour
+// The tutorial's own stored fields before the shared watch.
+struct TFailCheckLinks
 {
     Ref<TStageManager> stageManager;
     Ref<TBallManager> ballManager;
-    Ref<VeltoEngine::Transform> ballTransform;
-    Ref<VeltoEngine::Rigidbody2D> ballBody;
-    bool checking = false;
-    VeltoEngine::Vector3 referencePoint = VeltoEngine::Vector3(0, 0, 0);
-    bool debugLog = false;
-    float checkInterval = 0.5f;
-    int32_t awayLimit = 4;
-    int32_t stillLimit = 3;
-    int32_t stuckLimit = 3;
-    float lastDistance = 0.0f;
-    int32_t awayCount = 0;
-    int32_t stillCount = 0;
-    VeltoEngine::Vector3 lastPosition = VeltoEngine::Vector3(0, 0, 0);
-    int32_t stuckCount = 0;
+};
 
+struct TFailCheckMachine : VeltoEngine::MonoBehaviour, TFailCheckLinks, FailCheck::Watch
+{
     void StartCheck();
     void StopCheck();
     ManagedCoroutine CoMachineCheck(float interval);

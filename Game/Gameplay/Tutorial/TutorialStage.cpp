@@ -75,35 +75,19 @@ void TFailCheckMachine::DebugLog(const char* text)
 
 void TFailCheckMachine::StartCheck()
 {
-    DebugLog("Fail check: start");
-    checking = true;
-    referencePoint = stageManager->GetStartPosition();
-    FailCheck::ResetCounters(*this);
-    StartOn(this, CoMachineCheck(checkInterval));
+    FailCheck::Start(*this, [this](const char* line) { DebugLog(line); });
 }
 
 void TFailCheckMachine::StopCheck()
 {
-    DebugLog("Fail check: stop");
-    checking = false;
+    FailCheck::Stop(*this, [this](const char* line) { DebugLog(line); });
 }
 
 ManagedCoroutine TFailCheckMachine::CoMachineCheck(float interval)
 {
-    if (!checking)
-        co_return;
-    co_yield Wait(interval);
-    if (!checking)
-        co_return;
-    FailCheck::LogRise(FailCheck::TakeSample(*this), [this](const char* line) { DebugLog(line); });
-    if (const char* reached = FailCheck::LimitReached(*this))
-    {
-        DebugLog(reached);
-        StartOn(ballManager, ballManager->CoRetry(0.0f));
-        co_return;
-    }
-    DebugLog("Fail check: continue");
-    StartOn(this, CoMachineCheck(checkInterval));
+    // A failed shot is a retry of the step.
+    return FailCheck::Check(this, interval, [this](const char* line) { DebugLog(line); },
+                            [this] { StartOn(ballManager, ballManager->CoRetry(0.0f)); });
 }
 
 // ---- TCameraMovementManager ----

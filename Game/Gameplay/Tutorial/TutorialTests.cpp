@@ -1,6 +1,11 @@
 // The tutorial scene through its components, wired as the scene wires them and driven the way the
 // engine drives them: keys and the mouse through the input manager, Update and the coroutines
 // stepped frame by frame on a 60 Hz clock, the ball's contacts as the engine's messages.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "Game/GameScript.h"
 #include "Game/GameTestSupport.h"
 #include "Game/Gameplay/BallManager.h"
@@ -8,7 +13,9 @@
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/Characters.h"
 #include "Game/Gameplay/Effects.h"
+#include "Game/Gameplay/FailCheckMachine.h"
 #include "Game/Gameplay/FieldMarkers.h"
+#include "Game/Gameplay/TrajectoryManager.h"
 #include "Game/Gameplay/Tutorial/TutorialGameplay.h"
 #include "Game/Gameplay/Tutorial/TutorialLiterals.h"
 #include "Game/Gameplay/Tutorial/TutorialManager.h"
@@ -376,6 +383,43 @@ protected:
     Ref<VeltoEngine::GameObject> fieldRoot;
 };
 } // namespace
+
+// The aim and the failure watcher inherit their shared fields in groups around their own: the
+// bundle stores a script's fields in the order they are registered, so each class's fields must lie
+// in that order, and the fields both scenes have in the same order in both.
+TEST_F(TutorialTest, TheAimAndTheFailureWatchLayTheirSharedFieldsInThePlayFieldsStoredOrder)
+{
+    auto stored = [](ManagedClass* klass) {
+        std::vector<std::string> names;
+        int32_t end = 0;
+        for (const ManagedField* field : klass->m_Fields)
+        {
+            if (field->m_Flags & kManagedFieldStatic)
+                continue;
+            EXPECT_GT(field->m_Offset, end) << field->m_Name.c_str();
+            end = field->m_Offset;
+            names.push_back(field->m_Name.c_str());
+        }
+        return names;
+    };
+    auto common = [](const std::vector<std::string>& names, const std::vector<std::string>& other) {
+        std::vector<std::string> kept;
+        for (const std::string& name : names)
+            if (std::find(other.begin(), other.end(), name) != other.end())
+                kept.push_back(name);
+        return kept;
+    };
+    const std::pair<ManagedClass*, ManagedClass*> pairs[] = {
+        {ManagedClassOf<TrajectoryManager>(), ManagedClassOf<TTrajectoryManager>()},
+        {ManagedClassOf<FailCheckMachine>(), ManagedClassOf<TFailCheckMachine>()}};
+    for (const auto& [play, own] : pairs)
+    {
+        const std::vector<std::string> playNames = stored(play), ownNames = stored(own);
+        const std::vector<std::string> shared = common(playNames, ownNames);
+        EXPECT_GE(shared.size(), 16u);
+        EXPECT_EQ(shared, common(ownNames, playNames));
+    }
+}
 
 TEST_F(TutorialTest, TheStartButtonActsOnceAndOnlyAfterTheTitleCardCameIn)
 {
