@@ -146,39 +146,9 @@ void FreeCoinRollGeneratorDirect(benchmark::State& state)
 }
 BENCHMARK(FreeCoinRollGeneratorDirect)->Unit(benchmark::kMillisecond);
 
-void SnapshotCopyRenderTexture(benchmark::State& state)
-{
-    StartOnce();
-    GLESTestDevice gles(64, 64);
-    if (!gles)
-    {
-        state.SkipWithError("no headless OpenGL ES context");
-        return;
-    }
-    gles->BeginFrame();
-    Ref<VeltoEngine::RenderTexture> capture =
-        ManagedNew<VeltoEngine::RenderTexture>(kCaptureWidth, kCaptureHeight, 24, RenderTextureFormat::ARGB32);
-    VeltoEngine::RenderTexture::set_active(capture);
-    GL::Clear(true, true, Color(0.2f, 0.6f, 0.4f, 1.0f));
-    VeltoEngine::RenderTexture::set_active(nullptr);
-    for (auto _ : state)
-    {
-        Ref<VeltoEngine::Texture2D> copy = Golf::Snapshot::CopyRenderTexture(capture);
-        benchmark::DoNotOptimize(copy.Get());
-        state.PauseTiming();
-        if (copy->get_width() != kCaptureWidth)
-            abort();
-        VeltoEngine::Object::DestroyImmediate(Ref<VeltoEngine::Object>(copy.Get()));
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kCaptureWidth * kCaptureHeight * 3);
-    gles->EndFrame();
-    VeltoEngine::Object::DestroyImmediate(Ref<VeltoEngine::Object>(capture.Get()));
-}
-BENCHMARK(SnapshotCopyRenderTexture)->Unit(benchmark::kMillisecond);
-
-// The same copy with its pixels then fetched back into memory, as a first read or write of them does.
-void SnapshotCopyThenReadBack(benchmark::State& state)
+// The snapshot's copy of a cleared capture, timed; readBack also fetches the copy's pixels into
+// memory, as a first read or write of them does.
+void SnapshotCopy(benchmark::State& state, bool readBack)
 {
     StartOnce();
     GLESTestDevice gles(64, 64);
@@ -197,9 +167,13 @@ void SnapshotCopyThenReadBack(benchmark::State& state)
     {
         Ref<VeltoEngine::Texture2D> copy = Golf::Snapshot::CopyRenderTexture(capture);
         ::Texture2D* native = ScriptingObjectToNativeOrNull<::Texture2D>(copy.Get());
-        benchmark::DoNotOptimize(native->GetTextureData()->GetData());
+        if (readBack)
+            benchmark::DoNotOptimize(native->GetTextureData()->GetData());
+        else
+            benchmark::DoNotOptimize(copy.Get());
         state.PauseTiming();
-        if (native->ArePixelsOnDevice() || native->GetTextureData()->GetData()[1] != 153)
+        if (copy->get_width() != kCaptureWidth ||
+            (readBack && (native->ArePixelsOnDevice() || native->GetTextureData()->GetData()[1] != 153)))
             abort();
         VeltoEngine::Object::DestroyImmediate(Ref<VeltoEngine::Object>(copy.Get()));
         state.ResumeTiming();
@@ -208,6 +182,9 @@ void SnapshotCopyThenReadBack(benchmark::State& state)
     gles->EndFrame();
     VeltoEngine::Object::DestroyImmediate(Ref<VeltoEngine::Object>(capture.Get()));
 }
+void SnapshotCopyRenderTexture(benchmark::State& state) { SnapshotCopy(state, false); }
+BENCHMARK(SnapshotCopyRenderTexture)->Unit(benchmark::kMillisecond);
+void SnapshotCopyThenReadBack(benchmark::State& state) { SnapshotCopy(state, true); }
 BENCHMARK(SnapshotCopyThenReadBack)->Unit(benchmark::kMillisecond);
 
 // The peer: the same RGB24 bytes copied in memory.
