@@ -219,13 +219,17 @@ TEST_F(MeshTest, BoundsSkipNaNsAndMatchAWalkInOrder)
     auto walk = [&](const std::vector<uint32_t>& which) {
         const float inf = std::numeric_limits<float>::infinity();
         Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
+        // A NaN compares false both ways, so it moves neither bound.
+        auto fold = [](float q, float& low, float& high) {
+            low = q < low ? q : low;
+            high = q > high ? q : high;
+        };
         for (uint32_t i : which)
-            for (int k = 0; k < 3; ++k)
-            {
-                const float q = (&positions[i].x)[k];
-                (&lo.x)[k] = q < (&lo.x)[k] ? q : (&lo.x)[k];
-                (&hi.x)[k] = q > (&hi.x)[k] ? q : (&hi.x)[k];
-            }
+        {
+            fold(positions[i].x, lo.x, hi.x);
+            fold(positions[i].y, lo.y, hi.y);
+            fold(positions[i].z, lo.z, hi.z);
+        }
         return AABB((hi + lo) * 0.5f, (hi - lo) * 0.5f);
     };
     std::vector<uint32_t> all(n);
