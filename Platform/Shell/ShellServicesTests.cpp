@@ -272,8 +272,10 @@ TEST_F(PreferencesTest, TwentyConcurrentPlayersEachCountAndKeepTheirKeys)
         ASSERT_TRUE(seed.Synchronize());
     }
     constexpr int kPlayers = 20;
-    int start[2];
+    // Each player says on `ready` that it has read the file, then waits for `start` to close.
+    int start[2], ready[2];
     ASSERT_EQ(0, pipe(start));
+    ASSERT_EQ(0, pipe(ready));
     std::vector<pid_t> players;
     for (int i = 0; i < kPlayers; ++i)
     {
@@ -282,11 +284,13 @@ TEST_F(PreferencesTest, TwentyConcurrentPlayersEachCountAndKeepTheirKeys)
         if (pid == 0)
         {
             close(start[1]);
+            close(ready[0]);
             ShellUserDefaults defaults;
             defaults.SetPath(m_Path);
             // Every player reads the file before any writes.
             bool ok = defaults.ValueForKey("shared") != nullptr;
-            char byte;
+            char byte = 1;
+            ok = write(ready[1], &byte, 1) == 1 && ok;
             ok = read(start[0], &byte, 1) == 0 && ok;
             defaults.AddInteger("LaunchCount", 1);
             defaults.SetInteger("player" + std::to_string(i), i);
@@ -296,7 +300,14 @@ TEST_F(PreferencesTest, TwentyConcurrentPlayersEachCountAndKeepTheirKeys)
         }
         players.push_back(pid);
     }
-    // Closing the pipe lets them all go at once.
+    // Once all have read, closing the pipe lets them all go at once.
+    close(ready[1]);
+    for (int i = 0; i < kPlayers; ++i)
+    {
+        char byte;
+        ASSERT_EQ(1, read(ready[0], &byte, 1)) << "player " << i << " did not read the file";
+    }
+    close(ready[0]);
     close(start[0]);
     close(start[1]);
     for (pid_t pid : players)
