@@ -143,15 +143,37 @@ float HeightField::getHeight(uint32_t row, uint32_t column) const
     return float(m_Data->samples[size_t(row) * m_Data->columns + column].height);
 }
 
+namespace
+{
+// The cell under grid coordinates (row, column), the last row and column taken by the cell before
+// them, and the point's place in it; false outside the grid.
+struct GridCell
+{
+    uint32_t r, c;
+    float fr, fc;
+};
+bool CellAt(const HeightField::Data& d, float row, float column, GridCell& cell)
+{
+    if (!(row >= 0.0f) || !(column >= 0.0f) || row > float(d.rows - 1) || column > float(d.columns - 1))
+        return false;
+    cell.r = uint32_t(row);
+    cell.c = uint32_t(column);
+    cell.r = cell.r + 1 >= d.rows ? d.rows - 2 : cell.r;
+    cell.c = cell.c + 1 >= d.columns ? d.columns - 2 : cell.c;
+    cell.fr = row - float(cell.r);
+    cell.fc = column - float(cell.c);
+    return true;
+}
+} // namespace
+
 float HeightField::getHeight(float row, float column) const
 {
     const Data& d = *m_Data;
-    if (!(row >= 0.0f) || !(column >= 0.0f) || row > float(d.rows - 1) || column > float(d.columns - 1))
+    GridCell cell;
+    if (!CellAt(d, row, column, cell))
         return 0.0f;
-    uint32_t r = uint32_t(row), c = uint32_t(column);
-    r = r + 1 >= d.rows ? d.rows - 2 : r;
-    c = c + 1 >= d.columns ? d.columns - 2 : c;
-    const float fr = row - float(r), fc = column - float(c);
+    const uint32_t r = cell.r, c = cell.c;
+    const float fr = cell.fr, fc = cell.fc;
     const float h00 = getHeight(r, c), h10 = getHeight(r + 1, c), h01 = getHeight(r, c + 1),
                 h11 = getHeight(r + 1, c + 1);
     if (d.FirstDiagonal())
@@ -163,12 +185,11 @@ float HeightField::getHeight(float row, float column) const
 bool HeightFieldTriangleAt(const HeightField& field, float row, float column, btVector3 (&corners)[3])
 {
     const HeightField::Data& d = field.data();
-    if (!(row >= 0.0f) || !(column >= 0.0f) || row > float(d.rows - 1) || column > float(d.columns - 1))
+    GridCell cell;
+    if (!CellAt(d, row, column, cell))
         return false;
-    uint32_t r = uint32_t(row), c = uint32_t(column);
-    r = r + 1 >= d.rows ? d.rows - 2 : r;
-    c = c + 1 >= d.columns ? d.columns - 2 : c;
-    const float fr = row - float(r), fc = column - float(c);
+    const uint32_t r = cell.r, c = cell.c;
+    const float fr = cell.fr, fc = cell.fc;
     auto corner = [&](uint32_t dr, uint32_t dc) {
         return btVector3(float(r + dr), field.getHeight(r + dr, c + dc), float(c + dc));
     };
