@@ -42,6 +42,7 @@ enum BuiltinMatrixParam
     kShaderMatProj = 1,
     kShaderMatViewProj = 2,
     kShaderMatLightmapMatrix = 9,
+    kShaderMatGUIClipTextureMatrix = 13,
 };
 
 enum BuiltinPerObjectMatrixParam

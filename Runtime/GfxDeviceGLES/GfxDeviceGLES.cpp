@@ -277,10 +277,10 @@ void GfxDeviceGLES::ReleaseDeviceResources()
         m_SkinJobs.clear();
         m_SkinningPrograms.clear();
         m_SkinningFragmentShader = 0;
+        m_ReadbackBuffer = 0;
+        m_ReadbackBufferSize = 0;
     }
     m_EmptyVertexArray = 0;
-    m_ReadbackBuffer = 0;
-    m_ReadbackBufferSize = 0;
     m_Framebuffers.ForgetFramebuffers();
     InvalidateState();
     RestoreStateAfterExternalRendering(1);

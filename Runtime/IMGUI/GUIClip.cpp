@@ -270,11 +270,5 @@ void SetGUIClipTextureMatrix(const Rectf& rect)
     m.Get(1, 3) = 0.0625f - rect.y * sv;
     m.Get(2, 3) = 1.0f;
     m.Get(3, 3) = 1.0f;
-    // The name's slot is fixed: looked up once, not by name for every control.
-    static const int s_Index = [] {
-        int index = -1;
-        return FindBuiltinMatrixParam("_GUIClipTextureMatrix", &index) ? index : -1;
-    }();
-    if (s_Index >= 0)
-        device->GetBuiltinParamValues().SetMatrixParam(s_Index, m);
+    device->GetBuiltinParamValues().SetMatrixParam(kShaderMatGUIClipTextureMatrix, m);
 }

@@ -106,24 +106,20 @@ public:
     // Scalar read: inline within the current block, out of line at block edges.
     // The value is stored as a T, not copied bytewise into data: a bytewise store may alias the
     // cursor, which would then go through memory between every two fields of a record.
+    // Both paths read into one local, so a caller's variable never has its address taken and the
+    // paths join with the value in a register.
     template<typename T>
     void Read(T& data)
     {
+        T value;
         if (m_Cursor + sizeof(T) <= m_BlockEnd)
         {
-            T value;
             memcpy(&value, m_Cursor, sizeof(T));
             m_Cursor += sizeof(T);
-            data = value;
         }
         else
-        {
-            // Through a local here too, so that a caller's variable never has its address taken
-            // and both paths join with the value in a register.
-            T value;
             ReadSlowPath(&value, sizeof(T));
-            data = value;
-        }
+        data = value;
     }
     template<typename T>
     void ReadByte(T& data)

@@ -54,6 +54,9 @@ uint8_t* AllocateBlock(uint32_t size)
                                                    MemoryLabel::VertexData, 0, "", __LINE__));
 }
 
+// A block serves size bytes when it holds them and most of it would not lie idle.
+inline bool BlockFits(uint64_t size, uint64_t capacity) { return capacity >= size && capacity <= size * 4; }
+
 // The largest spare that holds size bytes and is not four times larger: a mesh whose channels
 // are set one by one then grows its layout inside the block.
 uint8_t* TakeSpare(uint32_t size, uint32_t& capacity)
@@ -64,7 +67,7 @@ uint8_t* TakeSpare(uint32_t size, uint32_t& capacity)
     Mutex::AutoLock lock(spares.mutex);
     int best = -1;
     for (int i = 0; i < spares.count; ++i)
-        if (spares.capacity[i] >= size && uint64_t(spares.capacity[i]) <= uint64_t(size) * 4 &&
+        if (BlockFits(size, spares.capacity[i]) &&
             (best < 0 || spares.capacity[i] > spares.capacity[best]))
             best = i;
     if (best < 0)
@@ -361,7 +364,7 @@ bool VertexData::ResizeWriting(uint32_t vertexCount, uint32_t addMask, uint32_t 
     if (oldData && ownedOld && sameLayout)
     {
         // A block that holds the new size stays, unless most of it would lie idle.
-        if (m_DataSize > oldCapacity || uint64_t(m_DataSize) * 4 < oldCapacity)
+        if (!BlockFits(m_DataSize, oldCapacity))
         {
             m_Data = static_cast<uint8_t*>(ReallocateWithLabel(oldData, uint64_t(m_DataSize) + kVertexDataPadding,
                                                                kVertexDataAlignment, MemoryLabel::VertexData, 0, "",
@@ -380,7 +383,7 @@ bool VertexData::ResizeWriting(uint32_t vertexCount, uint32_t addMask, uint32_t 
     if (canWrite)
         write->offset = m_Channels[writeChannel].offset;
     bool written = false;
-    if (oldData && ownedOld && m_DataSize <= oldCapacity && uint64_t(m_DataSize) * 4 >= oldCapacity &&
+    if (oldData && ownedOld && BlockFits(m_DataSize, oldCapacity) &&
         RestrideInPlace(oldData, kept, copied, oldChannels, oldStreams, m_Channels, m_Streams,
                         canWrite ? write : nullptr, written))
     {

@@ -259,16 +259,11 @@ bool Utf8ToUtf16(const char* source, size_t length, uint16_t* destination, size_
     }
     // A text shorter than 16 bytes (names, keys), or what a long one leaves, still takes a block
     // of eight: byte by byte would cost it more than the general decoder's own blocks of eight.
-    if (end - from >= 8)
+    if (end - from >= 8 && AllAscii8(from))
     {
-        uint64_t word;
-        memcpy(&word, from, 8);
-        if (!(word & 0x8080808080808080ull))
-        {
-            WidenAscii<8>(from, to);
-            from += 8;
-            to += 8;
-        }
+        WidenAscii<8>(from, to);
+        from += 8;
+        to += 8;
     }
     while (from != end && *from < 0x80)
         *to++ = *from++;
