@@ -169,6 +169,30 @@ TEST_F(MPVideoContextTest, AnH264MoviePlaysItsFramesAndSoundToTheEnd)
     EXPECT_FALSE(EngineIsPaused());
 }
 
+TEST_F(MPVideoContextTest, AMovieWhoseSoundCannotBeDecodedPlaysItsPictureAndSaysSoOnce)
+{
+    std::ifstream in(std::string(VELTO_TEST_MOVIES) + "/damaged-sound.mp4", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(m_Movie, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    TestConsoleCapture console;
+    MPVideoContext* context = MPVideoContext::InitAndPlay("file://" + m_Movie, 0, 0, false, &m_Root);
+    NextTurn();
+    ASSERT_NE(context->GetPlayer(), nullptr);
+    EXPECT_FALSE(context->GetAudioTrack().IsPlaying());
+    int shown = 0;
+    for (int i = 0; i < 90 && MPVideoContext::Current(); ++i)
+    {
+        Frame();
+        if (MPVideoContext::Current())
+            shown = context->GetPlayer()->FramesShown();
+    }
+    EXPECT_EQ(MPVideoContext::Current(), nullptr) << "the movie's end finishes it";
+    EXPECT_EQ(shown, 10);
+    EXPECT_EQ(console.CountContaining("Error"), 1) << console.Text();
+    const std::string line = "[movie]Error: " + ShellMovieName(m_Movie) + ": the movie's sound is damaged";
+    EXPECT_TRUE(console.Contains(line.c_str())) << console.Text();
+}
+
 TEST_F(MPVideoContextTest, AMovieThatCannotPlayEndsWithOneErrorNamingTheFile)
 {
     std::ifstream in(std::string(VELTO_TEST_MOVIES) + "/silent.mp4", std::ios::binary);
