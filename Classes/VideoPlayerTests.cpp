@@ -217,6 +217,20 @@ TEST_F(VideoPlayerTest, AMovieWhoseSoundCannotBeDecodedPlaysItsPictureAndSaysSoO
     EXPECT_TRUE(console.Contains("[prepareAsset]Error: damaged-sound.mp4: the movie's sound is damaged")) << console.Text();
 }
 
+TEST_F(VideoPlayerTest, AMovieOfSoundAloneBecomesReadyAndPlaysItsSound)
+{
+    Load("file://" + std::string(VELTO_TEST_MOVIES) + "/sound.mp4");
+    ASSERT_TRUE(m_Player.ReadyToPlay());
+    EXPECT_EQ(m_Player.VideoWidth(), 0);
+    EXPECT_NEAR(m_Player.DurationSeconds(), 1.0, 0.05);
+    ASSERT_TRUE(m_Player.PlayToTexture());
+    EXPECT_TRUE(m_Player.GetAudioTrack().IsPlaying() || !GetAudioManagerIfExists());
+    m_Player.AdvancePlayerTime(0.5);
+    EXPECT_EQ(m_Player.CurFrameTexture(), 0);
+    m_Player.AdvancePlayerTime(0.6);
+    EXPECT_EQ(m_Delegate.finished, 1);
+}
+
 TEST_F(VideoPlayerTest, AMovieWhoseFramesFailIsToldOnceAndGivesNoTexture)
 {
     // The frames' data of a movie without sound, damaged half-way through the file.

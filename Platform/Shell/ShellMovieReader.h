@@ -65,8 +65,9 @@ public:
     ShellMovieReader(const ShellMovieReader&) = delete;
     ShellMovieReader& operator=(const ShellMovieReader&) = delete;
 
-    // Null, with the reason, for a file that is neither kind, a damaged one and a movie without
-    // a video stream.
+    // Null, with the reason, for a file that is neither kind, a damaged one and a movie with
+    // neither a video stream nor a sound it can play. A movie of sound alone has no size and no
+    // frames.
     static std::unique_ptr<ShellMovieReader> Open(const std::string& path, std::string& error);
     // The same over bytes in memory, which must outlive the reader.
     static std::unique_ptr<ShellMovieReader> OpenMemory(const uint8_t* data, size_t size, std::string& error);

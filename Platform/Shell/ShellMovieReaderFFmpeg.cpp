@@ -611,12 +611,19 @@ public:
             error = "out of memory";
             return false;
         }
-        if (!m_Demuxer.Open(open(), error) || !FindVideo(error))
+        if (!m_Demuxer.Open(open(), error))
+            return false;
+        m_VideoIndex = av_find_best_stream(m_Demuxer.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (m_VideoIndex < 0)
+            return OpenSoundAlone(open, error);
+        if (!FindVideo(error))
             return false;
         m_Video = OpenDecoder(*m_Demuxer.format->streams[m_VideoIndex], error);
         if (!m_Video)
             return false;
-        OpenSound(open);
+        const std::string reason = OpenSound(open);
+        if (!reason.empty())
+            m_SoundError = reason + "; the picture plays without sound";
         m_Demuxer.Keep(m_VideoIndex);
         if (!Rewind())
         {
@@ -628,7 +635,7 @@ public:
 
     bool ReadFrame(ShellMovieFrame& frame) override
     {
-        while (!m_Failed)
+        while (!m_Failed && m_Video)
         {
             const int received = avcodec_receive_frame(m_Video, m_Frame);
             if (received == 0)
@@ -649,6 +656,8 @@ public:
     {
         if (m_Failed)
             return false;
+        if (!m_Video)
+            return true;
         if (!m_Demuxer.SeekToStart(m_VideoIndex))
             return Fail("the movie cannot go back to its start");
         avcodec_flush_buffers(m_Video);
@@ -666,15 +675,23 @@ private:
         return false;
     }
 
+    // A movie of sound alone, as a player item without a video track: no size, no frames, and
+    // its sound for as long as it lasts.
+    bool OpenSoundAlone(const ShellMovieBytesSource& open, std::string& error)
+    {
+        const std::string reason = OpenSound(open);
+        if (!m_Audio)
+        {
+            error = reason.empty() ? "the movie has no video stream" : "the movie has no video stream, and " + reason;
+            return false;
+        }
+        ReadDuration(*m_Demuxer.format->streams[m_AudioIndex]);
+        return true;
+    }
+
     // The video stream and what the movie tells of its size and times.
     bool FindVideo(std::string& error)
     {
-        m_VideoIndex = av_find_best_stream(m_Demuxer.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (m_VideoIndex < 0)
-        {
-            error = "the movie has no video stream";
-            return false;
-        }
         const AVStream& video = *m_Demuxer.format->streams[m_VideoIndex];
         if (video.codecpar->codec_id != AV_CODEC_ID_H264)
         {
@@ -704,8 +721,13 @@ private:
         const AVRational rate = video.avg_frame_rate.num > 0 && video.avg_frame_rate.den > 0 ? video.avg_frame_rate
                                                                                             : video.r_frame_rate;
         m_FrameSeconds = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30.0;
-        if (video.duration > 0)
-            m_Duration = double(video.duration) * m_TimeBase;
+        ReadDuration(video);
+    }
+
+    void ReadDuration(const AVStream& stream)
+    {
+        if (stream.duration > 0)
+            m_Duration = double(stream.duration) * av_q2d(stream.time_base);
         else if (m_Demuxer.format->duration > 0)
             m_Duration = double(m_Demuxer.format->duration) / AV_TIME_BASE;
         if (!std::isfinite(m_Duration) || m_Duration < 0.0)
@@ -713,18 +735,18 @@ private:
     }
 
     // The AAC track, if any, on a demuxer of its own; a sound that cannot be decoded is dropped
-    // with its reason and the picture plays alone.
-    void OpenSound(const ShellMovieBytesSource& open)
+    // and its reason answered.
+    std::string OpenSound(const ShellMovieBytesSource& open)
     {
-        const int index = av_find_best_stream(m_Demuxer.format, AVMEDIA_TYPE_AUDIO, -1, m_VideoIndex, nullptr, 0);
-        if (index < 0 || m_Demuxer.format->streams[index]->codecpar->codec_id != AV_CODEC_ID_AAC)
-            return;
+        m_AudioIndex = av_find_best_stream(m_Demuxer.format, AVMEDIA_TYPE_AUDIO, -1, m_VideoIndex, nullptr, 0);
+        if (m_AudioIndex < 0 || m_Demuxer.format->streams[m_AudioIndex]->codecpar->codec_id != AV_CODEC_ID_AAC)
+            return std::string();
         auto sound = std::make_shared<FFmpegSound>();
         std::string reason;
-        if (sound->Open(open(), index, reason))
-            m_Audio = std::move(sound);
-        else
-            m_SoundError = reason + "; the picture plays without sound";
+        if (!sound->Open(open(), m_AudioIndex, reason))
+            return reason;
+        m_Audio = std::move(sound);
+        return std::string();
     }
 
     // One packet from the file to the decoder; false when the frames failed.
@@ -801,6 +823,7 @@ private:
     AVPacket* m_Packet = nullptr;
     AVFrame* m_Frame = nullptr;
     int m_VideoIndex = -1;
+    int m_AudioIndex = -1;
     double m_TimeBase = 0.0;
     double m_FrameSeconds = 1.0 / 30.0;
     double m_LastTime = -1.0;

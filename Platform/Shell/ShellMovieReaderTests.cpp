@@ -1,6 +1,6 @@
 // Movie readers over the clips ffmpeg makes at build time: each container gives the moving
-// frames with their times and the tone, a rewind starts again, and damaged, cut, foreign and
-// silent-only files end with a reason. Frames of widths the colour conversion once overran, the
+// frames with their times and the tone, a rewind starts again, and damaged, cut and foreign files
+// end with a reason. Frames of widths the colour conversion once overran, the
 // colour matrix the stream names, trimmed movies and sound decoded as it plays.
 #include <gtest/gtest.h>
 
@@ -131,15 +131,16 @@ TEST(ShellMovieReader, AFrameFileReadsThroughTheSameReader)
     EXPECT_EQ(Sound(*reader->Audio()), video.audio);
 }
 
-TEST(ShellMovieReader, DamagedCutForeignAndSoundOnlyFilesEndWithAReason)
+TEST(ShellMovieReader, DamagedCutAndForeignFilesEndWithAReason)
 {
     const std::vector<uint8_t> clip = Bytes(Movie("clip.mp4"));
     const std::vector<uint8_t> faststart = Bytes(Movie("faststart.mp4"));
     ASSERT_GT(clip.size(), 4000u);
     const std::vector<uint8_t> silent = Bytes(Movie("silent.mp4"));
     // Bytes in the middle of the frames' data, past the fast-start index.
-    auto damage = [](std::vector<uint8_t> bytes) {
-        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 600; ++i)
+    auto damage = [](std::vector<uint8_t> bytes, size_t from = 0) {
+        from = from ? from : bytes.size() / 2;
+        for (size_t i = from; i < from + 600; ++i)
             bytes[i] ^= 0x5a;
         return bytes;
     };
@@ -157,7 +158,7 @@ TEST(ShellMovieReader, DamagedCutForeignAndSoundOnlyFilesEndWithAReason)
     const std::vector<Case> cases = {
         {"text", std::vector<uint8_t>(text.begin(), text.end()), "not a movie file", false},
         {"empty", {}, "not a movie file", false},
-        {"sound only", Bytes(Movie("sound.mp4")), "the movie has no video stream", false},
+        {"damaged sound alone", damage(Bytes(Movie("sound.mp4")), 40), "the movie has no video stream, and the movie's sound is damaged", false},
         // The sound decodes as it plays: the frames' loss shows first.
         {"frames and sound cut off", cut(faststart), "the file ends before its last frame", true},
         {"damaged frames and sound", damage(faststart), "the video stream is damaged", true},
@@ -278,6 +279,19 @@ TEST(ShellMovieReader, TheSoundDecodesAsItPlays)
     EXPECT_EQ(audio.Read(uint64_t(48000) * 1200 + 4800, block.data(), 1024), 0u);
     EXPECT_LT(audio.BufferedBytes(), kLimit);
     EXPECT_EQ(reader->TakeSoundError(), "");
+
+    // Sound alone, as a player item without a video track: no size, no frames, the tone.
+    reader = ShellMovieReader::Open(Movie("sound.mp4"), error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->Width(), 0);
+    EXPECT_EQ(reader->Height(), 0);
+    EXPECT_NEAR(reader->Duration(), 1.0, 0.05);
+    EXPECT_EQ(ReadAll(*reader, error).size(), 0u);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(reader->Rewind());
+    ASSERT_NE(reader->Audio(), nullptr);
+    EXPECT_EQ(reader->Audio()->rate, 16000);
+    EXPECT_NEAR(double(Sound(*reader->Audio()).size()), 16000.0, 1100.0);
 
     // Damaged sound under whole frames: the picture plays, and the reason is told once.
     reader = ShellMovieReader::Open(Movie("damaged-sound.mp4"), error);

@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as a whole movie file as the players open it: refused with a reason, or
-// opened with a size in range, a sound track of one or two channels read from its start and from
+// opened with a size in range (none for sound alone), a sound track of one or two channels read from its start and from
 // a later place, frames of that many bytes at rising times, and a failure that always carries a
 // reason; a rewind starts again.
 #include <cstddef>
@@ -49,9 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         VELTO_FUZZ_CHECK(!error.empty(), "a refused movie without a reason");
         return 0;
     }
-    VELTO_FUZZ_CHECK(reader->Width() > 0 && reader->Height() > 0 && reader->Width() <= kShellMovieMaxSide &&
-                         reader->Height() <= kShellMovieMaxSide,
-                     "a movie of a bad size");
+    // A movie of sound alone has no size.
+    const bool sized = reader->Width() > 0 && reader->Height() > 0 && reader->Width() <= kShellMovieMaxSide &&
+                       reader->Height() <= kShellMovieMaxSide;
+    VELTO_FUZZ_CHECK(sized || (reader->Width() == 0 && reader->Height() == 0 && reader->Audio()), "a movie of a bad size");
     if (const auto& audio = reader->Audio())
         ReadSound(*audio);
     ReadFrames(*reader, 200);
