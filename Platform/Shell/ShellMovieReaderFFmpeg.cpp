@@ -304,12 +304,14 @@ public:
     {
         if (!m_Demuxer.Open(std::move(bytes), error))
             return false;
-        if (index >= int(m_Demuxer.format->nb_streams))
+        // The same bytes again; a file changed in between may no longer hold the track.
+        const AVStream* found = index < int(m_Demuxer.format->nb_streams) ? m_Demuxer.format->streams[index] : nullptr;
+        if (!found || found->codecpar->codec_id != AV_CODEC_ID_AAC || !(av_q2d(found->time_base) > 0.0))
         {
-            error = "the movie's sound track is gone";
+            error = "the movie's sound track cannot be read";
             return false;
         }
-        const AVStream& stream = *m_Demuxer.format->streams[index];
+        const AVStream& stream = *found;
         m_Index = index;
         m_StartPts = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
         m_TimeBase = av_q2d(stream.time_base);
@@ -391,9 +393,10 @@ private:
 
     void SeekTo(uint64_t position)
     {
-        const double seconds = double(position) / double(rate);
+        // Within what a time of the stream can hold.
+        const double ticks = std::min(double(position) / double(rate) / m_TimeBase, 1e18);
         const bool sought = position == 0 ? m_Demuxer.SeekToStart(m_Index)
-                                          : m_Demuxer.SeekTo(m_Index, m_StartPts + int64_t(seconds / m_TimeBase));
+                                          : m_Demuxer.SeekTo(m_Index, int64_t(std::min(double(m_StartPts) + ticks, 9e18)));
         if (!sought)
         {
             Fail("the movie's sound cannot be sought");
@@ -479,8 +482,8 @@ private:
         const int64_t pts = m_Frame->best_effort_timestamp;
         if (m_PlaceFromStream && pts != AV_NOPTS_VALUE && rate > 0)
         {
-            const double seconds = double(pts - m_StartPts) * m_TimeBase;
-            m_Next = std::isfinite(seconds) && seconds > 0.0 ? uint64_t(seconds * rate) : 0;
+            const double seconds = (double(pts) - double(m_StartPts)) * m_TimeBase;
+            m_Next = seconds > 0.0 && seconds < 1e12 ? uint64_t(seconds * rate) : 0;
         }
         m_PlaceFromStream = false;
         Convert(m_Frame);
@@ -809,7 +812,7 @@ private:
     // Times only move on, whatever the stream says.
     double NextTime(int64_t pts) const
     {
-        double time = pts != AV_NOPTS_VALUE ? double(pts - m_StartPts) * m_TimeBase : m_LastTime + m_FrameSeconds;
+        double time = pts != AV_NOPTS_VALUE ? (double(pts) - double(m_StartPts)) * m_TimeBase : m_LastTime + m_FrameSeconds;
         if (!std::isfinite(time) || time < 0.0)
             time = 0.0;
         if (time <= m_LastTime)
