@@ -169,6 +169,50 @@ TEST_F(MPVideoContextTest, AnH264MoviePlaysItsFramesAndSoundToTheEnd)
     EXPECT_FALSE(EngineIsPaused());
 }
 
+TEST_F(MPVideoContextTest, AMovieWhoseSoundCannotBeDecodedPlaysItsPictureAndSaysSoOnce)
+{
+    std::ifstream in(std::string(VELTO_TEST_MOVIES) + "/damaged-sound.mp4", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(m_Movie, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    TestConsoleCapture console;
+    MPVideoContext* context = MPVideoContext::InitAndPlay("file://" + m_Movie, 0, 0, false, &m_Root);
+    NextTurn();
+    ASSERT_NE(context->GetPlayer(), nullptr);
+    EXPECT_FALSE(context->GetAudioTrack().IsPlaying());
+    int shown = 0;
+    for (int i = 0; i < 90 && MPVideoContext::Current(); ++i)
+    {
+        Frame();
+        if (MPVideoContext::Current())
+            shown = context->GetPlayer()->FramesShown();
+    }
+    EXPECT_EQ(MPVideoContext::Current(), nullptr) << "the movie's end finishes it";
+    EXPECT_EQ(shown, 10);
+    EXPECT_EQ(console.CountContaining("Error"), 1) << console.Text();
+    const std::string line = "[movie]Error: " + ShellMovieName(m_Movie) + ": the movie's sound is damaged";
+    EXPECT_TRUE(console.Contains(line.c_str())) << console.Text();
+}
+
+TEST_F(MPVideoContextTest, AMovieOfSoundAlonePlaysItsSoundToItsEnd)
+{
+    const std::string movie = std::string(VELTO_TEST_MOVIES) + "/sound.mp4";
+    TestConsoleCapture console;
+    MPVideoContext* context = MPVideoContext::InitAndPlay("file://" + movie, 0, 0, false, &m_Root);
+    NextTurn();
+    ASSERT_NE(context->GetPlayer(), nullptr);
+    ASSERT_TRUE(GetAudioManagerIfExists() && GetAudioManagerIfExists()->GetFMODSystem());
+    EXPECT_TRUE(context->GetAudioTrack().IsPlaying());
+    for (int i = 0; i < 31; ++i)
+        Frame();
+    ASSERT_EQ(MPVideoContext::Current(), context);
+    EXPECT_EQ(context->GetPlayer()->FramesShown(), 0);
+    EXPECT_GE(context->GetAudioTrack().FramesRead(), 7800u);
+    for (int i = 0; i < 40 && MPVideoContext::Current(); ++i)
+        Frame();
+    EXPECT_EQ(MPVideoContext::Current(), nullptr) << "the sound's end finishes it";
+    EXPECT_EQ(console.CountContaining("Error"), 0) << console.Text();
+}
+
 TEST_F(MPVideoContextTest, AMovieThatCannotPlayEndsWithOneErrorNamingTheFile)
 {
     std::ifstream in(std::string(VELTO_TEST_MOVIES) + "/silent.mp4", std::ios::binary);
@@ -176,7 +220,6 @@ TEST_F(MPVideoContextTest, AMovieThatCannotPlayEndsWithOneErrorNamingTheFile)
     std::vector<char> damaged = silent;
     for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 600; ++i)
         damaged[i] ^= 0x5a;
-    std::ifstream sound(std::string(VELTO_TEST_MOVIES) + "/sound.mp4", std::ios::binary);
     const std::string text = "not a movie";
     struct Case
     {
@@ -186,8 +229,6 @@ TEST_F(MPVideoContextTest, AMovieThatCannotPlayEndsWithOneErrorNamingTheFile)
     };
     const std::vector<Case> cases = {
         {"not a movie", std::vector<char>(text.begin(), text.end()), "not a movie file"},
-        {"sound only", std::vector<char>((std::istreambuf_iterator<char>(sound)), std::istreambuf_iterator<char>()),
-         "the movie has no video stream"},
         {"cut short", std::vector<char>(silent.begin(), silent.begin() + silent.size() * 3 / 4),
          "the file ends before its last frame"},
         {"damaged", damaged, "the video stream is damaged"},

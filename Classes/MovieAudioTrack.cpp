@@ -16,15 +16,11 @@ int MovieAudioTrack::Read(AudioKit::Sound* sound, void* data, unsigned int bytes
     std::memset(data, 0, bytes);
     if (!source)
         return AudioKit::kOK;
-    const ShellMovieAudio& track = *source->track;
-    const size_t channels = size_t(track.channels);
-    const uint64_t wanted = bytes / (channels * 2);
+    ShellMovieAudio& track = *source->track;
+    const uint64_t wanted = bytes / (size_t(track.channels) * 2);
     const uint64_t at = source->position.load(std::memory_order_relaxed);
-    const uint64_t total = track.Frames();
     // Past the end the stream is silence until the movie stops it.
-    const uint64_t count = at < total ? std::min<uint64_t>(wanted, total - at) : 0;
-    if (count > 0)
-        std::memcpy(data, track.samples.data() + at * channels, size_t(count) * channels * 2);
+    const uint64_t count = track.Read(at, static_cast<int16_t*>(data), size_t(wanted));
     source->position.store(at + wanted, std::memory_order_relaxed);
     source->framesRead->fetch_add(count, std::memory_order_relaxed);
     return AudioKit::kOK;
@@ -39,7 +35,7 @@ int MovieAudioTrack::SetPosition(AudioKit::Sound* sound, int, unsigned int posit
     return AudioKit::kOK;
 }
 
-bool MovieAudioTrack::Start(const std::shared_ptr<const ShellMovieAudio>& track, double seconds, bool paused)
+bool MovieAudioTrack::Start(const std::shared_ptr<ShellMovieAudio>& track, double seconds, bool paused)
 {
     Stop();
     AudioManager* manager = GetAudioManagerIfExists();
@@ -89,7 +85,7 @@ void MovieAudioTrack::Stop()
     if (m_Channel)
         m_Channel->stop();
     m_Channel = nullptr;
-    // The kit takes no more reads once the sound is released: the samples can go after it.
+    // The kit takes no more reads once the sound is released: the track can go after it.
     if (m_Sound)
         m_Sound->release();
     m_Sound = nullptr;

@@ -1,5 +1,5 @@
 // A movie's audio track played through the audio module: a stream of the kit that the mixer
-// pulls, reading the track's samples from the position the movie's clock sets, on the group that
+// pulls, reading the track (decoded as it goes) from the position the movie's clock sets, on the group that
 // follows the listener volume without effects. Main thread, except the read, which runs on the
 // mixer's thread.
 #pragma once
@@ -26,7 +26,7 @@ public:
 
     // Starts the track at the given time, paused or not; false (nothing plays) without a track
     // or without a running audio system.
-    bool Start(const std::shared_ptr<const ShellMovieAudio>& track, double seconds, bool paused);
+    bool Start(const std::shared_ptr<ShellMovieAudio>& track, double seconds, bool paused);
     void Stop();
     void SetPaused(bool paused);
     void Seek(double seconds);
@@ -39,7 +39,7 @@ public:
 private:
     struct Source
     {
-        std::shared_ptr<const ShellMovieAudio> track;
+        std::shared_ptr<ShellMovieAudio> track;
         std::atomic<uint64_t> position{0};
         std::atomic<uint64_t>* framesRead = nullptr;
     };

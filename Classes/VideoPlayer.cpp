@@ -67,6 +67,13 @@ void VideoPlayer::ReportError(const std::string& text, const char* category) con
     PrintConsole("[%s]Error: %s\n", category, text.c_str());
 }
 
+void VideoPlayer::ReportSoundError(const char* category)
+{
+    const std::string reason = m_Asset ? m_Asset->TakeSoundError() : std::string();
+    if (!reason.empty())
+        ReportError(ShellMovieName(m_URL) + ": " + reason, category);
+}
+
 bool VideoPlayer::LoadVideo(const std::string& url)
 {
     if (url.empty())
@@ -100,6 +107,7 @@ void VideoPlayer::PrepareAsset()
             ReportError(ShellMovieName(m_URL) + ": " + error, "prepareAsset");
             return;
         }
+        ReportSoundError("prepareAsset");
     }
     m_Asset = std::move(asset);
     const bool firstItem = !m_HasPlayer;
@@ -213,6 +221,8 @@ void VideoPlayer::AdvancePlayerTime(double seconds)
         return;
     // A player set going again at its end (a route change) stops there without a second end.
     const bool wasAtEnd = m_Duration > 0.0 && m_PlayerTime >= m_Duration;
+    // The sound decodes as it plays: its failure is told once as the item's, and the picture goes on.
+    ReportSoundError("prepareAsset");
     m_PlayerTime += seconds * m_Rate;
     if (m_Duration > 0.0 && m_PlayerTime >= m_Duration)
     {

@@ -78,6 +78,8 @@ private:
     bool PrepareReader();
     void CleanupTextureCache();
     void ReportError(const std::string& text, const char* category) const;
+    // The asset's sound failure, if one is still untold.
+    void ReportSoundError(const char* category);
     void SetRate(float rate);
 
     std::string m_URL;

@@ -197,6 +197,40 @@ TEST_F(VideoPlayerTest, AnH264MoviePlaysIntoATextureWithItsSound)
     EXPECT_EQ(m_Player.CurFrameTexture(), 0);
 }
 
+TEST_F(VideoPlayerTest, AMovieWhoseSoundCannotBeDecodedPlaysItsPictureAndSaysSoOnce)
+{
+    const std::string movie = std::string(VELTO_TEST_MOVIES) + "/damaged-sound.mp4";
+    TestConsoleCapture console;
+    Load("file://" + movie);
+    ASSERT_TRUE(m_Player.ReadyToPlay());
+    ASSERT_TRUE(m_Player.PlayToTexture());
+    EXPECT_FALSE(m_Player.GetAudioTrack().IsPlaying());
+    for (int i = 0; i < 12; ++i)
+    {
+        m_Player.AdvancePlayerTime(0.1);
+        m_Player.CurFrameTexture();
+    }
+    // Steps of 0.1 s over frames 0.1 s apart reach the last frames as the whole clip does.
+    EXPECT_GE(m_Player.DecodedFrames(), 8);
+    EXPECT_EQ(m_Delegate.finished, 1);
+    EXPECT_EQ(console.CountContaining("Error:"), 1) << console.Text();
+    EXPECT_TRUE(console.Contains("[prepareAsset]Error: damaged-sound.mp4: the movie's sound is damaged")) << console.Text();
+}
+
+TEST_F(VideoPlayerTest, AMovieOfSoundAloneBecomesReadyAndPlaysItsSound)
+{
+    Load("file://" + std::string(VELTO_TEST_MOVIES) + "/sound.mp4");
+    ASSERT_TRUE(m_Player.ReadyToPlay());
+    EXPECT_EQ(m_Player.VideoWidth(), 0);
+    EXPECT_NEAR(m_Player.DurationSeconds(), 1.0, 0.05);
+    ASSERT_TRUE(m_Player.PlayToTexture());
+    EXPECT_TRUE(m_Player.GetAudioTrack().IsPlaying() || !GetAudioManagerIfExists());
+    m_Player.AdvancePlayerTime(0.5);
+    EXPECT_EQ(m_Player.CurFrameTexture(), 0);
+    m_Player.AdvancePlayerTime(0.6);
+    EXPECT_EQ(m_Delegate.finished, 1);
+}
+
 TEST_F(VideoPlayerTest, AMovieWhoseFramesFailIsToldOnceAndGivesNoTexture)
 {
     // The frames' data of a movie without sound, damaged half-way through the file.

@@ -32,6 +32,7 @@ std::unique_ptr<ShellMoviePlayer> ShellMoviePlayer::Create(const std::string& ur
     auto player = std::make_unique<ShellMoviePlayer>();
     player->url = url;
     player->reader = std::move(reader);
+    player->LogSoundError();
     return player;
 }
 
@@ -63,6 +64,13 @@ bool ShellMoviePlayer::ShowFramesDue()
     return true;
 }
 
+void ShellMoviePlayer::LogSoundError()
+{
+    const std::string reason = reader->TakeSoundError();
+    if (!reason.empty())
+        LogMovieError(url, reason);
+}
+
 void ShellMoviePlayer::End()
 {
     playing = false;
@@ -78,6 +86,7 @@ void ShellMoviePlayer::Advance(double seconds)
     currentTime += seconds;
     if (timed && currentTime >= Duration())
         currentTime = Duration();
+    LogSoundError();
     if (!ShowFramesDue())
     {
         End();

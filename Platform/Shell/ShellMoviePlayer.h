@@ -4,7 +4,7 @@
 // logged error naming the file. Its clock moves on while it plays (Advance, from the display
 // link's frames), decoding the frames up to the clock into the picture its view shows; at the end
 // of the movie, and when its frames fail (one logged error naming the file), the end of playback
-// is posted.
+// is posted. A sound that cannot be decoded is told the same way, once, and the picture plays on.
 #pragma once
 
 #include <memory>
@@ -34,7 +34,7 @@ public:
     void Advance(double seconds);
     double Duration() const { return reader ? reader->Duration() : 0.0; }
     // Null without a sound track.
-    std::shared_ptr<const ShellMovieAudio> Audio() const { return reader ? reader->Audio() : nullptr; }
+    std::shared_ptr<ShellMovieAudio> Audio() const { return reader ? reader->Audio() : nullptr; }
     // The frame the view shows (empty before the first), and how many frames were shown.
     const ShellMovieFrame& Picture() const { return m_Picture; }
     int FramesShown() const { return m_FramesShown; }
@@ -51,6 +51,7 @@ public:
 
 private:
     void End();
+    void LogSoundError();
     // Reads frames until the next one lies past the clock.
     bool ShowFramesDue();
 

@@ -2,8 +2,10 @@
 // (ShellMovieReaderFFmpeg.cpp). The first bytes tell which.
 #include "Platform/Shell/ShellMovieReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "Platform/Shell/ShellVideoFrames.h"
 
@@ -19,7 +21,7 @@ public:
         m_Duration = m_Frames.DurationSeconds();
         if (m_Frames.audioChannels > 0)
         {
-            auto audio = std::make_shared<ShellMovieAudio>();
+            auto audio = std::make_shared<ShellMovieSamples>();
             audio->rate = m_Frames.audioRate;
             audio->channels = m_Frames.audioChannels;
             audio->samples = std::move(m_Frames.audio);
@@ -143,8 +145,20 @@ std::unique_ptr<ShellMovieReader> ShellMovieReader::Open(const std::string& path
             return nullptr;
         return std::make_unique<FrameFileReader>(std::move(frames));
     }
-    std::rewind(file);
-    return OpenFFmpegMovie(std::make_unique<FileBytes>(file), error);
+    // The first source is the file already open; the sound's opens the path again.
+    auto open = [&path, &file]() -> std::unique_ptr<ShellMovieBytes> {
+        std::FILE* next = std::exchange(file, nullptr);
+        if (next)
+            std::rewind(next);
+        else
+            next = std::fopen(path.c_str(), "rb");
+        return next ? std::make_unique<FileBytes>(next) : nullptr;
+    };
+    std::unique_ptr<ShellMovieReader> reader = OpenFFmpegMovie(open, error);
+    // Never taken when the movie was refused before its first source.
+    if (file)
+        std::fclose(file);
+    return reader;
 }
 
 std::unique_ptr<ShellMovieReader> ShellMovieReader::OpenMemory(const uint8_t* data, size_t size, std::string& error)
@@ -156,7 +170,23 @@ std::unique_ptr<ShellMovieReader> ShellMovieReader::OpenMemory(const uint8_t* da
             return nullptr;
         return std::make_unique<FrameFileReader>(std::move(frames));
     }
-    return OpenFFmpegMovie(std::make_unique<MemoryBytes>(data, size), error);
+    return OpenFFmpegMovie([data, size] { return std::make_unique<MemoryBytes>(data, size); }, error);
+}
+
+size_t ShellMovieSamples::Read(uint64_t position, int16_t* out, size_t frames)
+{
+    const size_t count = position < Frames() ? size_t(std::min<uint64_t>(frames, Frames() - position)) : 0;
+    const size_t width = size_t(channels);
+    std::copy_n(samples.data() + size_t(position) * width, count * width, out);
+    std::fill(out + count * width, out + frames * width, int16_t(0));
+    return count;
+}
+
+std::string ShellMovieReader::TakeSoundError()
+{
+    if (!m_SoundError.empty())
+        return std::exchange(m_SoundError, std::string());
+    return m_Audio ? m_Audio->TakeError() : std::string();
 }
 
 std::string ShellMovieName(const std::string& pathOrUrl)

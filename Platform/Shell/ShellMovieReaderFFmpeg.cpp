@@ -1,11 +1,15 @@
 // Real movies through FFmpeg's libraries: libavformat splits the container (only the MP4/MOV
 // family is let in), libavcodec decodes H.264 and AAC (no other codec is let in), libswscale turns
-// frames into BGRA and libswresample the sound into 16-bit samples. The bytes come through our own
-// reader, so no name in a movie can make the libraries open another file or a network address.
+// frames into BGRA in the stream's own colour matrix and libswresample the sound into 16-bit
+// samples. The bytes come through our own reader, so no name in a movie can make the libraries
+// open another file or a network address. The frames and the sound each have a demuxer of their
+// own: the sound is decoded piece by piece on the mixer's thread while the frames are read on the
+// main thread.
 #include "Platform/Shell/ShellMovieReader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 extern "C" {
@@ -13,6 +17,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -87,16 +92,16 @@ AVCodecContext* OpenDecoder(const AVStream& stream, std::string& error)
     return context;
 }
 
-class FFmpegMovieReader final : public ShellMovieReader
+// One demuxer over its own source of the movie's bytes.
+class Demuxer
 {
 public:
-    ~FFmpegMovieReader() override
+    Demuxer() = default;
+    Demuxer(const Demuxer&) = delete;
+    Demuxer& operator=(const Demuxer&) = delete;
+    ~Demuxer()
     {
-        sws_freeContext(m_Scale);
-        av_frame_free(&m_Frame);
-        av_packet_free(&m_Packet);
-        avcodec_free_context(&m_Video);
-        avformat_close_input(&m_Format);
+        avformat_close_input(&format);
         if (m_IO)
             av_freep(&m_IO->buffer);
         avio_context_free(&m_IO);
@@ -104,44 +109,593 @@ public:
 
     bool Open(std::unique_ptr<ShellMovieBytes> bytes, std::string& error)
     {
-        SetUpLibraries();
         m_Bytes = std::move(bytes);
+        if (!m_Bytes)
+        {
+            error = "the movie cannot be opened again";
+            return false;
+        }
         uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIOBufferSize));
         m_IO = buffer ? avio_alloc_context(buffer, kIOBufferSize, 0, m_Bytes.get(), &ReadBytes, nullptr, &SeekBytes) : nullptr;
-        m_Format = avformat_alloc_context();
-        m_Packet = av_packet_alloc();
-        m_Frame = av_frame_alloc();
-        if (!m_IO || !m_Format || !m_Packet || !m_Frame)
+        format = avformat_alloc_context();
+        if (!m_IO || !format)
         {
             if (!m_IO)
                 av_free(buffer);
             error = "out of memory";
             return false;
         }
-        m_Format->pb = m_IO;
-        m_Format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        m_Format->format_whitelist = av_strdup(kContainers);
-        m_Format->codec_whitelist = av_strdup(kCodecs);
-        m_Format->io_open = &RefuseOtherFiles;
-        const int opened = avformat_open_input(&m_Format, nullptr, nullptr, nullptr);
+        format->pb = m_IO;
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        format->format_whitelist = av_strdup(kContainers);
+        format->codec_whitelist = av_strdup(kCodecs);
+        format->io_open = &RefuseOtherFiles;
+        const int opened = avformat_open_input(&format, nullptr, nullptr, nullptr);
         if (opened < 0)
         {
             // The library freed the context.
             error = "not a movie file, or a damaged one (" + ErrorText(opened) + ")";
             return false;
         }
-        if (avformat_find_stream_info(m_Format, nullptr) < 0)
+        if (avformat_find_stream_info(format, nullptr) < 0)
         {
             error = "the movie's streams cannot be read";
             return false;
         }
-        m_VideoIndex = av_find_best_stream(m_Format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        if (m_VideoIndex < 0)
+        return true;
+    }
+
+    // Only the stream at index is read on; the others' packets are skipped.
+    void Keep(int index)
+    {
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            format->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+
+    // Back to the first packet the stream at index lists, which may lie before its start (the
+    // sound's priming, the frames a trimmed movie decodes but does not show).
+    bool SeekToStart(int index)
+    {
+        const AVStream& stream = *format->streams[index];
+        const AVIndexEntry* first = avformat_index_get_entry(const_cast<AVStream*>(&stream), 0);
+        const int64_t start = first ? first->timestamp : stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+        return SeekTo(index, start) || avformat_seek_file(format, -1, INT64_MIN, 0, 0, 0) >= 0;
+    }
+
+    // To the packet at or before the time, in the stream's time base.
+    bool SeekTo(int index, int64_t time) { return av_seek_frame(format, index, time, AVSEEK_FLAG_BACKWARD) >= 0; }
+
+    // The packets the container lists for the stream so far: a file that ends before them was cut.
+    int64_t ListedPackets(int index) const { return avformat_index_get_entries_count(format->streams[index]); }
+
+    bool AtEndOfBytes() const { return avio_feof(m_IO) != 0; }
+
+    AVFormatContext* format = nullptr;
+
+private:
+    std::unique_ptr<ShellMovieBytes> m_Bytes;
+    AVIOContext* m_IO = nullptr;
+};
+
+// The scaler's matrix for the frame's colour space; untagged frames are BT.601, as ffmpeg reads them.
+int ColourMatrix(AVColorSpace space)
+{
+    switch (space)
+    {
+    case AVCOL_SPC_BT709:
+        return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC:
+        return SWS_CS_FCC;
+    case AVCOL_SPC_SMPTE240M:
+        return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return SWS_CS_BT2020;
+    default:
+        return SWS_CS_DEFAULT;
+    }
+}
+
+bool IsFullRange(const AVFrame& frame)
+{
+    switch (frame.format)
+    {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+        return true;
+    default:
+        return frame.color_range == AVCOL_RANGE_JPEG;
+    }
+}
+
+// Decoded pictures into BGRA rows of the picture's own width, top row first.
+class FrameConverter
+{
+public:
+    FrameConverter() = default;
+    FrameConverter(const FrameConverter&) = delete;
+    FrameConverter& operator=(const FrameConverter&) = delete;
+    ~FrameConverter()
+    {
+        sws_freeContext(m_Scale);
+        av_free(m_Rows);
+    }
+
+    bool Convert(const AVFrame& frame, std::vector<uint8_t>& bgra)
+    {
+        if (!Prepare(frame))
+            return false;
+        uint8_t* planes[4] = {m_Rows, nullptr, nullptr, nullptr};
+        const int strides[4] = {m_Stride, 0, 0, 0};
+        sws_scale(m_Scale, frame.data, frame.linesize, 0, frame.height, planes, strides);
+        const size_t row = size_t(frame.width) * 4;
+        bgra.resize(row * size_t(frame.height));
+        for (int y = 0; y < frame.height; ++y)
+            std::memcpy(bgra.data() + row * size_t(y), m_Rows + size_t(m_Stride) * size_t(y), row);
+        return true;
+    }
+
+private:
+    struct Form
+    {
+        int width = 0, height = 0, format = -1, matrix = -1;
+        bool fullRange = false;
+        bool operator==(const Form&) const = default;
+    };
+
+    bool Prepare(const AVFrame& frame)
+    {
+        const Form form{frame.width, frame.height, frame.format, ColourMatrix(frame.colorspace), IsFullRange(frame)};
+        m_Scale = sws_getCachedContext(m_Scale, form.width, form.height, AVPixelFormat(form.format), form.width,
+                                       form.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!m_Scale)
         {
-            error = "the movie has no video stream";
+            m_Form = Form();
             return false;
         }
-        const AVStream& video = *m_Format->streams[m_VideoIndex];
+        if (form == m_Form)
+            return true;
+        // RGB sources take no matrix; the call refuses them, which changes nothing.
+        sws_setColorspaceDetails(m_Scale, sws_getCoefficients(form.matrix), form.fullRange ? 1 : 0,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        if (!PrepareRows(form.width, form.height))
+        {
+            m_Form = Form();
+            return false;
+        }
+        m_Form = form;
+        return true;
+    }
+
+    // The scaler writes whole blocks of pixels: rows on aligned strides with room past the last.
+    bool PrepareRows(int width, int height)
+    {
+        m_Stride = FFALIGN(width * 4, 64);
+        av_freep(&m_Rows);
+        m_Rows = static_cast<uint8_t*>(av_malloc(size_t(m_Stride) * size_t(height + 1)));
+        return m_Rows != nullptr;
+    }
+
+    SwsContext* m_Scale = nullptr;
+    uint8_t* m_Rows = nullptr;
+    int m_Stride = 0;
+    Form m_Form;
+};
+
+// The sound track, decoded a piece (one decoded frame) at a time as the mixer reads on; a read
+// elsewhere than where the last ended seeks. A failure turns the rest of the track into silence
+// and is told once.
+class FFmpegSound final : public ShellMovieAudio
+{
+public:
+    ~FFmpegSound() override
+    {
+        swr_free(&m_Resampler);
+        av_frame_free(&m_Frame);
+        av_packet_free(&m_Packet);
+        avcodec_free_context(&m_Decoder);
+    }
+
+    // Opens the track and decodes its first piece, which sets its rate and channels.
+    bool Open(std::unique_ptr<ShellMovieBytes> bytes, int index, std::string& error)
+    {
+        if (!m_Demuxer.Open(std::move(bytes), error))
+            return false;
+        // The same bytes again; a file changed in between may no longer hold the track.
+        const AVStream* found = index < int(m_Demuxer.format->nb_streams) ? m_Demuxer.format->streams[index] : nullptr;
+        if (!found || found->codecpar->codec_id != AV_CODEC_ID_AAC || !(av_q2d(found->time_base) > 0.0))
+        {
+            error = "the movie's sound track cannot be read";
+            return false;
+        }
+        const AVStream& stream = *found;
+        m_Index = index;
+        m_StartPts = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+        m_TimeBase = av_q2d(stream.time_base);
+        m_Demuxer.Keep(index);
+        m_Decoder = OpenDecoder(stream, error);
+        m_Packet = av_packet_alloc();
+        m_Frame = av_frame_alloc();
+        if (!m_Decoder || !m_Packet || !m_Frame)
+        {
+            if (error.empty())
+                error = "out of memory";
+            return false;
+        }
+        if (!NextPiece())
+        {
+            error = m_Error.empty() ? "the movie's sound holds no samples" : m_Error;
+            return false;
+        }
+        return true;
+    }
+
+    size_t Read(uint64_t position, int16_t* out, size_t frames) override
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (!IsOnTheWay(position))
+            SeekTo(position);
+        size_t done = 0, given = 0;
+        const size_t width = size_t(channels);
+        while (done < frames)
+        {
+            const uint64_t at = position + done, end = m_PieceStart + m_Piece.size() / width;
+            if (at >= end)
+            {
+                if (!NextPiece())
+                    break;
+                continue;
+            }
+            // A gap before the piece (a stream that starts late) is silence.
+            const bool gap = at < m_PieceStart;
+            const size_t count = size_t(std::min<uint64_t>(frames - done, gap ? m_PieceStart - at : end - at));
+            int16_t* to = out + done * width;
+            if (gap)
+                std::fill(to, to + count * width, int16_t(0));
+            else
+                std::copy_n(m_Piece.data() + size_t(at - m_PieceStart) * width, count * width, to);
+            done += count;
+            given += gap ? 0 : count;
+        }
+        std::fill(out + done * width, out + frames * width, int16_t(0));
+        m_ReadEnd = position + frames;
+        return given;
+    }
+
+    size_t BufferedBytes() const override
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Piece.capacity() * sizeof(int16_t);
+    }
+
+    std::string TakeError() override
+    {
+        std::lock_guard<std::mutex> lock(m_ErrorLock);
+        if (m_Told)
+            return std::string();
+        m_Told = !m_Error.empty();
+        return m_Error;
+    }
+
+private:
+    // Decoding on reaches the position: it lies in the piece held or a little past the last read.
+    bool IsOnTheWay(uint64_t position) const
+    {
+        if (m_Failed)
+            return true;
+        const uint64_t end = m_PieceStart + m_Piece.size() / size_t(channels);
+        const uint64_t ahead = std::max(m_ReadEnd, end) + uint64_t(rate);
+        return position >= std::min(m_ReadEnd, m_PieceStart) && position <= ahead;
+    }
+
+    void SeekTo(uint64_t position)
+    {
+        // Within what a time of the stream can hold.
+        const double ticks = std::min(double(position) / double(rate) / m_TimeBase, 1e18);
+        const bool sought = position == 0 ? m_Demuxer.SeekToStart(m_Index)
+                                          : m_Demuxer.SeekTo(m_Index, int64_t(std::min(double(m_StartPts) + ticks, 9e18)));
+        if (!sought)
+        {
+            Fail("the movie's sound cannot be sought");
+            return;
+        }
+        // From the start a new decoder, so the track comes again sample for sample (a flushed
+        // one keeps a little of the window it ended on); and a new resampler, so none of the old
+        // one's delay runs into the new place.
+        if (position == 0)
+            RestartDecoder();
+        else
+            avcodec_flush_buffers(m_Decoder);
+        swr_free(&m_Resampler);
+        m_InRate = m_InFormat = m_InChannels = 0;
+        m_Piece.clear();
+        m_InputEnded = m_Ended = false;
+        m_FromStart = position == 0;
+        m_Packets = 0;
+        m_PieceStart = m_Next = 0;
+        m_PlaceFromStream = position != 0;
+    }
+
+    void RestartDecoder()
+    {
+        avcodec_free_context(&m_Decoder);
+        std::string error;
+        m_Decoder = OpenDecoder(*m_Demuxer.format->streams[m_Index], error);
+        if (!m_Decoder)
+            Fail(error);
+    }
+
+    // Decodes until a piece of samples is held; false at the end of the track and on a failure.
+    bool NextPiece()
+    {
+        m_PieceStart = m_Next;
+        m_Piece.clear();
+        while (m_Piece.empty() && !m_Ended && !m_Failed && m_Decoder)
+        {
+            const int received = avcodec_receive_frame(m_Decoder, m_Frame);
+            if (received == 0)
+            {
+                TakeFrame();
+                continue;
+            }
+            if (received == AVERROR_EOF)
+                Finish();
+            else if (received != AVERROR(EAGAIN))
+                Fail("the movie's sound is damaged (" + ErrorText(received) + ")");
+            else if (m_InputEnded)
+                Finish();
+            else
+                SendPacket();
+        }
+        m_PieceStart = m_Next;
+        m_Next += m_Piece.size() / size_t(std::max(channels, 1));
+        return !m_Piece.empty();
+    }
+
+    void SendPacket()
+    {
+        const int read = av_read_frame(m_Demuxer.format, m_Packet);
+        if (read < 0)
+        {
+            if (read != AVERROR_EOF)
+                return Fail("the file cannot be read to its end (" + ErrorText(read) + ")");
+            m_InputEnded = true;
+            avcodec_send_packet(m_Decoder, nullptr);
+            return;
+        }
+        if (m_Packet->stream_index == m_Index)
+        {
+            ++m_Packets;
+            const int sent = avcodec_send_packet(m_Decoder, m_Packet);
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                Fail("the movie's sound is damaged (" + ErrorText(sent) + ")");
+        }
+        av_packet_unref(m_Packet);
+    }
+
+    void TakeFrame()
+    {
+        // After a seek the first piece's place comes from its time.
+        const int64_t pts = m_Frame->best_effort_timestamp;
+        if (m_PlaceFromStream && pts != AV_NOPTS_VALUE && rate > 0)
+        {
+            const double seconds = (double(pts) - double(m_StartPts)) * m_TimeBase;
+            m_Next = seconds > 0.0 && seconds < 1e12 ? uint64_t(seconds * rate) : 0;
+        }
+        m_PlaceFromStream = false;
+        Convert(m_Frame);
+        av_frame_unref(m_Frame);
+    }
+
+    // The resampler's last samples, then the check that the file held every packet it lists.
+    void Finish()
+    {
+        if (m_Resampler)
+            Convert(nullptr);
+        m_Ended = true;
+        if (m_FromStart && m_Packets < m_Demuxer.ListedPackets(m_Index))
+            Fail("the file ends before its last sound");
+    }
+
+    // Appends the frame's samples (none: what the resampler still holds) to the piece.
+    void Convert(const AVFrame* input)
+    {
+        if (input && !SetUpResampler(*input))
+            return;
+        const int room = swr_get_out_samples(m_Resampler, input ? input->nb_samples : 0);
+        if (room < 0)
+            return Fail("the movie's sound cannot be converted");
+        const size_t at = m_Piece.size(), width = size_t(channels);
+        m_Piece.resize(at + size_t(room) * width);
+        uint8_t* out = reinterpret_cast<uint8_t*>(m_Piece.data() + at);
+        const int made = swr_convert(m_Resampler, &out, room, input ? const_cast<const uint8_t**>(input->extended_data) : nullptr,
+                                     input ? input->nb_samples : 0);
+        m_Piece.resize(at + size_t(std::max(made, 0)) * width);
+        if (made < 0)
+            Fail("the movie's sound cannot be converted");
+    }
+
+    // A track changing its form mid-stream goes on at the first form's rate and channels.
+    bool SetUpResampler(const AVFrame& input)
+    {
+        const int inChannels = input.ch_layout.nb_channels;
+        if (m_Resampler && input.sample_rate == m_InRate && input.format == m_InFormat && inChannels == m_InChannels)
+            return true;
+        if (input.sample_rate < 8000 || input.sample_rate > 192000 || inChannels <= 0)
+        {
+            Fail("bad audio rate or channels");
+            return false;
+        }
+        if (rate == 0)
+        {
+            rate = input.sample_rate;
+            channels = std::min(inChannels, 2);
+        }
+        AVChannelLayout inLayout{}, outLayout{};
+        if (input.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&inLayout, inChannels);
+        else if (av_channel_layout_copy(&inLayout, &input.ch_layout) < 0)
+            av_channel_layout_default(&inLayout, inChannels);
+        av_channel_layout_default(&outLayout, channels);
+        swr_free(&m_Resampler);
+        const int made = swr_alloc_set_opts2(&m_Resampler, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout,
+                                             AVSampleFormat(input.format), input.sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&inLayout);
+        av_channel_layout_uninit(&outLayout);
+        if (made < 0 || swr_init(m_Resampler) < 0)
+        {
+            swr_free(&m_Resampler);
+            Fail("the movie's sound cannot be converted");
+            return false;
+        }
+        m_InRate = input.sample_rate;
+        m_InFormat = input.format;
+        m_InChannels = inChannels;
+        return true;
+    }
+
+    void Fail(const std::string& reason)
+    {
+        m_Failed = true;
+        m_Piece.clear();
+        std::lock_guard<std::mutex> lock(m_ErrorLock);
+        if (m_Error.empty())
+            m_Error = reason;
+    }
+
+    // m_Lock guards the decoding state (the mixer's reads), m_ErrorLock the reason alone, so the
+    // main thread's question never waits on a decode.
+    mutable std::mutex m_Lock;
+    std::mutex m_ErrorLock;
+    Demuxer m_Demuxer;
+    AVCodecContext* m_Decoder = nullptr;
+    SwrContext* m_Resampler = nullptr;
+    AVPacket* m_Packet = nullptr;
+    AVFrame* m_Frame = nullptr;
+    int m_Index = -1;
+    int64_t m_StartPts = 0;
+    double m_TimeBase = 0.0;
+    int m_InRate = 0, m_InFormat = 0, m_InChannels = 0;
+    // The piece held: interleaved samples from the sample frame m_PieceStart on.
+    std::vector<int16_t> m_Piece;
+    uint64_t m_PieceStart = 0;
+    uint64_t m_Next = 0;
+    uint64_t m_ReadEnd = 0;
+    int64_t m_Packets = 0;
+    bool m_FromStart = true;
+    bool m_PlaceFromStream = false;
+    bool m_InputEnded = false;
+    bool m_Ended = false;
+    bool m_Failed = false;
+    bool m_Told = false;
+    std::string m_Error;
+};
+
+class FFmpegMovieReader final : public ShellMovieReader
+{
+public:
+    ~FFmpegMovieReader() override
+    {
+        av_frame_free(&m_Frame);
+        av_packet_free(&m_Packet);
+        avcodec_free_context(&m_Video);
+    }
+
+    bool Open(const ShellMovieBytesSource& open, std::string& error)
+    {
+        SetUpLibraries();
+        m_Packet = av_packet_alloc();
+        m_Frame = av_frame_alloc();
+        if (!m_Packet || !m_Frame)
+        {
+            error = "out of memory";
+            return false;
+        }
+        if (!m_Demuxer.Open(open(), error))
+            return false;
+        m_VideoIndex = av_find_best_stream(m_Demuxer.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (m_VideoIndex < 0)
+            return OpenSoundAlone(open, error);
+        if (!FindVideo(error))
+            return false;
+        m_Video = OpenDecoder(*m_Demuxer.format->streams[m_VideoIndex], error);
+        if (!m_Video)
+            return false;
+        const std::string reason = OpenSound(open);
+        if (!reason.empty())
+            m_SoundError = reason + "; the picture plays without sound";
+        m_Demuxer.Keep(m_VideoIndex);
+        if (!Rewind())
+        {
+            error = m_Error;
+            return false;
+        }
+        return true;
+    }
+
+    bool ReadFrame(ShellMovieFrame& frame) override
+    {
+        while (!m_Failed && m_Video)
+        {
+            const int received = avcodec_receive_frame(m_Video, m_Frame);
+            if (received == 0)
+                return TakeFrame(frame);
+            if (received == AVERROR_EOF)
+                return EndOfFrames();
+            if (received != AVERROR(EAGAIN))
+                return Fail("the video stream is damaged (" + ErrorText(received) + ")");
+            if (m_InputEnded)
+                return Fail("the video decoder stalled");
+            if (!SendPacket())
+                return false;
+        }
+        return false;
+    }
+
+    bool Rewind() override
+    {
+        if (m_Failed)
+            return false;
+        if (!m_Video)
+            return true;
+        if (!m_Demuxer.SeekToStart(m_VideoIndex))
+            return Fail("the movie cannot go back to its start");
+        avcodec_flush_buffers(m_Video);
+        m_InputEnded = false;
+        m_PacketsRead = 0;
+        m_LastTime = -1.0;
+        return true;
+    }
+
+private:
+    bool Fail(const std::string& reason)
+    {
+        m_Error = reason;
+        m_Failed = true;
+        return false;
+    }
+
+    // A movie of sound alone, as a player item without a video track: no size, no frames, and
+    // its sound for as long as it lasts.
+    bool OpenSoundAlone(const ShellMovieBytesSource& open, std::string& error)
+    {
+        const std::string reason = OpenSound(open);
+        if (!m_Audio)
+        {
+            error = reason.empty() ? "the movie has no video stream" : "the movie has no video stream, and " + reason;
+            return false;
+        }
+        ReadDuration(*m_Demuxer.format->streams[m_AudioIndex]);
+        return true;
+    }
+
+    // The video stream and what the movie tells of its size and times.
+    bool FindVideo(std::string& error)
+    {
+        const AVStream& video = *m_Demuxer.format->streams[m_VideoIndex];
         if (video.codecpar->codec_id != AV_CODEC_ID_H264)
         {
             error = "the movie's video is not H.264";
@@ -161,288 +715,132 @@ public:
             return false;
         }
         m_StartPts = video.start_time != AV_NOPTS_VALUE ? video.start_time : 0;
-        m_ExpectedFrames = video.nb_frames > 0 ? video.nb_frames : 0;
+        ReadTimes(video);
+        return true;
+    }
+
+    void ReadTimes(const AVStream& video)
+    {
         const AVRational rate = video.avg_frame_rate.num > 0 && video.avg_frame_rate.den > 0 ? video.avg_frame_rate
                                                                                             : video.r_frame_rate;
         m_FrameSeconds = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30.0;
-        if (video.duration > 0)
-            m_Duration = double(video.duration) * m_TimeBase;
-        else if (m_Format->duration > 0)
-            m_Duration = double(m_Format->duration) / AV_TIME_BASE;
+        ReadDuration(video);
+    }
+
+    void ReadDuration(const AVStream& stream)
+    {
+        if (stream.duration > 0)
+            m_Duration = double(stream.duration) * av_q2d(stream.time_base);
+        else if (m_Demuxer.format->duration > 0)
+            m_Duration = double(m_Demuxer.format->duration) / AV_TIME_BASE;
         if (!std::isfinite(m_Duration) || m_Duration < 0.0)
             m_Duration = 0.0;
-        m_Video = OpenDecoder(video, error);
-        if (!m_Video)
-            return false;
-
-        const int audioIndex = av_find_best_stream(m_Format, AVMEDIA_TYPE_AUDIO, -1, m_VideoIndex, nullptr, 0);
-        if (audioIndex >= 0 && m_Format->streams[audioIndex]->codecpar->codec_id == AV_CODEC_ID_AAC)
-        {
-            if (!DecodeAudio(*m_Format->streams[audioIndex], error))
-                return false;
-        }
-        if (!Rewind())
-        {
-            error = m_Error;
-            return false;
-        }
-        return true;
     }
 
-    bool ReadFrame(ShellMovieFrame& frame) override
+    // The AAC track, if any, on a demuxer of its own; a sound that cannot be decoded is dropped
+    // and its reason answered.
+    std::string OpenSound(const ShellMovieBytesSource& open)
     {
-        while (!m_Failed)
+        m_AudioIndex = av_find_best_stream(m_Demuxer.format, AVMEDIA_TYPE_AUDIO, -1, m_VideoIndex, nullptr, 0);
+        if (m_AudioIndex < 0 || m_Demuxer.format->streams[m_AudioIndex]->codecpar->codec_id != AV_CODEC_ID_AAC)
+            return std::string();
+        auto sound = std::make_shared<FFmpegSound>();
+        std::string reason;
+        if (!sound->Open(open(), m_AudioIndex, reason))
+            return reason;
+        m_Audio = std::move(sound);
+        return std::string();
+    }
+
+    // One packet from the file to the decoder; false when the frames failed.
+    bool SendPacket()
+    {
+        const int read = av_read_frame(m_Demuxer.format, m_Packet);
+        if (read < 0)
         {
-            const int received = avcodec_receive_frame(m_Video, m_Frame);
-            if (received == 0)
-                return TakeFrame(frame);
-            if (received == AVERROR_EOF)
-            {
-                // The container counted more frames than the file holds: it was cut short.
-                if (m_FramesRead < m_ExpectedFrames)
-                    return Fail("the file ends before its last frame");
-                return false;
-            }
-            if (received != AVERROR(EAGAIN))
-                return Fail("the video stream is damaged (" + ErrorText(received) + ")");
-            if (m_InputEnded)
-                return Fail("the video decoder stalled");
-            const int read = av_read_frame(m_Format, m_Packet);
-            if (read < 0)
-            {
-                if (read != AVERROR_EOF)
-                    return Fail("the file cannot be read to its end (" + ErrorText(read) + ")");
-                m_InputEnded = true;
-                avcodec_send_packet(m_Video, nullptr);
-                continue;
-            }
-            if (m_Packet->stream_index != m_VideoIndex)
-            {
-                av_packet_unref(m_Packet);
-                continue;
-            }
-            // A packet the file held only part of.
-            if ((m_Packet->flags & AV_PKT_FLAG_CORRUPT) && avio_feof(m_IO))
-            {
-                av_packet_unref(m_Packet);
-                return Fail("the file ends before its last frame");
-            }
-            const int sent = avcodec_send_packet(m_Video, m_Packet);
+            if (read != AVERROR_EOF)
+                return Fail("the file cannot be read to its end (" + ErrorText(read) + ")");
+            m_InputEnded = true;
+            avcodec_send_packet(m_Video, nullptr);
+            return true;
+        }
+        if (m_Packet->stream_index != m_VideoIndex)
+        {
             av_packet_unref(m_Packet);
-            if (sent < 0 && sent != AVERROR(EAGAIN))
-                return Fail("the video stream is damaged (" + ErrorText(sent) + ")");
+            return true;
         }
-        return false;
-    }
-
-    bool Rewind() override
-    {
-        if (m_Failed)
-            return false;
-        if (av_seek_frame(m_Format, m_VideoIndex, m_StartPts, AVSEEK_FLAG_BACKWARD) < 0 &&
-            avformat_seek_file(m_Format, -1, INT64_MIN, 0, 0, 0) < 0)
-            return Fail("the movie cannot go back to its start");
-        avcodec_flush_buffers(m_Video);
-        m_InputEnded = false;
-        m_FramesRead = 0;
-        m_LastTime = -1.0;
+        ++m_PacketsRead;
+        // A packet the file held only part of.
+        if ((m_Packet->flags & AV_PKT_FLAG_CORRUPT) && m_Demuxer.AtEndOfBytes())
+        {
+            av_packet_unref(m_Packet);
+            return Fail("the file ends before its last frame");
+        }
+        const int sent = avcodec_send_packet(m_Video, m_Packet);
+        av_packet_unref(m_Packet);
+        if (sent < 0 && sent != AVERROR(EAGAIN))
+            return Fail("the video stream is damaged (" + ErrorText(sent) + ")");
         return true;
     }
 
-private:
-    bool Fail(const std::string& reason)
+    // The frames end where the demuxer ends (a trimmed movie stores more than it shows); a file
+    // that ends before the packets its index lists was cut short.
+    bool EndOfFrames()
     {
-        m_Error = reason;
-        m_Failed = true;
+        if (m_PacketsRead < m_Demuxer.ListedPackets(m_VideoIndex))
+            return Fail("the file ends before its last frame");
         return false;
     }
 
     bool TakeFrame(ShellMovieFrame& frame)
     {
         const int width = m_Frame->width, height = m_Frame->height;
-        if (width <= 0 || height <= 0 || width > kShellMovieMaxSide || height > kShellMovieMaxSide)
-        {
-            av_frame_unref(m_Frame);
+        const bool sized = width > 0 && height > 0 && width <= kShellMovieMaxSide && height <= kShellMovieMaxSide;
+        const bool converted = sized && m_Converter.Convert(*m_Frame, frame.bgra);
+        const int64_t pts = m_Frame->best_effort_timestamp;
+        av_frame_unref(m_Frame);
+        if (!sized)
             return Fail("bad frame size");
-        }
-        m_Scale = sws_getCachedContext(m_Scale, width, height, AVPixelFormat(m_Frame->format), width, height,
-                                       AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!m_Scale)
-        {
-            av_frame_unref(m_Frame);
+        if (!converted)
             return Fail("the frames' colours cannot be converted");
-        }
         frame.width = width;
         frame.height = height;
-        frame.bgra.resize(size_t(width) * size_t(height) * 4);
-        uint8_t* planes[4] = {frame.bgra.data(), nullptr, nullptr, nullptr};
-        const int strides[4] = {width * 4, 0, 0, 0};
-        sws_scale(m_Scale, m_Frame->data, m_Frame->linesize, 0, height, planes, strides);
-        const int64_t pts = m_Frame->best_effort_timestamp;
-        double time = pts != AV_NOPTS_VALUE ? double(pts - m_StartPts) * m_TimeBase : m_LastTime + m_FrameSeconds;
-        // Times only move on, whatever the stream says.
+        frame.time = m_LastTime = NextTime(pts);
+        return true;
+    }
+
+    // Times only move on, whatever the stream says.
+    double NextTime(int64_t pts) const
+    {
+        double time = pts != AV_NOPTS_VALUE ? (double(pts) - double(m_StartPts)) * m_TimeBase : m_LastTime + m_FrameSeconds;
         if (!std::isfinite(time) || time < 0.0)
             time = 0.0;
         if (time <= m_LastTime)
             time = m_LastTime + m_FrameSeconds;
-        frame.time = m_LastTime = time;
-        ++m_FramesRead;
-        av_frame_unref(m_Frame);
-        return true;
+        return time;
     }
 
-    // The whole track, read once ahead of the frames.
-    bool DecodeAudio(const AVStream& stream, std::string& error)
-    {
-        AVCodecContext* decoder = OpenDecoder(stream, error);
-        if (!decoder)
-            return false;
-        auto audio = std::make_shared<ShellMovieAudio>();
-        SwrContext* resampler = nullptr;
-        int inRate = 0, inFormat = -1, inChannels = 0;
-        int64_t packets = 0;
-        bool ok = true;
-        auto convert = [&](const AVFrame* input) {
-            const int channels = input ? input->ch_layout.nb_channels : inChannels;
-            if (input && (input->sample_rate != inRate || input->format != inFormat || channels != inChannels))
-            {
-                if (input->sample_rate < 8000 || input->sample_rate > 192000 || channels <= 0)
-                {
-                    error = "bad audio rate or channels";
-                    return false;
-                }
-                // A track changing its form mid-stream goes on at the first form's rate and channels.
-                if (audio->rate == 0)
-                {
-                    audio->rate = input->sample_rate;
-                    audio->channels = std::min(channels, 2);
-                }
-                AVChannelLayout inLayout, outLayout;
-                if (input->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-                    av_channel_layout_default(&inLayout, channels);
-                else if (av_channel_layout_copy(&inLayout, &input->ch_layout) < 0)
-                    return false;
-                av_channel_layout_default(&outLayout, audio->channels);
-                swr_free(&resampler);
-                const int made = swr_alloc_set_opts2(&resampler, &outLayout, AV_SAMPLE_FMT_S16, audio->rate, &inLayout,
-                                                     AVSampleFormat(input->format), input->sample_rate, 0, nullptr);
-                av_channel_layout_uninit(&inLayout);
-                av_channel_layout_uninit(&outLayout);
-                if (made < 0 || swr_init(resampler) < 0)
-                {
-                    error = "the movie's sound cannot be converted";
-                    return false;
-                }
-                inRate = input->sample_rate;
-                inFormat = input->format;
-                inChannels = channels;
-            }
-            if (!resampler)
-                return true;
-            const int room = swr_get_out_samples(resampler, input ? input->nb_samples : 0);
-            if (room < 0)
-                return false;
-            const size_t at = audio->samples.size();
-            audio->samples.resize(at + size_t(room) * size_t(audio->channels));
-            uint8_t* out = reinterpret_cast<uint8_t*>(audio->samples.data() + at);
-            const int made = swr_convert(resampler, &out, room, input ? const_cast<const uint8_t**>(input->extended_data) : nullptr,
-                                         input ? input->nb_samples : 0);
-            audio->samples.resize(at + size_t(std::max(made, 0)) * size_t(audio->channels));
-            if (made < 0)
-            {
-                error = "the movie's sound cannot be converted";
-                return false;
-            }
-            return true;
-        };
-        auto drain = [&]() {
-            for (;;)
-            {
-                const int received = avcodec_receive_frame(decoder, m_Frame);
-                if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
-                    return true;
-                if (received < 0)
-                {
-                    error = "the audio stream is damaged (" + ErrorText(received) + ")";
-                    return false;
-                }
-                const bool converted = convert(m_Frame);
-                av_frame_unref(m_Frame);
-                if (!converted)
-                    return false;
-            }
-        };
-        while (ok && audio->Frames() < size_t(kShellMovieMaxAudioFrames))
-        {
-            const int read = av_read_frame(m_Format, m_Packet);
-            if (read < 0)
-            {
-                if (read != AVERROR_EOF)
-                {
-                    error = "the file cannot be read to its end (" + ErrorText(read) + ")";
-                    ok = false;
-                }
-                break;
-            }
-            if (m_Packet->stream_index == stream.index)
-            {
-                ++packets;
-                const int sent = avcodec_send_packet(decoder, m_Packet);
-                if (sent < 0 && sent != AVERROR(EAGAIN))
-                {
-                    error = "the audio stream is damaged (" + ErrorText(sent) + ")";
-                    ok = false;
-                }
-                else
-                    ok = drain();
-            }
-            av_packet_unref(m_Packet);
-        }
-        if (ok && audio->Frames() < size_t(kShellMovieMaxAudioFrames))
-        {
-            if (stream.nb_frames > 0 && packets < stream.nb_frames)
-            {
-                error = "the file ends before its last sound";
-                ok = false;
-            }
-            else
-            {
-                avcodec_send_packet(decoder, nullptr);
-                ok = drain() && convert(nullptr);
-            }
-        }
-        if (audio->Frames() > size_t(kShellMovieMaxAudioFrames))
-            audio->samples.resize(size_t(kShellMovieMaxAudioFrames) * size_t(audio->channels));
-        swr_free(&resampler);
-        avcodec_free_context(&decoder);
-        if (ok && audio->Frames() > 0)
-            m_Audio = std::move(audio);
-        return ok;
-    }
-
-    std::unique_ptr<ShellMovieBytes> m_Bytes;
-    AVIOContext* m_IO = nullptr;
-    AVFormatContext* m_Format = nullptr;
+    Demuxer m_Demuxer;
+    FrameConverter m_Converter;
     AVCodecContext* m_Video = nullptr;
     AVPacket* m_Packet = nullptr;
     AVFrame* m_Frame = nullptr;
-    SwsContext* m_Scale = nullptr;
     int m_VideoIndex = -1;
+    int m_AudioIndex = -1;
     double m_TimeBase = 0.0;
     double m_FrameSeconds = 1.0 / 30.0;
     double m_LastTime = -1.0;
     int64_t m_StartPts = 0;
-    int64_t m_ExpectedFrames = 0;
-    int64_t m_FramesRead = 0;
+    int64_t m_PacketsRead = 0;
     bool m_InputEnded = false;
     bool m_Failed = false;
 };
 } // namespace
 
-std::unique_ptr<ShellMovieReader> OpenFFmpegMovie(std::unique_ptr<ShellMovieBytes> bytes, std::string& error)
+std::unique_ptr<ShellMovieReader> OpenFFmpegMovie(const ShellMovieBytesSource& open, std::string& error)
 {
     auto reader = std::make_unique<FFmpegMovieReader>();
-    if (!reader->Open(std::move(bytes), error))
+    if (!reader->Open(open, error))
         return nullptr;
     return reader;
 }

@@ -1,6 +1,7 @@
 // Movie readers over the clips ffmpeg makes at build time: each container gives the moving
-// frames with their times and the tone, a rewind starts again, and damaged, cut, foreign and
-// silent-only files end with a reason.
+// frames with their times and the tone, a rewind starts again, and damaged, cut and foreign files
+// end with a reason. Frames of widths the colour conversion once overran, the
+// colour matrix the stream names, trimmed movies and sound decoded as it plays.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,28 @@ namespace
 std::string Movie(const char* name)
 {
     return std::string(VELTO_TEST_MOVIES) + "/" + name;
+}
+
+std::string Kept(const char* name)
+{
+    return std::string(VELTO_SHELL_TEST_DATA) + "/" + name;
+}
+
+// The whole track, read as the mixer reads it: a block at a time until the track gives none.
+std::vector<int16_t> Sound(ShellMovieAudio& audio)
+{
+    const size_t block = 1024, width = size_t(audio.channels);
+    std::vector<int16_t> samples;
+    for (uint64_t at = 0;; at += block)
+    {
+        samples.resize(size_t(at + block) * width);
+        const size_t given = audio.Read(at, samples.data() + size_t(at) * width, block);
+        if (given < block)
+        {
+            samples.resize(size_t(at + given) * width);
+            return samples;
+        }
+    }
 }
 
 std::vector<uint8_t> Bytes(const std::string& path)
@@ -61,19 +84,25 @@ TEST(ShellMovieReader, EachContainerGivesTheMovingFramesInTimeAndTheTone)
 
         // One second of a 440 Hz tone: about 880 sign changes, and a sine's loudness.
         ASSERT_NE(reader->Audio(), nullptr);
-        const ShellMovieAudio& audio = *reader->Audio();
+        ShellMovieAudio& audio = *reader->Audio();
         EXPECT_EQ(audio.rate, 16000);
         EXPECT_EQ(audio.channels, 1);
-        EXPECT_NEAR(double(audio.Frames()), 16000.0, 1100.0);
+        const std::vector<int16_t> samples = Sound(audio);
+        EXPECT_NEAR(double(samples.size()), 16000.0, 1100.0);
         int crossings = 0;
         double energy = 0.0;
-        for (size_t i = 1; i < audio.samples.size(); ++i)
+        for (size_t i = 1; i < samples.size(); ++i)
         {
-            crossings += (audio.samples[i - 1] < 0) != (audio.samples[i] < 0);
-            energy += double(audio.samples[i]) * audio.samples[i];
+            crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+            energy += double(samples[i]) * samples[i];
         }
         EXPECT_NEAR(crossings, 880, 40);
-        EXPECT_GT(std::sqrt(energy / double(audio.samples.size())), 1000.0);
+        EXPECT_GT(std::sqrt(energy / double(samples.size())), 1000.0);
+        // A read elsewhere seeks there; back at the start the same samples come again.
+        std::vector<int16_t> later(800);
+        EXPECT_EQ(audio.Read(8000, later.data(), later.size()), later.size());
+        EXPECT_EQ(Sound(audio), samples);
+        EXPECT_EQ(reader->TakeSoundError(), "");
 
         // Back to the start: the first frame again.
         ASSERT_TRUE(reader->Rewind()) << reader->Error();
@@ -99,18 +128,19 @@ TEST(ShellMovieReader, AFrameFileReadsThroughTheSameReader)
     EXPECT_EQ(frames[2].bgra, std::vector<uint8_t>(video.Frame(2), video.Frame(2) + video.FrameBytes()));
     ASSERT_NE(reader->Audio(), nullptr);
     EXPECT_EQ(reader->Audio()->channels, 2);
-    EXPECT_EQ(reader->Audio()->samples, video.audio);
+    EXPECT_EQ(Sound(*reader->Audio()), video.audio);
 }
 
-TEST(ShellMovieReader, DamagedCutForeignAndSoundOnlyFilesEndWithAReason)
+TEST(ShellMovieReader, DamagedCutAndForeignFilesEndWithAReason)
 {
     const std::vector<uint8_t> clip = Bytes(Movie("clip.mp4"));
     const std::vector<uint8_t> faststart = Bytes(Movie("faststart.mp4"));
     ASSERT_GT(clip.size(), 4000u);
     const std::vector<uint8_t> silent = Bytes(Movie("silent.mp4"));
     // Bytes in the middle of the frames' data, past the fast-start index.
-    auto damage = [](std::vector<uint8_t> bytes) {
-        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 600; ++i)
+    auto damage = [](std::vector<uint8_t> bytes, size_t from = 0) {
+        from = from ? from : bytes.size() / 2;
+        for (size_t i = from; i < from + 600; ++i)
             bytes[i] ^= 0x5a;
         return bytes;
     };
@@ -128,11 +158,10 @@ TEST(ShellMovieReader, DamagedCutForeignAndSoundOnlyFilesEndWithAReason)
     const std::vector<Case> cases = {
         {"text", std::vector<uint8_t>(text.begin(), text.end()), "not a movie file", false},
         {"empty", {}, "not a movie file", false},
-        {"sound only", Bytes(Movie("sound.mp4")), "the movie has no video stream", false},
-        {"index cut off", std::vector<uint8_t>(clip.begin(), clip.end() - 200), nullptr, false},
-        // The sound is read whole at the start, so its loss shows at once.
-        {"frames and sound cut off", cut(faststart), "the file ends before its last sound", false},
-        {"damaged frames and sound", damage(faststart), "damaged", false},
+        {"damaged sound alone", damage(Bytes(Movie("sound.mp4")), 40), "the movie has no video stream, and the movie's sound is damaged", false},
+        // The sound decodes as it plays: the frames' loss shows first.
+        {"frames and sound cut off", cut(faststart), "the file ends before its last frame", true},
+        {"damaged frames and sound", damage(faststart), "the video stream is damaged", true},
         {"frames cut off", cut(silent), "the file ends before its last frame", true},
         {"damaged frames", damage(silent), "the video stream is damaged", true},
     };
@@ -157,6 +186,143 @@ TEST(ShellMovieReader, DamagedCutForeignAndSoundOnlyFilesEndWithAReason)
     std::string error;
     EXPECT_EQ(ShellMovieReader::Open(Movie("no-such-movie.mp4"), error), nullptr);
     EXPECT_EQ(error, "no file");
+}
+
+// ffmpeg's own decode of the same file, the reference of the colours.
+TEST(ShellMovieReader, FramesHaveTheMoviesOwnWidthAndTheColoursOfItsMatrix)
+{
+    struct Case
+    {
+        std::string path;
+        int width, height, frames;
+    };
+    // Widths 8 to 14 pixels over a multiple of 16, which the conversion once wrote past.
+    for (const Case& c : {Case{Movie("width-426.mp4"), 426, 240, 3}, Case{Movie("width-200.mp4"), 200, 240, 3},
+                          Case{Movie("width-330.mp4"), 330, 240, 3}, Case{Kept("movie_width_426.mp4"), 426, 240, 3},
+                          Case{Movie("bt709.mp4"), 160, 90, 3}})
+    {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        std::unique_ptr<ShellMovieReader> reader = ShellMovieReader::Open(c.path, error);
+        ASSERT_NE(reader, nullptr) << error;
+        const std::vector<ShellMovieFrame> frames = ReadAll(*reader, error);
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(frames.size(), size_t(c.frames));
+        for (const ShellMovieFrame& frame : frames)
+        {
+            EXPECT_EQ(frame.width, c.width);
+            EXPECT_EQ(frame.height, c.height);
+            ASSERT_EQ(frame.bgra.size(), size_t(c.width) * size_t(c.height) * 4);
+        }
+    }
+    // The BT.709 clip: within 3 levels of ffmpeg's decode on average over the colours (its decode
+    // in BT.601 is 5.8 off on this pattern, and up to 38 on one channel).
+    std::string error;
+    std::unique_ptr<ShellMovieReader> reader = ShellMovieReader::Open(Movie("bt709.mp4"), error);
+    ASSERT_NE(reader, nullptr) << error;
+    const std::vector<ShellMovieFrame> frames = ReadAll(*reader, error);
+    const std::vector<uint8_t> reference = Bytes(Movie("bt709.bgra"));
+    ASSERT_EQ(reference.size(), frames.size() * frames[0].bgra.size());
+    double difference = 0.0;
+    size_t at = 0;
+    for (const ShellMovieFrame& frame : frames)
+        for (size_t i = 0; i < frame.bgra.size(); ++i, ++at)
+            difference += i % 4 == 3 ? 0.0 : std::abs(int(frame.bgra[i]) - int(reference[at]));
+    const double mean = difference / (double(reference.size()) * 0.75);
+    EXPECT_LT(mean, 3.0);
+    RecordProperty("mean_difference", std::to_string(mean));
+}
+
+TEST(ShellMovieReader, ATrimmedMovieEndsCleanlyAndPlaysAgain)
+{
+    // Trimmed at 0.5 s without re-encoding: 50 frames stored, the 37 of 0.5 s to 2 s shown.
+    for (const std::string& path : {Movie("trimmed.mp4"), Kept("movie_trimmed_by_copy.mp4")})
+    {
+        SCOPED_TRACE(path);
+        std::string error;
+        std::unique_ptr<ShellMovieReader> reader = ShellMovieReader::Open(path, error);
+        ASSERT_NE(reader, nullptr) << error;
+        EXPECT_NEAR(reader->Duration(), 1.5, 0.05);
+        const std::vector<ShellMovieFrame> frames = ReadAll(*reader, error);
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(frames.size(), 37u);
+        EXPECT_EQ(frames.front().time, 0.0);
+        EXPECT_NEAR(frames.back().time, 1.44, 0.05);
+        ASSERT_TRUE(reader->Rewind()) << reader->Error();
+        const std::vector<ShellMovieFrame> again = ReadAll(*reader, error);
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(again.size(), frames.size());
+        EXPECT_EQ(again.front().bgra, frames.front().bgra);
+        EXPECT_EQ(again.back().bgra, frames.back().bgra);
+    }
+}
+
+TEST(ShellMovieReader, TheSoundDecodesAsItPlays)
+{
+    // Twenty minutes of silent stereo: only the piece being played is held.
+    std::string error;
+    std::unique_ptr<ShellMovieReader> reader = ShellMovieReader::Open(Movie("long-silence.mp4"), error);
+    ASSERT_NE(reader, nullptr) << error;
+    ASSERT_NE(reader->Audio(), nullptr);
+    ShellMovieAudio& audio = *reader->Audio();
+    EXPECT_EQ(audio.rate, 48000);
+    EXPECT_EQ(audio.channels, 2);
+    const size_t kLimit = size_t(1) << 20;
+    EXPECT_LT(audio.BufferedBytes(), kLimit);
+    std::vector<int16_t> block(1024 * 2, 1);
+    for (uint64_t at = 0; at < 48000 * 10; at += 1024)
+        ASSERT_EQ(audio.Read(at, block.data(), 1024), 1024u) << at;
+    EXPECT_EQ(block, std::vector<int16_t>(block.size(), 0));
+    EXPECT_LT(audio.BufferedBytes(), kLimit);
+    // Near the end, by a seek, then past it: silence that is not the track's.
+    EXPECT_EQ(audio.Read(uint64_t(48000) * 1199, block.data(), 1024), 1024u);
+    EXPECT_EQ(audio.Read(uint64_t(48000) * 1200 + 4800, block.data(), 1024), 0u);
+    EXPECT_LT(audio.BufferedBytes(), kLimit);
+    EXPECT_EQ(reader->TakeSoundError(), "");
+
+    // Sound alone, as a player item without a video track: no size, no frames, the tone.
+    reader = ShellMovieReader::Open(Movie("sound.mp4"), error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->Width(), 0);
+    EXPECT_EQ(reader->Height(), 0);
+    EXPECT_NEAR(reader->Duration(), 1.0, 0.05);
+    EXPECT_EQ(ReadAll(*reader, error).size(), 0u);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(reader->Rewind());
+    ASSERT_NE(reader->Audio(), nullptr);
+    EXPECT_EQ(reader->Audio()->rate, 16000);
+    EXPECT_NEAR(double(Sound(*reader->Audio()).size()), 16000.0, 1100.0);
+
+    // Damaged sound under whole frames: the picture plays, and the reason is told once.
+    reader = ShellMovieReader::Open(Movie("damaged-sound.mp4"), error);
+    ASSERT_NE(reader, nullptr) << error;
+    const std::string reason = reader->TakeSoundError();
+    EXPECT_NE(reason.find("the movie's sound is damaged"), std::string::npos) << reason;
+    EXPECT_EQ(reader->TakeSoundError(), "");
+    EXPECT_EQ(reader->Audio(), nullptr);
+    EXPECT_EQ(ReadAll(*reader, error).size(), 10u);
+    EXPECT_EQ(error, "");
+
+    // Sound cut off with the frames: it goes silent where the file ends and says so.
+    const std::vector<uint8_t> faststart = Bytes(Movie("faststart.mp4"));
+    const std::vector<uint8_t> cut(faststart.begin(), faststart.begin() + faststart.size() * 3 / 4);
+    reader = ShellMovieReader::OpenMemory(cut.data(), cut.size(), error);
+    ASSERT_NE(reader, nullptr) << error;
+    ASSERT_NE(reader->Audio(), nullptr);
+    EXPECT_LT(Sound(*reader->Audio()).size(), 15000u);
+    EXPECT_EQ(reader->TakeSoundError(), "the file ends before its last sound");
+    EXPECT_EQ(reader->TakeSoundError(), "");
+
+    // The end of the index (after the frames) cut off: the frames play whole.
+    const std::vector<uint8_t> clip = Bytes(Movie("clip.mp4"));
+    const std::vector<uint8_t> index(clip.begin(), clip.end() - 200);
+    reader = ShellMovieReader::OpenMemory(index.data(), index.size(), error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(ReadAll(*reader, error).size(), 10u);
+    EXPECT_EQ(error, "");
+    if (reader->Audio())
+        Sound(*reader->Audio());
+    EXPECT_NE(reader->TakeSoundError(), "");
 }
 
 TEST(ShellMovieReader, AMovieIsNamedByItsLastPathComponent)

@@ -1,9 +1,11 @@
 // Reads arbitrary bytes as a whole movie file as the players open it: refused with a reason, or
-// opened with a size in range, a sound track of one or two whole channels, frames of that many
-// bytes at rising times, and a failure that always carries a reason; a rewind starts again.
+// opened with a size in range (none for sound alone), a sound track of one or two channels read from its start and from
+// a later place, frames of that many bytes at rising times, and a failure that always carries a
+// reason; a rewind starts again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Platform/Shell/ShellMovieReader.h"
 #include "Runtime/Foundation/fuzz/FuzzSupport.h"
@@ -24,6 +26,17 @@ void ReadFrames(ShellMovieReader& reader, int limit)
         last = frame.time;
     }
 }
+
+// A second from the start, a second from two seconds on, and the start again.
+void ReadSound(ShellMovieAudio& audio)
+{
+    VELTO_FUZZ_CHECK(audio.channels == 1 || audio.channels == 2, "a sound track of a bad channel count");
+    VELTO_FUZZ_CHECK(audio.rate >= 8000 && audio.rate <= 192000, "a sound track of a bad rate");
+    const size_t frames = size_t(audio.rate);
+    std::vector<int16_t> samples(frames * size_t(audio.channels));
+    for (uint64_t at : {uint64_t(0), uint64_t(frames) * 2, uint64_t(0)})
+        VELTO_FUZZ_CHECK(audio.Read(at, samples.data(), frames) <= frames, "more sound than was asked for");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -36,15 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         VELTO_FUZZ_CHECK(!error.empty(), "a refused movie without a reason");
         return 0;
     }
-    VELTO_FUZZ_CHECK(reader->Width() > 0 && reader->Height() > 0 && reader->Width() <= kShellMovieMaxSide &&
-                         reader->Height() <= kShellMovieMaxSide,
-                     "a movie of a bad size");
+    // A movie of sound alone has no size.
+    const bool sized = reader->Width() > 0 && reader->Height() > 0 && reader->Width() <= kShellMovieMaxSide &&
+                       reader->Height() <= kShellMovieMaxSide;
+    VELTO_FUZZ_CHECK(sized || (reader->Width() == 0 && reader->Height() == 0 && reader->Audio()), "a movie of a bad size");
     if (const auto& audio = reader->Audio())
-    {
-        VELTO_FUZZ_CHECK(audio->channels == 1 || audio->channels == 2, "a sound track of a bad channel count");
-        VELTO_FUZZ_CHECK(audio->samples.size() % size_t(audio->channels) == 0, "samples that do not fill the channels");
-        VELTO_FUZZ_CHECK(audio->Frames() <= size_t(kShellMovieMaxAudioFrames), "a sound track past its limit");
-    }
+        ReadSound(*audio);
     ReadFrames(*reader, 200);
     VELTO_FUZZ_CHECK(reader->Error().empty() || !reader->Rewind(), "a failed movie that went back");
     if (reader->Error().empty() && reader->Rewind())
