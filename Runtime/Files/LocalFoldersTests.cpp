@@ -157,7 +157,7 @@ TEST_F(LocalFoldersTest, PersistentAndCacheFoldersAreCreatedWithTheirParents)
 
     ShellSetDocumentsPath("");
     EXPECT_EQ(GetPersistentDataFolder(), "");
-    EXPECT_TRUE(WasPersistentDataFolderMissing());
+    EXPECT_TRUE(WasPersistentDataLost());
     ASSERT_TRUE(WriteBytesToFile("x", 1, (temporary / "file").c_str()));
     const std::string below = temporary / "file/below";
     ShellSetCachesPath(below.c_str());
