@@ -325,7 +325,7 @@ void EngineShutdown()
     PlayerCleanup(true);
     // What the content meant to keep in its data folder is lost: the run failed, as when the
     // preferences cannot be written.
-    if (WasPersistentDataFolderMissing())
+    if (WasPersistentDataLost())
         SetPlayerRunFailed(1);
     ShutdownTouchAndScreen();
     RuntimeCleanup();

@@ -2,6 +2,7 @@
 #include "Game/GameUnit.h"
 #include "Game/Gameplay/RoundEvents.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "Game/Screens/PrizeMachine.h"
 #include "Game/Screens/StoreManager.h"
 #include "Game/Screens/TableMend.h"
+#include "Runtime/Files/LocalFolders.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "ScriptApi/Application/Application.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
@@ -391,23 +393,31 @@ bool WBManager::WriteAllBytes(const std::vector<uint8_t>& bytes, const std::stri
     else if (!s_FolderNamed)
         LogString("Saved tables go to " + path.parent_path().string());
     s_FolderNamed = true;
-    // The save folder does not exist on a first run.
+    // The save folder does not exist on a first run. A folder that cannot be made or written fails
+    // every table the same way: it is named once with the reason, and the run fails, its saves lost.
+    const std::string folder = path.parent_path().string();
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (error)
     {
-        ErrorString("Could not create the save folder " + path.parent_path().string() + ": " + error.message());
+        ReportPersistentDataNotKept("Could not create the save folder " + folder + ": " + error.message());
         return false;
     }
     // Written beside the file and renamed over it, so a cut write never loses the saved copy.
     const fs::path temporary = path.string() + ".tmp";
     {
+        errno = 0;
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-        file.close();
+        if (file.is_open())
+        {
+            file.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+            file.close();
+        }
         if (!file)
         {
-            ErrorString("Could not write " + temporary.string());
+            const int reason = errno ? errno : EIO;
+            ReportPersistentDataNotKept("Could not write in the save folder " + folder + ": " +
+                                        std::generic_category().message(reason));
             fs::remove(temporary, error);
             return false;
         }
@@ -415,7 +425,7 @@ bool WBManager::WriteAllBytes(const std::vector<uint8_t>& bytes, const std::stri
     fs::rename(temporary, path, error);
     if (error)
     {
-        ErrorString("Could not write " + path.string() + ": " + error.message());
+        ReportPersistentDataNotKept("Could not write " + path.string() + ": " + error.message());
         fs::remove(temporary, error);
         return false;
     }

@@ -1,5 +1,6 @@
 // The saved tables: first and later launches, enciphered copies, the cleanup flags, the save path
 // and the user table's saves.
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -8,6 +9,7 @@
 #include "Game/GameTestSupport.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Screens/WBManager.h"
+#include "Runtime/Files/LocalFolders.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "ScriptApi/PlayerPrefs/PlayerPrefs.h"
 
@@ -218,6 +220,24 @@ TEST_F(WBManagerTest, AWriteThatCannotCreateTheFolderFailsAndKeepsTheTables)
     EXPECT_TRUE(console.Contains(("The persistent data folder '" + m_Folder + "/blocked' cannot be made").c_str()))
         << console.Text();
     EXPECT_EQ(WBManager::userTable.size(), 7u);
+}
+
+// The persistent data folder is there, but a file stands where the save folder goes: every save
+// fails, the folder and the reason are named once, and the run counts as having lost its data.
+TEST_F(WBManagerTest, ASaveFolderThatCannotBeMadeIsNamedOnceOverEverySave)
+{
+    WBManager::LoadTables();
+    const std::string folder = SaveFolder();
+    std::filesystem::remove_all(folder);
+    { std::ofstream(folder) << "x"; }
+    TestConsoleCapture console;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(WBManager::SaveUserData());
+    EXPECT_EQ(console.Total(), 1) << console.Text();
+    EXPECT_TRUE(console.Contains(("Could not create the save folder " + folder + ": ").c_str())) << console.Text();
+    EXPECT_TRUE(WasPersistentDataLost());
+    EXPECT_EQ(WBManager::userTable.size(), 7u);
+    std::filesystem::remove(folder);
 }
 
 namespace

@@ -376,17 +376,23 @@ bool LocalFileSystemPosix::Seek(FileSystemEntry& entry, int64_t offset, FileOrig
     // From the current position: from where the last positioned read left the stream.
     if (origin == FileOrigin::Current && open->pendingPosition >= 0)
     {
-        offset += open->pendingPosition;
+        if (__builtin_add_overflow(offset, open->pendingPosition, &offset))
+        {
+            entry.SetLastError(EOVERFLOW);
+            errno = EOVERFLOW;
+            return Failed();
+        }
         origin = FileOrigin::Begin;
     }
-    open->pendingPosition = -1;
-    open->lastUse = StreamUse::None;
     int whence = origin == FileOrigin::Current ? SEEK_CUR : origin == FileOrigin::End ? SEEK_END : SEEK_SET;
     if (fseeko(open->stream, (off_t)offset, whence) != 0)
     {
+        // A refused seek leaves the position where it was, also one still pending.
         entry.SetLastError(errno);
         return Failed();
     }
+    open->pendingPosition = -1;
+    open->lastUse = StreamUse::None;
     return true;
 }
 
@@ -405,15 +411,26 @@ bool LocalFileSystemPosix::SetLength(FileSystemEntry& entry, uint64_t length)
 {
     if (!FlushPendingOutput(entry))
         return false;
+    if (length > uint64_t(INT64_MAX))
+    {
+        errno = EINVAL;
+        return Failed();
+    }
     if (truncate(entry.Path(), (off_t)length) != 0)
         return Failed();
-    // Bytes the stream read ahead may lie past the new end: the next use seeks, which drops them.
+    // Bytes the stream read ahead may lie past the new end, and the C library keeps them over a
+    // seek that lands inside them. A flush drops them and makes the next seek ask the system; the
+    // next use seeks back to where the stream stood.
     OpenStream* open = OpenStreamOf(entry);
-    if (open && open->pendingPosition < 0)
+    if (open)
     {
-        off_t position = ftello(open->stream);
-        if (position >= 0)
-            open->pendingPosition = int64_t(position);
+        if (open->pendingPosition < 0)
+        {
+            off_t position = ftello(open->stream);
+            if (position >= 0)
+                open->pendingPosition = int64_t(position);
+        }
+        fflush(open->stream);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // Tests of the local handler's reads and writes on one stream: the stream stands after the bytes
 // read, bytes still buffered for writing are seen, and no written byte is lost when reading and
-// writing alternate. A memory file is the reference for random sequences of both.
+// writing alternate. A memory file is the reference for random sequences of both, and the plain
+// POSIX calls for sequences with seeks and truncations besides.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -99,7 +100,9 @@ TEST(LocalFileSystemPosixTest, AlternatingReadsAndWritesKeepEveryWrittenByte)
         TemporaryDirectory temporary;
         const std::string path = temporary / "file";
         if (!c.before.empty())
+        {
             ASSERT_TRUE(WriteBytesToFile(c.before.data(), c.before.size(), path.c_str()));
+        }
         FileAccessor accessor;
         ASSERT_TRUE(accessor.Open(path.c_str(), FileOpenMode::ReadWrite)) << c.what;
         std::vector<char> buffer(8192);
@@ -138,6 +141,46 @@ TEST(LocalFileSystemPosixTest, ReadsAndWritesTheModeRefusesLeaveThePosition)
     EXPECT_TRUE(accessor.Close());
 }
 
+// A truncation below bytes the stream has read ahead, and a seek refused while a positioned read's
+// position is still pending: the answers of the plain POSIX calls.
+TEST(LocalFileSystemPosixTest, TruncationsAndRefusedSeeksAnswerAsThePosixCallsDo)
+{
+    TemporaryDirectory temporary;
+    const std::string path = temporary / "file";
+    std::vector<char> buffer(8000, 'a');
+    uint64_t count = 0;
+
+    ASSERT_TRUE(WriteBytesToFile(buffer.data(), buffer.size(), path.c_str()));
+    FileAccessor truncated;
+    ASSERT_TRUE(truncated.Open(path.c_str(), FileOpenMode::ReadWrite));
+    ASSERT_TRUE(truncated.Seek(0, FileOrigin::Begin));
+    ASSERT_TRUE(truncated.Read(100, buffer.data(), &count));
+    ASSERT_TRUE(truncated.Entry().AccessorHandler()->SetLength(truncated.Entry(), 50));
+    EXPECT_FALSE(truncated.Read(100, buffer.data(), &count)) << "the stream stands past the new end";
+    EXPECT_EQ(count, 0u);
+    // Back inside what was read ahead: only what the file still holds.
+    ASSERT_TRUE(truncated.Seek(10, FileOrigin::Begin));
+    EXPECT_TRUE(truncated.Read(100, buffer.data(), &count));
+    EXPECT_EQ(count, 40u);
+    EXPECT_TRUE(truncated.Close());
+
+    ASSERT_TRUE(WriteBytesToFile(buffer.data(), 100, path.c_str()));
+    FileAccessor refused;
+    ASSERT_TRUE(refused.Open(path.c_str(), FileOpenMode::ReadWrite));
+    ASSERT_TRUE(refused.ReadAt(50, 10, buffer.data(), &count));
+    EXPECT_FALSE(refused.Seek(-1000, FileOrigin::Current));
+    EXPECT_EQ(refused.Position(), 60u);
+    ASSERT_TRUE(refused.Write(1, "X", &count));
+    EXPECT_EQ(refused.Position(), 61u);
+    EXPECT_FALSE(refused.Seek(-1000, FileOrigin::End));
+    EXPECT_EQ(refused.Position(), 61u);
+    EXPECT_TRUE(refused.Close());
+    const std::string bytes = filecomparison::WholeLocalFile(path);
+    ASSERT_EQ(bytes.size(), 100u);
+    EXPECT_EQ(bytes[60], 'X');
+    EXPECT_EQ(bytes[0], 'a');
+}
+
 // Random sequences against a memory file: every answer, byte, position and size must agree.
 TEST(LocalFileSystemPosixTest, RandomSequencesMatchAMemoryFile)
 {
@@ -153,5 +196,22 @@ TEST(LocalFileSystemPosixTest, RandomSequencesMatchAMemoryFile)
         EXPECT_EQ(CompareFileScript(script.data(), script.size(), "mem:/compared", local), "") << "round " << round;
     }
     DeleteFileOrDirectory("mem:/compared");
+}
+
+// Random sequences with seeks, refused ones among them, and truncations, against the plain POSIX
+// calls on a file of their own.
+TEST(LocalFileSystemPosixTest, RandomSequencesWithSeeksAndTruncationsMatchThePosixCalls)
+{
+    TemporaryDirectory temporary;
+    const std::string local = temporary / "file";
+    const std::string posix = temporary / "posix";
+    std::mt19937 random(121);
+    for (int round = 0; round < 300; ++round)
+    {
+        std::vector<uint8_t> script(40 + random() % 400);
+        for (uint8_t& byte : script)
+            byte = uint8_t(random());
+        EXPECT_EQ(CompareLocalFileWithPosix(script.data(), script.size(), local, posix), "") << "round " << round;
+    }
 }
 } // namespace

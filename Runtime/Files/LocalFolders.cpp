@@ -12,7 +12,7 @@
 
 namespace
 {
-std::atomic<bool> g_PersistentDataFolderMissing{false};
+std::atomic<bool> g_PersistentDataLost{false};
 
 // Every save asks for its folder again: a folder that cannot be made is named once, with the
 // reason, and later attempts stay quiet.
@@ -51,10 +51,16 @@ std::string GetPersistentDataFolder()
 {
     std::string folder = CreatedFolder(ShellGetDocumentsPath(), "persistent data");
     if (folder.empty())
-        g_PersistentDataFolderMissing = true;
+        g_PersistentDataLost = true;
     return folder;
 }
 
 std::string GetTemporaryCacheFolder() { return CreatedFolder(ShellGetCachesPath(), "temporary cache"); }
 
-bool WasPersistentDataFolderMissing() { return g_PersistentDataFolderMissing; }
+void ReportPersistentDataNotKept(const std::string& message)
+{
+    ReportOnce(message);
+    g_PersistentDataLost = true;
+}
+
+bool WasPersistentDataLost() { return g_PersistentDataLost; }

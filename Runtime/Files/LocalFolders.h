@@ -8,6 +8,10 @@
 std::string GetPersistentDataFolder();
 // The same for the shell's caches folder.
 std::string GetTemporaryCacheFolder();
-// Whether a caller asked for the persistent data folder and got none: what it meant to keep
-// there is lost, and the player's run counts as failed.
-bool WasPersistentDataFolderMissing();
+// For content that could not keep what it must below the persistent data folder (a folder of
+// its own that cannot be made, a file that cannot be written): the message is logged once however
+// often it comes, and the run counts as failed.
+void ReportPersistentDataNotKept(const std::string& message);
+// Whether a caller asked for the persistent data folder and got none, or reported that it could
+// not keep its data there: what it meant to keep is lost, and the player's run counts as failed.
+bool WasPersistentDataLost();

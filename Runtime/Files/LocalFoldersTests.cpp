@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileTestSupport.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/LocalFileSystemHandler.h"
 #include "Runtime/Files/LocalFolders.h"
 #include "Runtime/Files/ShellFolders.h"
+#include "Runtime/Foundation/Utilities/CommandLine.h"
 
 namespace
 {
@@ -66,6 +69,23 @@ TEST_F(LocalFoldersTest, BundleIsTheExecutablesFolderUnlessGiven)
     EXPECT_EQ(Local().GetManagedFolder(), "/opt/game/Data/Managed");
     ShellSetBundlePath(nullptr);
     EXPECT_EQ(std::string(ShellGetBundlePath()), folder);
+
+    // A folder given relative to the working folder is kept absolute, whatever the file layer's
+    // current folder becomes later; one that does not exist (yet) as well.
+    const std::string given = temporary / "bundle";
+    std::filesystem::create_directories(given);
+    const std::string relative = std::filesystem::relative(given, std::filesystem::current_path()).string();
+    const std::string missing = std::filesystem::relative(temporary / "missing", std::filesystem::current_path()).string();
+    ASSERT_NE(relative[0], '/');
+    for (const std::string& path : {relative, missing})
+    {
+        const char* arguments[] = {"player", "-bundlePath", path.c_str()};
+        SetupCommandLine(3, arguments);
+        const std::string absolute = ShellDefaultBundlePath();
+        ASSERT_EQ(absolute[0], '/') << path;
+        EXPECT_EQ(std::filesystem::weakly_canonical(absolute), std::filesystem::weakly_canonical(path)) << path;
+    }
+    CleanupCommandLine();
 }
 
 TEST_F(LocalFoldersTest, DocumentsAndCachesFollowTheXdgBaseFolders)
@@ -137,7 +157,7 @@ TEST_F(LocalFoldersTest, PersistentAndCacheFoldersAreCreatedWithTheirParents)
 
     ShellSetDocumentsPath("");
     EXPECT_EQ(GetPersistentDataFolder(), "");
-    EXPECT_TRUE(WasPersistentDataFolderMissing());
+    EXPECT_TRUE(WasPersistentDataLost());
     ASSERT_TRUE(WriteBytesToFile("x", 1, (temporary / "file").c_str()));
     const std::string below = temporary / "file/below";
     ShellSetCachesPath(below.c_str());

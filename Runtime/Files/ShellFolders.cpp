@@ -64,11 +64,29 @@ void SetFolder(ShellFolder& folder, const char* path)
     folder.overrideValue = path ? path : "";
 }
 
+// Made absolute once: the data folder becomes the file layer's current folder, and a bundle
+// path relative to the folder the process started in would then be taken relative to itself.
+std::string AbsoluteFolder(const std::string& folder)
+{
+    if (char* resolved = realpath(folder.c_str(), nullptr))
+    {
+        std::string absolute = resolved;
+        free(resolved);
+        return absolute;
+    }
+    if (folder[0] == '/')
+        return folder;
+    char working[PATH_MAX];
+    if (!getcwd(working, sizeof(working)))
+        return folder;
+    return std::string(working) + "/" + folder;
+}
+
 std::string ComputeBundlePath()
 {
     std::string given = GetFirstCommandLineValue("bundlePath");
     if (!given.empty())
-        return given;
+        return AbsoluteFolder(given);
     char executable[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
     if (length <= 0)

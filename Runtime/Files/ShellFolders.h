@@ -1,5 +1,6 @@
 // Files: the shell's folders (bundle, documents, caches) and the backup-exclusion attribute.
-// The bundle is the executable's folder unless "-bundlePath <folder>" is given; documents
+// The bundle is the executable's folder unless "-bundlePath <folder>" is given (made absolute
+// against the working folder, so the data folder never depends on the current one); documents
 // and caches follow the XDG base directories.
 #pragma once
 

@@ -2,6 +2,7 @@
 // platform wrapper's install mode, the observer's messages and the cloud service adapter.
 #include "ScriptApi/Analytics/Analytics.h"
 
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <stdlib.h>
@@ -72,6 +73,52 @@ TEST_F(AnalyticsTest, JsonReadsWholeNumbersAsLongsAndKeepsTheOrder)
     EXPECT_FALSE(Json::TryDeserialize(deep.data(), deep.size(), value));
     const std::string fits = std::string(Json::kMaxDepth, '[') + std::string(Json::kMaxDepth, ']');
     EXPECT_TRUE(Json::TryDeserialize(fits.data(), fits.size(), value));
+}
+
+// Every number reads as its nearest double, however many digits it has and however far its
+// exponent lies outside the double's range; the expected values are the same texts as C++
+// literals, which the compiler rounds exactly.
+TEST_F(AnalyticsTest, JsonNumbersReadAsTheirNearestDoubleAndPastTheRangeAsZeroOrTheLargest)
+{
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    const std::string zeros(1000, '0');
+    const struct
+    {
+        std::string text;
+        double expected;
+    } cases[] = {
+        // Many digits with an exponent far below the smallest double.
+        {R"({"a":8.86666666666669e-336})", 0.0},
+        {"[1.00000000000000000001e-330]", 0.0},
+        {"[-1.00000000000000000001e-330]", -0.0},
+        {"[1e-400]", 0.0},
+        {"[0." + zeros + "1e1300]", 1e299},
+        {"[0.1]", 0.1},
+        {"[1e23]", 1e23},
+        {"[2.2250738585072011e-308]", 2.2250738585072011e-308},
+        {"[4.9e-324]", std::numeric_limits<double>::denorm_min()},
+        {"[2.4703282292062328e-324]", std::numeric_limits<double>::denorm_min()},
+        {"[2.4703282292062327e-324]", 0.0},
+        {"[123456789012345678901234567890]", 123456789012345678901234567890.0},
+        {"[624032665.20185754514821005035600e-109]", 624032665.20185754514821005035600e-109},
+        {"[-269519741.1636988984685057e-51]", -269519741.1636988984685057e-51},
+        {"[1.7976931348623157e308]", kLargest},
+        {"[1.7976931348623159e308]", kLargest},
+        {"[-9.9e308]", -kLargest},
+        {"[1.8e308]", kLargest},
+    };
+    for (const auto& c : cases)
+    {
+        Ref<ManagedObject> value;
+        ASSERT_TRUE(Json::TryDeserialize(c.text.data(), c.text.size(), value)) << c.text;
+        Ref<ManagedObject> number = ClassName(value) == ClassName(ManagedNew<JsonList>())
+                                        ? (*static_cast<JsonList*>(value.Get()))[0]
+                                        : static_cast<JsonObject*>(value.Get())->get_Item(Str("a"));
+        ASSERT_EQ(ClassName(number), "System.Double") << c.text;
+        const double read = *static_cast<double*>(ManagedUnbox(number.Get()));
+        EXPECT_EQ(read, c.expected) << c.text;
+        EXPECT_EQ(std::signbit(read), std::signbit(c.expected)) << c.text;
+    }
 }
 
 TEST_F(AnalyticsTest, EveryEventBeginsWithItsNameThenItsTime)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/JsonNumber.h"
 #include "Runtime/Foundation/Utilities/UTFConversion.h"
 
 #include "ScriptApi/ScriptApiUnit.h"
@@ -34,6 +35,9 @@ struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder
     Ref<ManagedObject> root;
     Ref<ManagedString> key;
     bool exactUnsigned = false;
+    // The text and the reader's place in it, for each double's exact value.
+    const char* text = nullptr;
+    const rapidjson::MemoryStream* stream = nullptr;
 
     bool Put(Ref<ManagedObject> value)
     {
@@ -63,7 +67,7 @@ struct TreeBuilder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TreeBuilder
             return Put(exactUnsigned ? ManagedBox(ManagedCorlib().uint64, &u) : BoxDouble(double(u)));
         return Put(BoxLong(int64_t(u)));
     }
-    bool Double(double d) { return Put(BoxDouble(d)); }
+    bool Double(double d) { return Put(BoxDouble(ExactJsonNumber(text, text + stream->Tell(), d))); }
     bool String(const char* text, rapidjson::SizeType length, bool)
     {
         return Put(ManagedStringNewUTF8(text, length));
@@ -247,11 +251,14 @@ Ref<ManagedObject> BoxBool(bool value)
 bool TryDeserialize(const char* utf8, size_t size, Ref<ManagedObject>& value, bool exactUnsigned)
 {
     value = nullptr;
-    TreeBuilder builder;
-    builder.exactUnsigned = exactUnsigned;
     rapidjson::Reader reader;
     rapidjson::MemoryStream stream(utf8, size);
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag | rapidjson::kParseStopWhenDoneFlag;
+    TreeBuilder builder;
+    builder.exactUnsigned = exactUnsigned;
+    builder.text = utf8;
+    builder.stream = &stream;
+    // Doubles come from their text (ExactJsonNumber), not from the full-precision conversion.
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag;
     if (reader.Parse<kFlags>(stream, builder).IsError())
         return false;
     // Only white space may follow the value.

@@ -2,8 +2,10 @@
 // downloaded configuration (through ApplyConfigJson) or a stored values file (through the
 // session values' read and every typed read). A bad configuration leaves the settings in range,
 // a bad values file reads as empty, and nothing raises.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -45,8 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             config->ApplyConfigJson(text);
             VELTO_FUZZ_CHECK(config->get_sessionTimeout() > 0, "the timeout stays positive");
             VELTO_FUZZ_CHECK(config->get_retrySchedule(), "a retry schedule remains");
-            VELTO_FUZZ_CHECK(ManagedStringToCpp(config->get_uploadUrl().Get()).rfind("http://127.0.0.1:9/", 0) == 0,
-                             "the upload address stays on the configured service");
+            // The scheme and the authority, whatever their case; a path, a query or a fragment may follow.
+            std::string service = ManagedStringToCpp(config->get_uploadUrl().Get()).c_str();
+            service = service.substr(0, service.find_first_of("/?#", sizeof("http://") - 1));
+            for (char& c : service)
+                c = char(tolower(static_cast<unsigned char>(c)));
+            VELTO_FUZZ_CHECK(service == "http://127.0.0.1:9", "the upload address stays on the configured service");
         }
         else
         {

@@ -46,7 +46,8 @@ protected:
     }
     // Plays the bundle headless from a save that has seen the play scene once (the first-play
     // marker alone), so the title goes on to the play scene rather than the tutorial.
-    ProcessRun Play(int frames, int every, const std::string& input)
+    // bundle: the bundle's path as the player is given it, from the work folder as the working one.
+    ProcessRun Play(int frames, int every, const std::string& input, const std::string& bundle = std::string())
     {
         std::filesystem::create_directories(m_Work + "/config/velto3d");
         if (FILE* prefs = std::fopen((m_Work + "/config/velto3d/com.velto.golf.prefs").c_str(), "w"))
@@ -54,8 +55,9 @@ protected:
             std::fputs("q\tFirstPlay\t1\n", prefs);
             std::fclose(prefs);
         }
-        return RunShell("env XDG_DATA_HOME='" + m_Work + "/data' XDG_CONFIG_HOME='" + m_Work + "/config' HOME='" +
-                          m_Work + "' '" + VELTO_PLAYER_PROGRAM + "' -bundlePath '" + m_Work + "/bundle' -headless -frames " +
+        return RunShell("cd '" + m_Work + "' && env XDG_DATA_HOME='" + m_Work + "/data' XDG_CONFIG_HOME='" + m_Work +
+                          "/config' HOME='" + m_Work + "' '" + VELTO_PLAYER_PROGRAM + "' -bundlePath '" +
+                          (bundle.empty() ? m_Work + "/bundle" : bundle) + "' -headless -frames " +
                           std::to_string(frames) + " -writeFrames '" + m_Work + "/frames' -writeFramesEvery " +
                           std::to_string(every) + " -inputScript '" + input + "'");
     }
@@ -84,4 +86,17 @@ TEST_F(GameRunTest, TheTitleLoadsThePlaySceneByNameAndTheTapStartsPlay)
     ASSERT_TRUE(play.Read(FramePath(m_Work + "/frames", kPlayFrame)));
     EXPECT_GT(play.Count(0, 0, w, h / 2, kSky), w * h / 8) << "the sky of the play scene";
     EXPECT_LT(play.Count(0, 0, w, h / 8, kTheme), w * (h / 8) / 2);
+}
+
+// The bundle named relative to the working folder: the data folder becomes the file layer's
+// current folder at start-up, and every clip of the title and of the play scene still opens.
+TEST_F(GameRunTest, ABundleGivenRelativeToTheWorkingFolderOpensEveryClipOfBothScenes)
+{
+    const ProcessRun run = Play(kLastFrame, 100, VELTO_RECORDED_ROUND, "bundle");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Sound instance for resource"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("was not found"), std::string::npos) << run.output;
+    Picture play;
+    ASSERT_TRUE(play.Read(FramePath(m_Work + "/frames", kLastFrame)));
+    EXPECT_GT(play.Count(0, 0, play.width, play.height / 2, kSky), play.width * play.height / 8) << "the play scene";
 }

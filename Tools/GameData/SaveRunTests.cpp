@@ -13,6 +13,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -28,6 +30,11 @@ constexpr int kSecondShotFrame = 950;
 // The coin counter's digits at the right of the top bar (frame pixels).
 constexpr int kCoinX0 = 520, kCoinY0 = 40, kCoinX1 = 620, kCoinY1 = 100;
 
+// A folder its owner may read and enter but not write into.
+constexpr std::filesystem::perms kClosed = std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                           std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                           std::filesystem::perms::others_read | std::filesystem::perms::others_exec;
+
 class SaveRunTest : public BundleRunTest
 {
 protected:
@@ -38,6 +45,34 @@ protected:
     }
     std::string UserTablePath() const { return m_Work + "/data/velto3d/GolfSaveData/UserData.tsv"; }
     std::string UserTable() const { return ReadText(UserTablePath()); }
+
+    // 300 frames of the recorded round on the data folder given, the last frame written.
+    ProcessRun PlayRound(const std::string& data, const std::string& as = std::string()) const
+    {
+        return RunShell("cd /tmp && " + as + "env XDG_DATA_HOME='" + data + "' XDG_CONFIG_HOME='" + m_Work +
+                        "/config' HOME='" + m_Work + "' '" + VELTO_PLAYER_PROGRAM + "' -bundlePath '" + m_Work +
+                        "/bundle' -headless -frames 300 -writeFrames '" + m_Work + "/frames' -inputScript '" +
+                        Script("RecordedRound.input") + "'");
+    }
+    // The same as a person's player would run: root writes anywhere, so a root test runs the player
+    // as an unprivileged user, with the work folder open to it; nothing when that is not possible.
+    std::optional<ProcessRun> PlayRoundUnprivileged(const std::string& data) const
+    {
+        if (geteuid() != 0)
+            return PlayRound(data);
+        if (RunShell("command -v setpriv").exitCode != 0)
+            return std::nullopt;
+        namespace fs = std::filesystem;
+        fs::create_directories(m_Work + "/frames");
+        const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+        fs::permissions(m_Work, open);
+        for (const std::string& folder : {m_Work + "/config", m_Work + "/config/velto3d", m_Work + "/frames"})
+            fs::permissions(folder, fs::perms::all);
+        fs::permissions(PrefsPath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+        return PlayRound(data, "setpriv --reuid=65534 --regid=65534 --clear-groups ");
+    }
 };
 
 // The highest frame number written to the folder, 0 for none.
@@ -199,34 +234,74 @@ TEST_F(SaveRunTest, TwentyPlayersLaunchedAtOnceEachCountALaunch)
 TEST_F(SaveRunTest, AnUnwritableDataFolderIsNamedOnceAndFailsTheRun)
 {
     FirstPlay();
-    // Root writes anywhere: the player runs as an unprivileged user, as a person's would.
-    std::string as;
-    if (geteuid() == 0)
-    {
-        if (RunShell("command -v setpriv").exitCode != 0)
-            GTEST_SKIP() << "no setpriv to run the player unprivileged";
-        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    }
     const std::string data = m_Work + "/data";
-    std::filesystem::create_directories(data);
-    std::filesystem::create_directories(m_Work + "/frames");
     namespace fs = std::filesystem;
-    fs::permissions(m_Work, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    for (const std::string& open : {m_Work + "/config", m_Work + "/config/velto3d", m_Work + "/frames"})
-        fs::permissions(open, fs::perms::all);
-    fs::permissions(PrefsPath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                     fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
-    const ProcessRun run = RunShell("cd /tmp && " + as + "env XDG_DATA_HOME='" + data + "' XDG_CONFIG_HOME='" + m_Work +
-                                    "/config' HOME='" + m_Work + "' '" + VELTO_PLAYER_PROGRAM + "' -bundlePath '" +
-                                    m_Work + "/bundle' -headless -frames 300 -writeFrames '" + m_Work +
-                                    "/frames' -inputScript '" + Script("RecordedRound.input") + "'");
+    fs::create_directories(data);
+    fs::permissions(data, kClosed);
+    const std::optional<ProcessRun> run = PlayRoundUnprivileged(data);
     fs::permissions(data, fs::perms::owner_all);
-    EXPECT_EQ(run.exitCode, 1) << run.output;
+    if (!run)
+        GTEST_SKIP() << "no setpriv to run the player unprivileged";
+    EXPECT_EQ(run->exitCode, 1) << run->output;
     const std::string named = "The persistent data folder '" + data + "/velto3d' cannot be made (Permission denied)";
-    EXPECT_EQ(Occurrences(run.output, named), 1u) << run.output;
-    EXPECT_EQ(Occurrences(run.output, "Permission denied"), 1u) << run.output;
-    EXPECT_EQ(Occurrences(run.output, "save folder"), 0u) << run.output;
+    EXPECT_EQ(Occurrences(run->output, named), 1u) << run->output;
+    EXPECT_EQ(Occurrences(run->output, "Permission denied"), 1u) << run->output;
+    EXPECT_EQ(Occurrences(run->output, "save folder"), 0u) << run->output;
+}
+
+// The data folder is there but its save folder cannot be made or written: a file stands where the
+// folder goes (whoever runs the player), or the player may not write into the data folder or into
+// the save folder. Each time one error names the save folder and the reason, the round plays on,
+// and the run ends with exit code 1.
+TEST_F(SaveRunTest, ASaveFolderThatCannotBeMadeOrWrittenIsNamedOnceAndFailsTheRun)
+{
+    FirstPlay();
+    const std::string data = m_Work + "/data";
+    const std::string saves = data + "/velto3d/GolfSaveData";
+    // closed: the folder below the data folder the player may not write into, if any.
+    const struct
+    {
+        const char* what;
+        const char* closed;
+        const char* line;
+        const char* reason;
+    } cases[] = {
+        {"a file where the save folder goes", nullptr, "Could not create the save folder ", "Not a directory"},
+        {"a data folder the player may not write into", "velto3d", "Could not create the save folder ", "Permission denied"},
+        {"a save folder the player may not write into", "velto3d/GolfSaveData", "Could not write in the save folder ",
+         "Permission denied"},
+    };
+    namespace fs = std::filesystem;
+    int played = 0;
+    for (const auto& c : cases)
+    {
+        std::error_code ignored;
+        fs::remove_all(data, ignored);
+        fs::remove_all(m_Work + "/frames", ignored);
+        fs::create_directories(data + "/velto3d");
+        if (c.closed)
+        {
+            fs::create_directories(data + "/" + c.closed);
+            fs::permissions(data + "/" + c.closed, kClosed);
+        }
+        else
+            std::ofstream(saves) << "x";
+        const std::optional<ProcessRun> run = c.closed ? PlayRoundUnprivileged(data) : PlayRound(data);
+        if (c.closed)
+            fs::permissions(data + "/" + c.closed, fs::perms::owner_all);
+        if (!run)
+            continue;
+        ++played;
+        EXPECT_EQ(run->exitCode, 1) << c.what << "\n" << run->output;
+        EXPECT_EQ(Occurrences(run->output, c.line + saves + ": " + c.reason), 1u) << c.what << "\n" << run->output;
+        EXPECT_EQ(Occurrences(run->output, "save folder"), 1u) << c.what << "\n" << run->output;
+        EXPECT_EQ(Occurrences(run->output, c.reason), 1u) << c.what << "\n" << run->output;
+        // The round still reached the play scene.
+        Picture play;
+        ASSERT_TRUE(play.Read(m_Work + "/frames/frame.png")) << c.what;
+        EXPECT_GT(play.Count(0, 0, play.width, play.height / 2, colours::kSky), play.width * play.height / 8) << c.what;
+    }
+    if (played < int(std::size(cases)))
+        GTEST_SKIP() << "no setpriv to run the player unprivileged: " << played << " of " << std::size(cases)
+                     << " cases played";
 }
