@@ -931,6 +931,9 @@ void BlitToActiveTarget(RenderTexture& source)
     Velto::Material* material = static_cast<Velto::Material*>(PPtr<Velto::Material>(s_Material));
     if (material == nullptr || material->GetShader() != shader)
     {
+        // One made for an earlier copy shader goes: nothing else holds it.
+        if (material != nullptr)
+            DeleteObject(material);
         material = Velto::Material::CreateMaterial(shader, 0);
         s_Material = material->GetInstanceID();
         s_MaterialKept = material;
