@@ -411,6 +411,10 @@ private:
         m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = m_DirtyNonObliqueProjectionMatrix = true;
     }
     void CalculateImplicitProjection(Matrix4x4f& out, float nearClip, float farClip) const;
+    // RenderToCubemap's settings for its faces, and the camera's own put back after them.
+    struct CubeFaceSettings;
+    CubeFaceSettings UseCubeFaceSettings(RenderTexture& temporary);
+    void RestoreCubeFaceSettings(const CubeFaceSettings& saved);
 };
 
 template<class TransferFunction>

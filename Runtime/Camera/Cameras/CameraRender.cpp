@@ -931,6 +931,9 @@ void BlitToActiveTarget(RenderTexture& source)
     Velto::Material* material = static_cast<Velto::Material*>(PPtr<Velto::Material>(s_Material));
     if (material == nullptr || material->GetShader() != shader)
     {
+        // One made for an earlier copy shader goes: nothing else holds it.
+        if (material != nullptr)
+            DeleteObject(material);
         material = Velto::Material::CreateMaterial(shader, 0);
         s_Material = material->GetInstanceID();
         s_MaterialKept = material;
@@ -946,60 +949,147 @@ void BlitToActiveTarget(RenderTexture& source)
     LoadFullScreenOrthoMatrix(false, *device, -1.0f, 100.0f);
     GraphicsHelper::DrawQuad(*device, channels, false, 1.0f, 1.0f);
 }
-} // namespace
 
-bool Camera::RenderToCubemap(Texture* texture, int faceMask)
+// Where the faces go: a readable cube map's pixels or a cube render texture's faces, and the
+// colour format of the temporary each face is drawn into.
+struct CubeDestination
 {
-    Cubemap* cubemap = texture && texture->IsDerivedFrom(Cubemap::kClassID) ? static_cast<Cubemap*>(texture) : nullptr;
-    RenderTexture* cubeTarget =
+    Cubemap* cubemap = nullptr;
+    RenderTexture* cubeTarget = nullptr;
+    int colorFormat = kRTFormatARGB32;
+};
+
+// The texture as a destination; false, with the error logged for the camera, for any other.
+bool GetCubeDestination(Texture* texture, GfxDevice* device, int32_t camera, CubeDestination& out)
+{
+    out.cubemap = texture && texture->IsDerivedFrom(Cubemap::kClassID) ? static_cast<Cubemap*>(texture) : nullptr;
+    out.cubeTarget =
         texture && texture->IsDerivedFrom(RenderTexture::kClassID) ? static_cast<RenderTexture*>(texture) : nullptr;
-    if (cubemap == nullptr && cubeTarget == nullptr)
+    if (out.cubemap == nullptr && out.cubeTarget == nullptr)
     {
-        ErrorStringObject("A valid Cubemap texture or render texture must be provided", GetInstanceID());
+        ErrorStringObject("A valid Cubemap texture or render texture must be provided", camera);
         return false;
     }
-    GfxDevice* device = GetUncheckedGfxDevice();
-    int colorFormat;
-    if (cubemap != nullptr)
+    if (out.cubemap != nullptr)
     {
-        if (!cubemap->IsReadable())
+        if (!out.cubemap->IsReadable())
         {
             ErrorString("Unable to render to cubemap, make sure it's marked as'Readable'");
             return false;
         }
-        if (cubemap->GetTextureFormat() != kTexFormatRGB24 && cubemap->GetTextureFormat() != kTexFormatARGB32)
+        if (out.cubemap->GetTextureFormat() != kTexFormatRGB24 && out.cubemap->GetTextureFormat() != kTexFormatARGB32)
         {
-            ErrorStringObject("Unsupported cubemap format - needs to be ARGB32 or RGB24", GetInstanceID());
+            ErrorStringObject("Unsupported cubemap format - needs to be ARGB32 or RGB24", camera);
             return false;
         }
-        colorFormat = device ? device->GetDefaultRTFormat() : kRTFormatARGB32;
+        out.colorFormat = device ? device->GetDefaultRTFormat() : kRTFormatARGB32;
+        return true;
     }
-    else
+    if (out.cubeTarget->GetDimension() != kTexDimCUBE)
     {
-        if (cubeTarget->GetDimension() != kTexDimCUBE)
-        {
-            ErrorStringObject("Render texture must be a cubemap", GetInstanceID());
-            return false;
-        }
-        colorFormat = cubeTarget->GetColorFormat();
+        ErrorStringObject("Render texture must be a cubemap", camera);
+        return false;
     }
+    out.colorFormat = out.cubeTarget->GetColorFormat();
+    return true;
+}
+
+// Begins a frame unless one is open; false (and the frame ended) when the device cannot draw.
+bool BeginFrameIfOutside(GfxDevice& device, bool& beganFrame)
+{
+    beganFrame = false;
+    if (device.IsInsideFrame())
+        return true;
+    device.BeginFrame();
+    beganFrame = true;
+    if (device.IsValidState())
+        return true;
+    device.EndFrame();
+    return false;
+}
+
+// One face from the camera's position into the temporary: the face's rotation, a cull without
+// the camera's frustum but with its lights, and a standalone frame.
+void RenderCubeFace(Camera& camera, int face, const Matrix4x4f& translation, RenderTexture& temporary)
+{
+    RenderTexture::SetActive(&temporary);
+    Matrix4x4f rotation;
+    const float(*basis)[3] = kCubeFaceBasis[face];
+    for (int row = 0; row < 3; ++row)
+        rotation.SetRow(row, Vector4f(basis[row][0], basis[row][1], basis[row][2], 0.0f));
+    camera.SetWorldToCameraMatrix(rotation * translation);
+
+    CameraCullingResults results;
+    CameraCullingRequest request;
+    request.camera = &camera;
+    request.flags = CameraCullingRequest::kCullDisabled | CameraCullingRequest::kCullLights |
+                    (camera.GetUseOcclusionCulling() ? CameraCullingRequest::kOcclusionCulling : 0);
+    camera.CustomCull(request, results);
+    camera.Render(results, GlobalSheet(), Camera::kRenderFlagStandalone | Camera::kRenderFlagSetRenderTarget);
+}
+
+// The face just drawn into the temporary, read into the cube map's pixels or copied into the cube
+// render texture's face.
+void CopyCubeFace(const CubeDestination& destination, RenderTexture& temporary, int face, int size, GfxDevice& device)
+{
+    if (destination.cubemap != nullptr)
+    {
+        destination.cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, false, false);
+        return;
+    }
+    RenderTexture::SetActive(destination.cubeTarget, 0, face);
+    device.ClearCurrentTargetsRenderedFlags();
+    BlitToActiveTarget(temporary);
+}
+} // namespace
+
+// What the camera renders the faces with, put back after them.
+struct Camera::CubeFaceSettings
+{
+    PPtr<RenderTextureReference> targetTexture;
+    float fieldOfView, aspect;
+    bool implicitAspect;
+    int32_t renderingPath;
+};
+
+// Into the temporary through a square 90-degree view, on the forward path at most.
+Camera::CubeFaceSettings Camera::UseCubeFaceSettings(RenderTexture& temporary)
+{
+    const CubeFaceSettings saved{m_TargetTexture, m_FieldOfView, m_Aspect, m_ImplicitAspect, m_RenderingPath};
+    m_TargetTexture = PPtr<RenderTextureReference>(temporary.GetInstanceID());
+    m_FieldOfView = 90.0f;
+    m_Aspect = 1.0f;
+    m_ImplicitAspect = false;
+    MarkProjectionDirty();
+    if (CalculateRenderingPath() >= 2)
+        m_RenderingPath = 1;
+    return saved;
+}
+
+void Camera::RestoreCubeFaceSettings(const CubeFaceSettings& saved)
+{
+    m_RenderingPath = saved.renderingPath;
+    m_FieldOfView = saved.fieldOfView;
+    m_Aspect = saved.aspect;
+    m_ImplicitAspect = saved.implicitAspect;
+    MarkProjectionDirty();
+    m_TargetTexture = saved.targetTexture;
+}
+
+bool Camera::RenderToCubemap(Texture* texture, int faceMask)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    CubeDestination destination;
+    if (!GetCubeDestination(texture, device, GetInstanceID(), destination))
+        return false;
     if (device == nullptr || !RenderTexture::IsEnabled() || !GetGfxCaps().hasRenderToTexture)
         return false;
-
     bool beganFrame = false;
-    if (!device->IsInsideFrame())
-    {
-        device->BeginFrame();
-        beganFrame = true;
-        if (!device->IsValidState())
-        {
-            device->EndFrame();
-            return false;
-        }
-    }
+    if (!BeginFrameIfOutside(*device, beganFrame))
+        return false;
     FlushRendererUpdates();
     const int size = texture->GetDataWidth();
-    RenderTexture* temporary = GetRenderBufferManager().GetTempBuffer(size, size, 2, colorFormat, 0,
+    RenderTexture* temporary = GetRenderBufferManager().GetTempBuffer(size, size, 2, destination.colorFormat, 0,
                                                                       RenderBufferManager::kReadWriteDefault, 1);
     if (temporary == nullptr)
     {
@@ -1010,66 +1100,27 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
     }
     SavedRenderState saved(*device);
     GetCameraRegistry().SetCurrentCamera(this);
-
-    const PPtr<RenderTextureReference> savedTarget = m_TargetTexture;
-    const float savedFov = m_FieldOfView, savedAspect = m_Aspect;
-    const bool savedImplicitAspect = m_ImplicitAspect;
-    const int32_t savedPath = m_RenderingPath;
-    m_TargetTexture = PPtr<RenderTextureReference>(temporary->GetInstanceID());
-    m_FieldOfView = 90.0f;
-    m_Aspect = 1.0f;
-    m_ImplicitAspect = false;
-    MarkProjectionDirty();
-    if (CalculateRenderingPath() >= 2)
-        m_RenderingPath = 1;
+    const CubeFaceSettings settings = UseCubeFaceSettings(*temporary);
 
     Matrix4x4f translation;
     translation.SetTranslate(-GetPosition());
     device->SetUserBackfaceMode(true);
     for (int face = 0; face < 6; ++face)
-    {
-        if (!(faceMask & (1 << face)))
-            continue;
-        RenderTexture::SetActive(temporary);
-        Matrix4x4f rotation;
-        const float(*basis)[3] = kCubeFaceBasis[face];
-        for (int row = 0; row < 3; ++row)
-            rotation.SetRow(row, Vector4f(basis[row][0], basis[row][1], basis[row][2], 0.0f));
-        SetWorldToCameraMatrix(rotation * translation);
-
-        CameraCullingResults results;
-        CameraCullingRequest request;
-        request.camera = this;
-        request.flags = CameraCullingRequest::kCullDisabled | CameraCullingRequest::kCullLights |
-                        (m_OcclusionCulling ? CameraCullingRequest::kOcclusionCulling : 0);
-        CustomCull(request, results);
-        Render(results, GlobalSheet(), kRenderFlagStandalone | kRenderFlagSetRenderTarget);
-
-        if (cubemap != nullptr)
-            cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, false, false);
-        else
+        if (faceMask & (1 << face))
         {
-            RenderTexture::SetActive(cubeTarget, 0, face);
-            device->ClearCurrentTargetsRenderedFlags();
-            BlitToActiveTarget(*temporary);
+            RenderCubeFace(*this, face, translation, *temporary);
+            CopyCubeFace(destination, *temporary, face, size, *device);
         }
-    }
 
     ResetWorldToCameraMatrix();
-    m_RenderingPath = savedPath;
-    m_FieldOfView = savedFov;
-    m_Aspect = savedAspect;
-    m_ImplicitAspect = savedImplicitAspect;
-    MarkProjectionDirty();
-    m_TargetTexture = savedTarget;
+    RestoreCubeFaceSettings(settings);
     saved.Restore(*device);
     device->SetUserBackfaceMode(false);
     GetRenderBufferManager().ReleaseTempBuffer(temporary);
-
-    if (cubemap != nullptr)
+    if (destination.cubemap != nullptr)
     {
-        cubemap->SetStoredColorSpace(1);
-        cubemap->Apply(false, false);
+        destination.cubemap->SetStoredColorSpace(1);
+        destination.cubemap->Apply(false, false);
     }
     if (beganFrame)
         device->EndFrame();

@@ -11,6 +11,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
@@ -25,10 +26,13 @@
 #include "Runtime/GfxDevice/GfxCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
 #include "Runtime/Graphics/Texture/Cubemap.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/BuiltinShaders.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -95,6 +99,9 @@ protected:
         SetActiveColorSpaceProvider(nullptr);
         for (GameObject* go : m_Objects)
             DestroyGameObjectHierarchy(*go);
+        // Pooled temporaries go while their device is there: the next test has a device of its own.
+        RenderTexture::SetActive(nullptr);
+        GetRenderBufferManager().ReleaseAll();
         m_Gles->EndFrame();
         CameraRegistry::Destroy();
     }
@@ -509,6 +516,44 @@ TEST_F(CameraRenderGLES, RenderToCubemapFillsTheMaskedFacesAndPutsTheCameraBack)
     DeleteObject(alpha);
     DeleteObject(flat);
     DeleteObject(cube);
+}
+
+// The copy into a cube render texture's face draws with the copy shader of the moment; the
+// material made for an earlier one goes, so renders under changing copy shaders keep one. (The
+// copy shaders are this device's: the built-in fallback may be an earlier test device's.)
+TEST_F(CameraRenderGLES, TheCubeCopyKeepsOneMaterialAsTheCopyShaderChanges)
+{
+    Camera& camera = NewCamera(Camera::kSolidColor, ColorRGBA(0, 1, 0, 1));
+    RenderTexture* cubeTarget = Object::Produce<RenderTexture>(MemoryLabel::Texture);
+    cubeTarget->SetDimension(kTexDimCUBE);
+    cubeTarget->SetWidth(8);
+    cubeTarget->SetHeight(8);
+    ASSERT_TRUE(cubeTarget->Create());
+    const auto materials = [] { return Object::FindObjectsOfType(Velto::Material::kClassID, nullptr, false); };
+    ScriptMapper* mapper = nullptr;
+    Shader* copy = nullptr;
+    int kept = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
+        DeleteObject(mapper);
+        DeleteObject(copy);
+        mapper = Object::Produce<ScriptMapper>();
+        copy = Shader::CreateFromText(FindBuiltinShaderText("Internal-BlitCopy.shader"));
+        mapper->AddShader(copy, "Hidden/BlitCopy");
+        SetManagerPtrByIndex(kScriptMapperSlot, mapper);
+        ASSERT_TRUE(camera.RenderToCubemap(cubeTarget, 1 << 4));
+        if (i == 0)
+            kept = materials();
+        EXPECT_EQ(materials(), kept) << "render " << i;
+        RenderTexture::SetActive(cubeTarget, 0, 4);
+        EXPECT_EQ(m_Gles.ReadPixel(3, 3), 0x00FF00FFu) << "the copy reached the face, render " << i;
+        RenderTexture::SetActive(nullptr);
+    }
+    SetManagerPtrByIndex(kScriptMapperSlot, nullptr);
+    DeleteObject(mapper);
+    DeleteObject(copy);
+    DeleteObject(cubeTarget);
 }
 } // namespace
 

@@ -266,41 +266,34 @@ void DrawLightShape(LightPassState& state, const ActiveLight& active, const Matr
                   camera.GetProjectionNear() * 1.001f);
 }
 
-void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
+// The light buffer of the lighting path, made on the first light; false when none can be had.
+bool EnsureLightBuffer(LightPassState& state)
 {
-    GfxDevice& device = *GetGfxDevice();
-    Light& light = *active.light;
-    Camera& camera = *state.loop->camera;
-    const int bakeType = light.m_Type == Light::kArea ? kLightBakeBaked : active.bakeType;
-
-    Matrix4x4f lightMatrix;
-    InvertMatrix4x4Full(light.GetWorldToLightMatrix(), lightMatrix);
-    const Vector3f p = light.GetWorldPosition();
-    const Vector3f d = lightMatrix.GetAxisZ();
-
     if (!state.shading && state.lightBuffer == nullptr)
-    {
         CreateLightBuffer(state);
-        if (state.lightBuffer == nullptr)
-            return;
-    }
-    SetLightKeyword(light);
-    if (light.GetLightTextureMode() != 3)
-    {
-        Matrix4x4f m;
-        light.ComputeLightMatrix(light.GetWorldToLightMatrix(), m);
-        SetMatrix(device, "_LightMatrix0", m);
-    }
+    return state.shading || state.lightBuffer != nullptr;
+}
 
+// How the light is drawn: its volume (or a quad), whether its pixels are marked first and its
+// stages, from the volume meshes at hand and the light's layers.
+DeferredLightDrawPlan PlanLight(const LightPassState& state, const ActiveLight& active, int bakeType)
+{
+    const Light& light = *active.light;
     const bool hasMesh =
         active.type == Light::kPoint
             ? GetLightVolumeMesh(active.screenRect.height > 0.25f ? kMeshIcosphere : kMeshIcosahedron) != nullptr
             : GetLightVolumeMesh(kMeshPyramid) != nullptr;
     const bool local = active.type == Light::kSpot || active.type == Light::kPoint;
-    const DeferredLightDrawPlan plan =
-        PlanDeferredLight(active.type, bakeType, active.crossesNearPlane, active.crossesFarPlane, hasMesh,
-                          local ? state.layers->GetLightStencilBits(light.m_CullingMask.m_Bits) : 0);
-    const bool asQuad = plan.asQuad;
+    return PlanDeferredLight(active.type, bakeType, active.crossesNearPlane, active.crossesFarPlane, hasMesh,
+                             local ? state.layers->GetLightStencilBits(light.m_CullingMask.m_Bits) : 0);
+}
+
+// The light's values the pass reads: position, direction, colour, whether it is drawn as a quad,
+// its cookie and the attenuation texture.
+void SetLightValues(LightPassState& state, const Light& light, const Matrix4x4f& lightMatrix, bool asQuad)
+{
+    const Vector3f p = light.GetWorldPosition();
+    const Vector3f d = lightMatrix.GetAxisZ();
     const LightPassNames& names = Names();
     SetGlobalFloat(names.lightAsQuad, asQuad ? 1.0f : 0.0f);
     const float range = std::max(light.m_Range, 1e-6f);
@@ -312,73 +305,122 @@ void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
     static const FastPropertyName kAttenuation("_LightTextureB0");
     if (Texture2D* attenuation = GetAttenuationTexture())
         state.material->SetTexture(kAttenuation, attenuation->GetInstanceID());
+}
+
+// Marks the pixels whose scene depth lies inside the volume (stencil bit 4).
+void MarkLightVolume(LightPassState& state, const ActiveLight& active, const Matrix4x4f& lightMatrix,
+                     const DeferredLightDrawPlan& plan, const GlobalShaderState& global)
+{
+    GfxDevice& device = *GetGfxDevice();
+    const ShaderChannelBindings* channels = state.material->SetPass(0, global, ActiveSubShader(*state.material));
+    if (channels == nullptr)
+        return;
+    BlendStateDesc blend;
+    blend.colorWriteMask = 0;
+    device.SetBlendState(device.CreateBlendState(blend), 0.0f);
+    RasterStateDesc raster;
+    raster.cullMode = kCullOff;
+    device.SetRasterState(device.CreateRasterState(raster));
+    DepthStateDesc depth;
+    depth.depthWrite = false;
+    depth.depthFunc = kFuncLEqual;
+    device.SetDepthState(device.CreateDepthState(depth));
+    device.SetStencilState(device.CreateStencilState(plan.markStencil), plan.markRef);
+    DrawLightShape(state, active, lightMatrix, false, *channels);
+}
+
+// A stage's lightmap fade and shadow values: the first stage, and each of a realtime light, takes
+// the fade's last two values in the shadow data; a baked light's second stage in the lightmap fade.
+void SetStageFade(const LightPassState& state, bool shadowFade, float shadowStrength)
+{
+    GfxDevice& device = *GetGfxDevice();
+    const Vector4f& f = state.fade;
+    if (shadowFade)
+    {
+        SetVector(device, "velto_LightmapFade", Vector4f(f.x, f.y, 0, 0));
+        SetVector(device, "_LightShadowData", Vector4f(1.0f - shadowStrength, f.y, f.z, f.w));
+    }
+    else
+    {
+        SetVector(device, "velto_LightmapFade", f);
+        SetVector(device, "_LightShadowData", Vector4f(1.0f - shadowStrength, f.y, 0, 0));
+    }
+}
+
+// The cookie is sampled at the sharpest level: screen-space derivatives of the light projection
+// are meaningless at volume edges.
+void SampleCookieAtSharpestLevel(Velto::Material& material)
+{
+    if (Prismor::PropertySheet* sheet = material.GetPropertySheet())
+    {
+        static const FastPropertyName kLightTexture("_LightTexture0");
+        const Prismor::PropertySheet::TexEnvMap& envs = sheet->GetTexEnvs();
+        const auto found = envs.find(kLightTexture);
+        if (found != envs.end() && found->second.texEnv != nullptr)
+            found->second.texEnv->SetMipBias(-8.0f);
+    }
+}
+
+// The light pass of the path and range: on the shading path added in HDR and multiplied into the
+// lighting target otherwise.
+int ChooseLightPass(LightPassState& state)
+{
+    const Camera& camera = *state.loop->camera;
+    if (!state.shading)
+        return camera.GetUsingHDR() ? 1 : 0;
+    static const FastPropertyName kSrcBlend("_SrcBlend"), kDstBlend("_DstBlend");
+    state.material->SetFloat(kSrcBlend, camera.GetUsingHDR() ? 1.0f : 2.0f);
+    state.material->SetFloat(kDstBlend, camera.GetUsingHDR() ? 1.0f : 0.0f);
+    return 0;
+}
+
+void DrawLightStage(LightPassState& state, const ActiveLight& active, const Matrix4x4f& lightMatrix,
+                    const DeferredLightDrawPlan& plan, int stage, bool shadowFade, float shadowStrength,
+                    const GlobalShaderState& global)
+{
+    GfxDevice& device = *GetGfxDevice();
+    SetStageFade(state, shadowFade, shadowStrength);
+    SampleCookieAtSharpestLevel(*state.material);
+    const int pass = ChooseLightPass(state);
+    const ShaderChannelBindings* channels = state.material->SetPass(pass, global, ActiveSubShader(*state.material));
+    if (channels == nullptr)
+        return;
+    device.SetStencilState(device.CreateStencilState(plan.stageStencil), plan.stageRef[stage]);
+    device.SetDepthState(device.CreateDepthState(plan.depth));
+    device.SetRasterState(device.CreateRasterState(plan.raster));
+    DrawLightShape(state, active, lightMatrix, plan.asQuad, *channels);
+}
+
+// One light into the light buffer (or the lighting target): its values and shadows, the marking
+// of its volume, then each of its stages.
+void RenderLightBuffer(LightPassState& state, const ActiveLight& active)
+{
+    Light& light = *active.light;
+    const int bakeType = light.m_Type == Light::kArea ? kLightBakeBaked : active.bakeType;
+    Matrix4x4f lightMatrix;
+    InvertMatrix4x4Full(light.GetWorldToLightMatrix(), lightMatrix);
+    if (!EnsureLightBuffer(state))
+        return;
+    SetLightKeyword(light);
+    if (light.GetLightTextureMode() != 3)
+    {
+        Matrix4x4f m;
+        light.ComputeLightMatrix(light.GetWorldToLightMatrix(), m);
+        SetMatrix(*GetGfxDevice(), "_LightMatrix0", m);
+    }
+    const DeferredLightDrawPlan plan = PlanLight(state, active, bakeType);
+    SetLightValues(state, light, lightMatrix, plan.asQuad);
     bool ownsShadowMap = false;
     RenderTexture* shadowMap = PrepareDeferredShadows(state, active, ownsShadowMap);
     const float shadowStrength = shadowMap != nullptr ? light.m_Shadows.m_Strength : 0.0f;
     const GlobalShaderState& global = GetGlobalShaderState();
-
     if (state.shading)
         BindLightTarget(state);
-    // Mark the pixels whose scene depth lies inside the volume (stencil bit 4).
     if (plan.marked)
-    {
-        if (const ShaderChannelBindings* channels = state.material->SetPass(0, global, ActiveSubShader(*state.material)))
-        {
-            BlendStateDesc blend;
-            blend.colorWriteMask = 0;
-            device.SetBlendState(device.CreateBlendState(blend), 0.0f);
-            RasterStateDesc raster;
-            raster.cullMode = kCullOff;
-            device.SetRasterState(device.CreateRasterState(raster));
-            DepthStateDesc depth;
-            depth.depthWrite = false;
-            depth.depthFunc = kFuncLEqual;
-            device.SetDepthState(device.CreateDepthState(depth));
-            device.SetStencilState(device.CreateStencilState(plan.markStencil), plan.markRef);
-            DrawLightShape(state, active, lightMatrix, false, *channels);
-        }
-    }
-
+        MarkLightVolume(state, active, lightMatrix, plan, global);
     for (int stage = 0; stage < plan.stages; ++stage)
-    {
-        const Vector4f& f = state.fade;
-        if (stage == 0 || bakeType == kLightBakeRealtime)
-        {
-            SetVector(device, "velto_LightmapFade", Vector4f(f.x, f.y, 0, 0));
-            SetVector(device, "_LightShadowData", Vector4f(1.0f - shadowStrength, f.y, f.z, f.w));
-        }
-        else
-        {
-            SetVector(device, "velto_LightmapFade", f);
-            SetVector(device, "_LightShadowData", Vector4f(1.0f - shadowStrength, f.y, 0, 0));
-        }
-        // The cookie is sampled at the sharpest level: screen-space derivatives of the light
-        // projection are meaningless at volume edges.
-        if (Prismor::PropertySheet* sheet = state.material->GetPropertySheet())
-        {
-            static const FastPropertyName kLightTexture("_LightTexture0");
-            const Prismor::PropertySheet::TexEnvMap& envs = sheet->GetTexEnvs();
-            const auto found = envs.find(kLightTexture);
-            if (found != envs.end() && found->second.texEnv != nullptr)
-                found->second.texEnv->SetMipBias(-8.0f);
-        }
-        int pass = camera.GetUsingHDR() ? 1 : 0;
-        if (state.shading)
-        {
-            // Added in HDR; multiplied into the lighting target otherwise.
-            static const FastPropertyName kSrcBlend("_SrcBlend"), kDstBlend("_DstBlend");
-            state.material->SetFloat(kSrcBlend, camera.GetUsingHDR() ? 1.0f : 2.0f);
-            state.material->SetFloat(kDstBlend, camera.GetUsingHDR() ? 1.0f : 0.0f);
-            pass = 0;
-        }
-        const ShaderChannelBindings* channels = state.material->SetPass(pass, global, ActiveSubShader(*state.material));
-        if (channels == nullptr)
-            continue;
-        device.SetStencilState(device.CreateStencilState(plan.stageStencil), plan.stageRef[stage]);
-        device.SetDepthState(device.CreateDepthState(plan.depth));
-        device.SetRasterState(device.CreateRasterState(plan.raster));
-        DrawLightShape(state, active, lightMatrix, asQuad, *channels);
-    }
+        DrawLightStage(state, active, lightMatrix, plan, stage, stage == 0 || bakeType == kLightBakeRealtime,
+                       shadowStrength, global);
     if (shadowMap != nullptr && ownsShadowMap)
         GetRenderBufferManager().ReleaseTempBuffer(shadowMap);
 }

@@ -360,122 +360,159 @@ void AddShadowedLightReceiverBounds(const AABB& bounds, const ActiveLight& light
     record.Merge(bounds);
 }
 
+// What the preparation of every entry reads, and the one empty light block unlit passes share.
+struct ForwardPreparationContext
+{
+    const RenderLoop& loop;
+    CameraCullingResults* results;
+    const ActiveLights& activeLights;
+    ForwardLightsSettings lightSettings;
+    bool softVegetation;
+    bool rgbmLightmaps;
+    float shadowDistance;
+    size_t unlitBlockOffset = SIZE_MAX;
+};
+
+ForwardPreparationContext MakeForwardPreparationContext(const RenderLoop& loop)
+{
+    static const ActiveLights s_NoLights;
+    CameraCullingResults* results = loop.cullingResults;
+    if (results != nullptr)
+        WaitForJobGroup(results->objectLightsFence);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return ForwardPreparationContext{loop,
+                                     results,
+                                     results ? results->lights : s_NoLights,
+                                     MakeForwardLightsSettings(0),
+                                     GetQualitySoftVegetation(),
+                                     false,  // no device here reports RGBM lightmap support
+                                     quality && quality->GetLevelCount() > 0 ? quality->GetShadowDistance() : 0.0f};
+}
+
+// Passes of no lit path read no lights: one shared empty block keeps their draw states equal.
+size_t UnlitLightsBlock(ForwardPreparationContext& context, dynamic_array<uint8_t>& blockBuffer)
+{
+    if (context.unlitBlockOffset == SIZE_MAX)
+    {
+        context.unlitBlockOffset = blockBuffer.size();
+        blockBuffer.resize_initialized(context.unlitBlockOffset + sizeof(ForwardLightsBlock), 0);
+        new (blockBuffer.data() + context.unlitBlockOffset) ForwardLightsBlock{SphericalHarmonicsL2(), nullptr, 0, 0, 1.0f, 1.0f};
+    }
+    return context.unlitBlockOffset;
+}
+
+// The entry's light block from its per-object lights, at its offset in the block buffer.
+size_t ComputeEntryLights(ForwardPreparationContext& context, const RenderQueueEntry& entry, const Prismor::SubShader& sub,
+                          bool lightmapped, bool vertexLitFallback, dynamic_array<uint8_t>& blockBuffer)
+{
+    context.lightSettings.flags = uint8_t((lightmapped ? kForwardLightsLightmapped : 0) |
+                                          (vertexLitFallback ? kForwardLightsVertexLitFallback : 0) |
+                                          (!vertexLitFallback && !sub.hasForwardAddPass ? kForwardLightsNoAddPass : 0));
+    const ObjectLight* objectLights = nullptr;
+    int objectLightCount = 0;
+    bool offScreenLights = false;
+    const CameraCullingResults* results = context.results;
+    if (results != nullptr && size_t(entry.visibleIndex) < results->visible.size())
+    {
+        offScreenLights = results->visible[size_t(entry.visibleIndex)].offScreenLights;
+        if (size_t(entry.visibleIndex) + 1 < results->objectLightOffsets.size())
+        {
+            const int32_t begin = results->objectLightOffsets[size_t(entry.visibleIndex)];
+            objectLights = results->objectLights.data() + begin;
+            objectLightCount = results->objectLightOffsets[size_t(entry.visibleIndex) + 1] - begin;
+        }
+    }
+    return ComputeForwardLightsForObject(blockBuffer, objectLights, objectLightCount, context.activeLights,
+                                         *entry.transform, *entry.renderer, offScreenLights, context.lightSettings);
+}
+
+// A receiver's bounds join the shadowed lights that light it: its main light's and, where the
+// sub-shader's additive pass takes shadows, its additive lights'.
+void GatherReceiverShadows(const ForwardPreparationContext& context, const AABB& bounds, const ForwardLightsBlock& block,
+                           const Prismor::SubShader& sub, ForwardPreparation& out)
+{
+    const Matrix4x4f& worldToCamera = context.loop.worldToCamera;
+    const ActiveLight* main = block.mainLight;
+    if (CastsShadows(main))
+    {
+        if (!out.hasMainShadow || out.mainShadow.light == main)
+        {
+            out.hasMainShadow = true;
+            out.mainShadow.light = main;
+            out.mainShadow.Merge(bounds);
+        }
+        else
+            AddShadowedLightReceiverBounds(bounds, *main, worldToCamera, out.furtherShadows, context.shadowDistance);
+    }
+    if (sub.forwardAddShadows)
+        for (int a = 0; a < block.addLightCount; ++a)
+        {
+            const ActiveLight* add = block.GetLights()[a];
+            if (CastsShadows(add) && add->shadowVisible && !(out.hasMainShadow && out.mainShadow.light == add))
+                AddShadowedLightReceiverBounds(bounds, *add, worldToCamera, out.furtherShadows, context.shadowDistance);
+        }
+}
+
+// The sub-shader's passes the entry may use, in order; the first one usable is the entry's first
+// pass, and all are marked when it has two or more.
+void AddUsablePasses(const ForwardPreparationContext& context, int32_t entryIndex, const Prismor::SubShader& sub,
+                     bool lightmapped, bool vertexLitFallback, bool hasAdditive, std::vector<ForwardPass>& passes)
+{
+    const auto usable = [&](const Prismor::Pass& pass) {
+        return IsForwardPassUsable(context.softVegetation, pass.requiresSoftVegetation, pass.state.lightMode, lightmapped,
+                                   context.rgbmLightmaps, vertexLitFallback, hasAdditive);
+    };
+    int count = 0;
+    for (size_t p = 0; p < sub.passes.size() && count < 2; ++p)
+        count += usable(*sub.passes[p]);
+    bool first = true;
+    for (size_t p = 0; p < sub.passes.size(); ++p)
+    {
+        if (!usable(*sub.passes[p]))
+            continue;
+        passes.push_back(ForwardPass::Make(entryIndex, int(p), sub.passes[p]->state.lightMode, first, count >= 2));
+        first = false;
+    }
+}
+
+// One entry: its sub-shader, its light block (and the shadows it receives), its usable passes.
+void PrepareForwardEntry(ForwardPreparationContext& context, size_t i, RenderQueueEntry& entry, ForwardPreparation& out)
+{
+    Prismor::ShaderData* data = entry.shader ? entry.shader->GetShaderData() : nullptr;
+    if (data == nullptr || data->subShaders.empty() || entry.renderer == nullptr || entry.transform == nullptr)
+        return;
+    const bool lightmapped = IsLightmapped(entry);
+    bool vertexLitFallback = false;
+    const int subShader = ChooseForwardSubShader(entry, *data, lightmapped, vertexLitFallback);
+    if (subShader < 0 || size_t(subShader) >= data->subShaders.size())
+        return;
+    const Prismor::SubShader& sub = *data->subShaders[size_t(subShader)];
+    dynamic_array<uint8_t>& blockBuffer = out.blockBuffer;
+    if (!sub.usesLitPaths)
+        out.blockOffsets[i] = UnlitLightsBlock(context, blockBuffer);
+    else
+    {
+        out.blockOffsets[i] = ComputeEntryLights(context, entry, sub, lightmapped, vertexLitFallback, blockBuffer);
+        if (out.gatherShadows && entry.renderer->m_ReceiveShadows &&
+            ShadowReceiverTest(entry.transform->worldAABB, *context.results->shadowCullData))
+            GatherReceiverShadows(context, entry.transform->worldAABB,
+                                  *reinterpret_cast<const ForwardLightsBlock*>(blockBuffer.data() + out.blockOffsets[i]),
+                                  sub, out);
+    }
+    const bool hasAdditive =
+        reinterpret_cast<const ForwardLightsBlock*>(blockBuffer.data() + out.blockOffsets[i])->addLightCount > 0;
+    AddUsablePasses(context, int32_t(i), sub, lightmapped, vertexLitFallback, hasAdditive, out.passes);
+}
+
 // Sub-shaders, per-object lights and the usable passes of every entry.
 void PrepareForwardPasses(const RenderLoop& loop, std::vector<RenderQueueEntry>& list, ForwardPreparation& out)
 {
-    const bool softVegetation = GetQualitySoftVegetation();
-    const bool rgbmLightmaps = false;  // no device here reports RGBM lightmap support
-    CameraCullingResults* results = loop.cullingResults;
-    static const ActiveLights s_NoLights;
-    const ActiveLights& activeLights = results ? results->lights : s_NoLights;
-    if (results != nullptr)
-        WaitForJobGroup(results->objectLightsFence);
-    ForwardLightsSettings lightSettings = MakeForwardLightsSettings(0);
-    const QualitySettings* quality = GetQualitySettingsPtr();
-    const float shadowDistance = quality && quality->GetLevelCount() > 0 ? quality->GetShadowDistance() : 0.0f;
-
-    dynamic_array<uint8_t>& blockBuffer = out.blockBuffer;
-    blockBuffer.reserve(list.size() * 160);
-    std::vector<size_t>& blockOffsets = out.blockOffsets;
-    blockOffsets.assign(list.size(), 0);
-    size_t unlitBlockOffset = SIZE_MAX;
-    std::vector<ForwardPass>& passes = out.passes;
-    passes.reserve(list.size() * 2);
+    ForwardPreparationContext context = MakeForwardPreparationContext(loop);
+    out.blockBuffer.reserve(list.size() * 160);
+    out.blockOffsets.assign(list.size(), 0);
+    out.passes.reserve(list.size() * 2);
     for (size_t i = 0; i < list.size(); ++i)
-    {
-        RenderQueueEntry& entry = list[i];
-        Prismor::ShaderData* data = entry.shader ? entry.shader->GetShaderData() : nullptr;
-        if (data == nullptr || data->subShaders.empty() || entry.renderer == nullptr || entry.transform == nullptr)
-            continue;
-        const bool lightmapped = IsLightmapped(entry);
-        bool vertexLitFallback = false;
-        const int subShader = ChooseForwardSubShader(entry, *data, lightmapped, vertexLitFallback);
-        if (subShader < 0)
-            continue;
-        if (size_t(subShader) >= data->subShaders.size())
-            continue;
-        const Prismor::SubShader& sub = *data->subShaders[size_t(subShader)];
-
-        if (!sub.usesLitPaths)
-        {
-            // Passes of no lit path read no lights: one shared empty block keeps their draw states equal.
-            if (unlitBlockOffset == SIZE_MAX)
-            {
-                unlitBlockOffset = blockBuffer.size();
-                blockBuffer.resize_initialized(unlitBlockOffset + sizeof(ForwardLightsBlock), 0);
-                new (blockBuffer.data() + unlitBlockOffset) ForwardLightsBlock{SphericalHarmonicsL2(), nullptr, 0, 0, 1.0f, 1.0f};
-            }
-            blockOffsets[i] = unlitBlockOffset;
-        }
-        else
-        {
-            lightSettings.flags = uint8_t((lightmapped ? kForwardLightsLightmapped : 0) |
-                                          (vertexLitFallback ? kForwardLightsVertexLitFallback : 0) |
-                                          (!vertexLitFallback && !sub.hasForwardAddPass ? kForwardLightsNoAddPass : 0));
-            const ObjectLight* objectLights = nullptr;
-            int objectLightCount = 0;
-            bool offScreenLights = false;
-            if (results != nullptr && size_t(entry.visibleIndex) < results->visible.size())
-            {
-                offScreenLights = results->visible[size_t(entry.visibleIndex)].offScreenLights;
-                if (size_t(entry.visibleIndex) + 1 < results->objectLightOffsets.size())
-                {
-                    const int32_t begin = results->objectLightOffsets[size_t(entry.visibleIndex)];
-                    objectLights = results->objectLights.data() + begin;
-                    objectLightCount = results->objectLightOffsets[size_t(entry.visibleIndex) + 1] - begin;
-                }
-            }
-            blockOffsets[i] = ComputeForwardLightsForObject(blockBuffer, objectLights, objectLightCount, activeLights,
-                                                            *entry.transform, *entry.renderer, offScreenLights,
-                                                            lightSettings);
-            if (out.gatherShadows && entry.renderer->m_ReceiveShadows &&
-                ShadowReceiverTest(entry.transform->worldAABB, *results->shadowCullData))
-            {
-                const ForwardLightsBlock& block =
-                    *reinterpret_cast<const ForwardLightsBlock*>(blockBuffer.data() + blockOffsets[i]);
-                const AABB& bounds = entry.transform->worldAABB;
-                const ActiveLight* main = block.mainLight;
-                if (CastsShadows(main))
-                {
-                    if (!out.hasMainShadow || out.mainShadow.light == main)
-                    {
-                        out.hasMainShadow = true;
-                        out.mainShadow.light = main;
-                        out.mainShadow.Merge(bounds);
-                    }
-                    else
-                        AddShadowedLightReceiverBounds(bounds, *main, loop.worldToCamera, out.furtherShadows,
-                                                       shadowDistance);
-                }
-                if (sub.forwardAddShadows)
-                    for (int a = 0; a < block.addLightCount; ++a)
-                    {
-                        const ActiveLight* add = block.GetLights()[a];
-                        if (CastsShadows(add) && add->shadowVisible && !(out.hasMainShadow && out.mainShadow.light == add))
-                            AddShadowedLightReceiverBounds(bounds, *add, loop.worldToCamera, out.furtherShadows,
-                                                           shadowDistance);
-                    }
-            }
-        }
-        const bool hasAdditive =
-            reinterpret_cast<const ForwardLightsBlock*>(blockBuffer.data() + blockOffsets[i])->addLightCount > 0;
-
-        int usable = 0;
-        for (size_t p = 0; p < sub.passes.size() && usable < 2; ++p)
-            usable += IsForwardPassUsable(softVegetation, sub.passes[p]->requiresSoftVegetation,
-                                          sub.passes[p]->state.lightMode, lightmapped, rgbmLightmaps,
-                                          vertexLitFallback, hasAdditive);
-        bool first = true;
-        for (size_t p = 0; p < sub.passes.size(); ++p)
-        {
-            const int mode = sub.passes[p]->state.lightMode;
-            if (!IsForwardPassUsable(softVegetation, sub.passes[p]->requiresSoftVegetation, mode, lightmapped,
-                                     rgbmLightmaps, vertexLitFallback, hasAdditive))
-                continue;
-            passes.push_back(ForwardPass::Make(int32_t(i), int(p), mode, first, usable >= 2));
-            first = false;
-        }
-    }
+        PrepareForwardEntry(context, i, list[i], out);
 }
 
 // Sorts passes by the words of their keys that differ somewhere in the list: a word all keys share

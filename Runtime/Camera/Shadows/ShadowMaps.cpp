@@ -715,28 +715,27 @@ void CalculateCascadeSplits(int count, float distances[5], float fractions[5], f
         distances[i] = nearClip + (shadowDistance - nearClip) * fractions[i];
 }
 
-RenderTexture* RenderShadowMap(ShadowCascadeParams& params, const ActiveLight& active, const Vector3f& receiverMin,
-                               const Vector3f& receiverMax, Matrix4x4f worldToShadow[4])
+namespace
+{
+bool NoReceivers(const Vector3f& receiverMin, const Vector3f& receiverMax)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    if ((receiverMin.x == inf && receiverMin.y == inf && receiverMin.z == inf) ||
-        (receiverMax.x == -inf && receiverMax.y == -inf && receiverMax.z == -inf))
-        return nullptr;
-    GfxDevice* devicePtr = GetUncheckedGfxDevice();
-    if (devicePtr == nullptr || active.light == nullptr || active.shadowedLight == nullptr || params.cullData.camera == nullptr)
-        return nullptr;
-    GfxDevice& device = *devicePtr;
-    const Light& light = *active.light;
+    return (receiverMin.x == inf && receiverMin.y == inf && receiverMin.z == inf) ||
+           (receiverMax.x == -inf && receiverMax.y == -inf && receiverMax.z == -inf);
+}
+
+// The light's resolution shift and cascades: several only for a perspective camera's directional
+// light on a device that collects its shadows, their splits padded past the last one, no split
+// spheres yet and the unused cascades' matrices zero.
+void SetUpCascades(ShadowCascadeParams& params, const Light& light, Matrix4x4f worldToShadow[4])
+{
     const ShadowCullData& data = params.cullData;
     const Camera& camera = *data.camera;
-    const GfxCaps& caps = GetGfxCaps();
-    const int type = light.GetType();
-
     params.resolutionShift = 3 - std::clamp(light.GetShadowResolution(), 0, 3);
     const QualitySetting* quality = Quality();
-    if (type == kDirectional && !camera.GetOrthographic())
+    if (light.GetType() == kDirectional && !camera.GetOrthographic())
     {
-        params.cascadeCount = caps.useForwardScreenSpaceShadows && quality ? quality->shadowCascades : 1;
+        params.cascadeCount = GetGfxCaps().useForwardScreenSpaceShadows && quality ? quality->shadowCascades : 1;
         if (params.cascadeCount != 2 && params.cascadeCount != 4)
             params.cascadeCount = 1;
         CalculateCascadeSplits(params.cascadeCount, params.splitDistances, params.splitFractions, camera.GetNear(),
@@ -756,44 +755,56 @@ RenderTexture* RenderShadowMap(ShadowCascadeParams& params, const ActiveLight& a
         params.splitFractions[i] = params.splitFractions[i - 1] * 1.01f;
     }
     for (Vector4f& sphere : params.splitSpheres)
-        sphere = Vector4f(0, 0, 0, -inf);
+        sphere = Vector4f(0, 0, 0, -std::numeric_limits<float>::infinity());
     Matrix4x4f zero;
     for (int i = 0; i < 16; ++i)
         zero.GetPtr()[i] = 0.0f;
     for (int i = params.cascadeCount; i < 4; ++i)
         worldToShadow[i] = zero;
+}
 
-    int size = CalculateShadowMapSize(type, data.pixelWidth, data.pixelHeight, active.screenRect, params.resolutionShift, caps);
-    int width, height, columns, rows;
-    GetShadowAtlasLayout(size, params.cascadeCount, width, height, columns, rows);
-    const bool cube = type == kPoint;
-    int format;
-    if (cube)
+// The map's format: for a point light a colour cube of distances, floating point where the device
+// renders one; else a native shadow map or depth. False when the device renders no cube.
+bool ChooseShadowMapFormat(int type, const GfxCaps& caps, int& format)
+{
+    if (type != kPoint)
     {
-        const RenderTextureCaps& rt = GetRenderTextureCaps();
-        if (!rt.renderToCubemap)
-            return nullptr;
-        format = -1;
-        for (int f : {14, 12, 15})
-            if (f < kRenderTextureFormatCount && caps.supportsRenderTextureFormat[f])
-            {
-                format = f;
-                break;
-            }
-        if (format < 0)
-        {
-            // Without a floating-point cube format the colour cube keeps the depth as RGBA.
-            if (!caps.supportsRenderTextureFormat[kRTFormatARGB32])
-                return nullptr;
-            format = kRTFormatARGB32;
-        }
-    }
-    else
         format = caps.hasNativeShadowMaps ? kRTFormatShadowMap : kRTFormatDepth;
-    FitShadowMapToMemory(width, height, format, cube, caps.videoMemoryMB, 0);
-    if (width < 5 || height < 5)
-        return nullptr;
+        return true;
+    }
+    if (!GetRenderTextureCaps().renderToCubemap)
+        return false;
+    for (int f : {14, 12, 15})
+        if (f < kRenderTextureFormatCount && caps.supportsRenderTextureFormat[f])
+        {
+            format = f;
+            return true;
+        }
+    // Without a floating-point cube format the colour cube keeps the depth as RGBA.
+    format = kRTFormatARGB32;
+    return caps.supportsRenderTextureFormat[kRTFormatARGB32];
+}
 
+// The map's size in the atlas of its cascades, halved until it fits the video memory; false when
+// it ends under 5 pixels.
+bool ChooseShadowMapExtent(const ShadowCascadeParams& params, const ActiveLight& active, int format, const GfxCaps& caps,
+                           int& width, int& height)
+{
+    const ShadowCullData& data = params.cullData;
+    const int type = active.light->GetType();
+    const int size =
+        CalculateShadowMapSize(type, data.pixelWidth, data.pixelHeight, active.screenRect, params.resolutionShift, caps);
+    int columns, rows;
+    GetShadowAtlasLayout(size, params.cascadeCount, width, height, columns, rows);
+    FitShadowMapToMemory(width, height, format, type == kPoint, caps.videoMemoryMB, 0);
+    return width >= 5 && height >= 5;
+}
+
+// The pooled map, named and created; a native map is filtered where its shadows are collected or
+// soft. Null when refused.
+RenderTexture* TakeShadowMap(const Light& light, int width, int height, int format, const GfxCaps& caps)
+{
+    const bool cube = light.GetType() == kPoint;
     RenderTexture* map = GetRenderBufferManager().GetTempBuffer(
         width, height, 1, format, cube ? uint32_t(RenderBufferManager::kFlagCubemap) : 0u, RenderBufferManager::kReadWriteLinear, 1);
     if (map == nullptr)
@@ -806,33 +817,71 @@ RenderTexture* RenderShadowMap(ShadowCascadeParams& params, const ActiveLight& a
         GetRenderBufferManager().ReleaseTempBuffer(map);
         return nullptr;
     }
+    return map;
+}
 
+// The casters the light's map draws, their parts, and the bounds of those in the camera's view.
+struct ShadowMapCasters
+{
     std::vector<ShadowCasterInfo> casters;
     std::vector<ShadowCasterPart> parts;
     AABB inViewBox;
     bool anyInView = false;
-    CollectCasters(*active.shadowedLight, data, casters, parts, type == kDirectional, inViewBox, anyInView);
-    if (casters.empty())
-    {
-        GetRenderBufferManager().ReleaseTempBuffer(map);
-        return nullptr;
-    }
+};
 
+// Draws the casters into the map by the light's type, wireframe off and (for a point light's cube)
+// back faces flipped, then runs the light's after-map event.
+void DrawShadowMap(ShadowCascadeParams& params, const Light& light, const AABB& receivers, ShadowMapCasters& c,
+                   RenderTexture* map, int width, int height, Matrix4x4f worldToShadow[4])
+{
+    GfxDevice& device = *GetGfxDevice();
+    const int type = light.GetType();
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     const bool backface = device.GetUserBackfaceMode();
     device.SetUserBackfaceMode(type == kPoint);
-    AABB receivers;
-    receivers.SetMinMax(receiverMin, receiverMax);
     if (type == kDirectional)
-        RenderDirectional(params, light, receivers, inViewBox, anyInView, map, width, height, casters, parts, worldToShadow);
+        RenderDirectional(params, light, receivers, c.inViewBox, c.anyInView, map, width, height, c.casters, c.parts,
+                          worldToShadow);
     else if (type == kPoint)
-        RenderPoint(light, map, casters, parts, data);
+        RenderPoint(light, map, c.casters, c.parts, params.cullData);
     else
-        RenderSpot(light, map, casters, parts, data, worldToShadow);
+        RenderSpot(light, map, c.casters, c.parts, params.cullData, worldToShadow);
     device.SetUserBackfaceMode(backface);
     RunLightEvent(light, kLightEventAfterShadowMap);
     device.SetWireframe(wireframe);
+}
+} // namespace
+
+RenderTexture* RenderShadowMap(ShadowCascadeParams& params, const ActiveLight& active, const Vector3f& receiverMin,
+                               const Vector3f& receiverMax, Matrix4x4f worldToShadow[4])
+{
+    if (NoReceivers(receiverMin, receiverMax))
+        return nullptr;
+    if (GetUncheckedGfxDevice() == nullptr || active.light == nullptr || active.shadowedLight == nullptr ||
+        params.cullData.camera == nullptr)
+        return nullptr;
+    const Light& light = *active.light;
+    const GfxCaps& caps = GetGfxCaps();
+    SetUpCascades(params, light, worldToShadow);
+    int format = 0, width = 0, height = 0;
+    if (!ChooseShadowMapFormat(light.GetType(), caps, format) ||
+        !ChooseShadowMapExtent(params, active, format, caps, width, height))
+        return nullptr;
+    RenderTexture* map = TakeShadowMap(light, width, height, format, caps);
+    if (map == nullptr)
+        return nullptr;
+    ShadowMapCasters casters;
+    CollectCasters(*active.shadowedLight, params.cullData, casters.casters, casters.parts, light.GetType() == kDirectional,
+                   casters.inViewBox, casters.anyInView);
+    if (casters.casters.empty())
+    {
+        GetRenderBufferManager().ReleaseTempBuffer(map);
+        return nullptr;
+    }
+    AABB receivers;
+    receivers.SetMinMax(receiverMin, receiverMax);
+    DrawShadowMap(params, light, receivers, casters, map, width, height, worldToShadow);
     return map;
 }
 
