@@ -310,6 +310,19 @@ TEST(PlayerProgramTest, HelpAndVersionPrintAndExitWith0InEitherDashForm)
     }
 }
 
+// The player's reference page lists every switch the help prints, with its value's placeholder.
+TEST(PlayerProgramTest, ThePlayersDocumentListsEverySwitchTheHelpPrints)
+{
+    std::ifstream in(VELTO_PLAYER_DOC);
+    ASSERT_TRUE(in) << VELTO_PLAYER_DOC;
+    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const PlayerSwitch* s = GetPlayerSwitches(); s->name; ++s)
+    {
+        const std::string written = std::string("`-") + s->name + (s->value ? std::string(" ") + s->value : "") + "`";
+        EXPECT_NE(std::string::npos, document.find(written)) << written << " is not in " << VELTO_PLAYER_DOC;
+    }
+}
+
 // Bad values and combinations are refused with exit code 2 before the player starts, naming the value.
 TEST(PlayerProgramTest, BadSwitchValuesExitWith2NamingTheValue)
 {
