@@ -165,6 +165,11 @@ void LabelManager::UpdateGiftReadyText()
     giftReadyText = S(text);
 }
 
+bool LabelManager::GiftReady() const
+{
+    return initialised && Seconds(System::DateTime::op_Subtraction(giftReadyTime, GameClock::Now())) <= 0;
+}
+
 void LabelManager::UpdateCoinsNeededLabel()
 {
     SetText(LabelInfo::instance->coinsNeededText, std::to_string(kPrizeCoins - Coins()) + " coins to the prize machine");

@@ -18,6 +18,8 @@ namespace ScreenCalls
 {
 void ShowResultLabels();
 void ClaimGift();
+// The gift clock has reached the saved gift time; a scene without the clock holds no gift back.
+bool GiftReady();
 void ShowAd();
 void GoToGacha();
 void OpenReviewPage();
