@@ -115,6 +115,10 @@ TEST_F(SaveRunTest, AStopSignalAfterAHoleKeepsTheCoinsForTheNextStart)
     ASSERT_FALSE(exited) << "the player ended before the signal\n" << ReadText(log);
     ASSERT_TRUE(WIFEXITED(status)) << ReadText(log);
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT) << "a stop signal ends the run through the normal termination";
+    const std::string logged = ReadText(log);
+    const size_t said = logged.find("Stopped by SIGINT (Ctrl-C)\n");
+    EXPECT_NE(said, std::string::npos) << "the log says why the run ended\n" << logged;
+    EXPECT_LT(said, logged.find("-> applicationWillTerminate()"));
     ASSERT_LT(LastFrame(frames), kSecondShotFrame) << "the signal came mid-round";
 
     // The table saved at the stop holds the hole's coins and the new best, as the preferences
