@@ -269,7 +269,10 @@ void LabelManager::ClaimGift()
     WBManager::SaveUserData();
     StartGiftTimer();
     LabelInfo* labels = LabelInfo::instance.Get();
-    Swap(labels->giftReadyLabel, labels->giftTimerLabel);
+    // Only a claim from the result's label swaps it for the countdown: one from the coin panel
+    // would put the result's countdown on the home screen.
+    if (Shown(labels->giftReadyLabel))
+        Swap(labels->giftReadyLabel, labels->giftTimerLabel);
     if (Shown(labels->coinsNeededLabel))
     {
         if (Coins() < kPrizeCoins)
