@@ -85,6 +85,11 @@ void StopOnSignal()
         return;
     g_StopPosted = true;
     SetPlayerRunFailed(128 + signalNumber);
+    // The run's log says why it ends, before the termination's own line.
+    PrintConsole("Stopped by %s\n", signalNumber == SIGINT    ? "SIGINT (Ctrl-C)"
+                                     : signalNumber == SIGTERM ? "SIGTERM"
+                                     : signalNumber == SIGHUP  ? "SIGHUP (the terminal closed)"
+                                                               : "a signal");
     PostTerminate();
 }
 

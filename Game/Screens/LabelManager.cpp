@@ -165,6 +165,11 @@ void LabelManager::UpdateGiftReadyText()
     giftReadyText = S(text);
 }
 
+bool LabelManager::GiftReady() const
+{
+    return initialised && Seconds(System::DateTime::op_Subtraction(giftReadyTime, GameClock::Now())) <= 0;
+}
+
 void LabelManager::UpdateCoinsNeededLabel()
 {
     SetText(LabelInfo::instance->coinsNeededText, std::to_string(kPrizeCoins - Coins()) + " coins to the prize machine");
@@ -264,7 +269,10 @@ void LabelManager::ClaimGift()
     WBManager::SaveUserData();
     StartGiftTimer();
     LabelInfo* labels = LabelInfo::instance.Get();
-    Swap(labels->giftReadyLabel, labels->giftTimerLabel);
+    // Only a claim from the result's label swaps it for the countdown: one from the coin panel
+    // would put the result's countdown on the home screen.
+    if (Shown(labels->giftReadyLabel))
+        Swap(labels->giftReadyLabel, labels->giftTimerLabel);
     if (Shown(labels->coinsNeededLabel))
     {
         if (Coins() < kPrizeCoins)

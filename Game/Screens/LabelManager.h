@@ -49,6 +49,8 @@ struct LabelManager : VeltoEngine::MonoBehaviour
     void OpenReviewPage();
     void UpdateCoinsNeededLabel();
     void UpdateGiftReadyText();
+    // The saved gift time has come: the gift may be claimed. False until Init has read it.
+    bool GiftReady() const;
     ManagedCoroutine CoGiftTimer();
     ManagedCoroutine CoAdTimer();
     ManagedCoroutine WaitForRealSeconds(float seconds);

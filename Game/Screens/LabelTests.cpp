@@ -116,10 +116,14 @@ TEST_F(LabelTest, ADamagedGiftTimeReadsAsReadyAndAClaimAtTwentyUsesRowTwentyAgai
     EXPECT_EQ(WBManager::UserValue(UserRow::GiftReadyTime), "2026:3:10:12:33:20");
     EXPECT_FALSE(Shown(info->giftReadyLabel));
     EXPECT_TRUE(Shown(info->giftTimerLabel));
-    // A second claim replaces the running tick instead of adding a chain beside it.
+    // A second claim replaces the running tick instead of adding a chain beside it; made from the
+    // coin panel (the result's labels hidden), it shows no countdown label.
     Ref<VeltoEngine::Coroutine> first = labels->giftTimer;
+    info->giftTimerLabel->get_gameObject()->SetActive(false);
     labels->ClaimGift();
     EXPECT_NE(labels->giftTimer.Get(), first.Get());
+    EXPECT_FALSE(Shown(info->giftTimerLabel));
+    EXPECT_FALSE(Shown(info->giftReadyLabel));
 }
 
 // No claim sets the gift further ahead than the gift table's longest wait (2000 s here): a saved

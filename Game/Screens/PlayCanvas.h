@@ -359,7 +359,8 @@ private:
         ui->giftObject = m.Node("Gift", ui->coinPanel, 0, -40, 400, 110);
         Button(12, ui->giftObject, 0, 0, 300, 100, "GIFT");
         ui->giftCountText = Label(ui->giftObject, "GiftCount", "0", 170, 30, 60, 40, 28, Ink());
-        // Each time the panel opens its entry shows the gift again.
+        // Hidden until the panel's entry finds the gift's time come, each time the panel opens.
+        m.SetActive(ui->giftObject, false);
         m.AddStateAnimator(ui->coinPanel, "CoinPanel", {GameLiterals::kAppear});
         Relay(ui->coinPanel);
         ui->freeCoinObject = m.Node("FreeCoin", ui->coinPanel, 0, -40, 400, 110);

@@ -44,6 +44,11 @@ void ScreenCalls::ClaimGift()
     if (LabelManager* labels = Labels(true, "LabelManager.ClaimGift()"))
         labels->ClaimGift();
 }
+bool ScreenCalls::GiftReady()
+{
+    LabelManager* labels = LabelManager::instance.Get();
+    return !labels || labels->GiftReady();
+}
 void ScreenCalls::ShowAd()
 {
     if (LabelManager* labels = Labels(true, "LabelManager.ShowAd()"))

@@ -1,7 +1,8 @@
-// What the screen controller calls in screen classes that are still being built (the result
-// labels, the store, the costume pop-up, the settings pop-up, the snapshot, the recording
-// service's views and events), in one place: each writes a line to the game's call log until its
-// class stands. The sound manager's toggle and pause pass on to it once one is awake.
+// What the screen controller calls in the other screen classes (the result labels, the store,
+// the costume pop-up, the settings pop-up, the snapshot, the recording service's views and
+// events), in one place: a call whose class is missing from the scene is logged, or for the result
+// labels written to the game's call log. The sound manager's toggle and pause pass on to it once
+// one is awake.
 #pragma once
 
 #include <string>
@@ -18,6 +19,8 @@ namespace ScreenCalls
 {
 void ShowResultLabels();
 void ClaimGift();
+// The gift clock has reached the saved gift time; a scene without the clock holds no gift back.
+bool GiftReady();
 void ShowAd();
 void GoToGacha();
 void OpenReviewPage();

@@ -12,6 +12,7 @@
 #include "ScriptApi/Canvas/Canvas.h"
 #include "ScriptApi/GameObject/GameObject.h"
 #include "ScriptApi/Screen/Screen.h"
+#include "UI/Controls/Button.h"
 #include "UI/Core/Graphic.h"
 
 using namespace Golf;
@@ -31,7 +32,7 @@ void ScreenLayoutLog::LateUpdate()
         Ref<GameObject> go = rect->get_gameObject();
         const std::string name = ManagedStringToCpp(go->get_name().Get()).c_str();
         const char* kind = nullptr;
-        if (Object::op_Implicit(go->GetComponent<UIButtonRelay>()))
+        if (Object::op_Implicit(go->GetComponent<UIButtonRelay>()) || Object::op_Implicit(go->GetComponent<UI::Button>()))
             kind = "button";
         else
             for (const char* part : kLayoutParts)

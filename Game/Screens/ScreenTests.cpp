@@ -2,6 +2,8 @@
 // back key, the result screen, life icons and tickets; the buttons' press and release rules; the
 // screens' timelines stepped frame by frame.
 #include "Game/PlaySceneTestSupport.h"
+#include "Game/Screens/GameClock.h"
+#include "Game/Screens/LabelManager.h"
 #include "Platform/Services/RecordingKitFake.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorManager.h"
@@ -43,6 +45,8 @@ protected:
     }
     void TearDown() override
     {
+        LabelManager::instance = nullptr;
+        GameClock::SetNowForTests(nullptr);
         PlaySceneTest::TearDown();
         SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
         SetManagerPtrByIndex(kInputManagerSlot, nullptr);
@@ -682,17 +686,25 @@ TEST_F(ScreenTest, AClaimedGiftOpensIntoTheFreeCoinRollWhichItsClipStops)
     EXPECT_FALSE(coin.GetGameObject().IsSelfActive());
 }
 
-TEST_F(ScreenTest, TheCoinTriggerPopsTheCoinCounterBackFromTheFreeCoinClose)
+// The free-coin close shrinks the top bar's coin counter; it comes back without waiting for a
+// coin: at once with the counter's pop when the bar shows, else when the bar comes in.
+TEST_F(ScreenTest, TheCoinCounterTheFreeCoinCloseShrankComesBackWithoutANewCoin)
 {
     Transform& counter = static_cast<::Animator*>(ui->coinAnimator->m_CachedPtr)->GetGameObject().GetTransform();
     Transform& icon = Part(ui->coinAnimator, "CoinIcon");
+    // On the home screen the top bar is hidden.
+    ui->freeCoinObject->SetActive(true);
+    Tap(11);
+    EXPECT_FALSE(ui->freeCoinObject->get_activeSelf());
+    EXPECT_EQ(counter.GetLocalScale().x, 0.0f);
     ui->SetUIActive(UITYPE::PLAY_HUD_TOP, true);
     AnimatedFrames(2);
-    // The free-coin close shrinks the counter to nothing; the next coin brings it back.
+    EXPECT_NEAR(counter.GetLocalScale().x, 1.0f, 0.01f) << "whole when the bar comes in";
+
+    // With the bar shown the counter pops back: the icon swells and settles.
     ui->freeCoinObject->SetActive(true);
     Tap(11);
     EXPECT_EQ(counter.GetLocalScale().x, 0.0f);
-    ui->TriggerCoinAnim();
     float peak = 0;
     for (int i = 0; i < 40; ++i)
     {
@@ -703,6 +715,48 @@ TEST_F(ScreenTest, TheCoinTriggerPopsTheCoinCounterBackFromTheFreeCoinClose)
     EXPECT_NEAR(icon.GetLocalScale().x, 1.0f, 0.01f) << "and settles";
     EXPECT_NEAR(counter.GetLocalScale().x, 1.0f, 0.01f);
     EXPECT_TRUE(ui->coinAnimator->GetCurrentAnimatorStateInfo(0).IsName(ManagedStringNew(kPlayerNormalState)));
+    // A coin pops it again.
+    ui->TriggerCoinAnim();
+    peak = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        AnimatedFrames(1);
+        peak = std::max(peak, icon.GetLocalScale().x);
+    }
+    EXPECT_GT(peak, 1.4f);
+}
+
+// The coin panel offers the gift only once the gift clock has reached the saved gift time.
+TEST_F(ScreenTest, TheCoinPanelOffersTheGiftOnlyOnceItsTimeHasCome)
+{
+    System::DateTime now;
+    ASSERT_TRUE(GameClock::MakeLocal(2026, 3, 10, 12, 0, 0, now));
+    GameClock::SetNowForTests(&now);
+    Ref<LabelManager> labels = Make<LabelManager>("LabelManager");
+    LabelManager::instance = labels;
+    labels->initialised = true;
+    EXPECT_FALSE(ui->giftObject->get_activeSelf()) << "hidden until the panel's entry";
+    struct Case
+    {
+        int32_t second;
+        bool offered;
+    } cases[] = {{1, false}, {0, true}, {-3600, true}};
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(GameClock::MakeLocal(2026, 3, 10, 12, 0, 0, labels->giftReadyTime));
+        labels->giftReadyTime = labels->giftReadyTime.AddTicks(int64_t(c.second) * System::DateTime::kTicksPerSecond);
+        ui->giftObject->SetActive(!c.offered);
+        ui->OpenPopup(POPUP_TYPE::COINS);
+        AnimatedFrames(30);
+        EXPECT_EQ(ui->giftObject->get_activeSelf(), c.offered) << c.second << " s to go";
+        ui->ClosePopup();
+    }
+    // A clock that has not read the save yet offers nothing.
+    labels->initialised = false;
+    ui->OpenPopup(POPUP_TYPE::COINS);
+    AnimatedFrames(30);
+    EXPECT_FALSE(ui->giftObject->get_activeSelf());
+    ui->ClosePopup();
 }
 
 TEST_F(ScreenTest, PracticeStartUsesOneTicketAsTheTicketLeaves)

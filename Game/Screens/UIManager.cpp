@@ -382,7 +382,7 @@ void UIManager::ShowResult()
 void UIManager::AttachBadge(Ref<VeltoEngine::GameObject> parent, float x, float y, float z)
 {
     Ref<VeltoEngine::Transform> transform = badge->get_transform();
-    transform->set_parent(parent->get_transform());
+    transform->SetParent(parent->get_transform(), false);
     transform->set_localPosition(VeltoEngine::Vector3(x, y, z));
     transform->set_localScale(VeltoEngine::Vector3(100, 100, 100));
     badge->SetActive(true);

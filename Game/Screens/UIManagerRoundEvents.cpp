@@ -6,6 +6,7 @@
 #include "Game/GameLiterals.h"
 #include "Game/GameScript.h"
 #include "Game/Gameplay/RoundEvents.h"
+#include "Game/Screens/ScreenCalls.h"
 
 using namespace Golf;
 
@@ -18,7 +19,8 @@ void CharacterCueOn(UIManager& ui, CharacterCue cue)
     switch (cue)
     {
         case CharacterCue::ScoreText: ui.SetScoreText(); return;
-        case CharacterCue::GiftObject: ui.giftObject->SetActive(true); return;
+        // The coin panel's entry offers the gift only once its time has come.
+        case CharacterCue::GiftObject: ui.giftObject->SetActive(ScreenCalls::GiftReady()); return;
         case CharacterCue::CoinAnim: ui.TriggerCoinAnim(); return;
         case CharacterCue::FreeCoinEffect: ui.PlayFreeCoinEffect(); return;
         case CharacterCue::FreeCoinStop: ui.freeCoinStop = true; return;

@@ -55,6 +55,8 @@ bool PopupButtons::Release(UIManager& ui, Button button)
         ui.ClosePopup();
         ui.freeCoinObject->SetActive(false);
         ui.coinAnimator->get_transform()->set_localScale(VeltoEngine::Vector3(0, 0, 1));
+        // The counter's pop brings its icon back, or its rest state does once the top bar shows.
+        ui.TriggerCoinAnim();
         return true;
     case Button::PracticeInfoOk:
         ConfirmPracticeInfo(ui);

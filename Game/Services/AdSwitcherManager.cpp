@@ -55,7 +55,6 @@ void AdSwitcherManager::ShowVideoAd(Ref<System::Delegate> finished, Ref<System::
     const float now = VeltoEngine::Time::get_time();
     if (now - lastRequestTime < 10.0f)
         return;
-    Log("Video advert requested on network " + std::to_string(network));
     savedVolume = AudioListener::get_volume();
     lastRequestTime = now;
     RealShow(finished, failed, network);
@@ -82,6 +81,7 @@ void AdSwitcherManager::RealShow(std::shared_ptr<HeldDelegate> finished, std::sh
     }
     if (request->chosen == 1)
     {
+        Log("Video advert requested from the second video network (network 1)");
         AudioListener::set_volume(0.0f);
         VideoNetworkManager::Show(
             ManagedStringNew(kSwitcherZoneKey),
@@ -96,6 +96,7 @@ void AdSwitcherManager::RealShow(std::shared_ptr<HeldDelegate> finished, std::sh
     }
     if (request->chosen != 0)
         return;
+    Log("Video advert requested from the video-ads kit (network 0)");
     const bool handed = VeltoAdsManager::Show([request](int result) {
         switch (result)
         {

@@ -6,6 +6,7 @@
 #include "Game/Services/ServicesTestSupport.h"
 #include "Platform/Services/SecondVideoNetwork.h"
 #include "Platform/Services/VideoAdsKit.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "ScriptApi/Audio/Audio.h"
 
 using namespace Golf;
@@ -94,8 +95,12 @@ TEST_F(AdSwitcherTest, RequestsWithinTenSecondsOfTheLastAcceptedOneOrOfTheStartA
 
 TEST_F(AdSwitcherTest, AutomaticRequestsTakeTheVideoKitFirstThenTheSecondNetworkMutedWhileItPlays)
 {
+    TestConsoleCapture capture;
     Request(-1);
     EXPECT_TRUE(Logged("VideoAds.Show(rewardedVideo, options)"));
+    // The log names the network asked, not the automatic choice.
+    EXPECT_TRUE(capture.Contains("Video advert requested from the video-ads kit (network 0)")) << capture.Text();
+    EXPECT_FALSE(capture.Contains("network -1"));
     EXPECT_FLOAT_EQ(AudioListener::get_volume(), 0.4f); // the video kit plays at the player's volume
     Settle();
     EXPECT_EQ(Heard(), std::vector<std::string>({"finished"}));
@@ -106,6 +111,7 @@ TEST_F(AdSwitcherTest, AutomaticRequestsTakeTheVideoKitFirstThenTheSecondNetwork
     Request(-1);
     EXPECT_FLOAT_EQ(AudioListener::get_volume(), 0.0f);
     EXPECT_EQ(GameServiceFakes::Calls(), std::vector<std::string>({"SecondVideo.IsZoneReady(zone-reward)", "SecondVideo.PlayVideo(zone-reward)"}));
+    EXPECT_TRUE(capture.Contains("Video advert requested from the second video network (network 1)")) << capture.Text();
     Settle();
     EXPECT_FLOAT_EQ(AudioListener::get_volume(), 0.4f);
     EXPECT_EQ(Heard(), std::vector<std::string>({"finished", "finished"}));

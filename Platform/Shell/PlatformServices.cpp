@@ -8,6 +8,7 @@
 
 #include "Platform/Shell/ShellBundle.h"
 #include "Platform/Shell/ShellDevice.h"
+#include "Platform/Shell/ShellURLOpener.h"
 #include "Platform/Shell/SystemFontIndex.h"
 #include "Runtime/Files/ShellFolders.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
@@ -51,6 +52,7 @@ void OpenURL(const char* url)
     if (urls.size() == 64)
         urls.erase(urls.begin());
     urls.push_back(url ? url : "");
+    OpenURLWithOpener(urls.back());
 }
 
 const std::vector<std::string>& GetOpenedURLs()

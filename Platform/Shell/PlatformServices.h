@@ -12,8 +12,9 @@
 int GetInternetReachability();
 int InternetReachabilityForFlags(unsigned flags);
 
-// Asking the system to open a URL: this player opens nothing (no browser, no launcher, no shell
-// ever sees the text); it records the text, so that a script's request can be checked.
+// Asking the system to open a URL: the text is recorded, so that a script's request can be
+// checked, and a web or mail address goes to the URL opener (ShellURLOpener.h: the desktop's
+// opener in a windowed run, none in a headless one; no shell ever sees the text).
 void OpenURL(const char* url);
 // The last 64 texts asked for (since start-up or the last clear), oldest first.
 const std::vector<std::string>& GetOpenedURLs();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Platform/Shell/ShellListeners.h"
+#include "Platform/Shell/ShellURLOpener.h"
 #include "Platform/Shell/ShellViews.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
@@ -256,6 +257,9 @@ int ShellApplicationMain(int argc, char** argv, ShellApplicationDelegate& delega
         backend = CreateSDLBackend(&whyNot);
         if (!backend)
             PrintConsole("No display was found (%s): the player runs headless\n", whyNot.c_str());
+        else
+            // A window is on a desktop, whose opener takes the addresses a script opens.
+            SetURLOpener(&OpenURLOnDesktop);
     }
     if (!backend)
         backend = CreateHeadlessBackend();

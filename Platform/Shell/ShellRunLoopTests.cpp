@@ -14,6 +14,7 @@
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellViews.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Foundation/Utilities/GraphicsTestRequirement.h"
 
 namespace
@@ -263,6 +264,17 @@ TEST(ShellSDLBackendTest, OpensAWindowWhenADisplayIsPresent)
     EXPECT_EQ(ShellKeyboardGetText(), "ok");
     EXPECT_TRUE(ShellKeyboardIsDone());
     ShellKeyboardResetForTests();
+    // Closing the window ends the run, and the log says so.
+    ASSERT_TRUE(application.Launch());
+    {
+        TestConsoleCapture capture;
+        e = {};
+        e.type = SDL_QUIT;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        backend->PumpEvents(application);
+        EXPECT_TRUE(capture.Contains("The window was closed\n")) << capture.Text();
+        EXPECT_EQ(delegate.events.back(), "terminate");
+    }
     backend->CloseWindow();
     EXPECT_FALSE(backend->HasNativeWindow());
 }

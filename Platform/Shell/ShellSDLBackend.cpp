@@ -8,6 +8,7 @@
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellSDLInput.h"
 #include "Platform/Shell/ShellViews.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 
 namespace
 {
@@ -74,7 +75,11 @@ public:
         while (SDL_PollEvent(&event))
         {
             if (event.type == SDL_QUIT)
+            {
+                // The run's log says why it ends, before the termination's own line.
+                PrintConsole("The window was closed\n");
                 application.Send(ShellEvent::Terminate);
+            }
             else if (event.type == SDL_WINDOWEVENT)
                 switch (event.window.event)
                 {

@@ -49,7 +49,8 @@ const char* GroundTable()
     return text.c_str();
 }
 
-// The tables the game starts from; the user table is the only one written back.
+// The tables the game starts from; the user table is the only one written back. A fresh save's
+// gift time lies long past, so its first gift is ready on any clock.
 struct TableText
 {
     const char* name;
@@ -57,7 +58,7 @@ struct TableText
 };
 const TableText kTables[] = {
     {kUserTable, "Key\tNote\tValue\nbest\tBest score\t0\ncoins\tCoins\t0\ngifts\tGifts\t0\n"
-                 "giftReady\tGift time\t2026:1:1:0:0:0\nrating\tRating\tNotRated\ncostume\tWorn\t0\nowned\tOwned\t0"},
+                 "giftReady\tGift time\t2000:1:1:0:0:0\nrating\tRating\tNotRated\ncostume\tWorn\t0\nowned\tOwned\t0"},
     {kBeginnerStageTable, groundplans::kBeginnerStageText},
     {kStageTable, groundplans::kStageText},
     {kGroundTable, GroundTable()},

@@ -79,7 +79,7 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstTwoHoles)
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // A player's log: short, each plain script line on its own, no stack frames under it and no
-    // table printed; the gift counts down from within the gift table's waits (3.5 h at most).
+    // table printed; a new save's gift is ready at once, with nothing to say about its time.
     std::vector<std::string> lines;
     {
         std::istringstream stream(run.output);
@@ -103,7 +103,7 @@ TEST_F(GameRoundTest, TheRecordedRoundAimsAndSinksTheBallIntoTheFirstTwoHoles)
     EXPECT_EQ(run.output.find("LastStage\tGroupA"), std::string::npos) << "no table printed";
     EXPECT_EQ(run.output.find("Costume condition: "), std::string::npos) << "debug lines only in the developer log";
     EXPECT_NE(run.output.find("Saved tables go to " + m_Work + "/data/velto3d/GolfSaveData"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("the gift is ready in 12600 s"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("gift time"), std::string::npos) << run.output;
 
     // While the drag is held: the dots of the aim rise to the right of the ball on the tee.
     Picture aim;
@@ -255,7 +255,11 @@ TEST_F(GameRoundTest, ARoundEndsOnTheResultScreenAndANewGameStartsFromIt)
 {
     constexpr int kPondFrame = 1200, kSpotlightFrame = 1620, kWindPopupFrame = 1740, kWindFrame = 1792;
     constexpr int kTwoFailuresFrame = 2152, kBestFrame = 2328, kResultFrame = 2380, kNewGameFrame = 2596;
-    // The developer log shows the gift clock's ticks.
+    // A save whose gift is an hour off, so the gift clock runs; the developer log shows its ticks.
+    std::filesystem::create_directories(m_Work + "/data/velto3d/GolfSaveData");
+    std::ofstream(m_Work + "/data/velto3d/GolfSaveData/UserData.tsv")
+        << "Key\tNote\tValue\nbest\tBest score\t0\ncoins\tCoins\t0\ngifts\tGifts\t0\ngiftReady\tGift time\t2025:6:2:10:0:0\n"
+           "rating\tRating\tNotRated\ncostume\tWorn\t0\nowned\tOwned\t0";
     setenv(Golf::kDeveloperLogVariable, "1", 1);
     const ProcessRun run = Play(Script("RoundToResult.input"), 2600);
     unsetenv(Golf::kDeveloperLogVariable);

@@ -4,11 +4,14 @@
 // switch to play, play (its menu opened), the continue offer and the result with its snapshot card.
 // In every reported frame each active button lies inside the screen and meets no other button of
 // its screen (a pop-up's buttons are a screen of their own over the one below), the card meets no
-// button and not the best score, and the score never shows while the logo does.
+// button and not the best score, a shown badge lies on a button, and the score never shows while
+// the logo does.
 #include <gtest/gtest.h>
 
+#include "Tools/GameData/LayoutReport.h"
 #include "Tools/GameData/PlayerRunSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +23,7 @@
 namespace
 {
 using namespace playerrun;
+using namespace layoutreport;
 
 struct Size
 {
@@ -28,65 +32,11 @@ struct Size
     int pixels[2];
 };
 
-struct Item
-{
-    std::string kind, name, layer;
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0, alpha = 0;
-};
-
-struct Frame
-{
-    int number = 0;
-    std::string canvas;
-    int width = 0, height = 0;
-    std::vector<Item> items;
-    const Item* Find(const std::string& name) const
-    {
-        for (const Item& item : items)
-            if (item.name == name)
-                return &item;
-        return nullptr;
-    }
-};
-
-std::vector<Frame> ReadLayout(const std::string& path)
-{
-    std::vector<Frame> frames;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-    {
-        std::istringstream cells(line);
-        std::string head;
-        cells >> head;
-        if (head == "frame")
-        {
-            frames.emplace_back();
-            cells >> frames.back().number >> frames.back().canvas;
-        }
-        else if (head == "screen" && !frames.empty())
-            cells >> frames.back().width >> frames.back().height;
-        else if ((head == "button" || head == "part") && !frames.empty())
-        {
-            Item item;
-            item.kind = head;
-            cells >> item.name >> item.layer >> item.x0 >> item.y0 >> item.x1 >> item.y1 >> item.alpha;
-            frames.back().items.push_back(item);
-        }
-    }
-    return frames;
-}
-
-// More than half a pixel of overlap both ways: buttons may touch, not meet.
-bool Meet(const Item& a, const Item& b)
-{
-    return std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.5f && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.5f;
-}
 // The pop-ups: the canvas's panels, and the store's and the costume pop-up's objects that hold theirs.
 bool PopupLayer(const std::string& layer)
 {
     return (layer.size() > 5 && layer.compare(layer.size() - 5, 5, "Panel") == 0) || layer == "Store" || layer == "CostumeGet";
 }
-std::string Where(const Frame& f) { return "frame " + std::to_string(f.number) + " of " + f.canvas; }
 
 class LayoutRunTest : public BundleRunTest, public testing::WithParamInterface<Size>
 {
@@ -100,7 +50,7 @@ protected:
             << "ScreenWidth = " << size.points[0] << "\nScreenHeight = " << size.points[1] << "\nScreenScale = " << size.scale << "\n";
     }
     // The input script with its touch points moved from the 320 x 568 point view it was written
-    // for to this one, so the presses land on the same canvas points.
+    // for to this one, so the presses land on the same canvas points; its other events stay.
     std::string ScaledScript(const char* name) const
     {
         const Size& size = GetParam();
@@ -112,7 +62,14 @@ protected:
             std::istringstream cells(line);
             std::string frame, kind, finger, phase;
             float x = 0, y = 0;
-            if (line.empty() || line[0] == '#' || !(cells >> frame >> kind) || kind != "touch" || !(cells >> finger >> phase >> x >> y))
+            if (line.empty() || line[0] == '#' || !(cells >> frame >> kind))
+                continue;
+            if (kind != "touch")
+            {
+                scaled << line << "\n";
+                continue;
+            }
+            if (!(cells >> finger >> phase >> x >> y))
                 continue;
             scaled << frame << " touch " << finger << " " << phase << " " << x * float(size.points[0]) / 320.0f << " "
                    << y * float(size.points[1]) / 568.0f << "\n";
@@ -147,11 +104,17 @@ protected:
             {
                 if (item.kind != "button" && item.name != "Preview" && item.name != "Logo")
                     continue;
-                EXPECT_TRUE(item.x0 >= -0.5f && item.y0 >= -0.5f && item.x1 <= f.width + 0.5f && item.y1 <= f.height + 0.5f)
+                EXPECT_TRUE(OnScreen(item, f))
                     << item.name << " leaves the screen in " << Where(f) << ": " << item.x0 << ", " << item.y0 << " to " << item.x1
                     << ", " << item.y1;
                 if (item.kind == "button")
                     buttons.push_back(&item);
+            }
+            // The badge marks a button: it never shows with none under it.
+            if (const Item* badge = f.Find("Badge"))
+            {
+                EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [badge](const Item* b) { return Meet(*badge, *b); }))
+                    << "the badge marks no button in " << Where(f);
             }
             for (size_t i = 0; i < buttons.size(); ++i)
                 for (size_t j = i + 1; j < buttons.size(); ++j)
@@ -212,7 +175,7 @@ TEST_P(LayoutRunTest, ButtonsStayOnTheScreenApartAndTheScoreWaitsForTheLogoToGo)
     const std::vector<Frame> tour = Run("q\tPlayCount\t5\n", "ScreenTour.input", 1030);
     CheckFrames(tour);
     for (const char* name : {"Play", "Store", "PrizeMachine", "Menu1", "Menu3", "Menu0", "Menu2", "ContinueVideo", "HomeResult",
-                             "Practice", "Menu4", "AdReadyLabel", "Preview", "BestScoreText"})
+                             "Practice", "Menu4", "GiftReadyLabel", "Preview", "BestScoreText"})
         EXPECT_TRUE(Seen(tour, "PlayCanvas").count(name)) << name << " was not on the screens of a played save";
     // The two home menus and the play menu were seen open: their items 90 canvas units lower.
     const float drop = 90.0f * float(GetParam().pixels[1]) / 1136.0f;
@@ -224,6 +187,28 @@ TEST_P(LayoutRunTest, ButtonsStayOnTheScreenApartAndTheScoreWaitsForTheLogoToGo)
                 highest = std::max(highest, found->y0), lowest = std::min(lowest, found->y0);
         EXPECT_NEAR(highest - lowest, drop, 2.0f) << item << " slid down with its menu open";
     }
+}
+
+// A first game with the home screen's and play's keys and menus pressed: the badge leaves with
+// START, and the first result gives it to the gift label (a new save's gift is ready), on the
+// label's corner rather than where the practice button it hides would stand.
+TEST_P(LayoutRunTest, TheFirstResultsBadgeMarksTheGiftLabel)
+{
+    const std::vector<Frame> frames = Run("", "FirstResult.input", 1180);
+    CheckFrames(frames);
+    const Frame* result = nullptr;
+    for (const Frame& f : frames)
+        if (f.canvas == "PlayCanvas" && f.Find("HomeResult"))
+            result = &f;
+    ASSERT_NE(result, nullptr) << "the first result came";
+    const Item* badge = result->Find("Badge");
+    const Item* gift = result->Find("GiftReadyLabel");
+    ASSERT_TRUE(badge && gift) << Where(*result);
+    EXPECT_TRUE(Meet(*badge, *gift));
+    EXPECT_EQ(result->Find("Practice"), nullptr) << "the first result shows no practice";
+    // Right on the label's upper corner.
+    EXPECT_GT(badge->x1, gift->x1 - 0.2f * (gift->x1 - gift->x0));
+    EXPECT_GT(badge->y1, gift->y1);
 }
 
 INSTANTIATE_TEST_SUITE_P(PortraitScreens, LayoutRunTest,

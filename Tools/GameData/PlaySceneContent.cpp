@@ -396,9 +396,9 @@ bool AddPlaySceneContent(SceneBuilder& b, std::string& error)
     // The result labels' clocks, kept across scene loads (a root object), and the label slots:
     // one label in the middle or two, between the best score and the result's buttons.
     Ref<LabelManager> labels = Manager<LabelManager>(b, "LabelManager");
-    labels->upperSlotPosition = VeltoEngine::Vector3(0, kResultLabelSlots[0], 0);
-    labels->middleSlotPosition = VeltoEngine::Vector3(0, kResultLabelSlots[1], 0);
-    labels->lowerSlotPosition = VeltoEngine::Vector3(0, kResultLabelSlots[2], 0);
+    labels->upperSlotPosition = VeltoEngine::Vector3(-kResultLabelPanelX, kResultLabelSlots[0] - kResultLabelPanelY, 0);
+    labels->middleSlotPosition = VeltoEngine::Vector3(-kResultLabelPanelX, kResultLabelSlots[1] - kResultLabelPanelY, 0);
+    labels->lowerSlotPosition = VeltoEngine::Vector3(-kResultLabelPanelX, kResultLabelSlots[2] - kResultLabelPanelY, 0);
 
     return true;
 }

@@ -127,11 +127,12 @@ inline std::string FramePath(const std::string& folder, int frame)
 
 // The player headless on the bundle in work, with its save folders there: frames frames, every
 // every-th written to work/frames, the input script replayed (none when empty).
-// more: further player switches, appended as they are.
+// more: further player switches, appended as they are; environment: NAME='value' settings for the
+// player's environment.
 inline ProcessRun PlayHeadless(const std::string& work, const std::string& player, int frames, int every, const std::string& script,
-                               const std::string& more = std::string())
+                               const std::string& more = std::string(), const std::string& environment = std::string())
 {
-    return RunShell("env XDG_DATA_HOME='" + work + "/data' XDG_CONFIG_HOME='" + work + "/config' HOME='" + work + "' '" + player +
+    return RunShell("env " + (environment.empty() ? std::string() : environment + " ") + "XDG_DATA_HOME='" + work + "/data' XDG_CONFIG_HOME='" + work + "/config' HOME='" + work + "' '" + player +
                     "' -bundlePath '" + work + "/bundle' -headless -frames " + std::to_string(frames) + " -writeFrames '" + work +
                     "/frames' -writeFramesEvery " + std::to_string(every) + (script.empty() ? std::string() : " -inputScript '" + script + "'") +
                     (more.empty() ? std::string() : " " + more));

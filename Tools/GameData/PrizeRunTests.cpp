@@ -3,9 +3,10 @@
 // title, DRAW in the prize-machine scene, whose animators play the draw through (the dwarf's events
 // start the zoom, the zoom's end opens the capsule, the opening's last event shows the result),
 // WEAR on the result, and PLAY back in the play scene, where the figure wears the drawn costume's
-// colours.
+// colours; the scene's layout is read from its report.
 #include <gtest/gtest.h>
 
+#include "Tools/GameData/LayoutReport.h"
 #include "Tools/GameData/PlayerRunSupport.h"
 
 #include <algorithm>
@@ -65,6 +66,78 @@ class PrizeRunTest : public BundleRunTest
 protected:
     PrizeRunTest() : BundleRunTest("prize-run") {}
 };
+
+// The prize-machine scene's canvas in every reported frame: its buttons on the screen and apart
+// (the result panel's among themselves); while the result panel shows, the coins stay in sight
+// above it and whatever of the scene it lies over it covers whole (the scene's BACK lies under
+// its own); and the dwarf, in the frames before the result, keeps off the draw hint and DRAW.
+void CheckPrizeLayout(const std::vector<layoutreport::Frame>& layout, const std::string& frames)
+{
+    using namespace layoutreport;
+    int results = 0;
+    std::vector<Item> apart;
+    int height = 0;
+    for (const Frame& f : layout)
+    {
+        if (f.canvas != "GachaCanvas")
+            continue;
+        height = f.height;
+        for (const Item& a : f.items)
+        {
+            if (a.kind != "button")
+                continue;
+            EXPECT_TRUE(OnScreen(a, f)) << a.name << " leaves the screen in " << Where(f);
+            for (const Item& b : f.items)
+                if (&a < &b && b.kind == "button" && (a.layer == "ResultPanel") == (b.layer == "ResultPanel"))
+                {
+                    EXPECT_FALSE(Meet(a, b)) << a.name << " meets " << b.name << " in " << Where(f);
+                }
+        }
+        const Item* panel = f.Find("ResultPanel");
+        if (!panel)
+        {
+            for (const char* name : {"DrawHint", "DrawButton"})
+                if (const Item* item = f.Find(name); item && apart.size() < 2)
+                    apart.push_back(*item);
+            continue;
+        }
+        ++results;
+        const Item* coins = f.Find("CoinsText");
+        ASSERT_NE(coins, nullptr) << Where(f);
+        EXPECT_FALSE(Meet(*coins, *panel)) << "the coins lie under the result panel in " << Where(f);
+        for (const Item& item : f.items)
+            if (item.layer != "ResultPanel" && &item != coins)
+            {
+                EXPECT_TRUE(Inside(item, *panel) || !Meet(item, *panel)) << item.name << " shows from under the result panel in " << Where(f);
+            }
+    }
+    EXPECT_GT(results, 0) << "the result panel was reported";
+    ASSERT_EQ(apart.size(), 2u) << "the draw hint and DRAW were reported";
+    // The dwarf's body and hat, in the frames (top row first) from the draw to the result.
+    Found dwarf;
+    for (int frame = 280; frame <= 460; frame += 5)
+    {
+        Picture picture;
+        if (!picture.Read(FramePath(frames, frame)))
+            continue;
+        for (const Rgb colour : {Rgb{155, 83, 24}, Rgb{232, 88, 88}})
+        {
+            const Found part = picture.Find(colour, 3);
+            if (part.count == 0)
+                continue;
+            dwarf.count += part.count;
+            dwarf.x0 = std::min(dwarf.x0, part.x0), dwarf.y0 = std::min(dwarf.y0, part.y0);
+            dwarf.x1 = std::max(dwarf.x1, part.x1), dwarf.y1 = std::max(dwarf.y1, part.y1);
+        }
+    }
+    ASSERT_GT(dwarf.count, 0) << "the dwarf was drawn";
+    const Item shape{"part", "Dwarf", "", float(dwarf.x0), float(height - 1 - dwarf.y1), float(dwarf.x1 + 1), float(height - dwarf.y0), 1};
+    for (const Item& item : apart)
+    {
+        EXPECT_FALSE(Meet(shape, item)) << "the dwarf covers " << item.name << ": " << shape.x0 << ", " << shape.y0 << " to " << shape.x1
+                                        << ", " << shape.y1;
+    }
+}
 } // namespace
 
 TEST_F(PrizeRunTest, ADrawPlaysThroughTheMachinesClipsAndThePlaySceneWearsTheDrawnCostume)
@@ -83,7 +156,8 @@ TEST_F(PrizeRunTest, ADrawPlaysThroughTheMachinesClipsAndThePlaySceneWearsTheDra
     AddPreference("q\tPlayCount\t3\n");
 
     const std::string script = (std::filesystem::path(VELTO_GAME_INPUT).parent_path() / "PrizeMachine.input").string();
-    run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, kLastFrame, 5, script);
+    const std::string layout = m_Work + "/layout.txt";
+    run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, kLastFrame, 5, script, "", "VELTO_GAME_LAYOUT_FILE='" + layout + "'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("no child to reveal"), std::string::npos);
@@ -119,6 +193,8 @@ TEST_F(PrizeRunTest, ADrawPlaysThroughTheMachinesClipsAndThePlaySceneWearsTheDra
             capsule = std::max(capsule, picture.Count(0, 0, picture.width, picture.height, {rankColour.r, rankColour.g, rankColour.b}, 3));
     }
     EXPECT_GT(capsule, 300) << "rank " << CapsuleRankOf(std::stoi(drawn));
+
+    CheckPrizeLayout(layoutreport::ReadLayout(layout), frames);
 
     // Back in play, the figure's shirt has the costume's first colour and its cap the second.
     const int set = ColourSetOf(std::stoi(drawn));

@@ -11,6 +11,7 @@
 #include "Game/GameLiterals.h"
 #include "Game/Screens/PlayCanvas.h"
 #include "Game/Screens/PrizeMachine.h"
+#include "Game/Screens/ScreenLayoutLog.h"
 #include "Game/Gameplay/ShowerEffects.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -146,9 +147,10 @@ bool AddPrizeMachineSceneContent(SceneBuilder& b, std::string&)
     AnimationClip& pull = MakeTrackClip("Lever.Pull", 0.8f, {PositionTrack("Knob", {{0, 0.4f, 0}, {0, -0.4f, 0}, {0, 0.4f, 0}})});
     gotcha->thirdAnimator = SceneBuilder::Wrap<VeltoEngine::Animator>(AnimateWith(b, lever, "Lever", {"Idle", "GachaShare"}, {&leverIdle, &pull}));
 
-    // The dwarf in front of the machine hops twice: the machine's sound with the first hop, the
-    // camera zoom once it lands.
-    GameObject& dwarf = b.Make("Dwarf", -1.9f, -2.4f);
+    // The dwarf at the machine's foot hops twice: the machine's sound with the first hop, the
+    // camera zoom once it lands. It stands left of the chute, above the draw button and clear of
+    // the canvas's texts.
+    GameObject& dwarf = b.Make("Dwarf", -2.1f, -0.75f);
     GameObject& dwarfBody = b.Make("DwarfBody", 0, 0, &dwarf);
     b.Draw(dwarfBody, b.MakeSprite("DwarfBody", {155, 83, 24}, true), 0.9f, 0.9f, 2);
     b.Draw(b.Make("DwarfHat", 0, 0.6f, &dwarfBody), b.MakeSprite("DwarfHat", {232, 88, 88}, false), 0.5f, 0.5f, 3);
@@ -165,36 +167,45 @@ bool AddPrizeMachineSceneContent(SceneBuilder& b, std::string&)
     gotcha->zoomTargetSize16x9 = 3.5f;
     gotcha->zoomTargetSize4x3 = 4.0f;
 
+    // The canvas, top to bottom: the title, the coins, the machine's place, DRAW, its hint and
+    // BACK. The result panel comes in below the coins, which stay in sight, and covers the rest:
+    // its own BACK lies over the scene's, so one BACK shows.
     CanvasSceneHooks hooks = CanvasHooksOf(b);
     WriterCanvasMaker m(hooks, "GachaCanvas");
     const GO root = m.Root();
+    b.Script<Golf::ScreenLayoutLog>(*static_cast<GameObject*>(root->m_CachedPtr));
     m.AddText(m.Node("Title", root, 0, 470, 600, 100), "PRIZE MACHINE", 56, Ink());
-    gotcha->coinsText = Ref<VeltoEngine::Component>(m.AddText(m.Node("Coins", root, 0, 390, 400, 60), "0", 40, Ink()).Get());
+    gotcha->coinsText = Ref<VeltoEngine::Component>(m.AddText(m.Node("CoinsText", root, 0, 390, 400, 60), "0", 40, Ink()).Get());
 
     gotcha->drawButton = Click(m, b, root, "DrawButton", "DRAW 500", 0, -200, gotcha, "Draw");
     const GO hint = m.Node("DrawHint", root, 0, -300, 500, 60);
     m.AddText(hint, "One costume for 500 coins", 28, Ink());
     gotcha->drawHint = hint;
-    Click(m, b, root, "BackButton", "BACK", 0, -420, gotcha, "ReturnToGame");
+    constexpr float kBackY = -420;
+    Click(m, b, root, "BackButton", "BACK", 0, kBackY, gotcha, "ReturnToGame");
 
-    const GO result = m.Node("ResultPanel", root, 0, 0, 560, 820);
-    m.AddImage(result, Golf::PlayCanvas::Panel());
+    // Its contents are placed in canvas units from the panel's centre (kResultY).
+    constexpr float kResultY = -70;
+    const GO result = m.Node("ResultPanel", root, 0, kResultY, 560, 840);
+    // Opaque: the disabled DRAW under it would read as a button of the result.
+    m.AddImage(result, White());
     gotcha->resultPanel = result;
-    gotcha->nameText = Ref<VeltoEngine::Component>(m.AddText(m.Node("CostumeName", result, 0, 320, 500, 70), "", 44, Ink()).Get());
-    gotcha->costumeImage = Ref<VeltoEngine::Component>(m.AddImage(m.Node("CostumeImage", result, 0, 160, 200, 200), White()).Get());
-    const GO badge = m.Node("NewBadge", result, 180, 320, 120, 50);
+    gotcha->nameText = Ref<VeltoEngine::Component>(m.AddText(m.Node("CostumeName", result, 0, 295 - kResultY, 500, 70), "", 44, Ink()).Get());
+    gotcha->costumeImage = Ref<VeltoEngine::Component>(m.AddImage(m.Node("CostumeImage", result, 0, 150 - kResultY, 200, 200), White()).Get());
+    const GO badge = m.Node("NewBadge", result, 180, 295 - kResultY, 120, 50);
     m.AddText(badge, "NEW!", 30, Theme());
     m.SetActive(badge, false);
     gotcha->newBadge = badge;
-    Click(m, b, result, "WearButton", "WEAR", 0, -20, gotcha, "SaveAndReturn");
-    gotcha->drawAgainButton = Click(m, b, result, "DrawAgainButton", "AGAIN", 0, -125, gotcha, "DrawAgain");
-    Click(m, b, result, "ShareButton", "SHARE", 0, -230, gotcha, "ShareResult");
-    Click(m, b, result, "ResultBackButton", "BACK", 0, -335, gotcha, "ReturnToGame");
+    Click(m, b, result, "WearButton", "WEAR", 0, -60 - kResultY, gotcha, "SaveAndReturn");
+    gotcha->drawAgainButton = Click(m, b, result, "DrawAgainButton", "AGAIN", 0, -180 - kResultY, gotcha, "DrawAgain");
+    Click(m, b, result, "ShareButton", "SHARE", 0, -300 - kResultY, gotcha, "ShareResult");
+    Click(m, b, result, "ResultBackButton", "BACK", 0, kBackY - kResultY, gotcha, "ReturnToGame");
     gotcha->particleRoot = m.Node("Particles", result, 0, 0, 1, 1);
+    // The celebrations flank the drawn costume's picture.
     for (Ref<VeltoEngine::GameObject>* celebration : {&gotcha->celebration1, &gotcha->celebration2})
     {
         const GO go = m.Node(celebration == &gotcha->celebration1 ? "CelebrationA" : "CelebrationB", root,
-                             celebration == &gotcha->celebration1 ? -220.0f : 220.0f, 300, 120, 120);
+                             celebration == &gotcha->celebration1 ? -200.0f : 200.0f, 150, 120, 120);
         m.AddText(go, "\\o/", 40, Theme());
         m.SetActive(go, false);
         *celebration = go;

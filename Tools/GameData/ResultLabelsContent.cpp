@@ -1,9 +1,11 @@
 // The result labels: eight hidden panels under one holder between the new-best text and the
-// result buttons, where the label manager places them in its slots (kResultLabelSlots). The gift-ready, video, prize-machine and rate labels are
-// buttons of their rows (their relays carry the rows' names); the gift timer, the video's reward
-// and the coins needed have texts the label manager writes.
+// result buttons, each under an origin of its own that the label manager places in its slots
+// (kResultLabelSlots, the panels' places) and gives the badge. The gift-ready, video,
+// prize-machine and rate labels are buttons of their rows (their relays carry the rows' names);
+// the gift timer, the video's reward and the coins needed have texts the label manager writes.
 #include "Tools/GameData/ResultLabelsContent.h"
 
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -30,14 +32,16 @@ void AddResultLabels(SceneBuilder& b, const Ref<Golf::UIManager>& ui)
     const GO holder = m.Node("ResultLabels", canvas, 0, kResultLabelHolderY, 1, 1);
     Ref<Golf::LabelInfo> info = b.Script<Golf::LabelInfo>(Native(holder));
 
-    // A hidden panel with its caption; row > 0 makes it that row's button.
+    // A hidden label: its origin, which the label manager moves and shows, and under it the panel
+    // with its caption; row > 0 makes the panel that row's button.
     const auto label = [&](const char* name, const char* caption, int32_t row) {
-        const GO go = m.Node(name, holder, 0, -105, 440, 50);
-        m.AddImage(go, Panel());
-        Ref<VeltoEngine::UI::Text> text = m.AddText(m.Node("Text", go, 0, 0, 430, 44), caption, 26, row > 0 ? Theme() : Ink());
+        const GO go = m.Node((std::string(name) + "Slot").c_str(), holder, -kResultLabelPanelX, kResultLabelSlots[1] - kResultLabelPanelY, 1, 1);
+        const GO panel = m.Node(name, go, kResultLabelPanelX, kResultLabelPanelY, 440, 50);
+        m.AddImage(panel, Panel());
+        Ref<VeltoEngine::UI::Text> text = m.AddText(m.Node("Text", panel, 0, 0, 430, 44), caption, 26, row > 0 ? Theme() : Ink());
         if (row > 0)
         {
-            Ref<Golf::UIButtonRelay> relay = m.AddRelay(go);
+            Ref<Golf::UIButtonRelay> relay = m.AddRelay(panel);
             relay->uiManager = ui;
             relay->buttonName = ManagedStringNew(Golf::kButtonNames[row - 1]);
         }

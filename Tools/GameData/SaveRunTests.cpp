@@ -1,6 +1,7 @@
 // The save across a stop: the recorded round sinks its first hole, a SIGINT ends the run mid-round,
 // and the next launch on the same save folders starts with the coins the top bar showed. A saved
-// user table with a cell that does not read still starts the round.
+// user table with a cell that does not read still starts the round. The home screen's gift is
+// given once the gift clock has passed, across launches.
 #include <gtest/gtest.h>
 
 #include "Tools/GameData/PlayerRunSupport.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -148,6 +150,10 @@ TEST_F(SaveRunTest, AStopSignalAfterAHoleKeepsTheCoinsForTheNextStart)
     ASSERT_FALSE(exited) << "the player ended before the signal\n" << ReadText(log);
     ASSERT_TRUE(WIFEXITED(status)) << ReadText(log);
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT) << "a stop signal ends the run through the normal termination";
+    const std::string logged = ReadText(log);
+    const size_t said = logged.find("Stopped by SIGINT (Ctrl-C)\n");
+    EXPECT_NE(said, std::string::npos) << "the log says why the run ended\n" << logged;
+    EXPECT_LT(said, logged.find("-> applicationWillTerminate()"));
     ASSERT_LT(LastFrame(frames), kSecondShotFrame) << "the signal came mid-round";
 
     // The table saved at the stop holds the hole's coins and the new best, as the preferences
@@ -210,6 +216,51 @@ TEST_F(SaveRunTest, ACoinCellThatDoesNotReadIsTakenAsItsDefaultAndTheRoundPlays)
     EXPECT_EQ(again.output.find("Exception"), std::string::npos) << again.output;
     EXPECT_NE(UserTable().find("coins\tCoins\t6\n"), std::string::npos) << UserTable();
     EXPECT_EQ(ReadText(file + ".damaged"), damaged);
+}
+
+// The gift on the home screen (COINS, then GIFT in the coin panel) across launches of one save
+// (three games played): a new save's gift is ready at once; the claim sets the next one some
+// minutes ahead, so a relaunch within them gives none, and one launched after them does.
+TEST_F(SaveRunTest, TheCoinPanelGivesAGiftOnlyOnceTheGiftClockHasPassed)
+{
+    FirstPlay();
+    AddPreference("q\tPlayCount\t3\nq\tLaunchCount\t3\n");
+    const std::string script = m_Work + "/gift.input";
+    std::ofstream(script) << "300 touch 0 began 60 434\n302 touch 0 ended 60 434\n360 touch 0 began 160 303\n362 touch 0 ended 160 303\n";
+    // A user table cell by its key.
+    const auto value = [this](const std::string& key) {
+        std::istringstream lines(UserTable());
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(key + "\t", 0) == 0)
+                return line.substr(line.rfind('\t') + 1);
+        return std::string();
+    };
+    const struct
+    {
+        const char* startDateTime;
+        int gifts;
+    } launches[] = {{"2025-06-02T09:00:00", 1}, {"2025-06-02T09:00:00", 1}, {"2025-06-02T12:00:00", 2}};
+    int coins = 0, gifts = 0;
+    for (const auto& launch : launches)
+    {
+        const ProcessRun run =
+            PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 460, 460, script, std::string("-startDateTime ") + launch.startDateTime);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("further ahead"), std::string::npos) << run.output;
+        EXPECT_EQ(value("gifts"), std::to_string(launch.gifts)) << launch.startDateTime << "\n" << UserTable();
+        const int now = std::atoi(value("coins").c_str());
+        if (launch.gifts == gifts)
+        {
+            EXPECT_EQ(now, coins) << "no gift while the gift clock runs, " << launch.startDateTime;
+        }
+        else
+        {
+            EXPECT_GE(now - coins, 200) << "a gift of 200 to 800 coins, " << launch.startDateTime;
+            EXPECT_LE(now - coins, 800);
+        }
+        coins = now;
+        gifts = launch.gifts;
+    }
 }
 
 // Twenty players launched at once on one save: the title scene of each counts its launch, and the

@@ -80,11 +80,12 @@ inline AnimatorController& Controller(const char* name, const std::vector<const 
                    ActiveTrack(kRollCoin, true)},
                   {{kRollStops, "FreeCoinStopEvent"}})});
     // The coin counter pops: the counter (which the free-coin close shrinks to nothing) comes back
-    // at full size and its icon swells and settles.
+    // at full size and its icon swells and settles. At rest it is held at full size, so a counter
+    // shrunk while the top bar was hidden is whole again when the bar comes in.
     if (n == kCoinCounterController)
         return MakeTriggerController(
             name, {kPlayerNormalState, kCoinTrigger}, 0,
-            {nullptr, clip(kCoinTrigger, 0.4f,
+            {clip(kPlayerNormalState, 1.0f, {ScaleTrack("", {{1, 1, 1}, {1, 1, 1}})}), clip(kCoinTrigger, 0.4f,
                            {ScaleTrack("", {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}}),
                             ScaleTrack(kCoinIcon, {{1, 1, 1}, {1.6f, 1.6f, 1}, {0.9f, 0.9f, 1}, {1, 1, 1}})})},
             {false, true});
