@@ -72,6 +72,7 @@ public:
     // The device calls of GfxDeviceCalls.h marked G. Skinning needs OpenGL ES 3 (transform
     // feedback: no pose buffers below), compute OpenGL ES 3.1, indirect draws level 3.
     VELTO_GFX_OVERRIDES(G)
+    // The uniform overload by index is the base's; it stays callable on this class.
     using GfxThreadableDevice::SetComputeProgramUniform;
 
     GlLayerGLES& GetGL() { return m_GL; }
