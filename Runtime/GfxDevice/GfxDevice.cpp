@@ -303,6 +303,8 @@ void GfxDevice::UnlinkIndexBuffer(IndexBuffer* buffer) { Unlink(buffer); }
 void GfxDevice::LinkVertexBuffer(VertexBuffer* buffer) { LinkFront(*m_VertexBufferList, buffer); }
 void GfxDevice::UnlinkVertexBuffer(VertexBuffer* buffer) { Unlink(buffer); }
 
+uint32_t GfxThreadableDevice::GetDeviceClasses() const { return kGfxDeviceClassThreadable; }
+
 void GfxThreadableDevice::SetShadersMainThread(Prismor::Program* const[kShaderStageCount], const Prismor::PropertySheet*,
                                                const void*)
 {

@@ -158,6 +158,14 @@ void GfxDeviceGLES::MakeDefaultStatesCurrent()
 
 void GfxDeviceGLES::ApplyFrontFace() { m_GL.SetFrontFace(m_UserBackfaceMode == m_OddNegativeScale); }
 
+int GfxDeviceGLES::GetDeviceLevel() const { return m_GL.GetDeviceLevel(); }
+uint32_t GfxDeviceGLES::GetDeviceClasses() const
+{
+    return GfxThreadableDevice::GetDeviceClasses() | kGfxDeviceClassGLES;
+}
+void GfxDeviceGLES::BeforePluginRender() { m_Framebuffers.PrepareForDraw(); }
+void GfxDeviceGLES::AfterPluginRender() { InvalidateState(); }
+
 void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
@@ -255,6 +263,9 @@ bool GfxDeviceGLES::HandleInvalidState()
     InvalidateState();
     return true;
 }
+
+bool GfxDeviceGLES::IsPresentHandledExternally() const { return false; }
+bool GfxDeviceGLES::IsValidState() { return true; }
 
 void GfxDeviceGLES::FinishRendering() { GLES_CALL(m_GL, glFinish); }
 void GfxDeviceGLES::AcquireThreadOwnership() { EAGLContext::SetCurrentContext(m_MainContext); }

@@ -69,115 +69,21 @@ public:
     ~GfxDeviceGLES() override;
     bool Init(int level, int maxLevel);
 
+    // The device calls of GfxDeviceCalls.h marked G. Skinning needs OpenGL ES 3 (transform
+    // feedback: no pose buffers below), compute OpenGL ES 3.1, indirect draws level 3.
+    VELTO_GFX_OVERRIDES(G)
+    // The uniform overload by index is the base's; it stays callable on this class.
+    using GfxThreadableDevice::SetComputeProgramUniform;
+
     GlLayerGLES& GetGL() { return m_GL; }
     FramebufferLayerGLES& GetFramebufferLayer() { return m_Framebuffers; }
-    int GetDeviceLevel() const override { return m_GL.GetDeviceLevel(); }
-    uint32_t GetDeviceClasses() const override { return GfxThreadableDevice::GetDeviceClasses() | kGfxDeviceClassGLES; }
-
-    void InvalidateState() override;
-    void BeforePluginRender() override { m_Framebuffers.PrepareForDraw(); }
-    void AfterPluginRender() override { InvalidateState(); }
-    void Clear(int clearFlags, const float color[4], float depth, int stencil) override;
     // A GL clear of the bound framebuffer whatever the write masks and scissor are.
     void ClearBuffers(uint32_t mask, const float color[4], float depth, int stencil);
-    DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
-    DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
-    DeviceStencilState* CreateStencilState(const StencilStateDesc& state) override;
-    DeviceRasterState* CreateRasterState(const RasterStateDesc& state) override;
-    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
-    void SetRasterState(const DeviceRasterState* state) override;
-    void SetDepthState(const DeviceDepthState* state) override;
-    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void BlendBarrier() override;
-    void SetSRGBWrite(bool) override {}
-    bool GetSRGBWrite() override { return false; }
-    void SetUserBackfaceMode(bool enable) override;
-    void SetForceCullMode(int mode) override;
-    void SetWireframe(bool) override {}
-    bool GetWireframe() const override { return false; }
+    // The texture's record; a fill still owed to its storage is made first, as any use sees it.
+    const TextureGLES* FindTexture(TextureID texture);
 
-    void SetWorldMatrix(const float matrix[16]) override;
-    void SetViewMatrix(const float matrix[16]) override;
-    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
-    void GetWorldViewMatrix(Matrix4x4f& matrix) const override;
-    const Matrix4x4f& GetWorldMatrix() const override { return m_World; }
-    const Matrix4x4f& GetViewMatrix() const override { return m_View; }
-    const Matrix4x4f& GetProjectionMatrix() const override { return m_Projection; }
-    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_Projection; }
-    void SetOddNegativeScale(bool odd) override;
-    void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override;
-    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4], const float emissive[4],
-                     float shininess) override;
-    void SetColor(const float color[4]) override;
-    void EnableFog(const GfxFogParams& fog) override;
-    void DisableFog() override;
-
-    void SetViewport(const RectInt& rect) override;
-    RectInt GetViewport() const override { return m_Viewport; }
-    void SetScissorRect(const RectInt& rect) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() const override { return m_ScissorOn; }
-    RectInt GetScissorRect() const override { return m_Scissor; }
-
-    TextureCombinersHandle* CreateTextureCombiners(int count, const Prismor::ParserTextureStage* stages,
-                                                   const Prismor::PropertySheet*, bool, bool) override;
-    void DeleteTextureCombiners(TextureCombinersHandle*& combiners) override;
-    void SetTextureCombiners(TextureCombinersHandle* combiners, const Prismor::PropertySheet* sheet) override;
-    void SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dim, float bias) override;
-    void SetTextureParams(TextureID texture, int dim, const GLTextureSettings& settings, uint32_t flags) override;
-    void SetShaderProperties(const ShaderPropertyBlock& block) override;
-    bool IsShaderActive(int stage) const override;
-    void DestroySubProgram(void* subProgram) override;
-    void CreateConstantBuffer(int id, int size) override;
-    void DisableLights(int startLight) override;
-    void SetLight(int light, const GfxVertexLight& data) override;
-    void SetAmbient(const float ambient[4]) override;
-
-    IndexBuffer* CreateIndexBuffer() override;
-    void UpdateIndexBuffer(IndexBuffer* b, int usage, int mode, uint32_t size, const void* data, uint32_t flags) override;
-    void* BeginWriteIndices(IndexBuffer* b, uint32_t offset, uint32_t size) override;
-    void EndWriteIndices(IndexBuffer* b, uint32_t bytesWritten) override;
-    void DeleteIndexBuffer(IndexBuffer* b) override;
-    VertexBuffer* CreateVertexBuffer() override;
-    void UpdateVertexBuffer(VertexBuffer* b, int usage, int mode, uint32_t size, const void* data, uint32_t flags) override;
-    void* BeginWriteVertices(VertexBuffer* b, uint32_t offset, uint32_t size) override;
-    void EndWriteVertices(VertexBuffer* b, uint32_t bytesWritten) override;
-    void DeleteVertexBuffer(VertexBuffer* b) override;
-    // GPU skinning's pose buffers: none below OpenGL ES 3 (no transform feedback).
-    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
-    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
-    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int count) override;
-    using GfxThreadableDevice::SkinOnGPU;
-    void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* influences, GPUSkinPoseBuffer* pose,
-                   VertexBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask,
-                   bool flush) override;
-    // Compute (OpenGL ES 3.1 and up), random-write targets and memory barriers.
-    void CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags) override;
-    void DestroyComputeBuffer(ComputeBufferID id) override;
-    void SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size) override;
-    void GetComputeBufferData(ComputeBufferID id, void* destination, uint32_t size) override;
-    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
-    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
-    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
-    void ClearRandomWriteTargets() override;
-    ComputeProgramHandle* CreateComputeProgram(const uint8_t* source, uint32_t length) override;
-    void DestroyComputeProgram(ComputeProgramHandle*& program) override;
-    using GfxThreadableDevice::SetComputeProgramUniform;
-    void SetComputeProgramUniform(ComputeProgramHandle* program, const ComputeUniformDesc& uniform, uint32_t size,
-                                  const void* data) override;
-    void DispatchComputeProgram(ComputeProgramHandle* program, unsigned x, unsigned y, unsigned z) override;
-    void ResolveComputeProgramResources(ComputeProgramHandle* program, ComputeProgramResources& resources,
-                                        std::vector<ComputeConstantBufferInfo>& constantBuffers,
-                                        std::vector<ComputeUniformDesc>& values, bool update) override;
-    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ComputeBufferID* outBuffers) override;
-    void DestroyComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers) override;
-    void UpdateComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers, uint32_t dirtyMask,
-                                      uint32_t dataSize, const void* data, const uint32_t* sizes,
-                                      const uint32_t* offsets, const int32_t* bindPoints) override;
-    void UpdateComputeResources(unsigned textureCount, const ComputeTextureResource* textures, unsigned samplerCount,
-                                const int32_t* samplers, unsigned bufferCount, const ComputeBufferResource* buffers,
-                                unsigned writeCount, const ComputeWriteResource* writes) override;
-    // The GL name of a compute constant buffer (0 for none).
+    // Compute: random-write targets and memory barriers. The GL name of a compute constant buffer
+    // (0 for none).
     uint32_t GetComputeConstantBufferName(ComputeBufferID id) const;
     // Barrier kinds 0-12 (vertex attributes ... shader storage); a barrier covers a write when its
     // recorded time is not older than the write time.
@@ -191,6 +97,8 @@ public:
     uint64_t GetImageWriteTime(TextureID texture) const;
     int GetRandomWriteTargetCount() const { return m_RandomWriteHighest + 1; }
     uint32_t GetComputeBufferName(ComputeBufferID id) const;
+    // A program's storage block at binding reads this compute buffer in the next draws.
+    void SetDrawStorageBuffer(int binding, ComputeBufferID buffer);
 
     // Deletes the skinning programs, their vertex shaders and the shared fragment shader.
     void ReleaseSkinningPrograms();
@@ -198,84 +106,6 @@ public:
     size_t GetQueuedSkinJobCount() const { return m_SkinJobs.size(); }
     // The vertex text of a skinning program (channel mask bits 0, 1, 7; method kind 0-2).
     static std::string MakeSkinningVertexText(uint32_t boneCapacity, int bonesPerVertex, uint32_t channelMask, int methodKind);
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
-    void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
-                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
-                     const ShaderChannelBindings& bindings) override;
-    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
-    // Draw arguments (count, instances, first, 0) from a compute buffer; level 3 only.
-    void DrawNullGeometryIndirect(int topology, ComputeBufferID arguments, uint32_t offset) override;
-    // A program's storage block at binding reads this compute buffer in the next draws.
-    void SetDrawStorageBuffer(int binding, ComputeBufferID buffer);
-
-    RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
-                                                int dim, int format, uint32_t flags) override;
-    RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dim,
-                                                int depthFormat, uint32_t flags) override;
-    void DestroyRenderSurface(RenderSurfaceBase*& surface) override;
-    void SetRenderTargets(const RenderTargetDesc& targets) override;
-    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
-    void DiscardContents(RenderSurfaceBase*& surface) override;
-    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
-    int GetDefaultRTFormat() const override;
-    int GetDefaultHDRRTFormat() const override;
-    RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
-    RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
-    int GetActiveRenderTargetCount() const override;
-    void SetRenderSurfaceOption(RenderSurfaceBase*, int, int) override {}
-    int GetCurrentTargetWidth() const override;
-    int GetCurrentTargetHeight() const override;
-
-    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, int dataSize, int width, int height,
-                         int format, int mipCount, uint32_t uploadFlags, int reserved, int colorSpace) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
-                                int width, int height, int format, int colorSpace) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* data, int ignored, int faceDataSize, int size, int format,
-                           int mipCount, uint32_t flags, int colorSpace) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
-                         int format, int mipCount, uint32_t flags) override;
-    void DeleteTexture(TextureID texture) override;
-    void RegisterNativeTexture(TextureID texture, intptr_t nativeTex) override;
-    void UnregisterNativeTexture(TextureID texture) override;
-    void* GetNativeTexturePointer(TextureID texture) override;
-    int32_t GetNativeTextureID(TextureID texture) override;
-    // The texture's record; a fill still owed to its storage is made first, as any use sees it.
-    const TextureGLES* FindTexture(TextureID texture);
-
-    bool IsPresentHandledExternally() const override { return false; }
-    void BeginFrame() override;
-    void EndFrame() override;
-    void PresentFrameImpl() override;
-    bool IsValidState() override { return true; }
-    bool HandleInvalidState() override;
-    void FinishRendering() override;
-    void AcquireThreadOwnership() override;
-    void ReleaseThreadOwnership() override;
-    void RestoreStateAfterExternalRendering(uint64_t context) override;
-
-    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
-    bool ReadbackImage(const ImageView& image, int x, int y, int width, int height, int destX, int destY) override;
-    bool CopyFramebufferIntoTexture(TextureID texture, int format, int colorSpace, int x, int y, int width,
-                                    int height) override;
-    bool UploadFilledTexture2D(TextureID texture, int width, int height, int format, uint8_t fill,
-                               int colorSpace) override;
-    bool ReadbackTexture(TextureID texture, const ImageView& image) override;
-    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
-                               int height) override;
-    void BeforeDrawCall() override;
-    void ReloadResources() override;
-    DynamicVBO* CreateDynamicVBO() override;
-    void SetTextureName(TextureID texture, const char* name) override;
-    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
-    void SetVertexBufferName(VertexBuffer* buffer, const char* name) override;
-    void SetIndexBufferName(IndexBuffer* buffer, const char* name) override;
-    void SetGpuProgramName(GpuProgram* program, const char* name) override;
-
-    void SetTextureCombinersThreadable(TextureCombinersHandle* combiners, const TextureCombinerTexture* textures,
-                                       const Vector4f* colors) override;
-    void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
-                              const GpuProgramParameters* const params[kShaderStageCount],
-                              const uint8_t* const values[kShaderStageCount]) override;
 
     uint32_t GetFrameIndex() const { return m_FrameIndex; }
     void ReleaseDeviceResources();

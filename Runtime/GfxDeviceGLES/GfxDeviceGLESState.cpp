@@ -210,6 +210,12 @@ void GfxDeviceGLES::SetForceCullMode(int mode)
     SetRasterState(current);
 }
 
+// Neither sRGB writes nor wireframe are switched on this device.
+void GfxDeviceGLES::SetSRGBWrite(bool) {}
+bool GfxDeviceGLES::GetSRGBWrite() { return false; }
+void GfxDeviceGLES::SetWireframe(bool) {}
+bool GfxDeviceGLES::GetWireframe() const { return false; }
+
 // Transforms and fixed-function values.
 
 void GfxDeviceGLES::SetWorldMatrix(const float matrix[16])
@@ -244,6 +250,11 @@ void GfxDeviceGLES::GetWorldViewMatrix(Matrix4x4f& matrix) const
     }
     matrix = m_WorldView;
 }
+
+const Matrix4x4f& GfxDeviceGLES::GetWorldMatrix() const { return m_World; }
+const Matrix4x4f& GfxDeviceGLES::GetViewMatrix() const { return m_View; }
+const Matrix4x4f& GfxDeviceGLES::GetProjectionMatrix() const { return m_Projection; }
+const Matrix4x4f& GfxDeviceGLES::GetDeviceProjectionMatrix() const { return m_Projection; }
 
 void GfxDeviceGLES::SetFFLighting(bool on, bool separateSpecular, int colorMaterial)
 {
@@ -333,3 +344,7 @@ void GfxDeviceGLES::DisableScissor()
         m_GL.Disable(23);
     m_ScissorOn = false;
 }
+
+RectInt GfxDeviceGLES::GetViewport() const { return m_Viewport; }
+bool GfxDeviceGLES::IsScissorEnabled() const { return m_ScissorOn; }
+RectInt GfxDeviceGLES::GetScissorRect() const { return m_Scissor; }

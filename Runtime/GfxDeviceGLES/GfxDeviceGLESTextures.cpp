@@ -238,6 +238,7 @@ int GfxDeviceGLES::GetCurrentTargetHeight() const
     const RenderSurfaceBase* s = m_Framebuffers.CurrentKey().color[0];
     return s ? s->height : 0;
 }
+void GfxDeviceGLES::SetRenderSurfaceOption(RenderSurfaceBase*, int, int) {}
 
 // Textures.
 

@@ -255,6 +255,16 @@ void GfxDeviceMetal::InvalidateState()
 }
 
 void* GfxDeviceMetal::GetNativeTexturePointer(TextureID texture) { return MetalGetTextureForID(texture).Get(); }
+void* GfxDeviceMetal::GetNativeGfxDevice() { return GetMetalDeviceState().device.Get(); }
+
+// The trivial answers: no sRGB switch, presents go through the shell, nothing to finish or reload.
+void GfxDeviceMetal::SetSRGBWrite(bool) {}
+bool GfxDeviceMetal::GetSRGBWrite() { return false; }
+void GfxDeviceMetal::SetRenderSurfaceOption(RenderSurfaceBase*, int, int) {}
+bool GfxDeviceMetal::IsPresentHandledExternally() const { return true; }
+bool GfxDeviceMetal::IsValidState() { return true; }
+void GfxDeviceMetal::FinishRendering() {}
+void GfxDeviceMetal::ReloadResources() {}
 
 void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
 {
@@ -609,6 +619,10 @@ void GfxDeviceMetal::DisableScissor()
     full.height = c ? c->height : 0;
     MetalApplyScissor(full);
 }
+
+RectInt GfxDeviceMetal::GetViewport() const { return m_Viewport; }
+bool GfxDeviceMetal::IsScissorEnabled() const { return false; }
+RectInt GfxDeviceMetal::GetScissorRect() const { return m_Scissor; }
 
 // ---- Final blit ------------------------------------------------------------------------------
 const char* const kMetalFinalBlitSource =

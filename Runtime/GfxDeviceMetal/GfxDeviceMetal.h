@@ -242,67 +242,10 @@ public:
     explicit GfxDeviceMetal(const mtl::Ref<mtl::Device>& device);
     ~GfxDeviceMetal() override;
 
-    // ---- Set-up and trivial operations
-    void InvalidateState() override;
-    void SetSRGBWrite(bool) override {}
-    bool GetSRGBWrite() override { return false; }
-    bool IsScissorEnabled() const override { return false; }
-    void CreateConstantBuffer(int, int) override {}
-    void ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase*) override {}
-    void SetRenderSurfaceOption(RenderSurfaceBase*, int, int) override {}
-    bool IsPresentHandledExternally() const override { return true; }
-    bool IsValidState() override { return true; }
-    void FinishRendering() override {}
-    void ReloadResources() override {}
-    void* GetNativeGfxDevice() override { return GetMetalDeviceState().device.Get(); }
-    void* GetNativeTexturePointer(TextureID texture) override;
-    int QueryReserved() override { return 0; }
-    bool SetTargetDisplay(int) override { return false; }
-    bool IsCombineModeSupported(uint32_t) override { return true; }
-    int ModuleHookA(int) override { return 0; }
-    int ModuleHookB(int) override { return 0; }
-    int ModuleHookC(int) override { return 0; }
-    void SetTextureName(TextureID texture, const char* name) override;
-    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
-    void SetVertexBufferName(VertexBuffer* buffer, const char* name) override;
-    void SetIndexBufferName(IndexBuffer* buffer, const char* name) override;
-    void SetGpuProgramName(GpuProgram* program, const char* name) override;
-    int GetCurrentTargetWidth() const override;
-    int GetCurrentTargetHeight() const override;
-
-    // ---- Frames, passes and targets
-    void Clear(int clearFlags, const float color[4], float depth, int stencil) override;
-    void SetRenderTargets(const RenderTargetDesc& targets) override;
-    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
-    void DiscardContents(RenderSurfaceBase*& surface) override;
-    RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
-    RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
-    int GetActiveRenderTargetCount() const override;
-    void SetViewport(const RectInt& rect) override;
-    RectInt GetViewport() const override { return m_Viewport; }
-    void SetScissorRect(const RectInt& rect) override;
-    void DisableScissor() override;
-    RectInt GetScissorRect() const override { return m_Scissor; }
-    void BeginFrame() override;
-    void EndFrame() override;
-    void PresentFrameImpl() override;
+    // The device calls of GfxDeviceCalls.h marked M.
+    VELTO_GFX_OVERRIDES(M)
 
     // ---- State caches
-    DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
-    DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
-    DeviceStencilState* CreateStencilState(const StencilStateDesc& state) override;
-    DeviceRasterState* CreateRasterState(const RasterStateDesc& state) override;
-    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
-    void SetRasterState(const DeviceRasterState* state) override;
-    void SetDepthState(const DeviceDepthState* state) override;
-    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
-    void SetUserBackfaceMode(bool enable) override;
-    void SetForceCullMode(int mode) override;
-    void SetWireframe(bool wire) override;
-    bool GetWireframe() const override { return m_Wireframe; }
-    void SetOddNegativeScale(bool odd) override;
-    void SetInvertProjectionMatrix(bool enable) override;
-    void SetGlobalDepthBias(float bias, float slopeBias) override;
     mtl::Ref<mtl::RenderPipelineState> MetalGetPipelineState(const MetalPipelineKey& key);
     mtl::Ref<mtl::DepthStencilState> MetalGetDepthStencilState(const MetalDepthStencilKey& key);
     mtl::Ref<mtl::SamplerState> MetalGetSamplerState(const uint8_t samplerKey[8]);
@@ -310,22 +253,7 @@ public:
     size_t GetDepthStencilCacheSize() const { return m_DepthStencilCache.size(); }
     size_t GetSamplerCacheSize() const { return m_SamplerCache.size(); }
 
-    // ---- Constants, programs and transforms
-    void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
-                              const GpuProgramParameters* const params[kShaderStageCount],
-                              const uint8_t* const values[kShaderStageCount]) override;
-    bool IsShaderActive(int stage) const override;
-    void DestroySubProgram(void* subProgram) override;
-    void SetShaderProperties(const ShaderPropertyBlock& block) override;
-    void SetWorldMatrix(const float matrix[16]) override;
-    void SetViewMatrix(const float matrix[16]) override;
-    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
-    void GetWorldViewMatrix(Matrix4x4f& matrix) const override;
-    const Matrix4x4f& GetWorldMatrix() const override { return m_World; }
-    const Matrix4x4f& GetViewMatrix() const override;
-    const Matrix4x4f& GetProjectionMatrix() const override { return m_ProjectionAsGiven; }
-    const Matrix4x4f& GetDeviceProjectionMatrix() const override;
-    void BeforeDrawCall() override;
+    // ---- Constants and programs
     // Writes a program's values into its stage's area of the current block.
     void MetalApplyProgramValues(const GpuProgramMetal& program, const GpuProgramParameters& params,
                                  const uint8_t* values);
@@ -333,70 +261,13 @@ public:
     void MetalConstantRingStart();
     GpuProgram* GetBoundProgram(int stage) const { return m_Programs[stage]; }
 
-    // ---- Buffers
-    IndexBuffer* CreateIndexBuffer() override;
-    void UpdateIndexBuffer(IndexBuffer* buffer, int usage, int mode, uint32_t size, const void* data,
-                           uint32_t flags) override;
-    void* BeginWriteIndices(IndexBuffer* buffer, uint32_t offset, uint32_t size) override;
-    void EndWriteIndices(IndexBuffer*, uint32_t) override {}
-    void DeleteIndexBuffer(IndexBuffer* buffer) override;
-    VertexBuffer* CreateVertexBuffer() override;
-    void UpdateVertexBuffer(VertexBuffer* buffer, int usage, int mode, uint32_t size, const void* data,
-                            uint32_t flags) override;
-    void* BeginWriteVertices(VertexBuffer* buffer, uint32_t offset, uint32_t size) override;
-    void EndWriteVertices(VertexBuffer*, uint32_t) override {}
-    void DeleteVertexBuffer(VertexBuffer* buffer) override;
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
-    DynamicVBO* CreateDynamicVBO() override;
-
-    // ---- Textures, surfaces and readback
-    void SetTexture(int stage, int unit, int samplerUnit, TextureID texture, int dim, float bias) override;
-    void SetTextureParams(TextureID texture, int dim, const GLTextureSettings& settings, uint32_t flags) override;
-    void RegisterNativeTexture(TextureID texture, intptr_t nativeTex) override;
-    void UnregisterNativeTexture(TextureID texture) override;
-    void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, int dataSize, int width, int height,
-                         int format, int mipCount, uint32_t uploadFlags, int reserved, int colorSpace) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
-                                int width, int height, int format, int colorSpace) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* data, int ignored, int faceDataSize, int size,
-                           int format, int mipCount, uint32_t flags, int colorSpace) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
-                         int format, int mipCount, uint32_t flags) override;
-    void DeleteTexture(TextureID texture) override;
-    RenderSurfaceBase* CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
-                                                int dim, int format, uint32_t flags) override;
-    RenderSurfaceBase* CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dim,
-                                                int depthFormat, uint32_t flags) override;
-    void DestroyRenderSurface(RenderSurfaceBase*& surface) override;
-    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
-    bool ReadbackImage(const ImageView& image, int x, int y, int width, int height, int destX, int destY) override;
-    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
-                               int height) override;
+    // ---- Textures
     void MetalRegisterTexture(TextureID texture, const mtl::Ref<mtl::Texture>& tex);
     void MetalUnregisterTexture(TextureID texture);
     mtl::Ref<mtl::Texture> MetalGetTextureForID(TextureID texture) const;
     const MetalTextureRecord* FindTextureRecord(TextureID texture) const;
 
-    // ---- Drawing and fixed-function state
-    void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
-                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
-                     const ShaderChannelBindings& bindings) override;
-    void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override;
-    void SetMaterial(const float ambient[4], const float diffuse[4], const float specular[4],
-                     const float emissive[4], float shininess) override;
-    void SetColor(const float color[4]) override;
-    void SetAmbient(const float ambient[4]) override;
-    void EnableFog(const GfxFogParams& fog) override;
-    void DisableFog() override;
-    void DisableLights(int startLight) override;
-    void SetLight(int light, const GfxVertexLight& data) override;
-    TextureCombinersHandle* CreateTextureCombiners(int count, const Prismor::ParserTextureStage* stages,
-                                                   const Prismor::PropertySheet* props, bool hasVertexColor,
-                                                   bool isAdditive) override;
-    void DeleteTextureCombiners(TextureCombinersHandle*& combiners) override;
-    void SetTextureCombiners(TextureCombinersHandle* combiners, const Prismor::PropertySheet* sheet) override;
-    void SetTextureCombinersThreadable(TextureCombinersHandle* combiners, const TextureCombinerTexture* textures,
-                                       const Vector4f* colors) override;
+    // ---- Fixed-function state
     // The state key of the current fixed-function state for a draw with these bindings.
     FixedFunctionStateMetal BuildFixedFunctionState(const ShaderChannelBindings& bindings) const;
     const GfxMaterialParams& GetMaterial() const { return m_Material; }

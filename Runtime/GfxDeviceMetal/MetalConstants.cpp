@@ -171,6 +171,8 @@ void GfxDeviceMetal::GetWorldViewMatrix(Matrix4x4f& matrix) const
 }
 
 const Matrix4x4f& GfxDeviceMetal::GetViewMatrix() const { return m_BuiltinParamValues.GetMatrixParam(kShaderMatView); }
+const Matrix4x4f& GfxDeviceMetal::GetWorldMatrix() const { return m_World; }
+const Matrix4x4f& GfxDeviceMetal::GetProjectionMatrix() const { return m_ProjectionAsGiven; }
 const Matrix4x4f& GfxDeviceMetal::GetDeviceProjectionMatrix() const
 {
     return m_BuiltinParamValues.GetMatrixParam(kShaderMatProj);

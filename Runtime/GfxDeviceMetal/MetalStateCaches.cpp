@@ -117,6 +117,8 @@ void GfxDeviceMetal::SetWireframe(bool wire)
     m_RasterDirty = true;
 }
 
+bool GfxDeviceMetal::GetWireframe() const { return m_Wireframe; }
+
 void GfxDeviceMetal::SetOddNegativeScale(bool odd)
 {
     if (odd == m_OddNegativeScale)

@@ -311,6 +311,9 @@ void GfxDeviceClient::SetWireframe(bool wire)
     Forward<kGfxCmdSetWireframe>(wire);
 }
 
+bool GfxDeviceClient::GetSRGBWrite() { return m_SRGBWrite; }
+bool GfxDeviceClient::GetWireframe() const { return m_Wireframe; }
+
 // ---- Transforms ----
 
 void GfxDeviceClient::SetWorldMatrix(const float matrix[16])
@@ -353,6 +356,8 @@ void GfxDeviceClient::GetWorldViewMatrix(Matrix4x4f& matrix) const
 }
 
 const Matrix4x4f& GfxDeviceClient::GetViewMatrix() const { return m_BuiltinParamValues.GetMatrixParam(kShaderMatView); }
+const Matrix4x4f& GfxDeviceClient::GetWorldMatrix() const { return m_World; }
+const Matrix4x4f& GfxDeviceClient::GetProjectionMatrix() const { return m_Projection; }
 const Matrix4x4f& GfxDeviceClient::GetDeviceProjectionMatrix() const
 {
     return m_BuiltinParamValues.GetMatrixParam(kShaderMatProj);
@@ -448,6 +453,10 @@ void GfxDeviceClient::DisableScissor()
     m_ScissorEnabled = 0;
     Forward<kGfxCmdDisableScissor>();
 }
+
+RectInt GfxDeviceClient::GetViewport() const { return m_Viewport; }
+bool GfxDeviceClient::IsScissorEnabled() const { return m_ScissorEnabled == 1; }
+RectInt GfxDeviceClient::GetScissorRect() const { return m_Scissor; }
 
 // ---- Texture combiners, textures, programs ----
 
@@ -1039,6 +1048,7 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteB
     Write<kGfxCmdDynamicBatchSprite>(c);
 }
 
+// Each sprite as its own call, so the worker and a direct device see what they saw before.
 void GfxDeviceClient::DynamicBatchSprites(const SpriteBatchItem* items, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -1257,6 +1267,8 @@ RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int index) const
 {
     return index >= 0 && index < kMaxSupportedRenderTargets ? m_ActiveColor[index] : nullptr;
 }
+RenderSurfaceBase* GfxDeviceClient::GetActiveRenderDepthSurface() const { return m_ActiveDepth; }
+int GfxDeviceClient::GetActiveRenderTargetCount() const { return m_ActiveColorCount; }
 
 bool GfxDeviceClient::IsRenderTargetSizeSupported(int width, int height) const
 {
@@ -1396,6 +1408,8 @@ void GfxDeviceClient::EndFrame()
     m_InsideFrame = false;
     Forward<kGfxCmdEndFrame>();
 }
+
+void GfxDeviceClient::PresentFrameImpl() { PresentFrame(nullptr); }
 
 void GfxDeviceClient::PresentFrame(const void* presentRecord)
 {
@@ -1611,6 +1625,8 @@ void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
     GfxDevice::SetGlobalDepthBias(bias, slopeBias);
     Forward<kGfxCmdSetGlobalDepthBias>(bias, slopeBias);
 }
+
+void GfxDeviceClient::ReloadResources() {}
 
 int GfxDeviceClient::GetDefaultRTFormat() const
 {
@@ -1918,6 +1934,13 @@ int GfxDeviceClient::ModuleHookC(int value)
 }
 
 bool GfxDeviceClient::IsThreadable() const { return m_RealDevice ? m_RealDevice->IsThreadable() : true; }
+
+uint32_t GfxDeviceClient::GetDeviceClasses() const
+{
+    return GfxThreadableDevice::GetDeviceClasses() | kGfxDeviceClassClient;
+}
+
+uint32_t GfxDeviceClient::GetDeviceKey() const { return m_DeviceKey; }
 
 bool GfxDeviceClient::SetTargetDisplay(int display)
 {

@@ -13,8 +13,14 @@ TEST(ThreadedCommandStream, EveryIdHasOneEntry)
     int named = 0;
     for (uint32_t id = kGfxCommandFirst; id <= kGfxCommandLast; ++id)
         named += GetGfxCommandName(id) != nullptr;
-    // 169 ids less the 20 that carry no command.
-    EXPECT_EQ(149, named);
+    // One name for each line of the table, each under its own id.
+    int lines = 0;
+#define VELTO_GFX_COMMAND_LINE(name, id, flags, client, record) \
+    ++lines;                                                     \
+    EXPECT_STREQ(#name, GetGfxCommandName(id));
+    VELTO_GFX_COMMANDS(VELTO_GFX_COMMAND_LINE)
+#undef VELTO_GFX_COMMAND_LINE
+    EXPECT_EQ(lines, named);
     for (uint32_t unused : {10002u, 10008u, 10104u, 10121u, 10126u, 10129u, 10137u, 10157u, 10158u})
         EXPECT_EQ(nullptr, GetGfxCommandName(unused)) << unused;
     EXPECT_STREQ("CallDisplayList", GetGfxCommandName(10119));
@@ -106,7 +112,8 @@ TEST(ThreadedCommandStream, UnknownIdsAreReportedOnceAndCallNothing)
     GfxDeviceWorker& worker = *t.client->GetWorker();
     ResetLastGfxCommand();
     const size_t callsBefore = t.real->calls.size();
-    for (uint32_t id : {10002u, 10000u, 10170u})
+    // A gap in the ids, the one before the first and the one after the last.
+    for (uint32_t id : {10002u, 10000u, (uint32_t)kGfxCommandLast + 1})
     {
         SharedStreamBuffer stream(&id, sizeof(id));
         TestConsoleCapture console;

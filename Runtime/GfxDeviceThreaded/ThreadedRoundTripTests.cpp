@@ -152,6 +152,44 @@ private:
     uint32_t m_Stride = 0;
 };
 
+// A field of a generated call as the log shows it: floats by value, the rest as given.
+template <class W>
+struct Shown
+{
+    template <class V>
+    static const V& Of(const V& v)
+    {
+        return v;
+    }
+};
+template <int N>
+struct Shown<GfxFloats<N>>
+{
+    static std::string Of(const float* v) { return Floats(v, N); }
+};
+
+// Notes a generated call with the fields of its record.
+template <class Record>
+struct FieldLog;
+template <class... W>
+struct FieldLog<GfxRecord<W...>>
+{
+    std::vector<std::string>& log;
+    const char* name;
+    void operator()(GfxParam<W>... p) const { log.push_back(Call(name, Shown<W>::Of(p)...)); }
+};
+
+// The generated calls whose base work the device keeps: the pass counter a row checks, and the
+// releases of shared data (which the worker makes itself).
+template <uint32_t Id>
+constexpr bool kRunsBase = false;
+template <>
+constexpr bool kRunsBase<kGfxCmdIncrementSetPassCount> = true;
+template <>
+constexpr bool kRunsBase<kGfxCmdReleaseSharedMeshData> = true;
+template <>
+constexpr bool kRunsBase<kGfxCmdReleaseSharedTextureData> = true;
+
 // The real device: every call the worker can make is noted with its arguments.
 class RoundTripDevice : public ThreadTestDevice
 {
@@ -170,6 +208,22 @@ public:
     int computeProgram = 0;
     ComputeProgramHandle* ComputeProgram() { return reinterpret_cast<ComputeProgramHandle*>(&computeProgram); }
 
+    // The calls the command table generates (its Gen lines), noted field by field.
+#define VELTO_ROUND_TRIP_LOG_Gen(name, record)                                         \
+    void name(VELTO_GFX_PARAMS record) override                                        \
+    {                                                                                  \
+        FieldLog<VELTO_GFX_RECORD_OF record::Type>{log, #name}(VELTO_GFX_ARGS record); \
+        if constexpr (kRunsBase<kGfxCmd##name>)                                        \
+            ThreadTestDevice::name(VELTO_GFX_ARGS record);                             \
+    }
+#define VELTO_ROUND_TRIP_LOG_Own(name, record)
+#define VELTO_ROUND_TRIP_LOG(name, id, flags, client, record) VELTO_ROUND_TRIP_LOG_##client(name, record)
+    VELTO_GFX_COMMANDS(VELTO_ROUND_TRIP_LOG)
+#undef VELTO_ROUND_TRIP_LOG
+#undef VELTO_ROUND_TRIP_LOG_Own
+#undef VELTO_ROUND_TRIP_LOG_Gen
+
+    // The rest, each with what shows its arguments arrived.
     void InvalidateState() override
     {
         log.push_back("InvalidateState()");
@@ -185,7 +239,6 @@ public:
         Log("SetInvertProjectionMatrix", enable);
         ThreadTestDevice::SetInvertProjectionMatrix(enable);
     }
-    void BlendBarrier() override { log.push_back("BlendBarrier()"); }
     DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override
     {
         Log("CreateBlendState", Hex(&desc, sizeof(desc)));
@@ -206,10 +259,6 @@ public:
         Log("CreateRasterState", Hex(&desc, sizeof(desc)));
         return ThreadTestDevice::CreateRasterState(desc);
     }
-    void SetBlendState(const DeviceBlendState* s, float ref) override { Log("SetBlendState", s, ref); }
-    void SetRasterState(const DeviceRasterState* s) override { Log("SetRasterState", s); }
-    void SetDepthState(const DeviceDepthState* s) override { Log("SetDepthState", s); }
-    void SetStencilState(const DeviceStencilState* s, int ref) override { Log("SetStencilState", s, ref); }
     void SetSRGBWrite(bool enable) override { Log("SetSRGBWrite", enable); }
     void SetUserBackfaceMode(bool enable) override { Log("SetUserBackfaceMode", enable); }
     void SetForceCullMode(int mode) override { Log("SetForceCullMode", mode); }
@@ -232,7 +281,6 @@ public:
     }
     void SetLODFade(float fade) override { Log("SetLODFade", fade); }
     void SetScaleOffsetVector(const Vector4f& v) override { Log("SetScaleOffsetVector", Floats(v.GetPtr(), 4)); }
-    void SetOddNegativeScale(bool odd) override { Log("SetOddNegativeScale", odd); }
     void SetFFLighting(bool on, bool separateSpecular, int colorMaterial) override
     {
         Log("SetFFLighting", on, separateSpecular, colorMaterial);
@@ -241,7 +289,6 @@ public:
     {
         Log("SetMaterial", Floats(a, 4), Floats(d, 4), Floats(s, 4), Floats(e, 4), shininess);
     }
-    void SetColor(const float c[4]) override { Log("SetColor", Floats(c, 4)); }
     void EnableFog(const GfxFogParams& fog) override
     {
         Log("EnableFog", fog.fogMode, Floats(fog.color.GetPtr(), 4), fog.start, fog.end, fog.density);
@@ -318,7 +365,6 @@ public:
             programs[1], params[1], values[1]);
     }
     void DestroySubProgram(void* subProgram) override { Log("DestroySubProgram", subProgram); }
-    void CreateConstantBuffer(int id, int size) override { Log("CreateConstantBuffer", id, size); }
     void DisableLights(int start) override { Log("DisableLights", start); }
     void SetLight(int light, const GfxVertexLight& data) override { Log("SetLight", light, Hex(&data, sizeof(data))); }
     void SetAmbient(const float a[4]) override { Log("SetAmbient", Floats(a, 4)); }
@@ -377,10 +423,6 @@ public:
             decl, Bindings(bindings));
     }
 
-    void AddDynamicBatchStats(int primitives, int vertices, int objects) override
-    {
-        Log("AddDynamicBatchStats", primitives, vertices, objects);
-    }
     void BeginDynamicBatching(const ShaderChannelBindings& bindings, uint32_t channelMask, uint32_t stride,
                               VertexDeclaration* decl, uint32_t vertexCount, uint32_t indexCount, int topology) override
     {
@@ -392,7 +434,6 @@ public:
         Log("DynamicBatchMesh", Floats(m.GetPtr(), 16), v.data, v.stride, v.channelMask, v.normalOffset, v.tangentOffset,
             firstVertex, vertexCount, indices, indexCount, flags);
     }
-    void EndDynamicBatching(int transformType) override { Log("EndDynamicBatching", transformType); }
     void DynamicBatchBillboards(const BatchGeometryRecord* records, const uint32_t* order, int count) override
     {
         std::string text;
@@ -405,15 +446,6 @@ public:
     {
         Log("DynamicBatchSprite", m ? Floats(m->GetPtr(), 16) : std::string("none"), vertices, vertexCount, indices,
             indexCount, color);
-    }
-    void AddBatchStats(int primitives, int vertices, int objects) override
-    {
-        Log("AddBatchStats", primitives, vertices, objects);
-    }
-    void IncrementSetPassCount() override
-    {
-        log.push_back("IncrementSetPassCount()");
-        ThreadTestDevice::IncrementSetPassCount();
     }
 
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
@@ -454,22 +486,12 @@ public:
         Log("SetRenderTargets", t.colorCount, t.color[0], t.color[1], t.depth, t.mipLevel, t.cubemapFace,
             t.colorLoadAction[0], t.colorStoreAction[0], t.depthLoadAction, t.depthStoreAction, t.flags);
     }
-    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override
-    {
-        Log("ResolveColorSurface", source, destination);
-    }
-    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override
-    {
-        Log("ResolveDepthIntoTexture", color, depth);
-    }
     void DiscardContents(RenderSurfaceBase*& s) override { Log("DiscardContents", s); }
-    void SetRenderSurfaceOption(RenderSurfaceBase* s, int a, int b) override { Log("SetRenderSurfaceOption", s, a, b); }
 
     void RegisterNativeTexture(TextureID texture, intptr_t native) override
     {
         Log("RegisterNativeTexture", texture, (int64_t)native);
     }
-    void UnregisterNativeTexture(TextureID texture) override { Log("UnregisterNativeTexture", texture); }
     void UploadTexture2D(TextureID texture, int dim, const uint8_t* data, int size, int w, int h, int format, int mips,
                          uint32_t flags, int reserved, int colorSpace) override
     {
@@ -492,7 +514,6 @@ public:
     {
         Log("UploadTexture3D", texture, Digest(data, (size_t)size), size, w, h, depth, format, mips, flags);
     }
-    void DeleteTexture(TextureID texture) override { Log("DeleteTexture", texture); }
     int RunSyncQuery(uint64_t handle, int a, int b, int c, int d, int e) override
     {
         Log("RunSyncQuery", handle, a, b, c, d, e);
@@ -531,11 +552,6 @@ public:
         ThreadTestDevice::ReleaseThreadOwnership();
     }
 
-    void ImmediateVertex(float x, float y, float z) override { Log("ImmediateVertex", x, y, z); }
-    void ImmediateNormal(float x, float y, float z) override { Log("ImmediateNormal", x, y, z); }
-    void ImmediateColor(float r, float g, float b, float a) override { Log("ImmediateColor", r, g, b, a); }
-    void ImmediateTexCoordAll(float x, float y, float z) override { Log("ImmediateTexCoordAll", x, y, z); }
-    void ImmediateTexCoord(int unit, float x, float y, float z) override { Log("ImmediateTexCoord", unit, x, y, z); }
     void ImmediateBegin(int topology, const ShaderChannelBindings* bindings) override
     {
         Log("ImmediateBegin", topology, bindings ? Bindings(*bindings) : std::string("none"));
@@ -552,10 +568,6 @@ public:
     {
         Log("ReadbackImage", &image, x, y, w, h, dx, dy);
         return true;
-    }
-    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int w, int h) override
-    {
-        Log("GrabIntoRenderTexture", color, depth, x, y, w, h);
     }
     void RestoreStateAfterExternalRendering(uint64_t argument) override
     {
@@ -577,12 +589,6 @@ public:
         ThreadTestDevice::RestoreStats();
     }
     void SetGlobalDepthBias(float bias, float slope) override { Log("SetGlobalDepthBias", bias, slope); }
-    void SetTextureName(TextureID texture, const char* name) override { Log("SetTextureName", texture, name); }
-    void SetRenderSurfaceName(RenderSurfaceBase* s, const char* name) override { Log("SetRenderSurfaceName", s, name); }
-    void SetVertexBufferName(VertexBuffer* b, const char* name) override { Log("SetVertexBufferName", b, name); }
-    void SetIndexBufferName(IndexBuffer* b, const char* name) override { Log("SetIndexBufferName", b, name); }
-    void SetGpuProgramName(GpuProgram* p, const char* name) override { Log("SetGpuProgramName", p, name); }
-    void IssuePluginEvent(int id) override { Log("IssuePluginEvent", id); }
 
     void SetComputeBufferData(ComputeBufferID id, const void* data, uint32_t size) override
     {
@@ -593,19 +599,6 @@ public:
         Log("GetComputeBufferData", id, destination, size);
         memset(destination, 0x5C, size);
     }
-    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override
-    {
-        Log("CopyComputeBufferCount", source, destination, offset);
-    }
-    void SetRandomWriteTargetTexture(int index, TextureID texture) override
-    {
-        Log("SetRandomWriteTargetTexture", index, texture);
-    }
-    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override
-    {
-        Log("SetRandomWriteTargetBuffer", index, buffer);
-    }
-    void ClearRandomWriteTargets() override { log.push_back("ClearRandomWriteTargets()"); }
     ComputeProgramHandle* CreateComputeProgram(const uint8_t* code, uint32_t size) override
     {
         Log("CreateComputeProgram", Digest(code, size), size);
@@ -625,10 +618,6 @@ public:
     void DestroyComputeConstantBuffers(unsigned count, const ComputeBufferID* buffers) override
     {
         Log("DestroyComputeConstantBuffers", count, List(buffers, count));
-    }
-    void CreateComputeBuffer(ComputeBufferID id, uint32_t count, uint32_t stride, uint32_t flags) override
-    {
-        Log("CreateComputeBuffer", id, count, stride, flags);
     }
     void DestroyComputeBuffer(ComputeBufferID id) override { Log("DestroyComputeBuffer", id); }
     void SetComputeProgramUniform(ComputeProgramHandle* p, const ComputeUniformDesc& u, uint32_t size,
@@ -662,15 +651,6 @@ public:
     {
         Log("DispatchComputeProgram", p, x, y, z);
     }
-    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override
-    {
-        Log("DrawNullGeometry", topology, vertexCount, instanceCount);
-    }
-    void DrawNullGeometryIndirect(int topology, ComputeBufferID buffer, uint32_t offset) override
-    {
-        Log("DrawNullGeometryIndirect", topology, buffer, offset);
-    }
-    void SetStereoEye(int eye) override { Log("SetStereoEye", eye); }
     int ModuleHookA(int value) override
     {
         Log("ModuleHookA", value);
