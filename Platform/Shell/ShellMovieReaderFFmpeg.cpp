@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 
 extern "C" {
@@ -13,6 +15,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/macros.h>
 #include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -20,6 +23,84 @@ extern "C" {
 
 namespace
 {
+// libavformat, libavcodec and libswscale, with the many libraries they bring (some with megabytes of
+// static data), are loaded when the first movie opens rather than with the program, which most
+// runs never need them for. The sound converter and the utilities stay linked: the kit's Ogg reader
+// uses them too, and they bring little.
+#define VELTO_MOVIE_LIBRARY_FUNCTIONS(X) \
+    X(avformat, avformat_alloc_context) \
+    X(avformat, avio_alloc_context) \
+    X(avformat, avio_context_free) \
+    X(avformat, avio_feof) \
+    X(avformat, avformat_open_input) \
+    X(avformat, avformat_find_stream_info) \
+    X(avformat, av_find_best_stream) \
+    X(avformat, av_read_frame) \
+    X(avformat, av_seek_frame) \
+    X(avformat, avformat_seek_file) \
+    X(avformat, avformat_close_input) \
+    X(avcodec, avcodec_find_decoder) \
+    X(avcodec, avcodec_alloc_context3) \
+    X(avcodec, avcodec_parameters_to_context) \
+    X(avcodec, avcodec_open2) \
+    X(avcodec, avcodec_free_context) \
+    X(avcodec, avcodec_receive_frame) \
+    X(avcodec, avcodec_send_packet) \
+    X(avcodec, avcodec_flush_buffers) \
+    X(avcodec, av_packet_alloc) \
+    X(avcodec, av_packet_free) \
+    X(avcodec, av_packet_unref) \
+    X(swscale, sws_getCachedContext) \
+    X(swscale, sws_scale) \
+    X(swscale, sws_freeContext)
+
+namespace lazy
+{
+#define VELTO_DECLARE(library, name) decltype(&::name) name = nullptr;
+VELTO_MOVIE_LIBRARY_FUNCTIONS(VELTO_DECLARE)
+#undef VELTO_DECLARE
+} // namespace lazy
+
+// Loads the three libraries once; false, with the loader's reason, when one or a function is missing.
+bool LoadMovieLibraries(std::string& error)
+{
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [] {
+        struct Library
+        {
+            const char* name;
+            const char* file;
+            void* handle;
+        } libraries[] = {
+            {"avformat", "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), nullptr},
+            {"avcodec", "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), nullptr},
+            {"swscale", "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), nullptr},
+        };
+        for (Library& library : libraries)
+            if (!(library.handle = dlopen(library.file, RTLD_NOW | RTLD_LOCAL)))
+            {
+                const char* reason = dlerror();
+                failure = std::string("the movie libraries cannot be loaded (") + (reason ? reason : library.file) + ")";
+                return;
+            }
+        auto find = [&](const char* library, const char* name) -> void* {
+            for (const Library& l : libraries)
+                if (strcmp(l.name, library) == 0)
+                    if (void* symbol = dlsym(l.handle, name))
+                        return symbol;
+            if (failure.empty())
+                failure = std::string("the movie libraries lack ") + name;
+            return nullptr;
+        };
+#define VELTO_FIND(library, name) lazy::name = reinterpret_cast<decltype(lazy::name)>(find(#library, #name));
+        VELTO_MOVIE_LIBRARY_FUNCTIONS(VELTO_FIND)
+#undef VELTO_FIND
+    });
+    error = failure;
+    return failure.empty();
+}
+
 const char kContainers[] = "mov,mp4,m4a,3gp,3g2,mj2";
 const char kCodecs[] = "h264,aac";
 const int kIOBufferSize = 32768;
@@ -64,11 +145,11 @@ int RefuseOtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 AVCodecContext* OpenDecoder(const AVStream& stream, std::string& error)
 {
-    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (!context || avcodec_parameters_to_context(context, stream.codecpar) < 0)
+    const AVCodec* codec = lazy::avcodec_find_decoder(stream.codecpar->codec_id);
+    AVCodecContext* context = codec ? lazy::avcodec_alloc_context3(codec) : nullptr;
+    if (!context || lazy::avcodec_parameters_to_context(context, stream.codecpar) < 0)
     {
-        avcodec_free_context(&context);
+        lazy::avcodec_free_context(&context);
         error = "no decoder for the movie's streams";
         return nullptr;
     }
@@ -77,10 +158,10 @@ AVCodecContext* OpenDecoder(const AVStream& stream, std::string& error)
     // A damaged stream fails instead of giving concealed pictures.
     context->err_recognition |= AV_EF_EXPLODE;
     context->pkt_timebase = stream.time_base;
-    const int opened = avcodec_open2(context, codec, nullptr);
+    const int opened = lazy::avcodec_open2(context, codec, nullptr);
     if (opened < 0)
     {
-        avcodec_free_context(&context);
+        lazy::avcodec_free_context(&context);
         error = "the movie's decoder refused its stream (" + ErrorText(opened) + ")";
         return nullptr;
     }
@@ -92,14 +173,14 @@ class FFmpegMovieReader final : public ShellMovieReader
 public:
     ~FFmpegMovieReader() override
     {
-        sws_freeContext(m_Scale);
+        lazy::sws_freeContext(m_Scale);
         av_frame_free(&m_Frame);
-        av_packet_free(&m_Packet);
-        avcodec_free_context(&m_Video);
-        avformat_close_input(&m_Format);
+        lazy::av_packet_free(&m_Packet);
+        lazy::avcodec_free_context(&m_Video);
+        lazy::avformat_close_input(&m_Format);
         if (m_IO)
             av_freep(&m_IO->buffer);
-        avio_context_free(&m_IO);
+        lazy::avio_context_free(&m_IO);
     }
 
     bool Open(std::unique_ptr<ShellMovieBytes> bytes, std::string& error)
@@ -107,9 +188,9 @@ public:
         SetUpLibraries();
         m_Bytes = std::move(bytes);
         uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIOBufferSize));
-        m_IO = buffer ? avio_alloc_context(buffer, kIOBufferSize, 0, m_Bytes.get(), &ReadBytes, nullptr, &SeekBytes) : nullptr;
-        m_Format = avformat_alloc_context();
-        m_Packet = av_packet_alloc();
+        m_IO = buffer ? lazy::avio_alloc_context(buffer, kIOBufferSize, 0, m_Bytes.get(), &ReadBytes, nullptr, &SeekBytes) : nullptr;
+        m_Format = lazy::avformat_alloc_context();
+        m_Packet = lazy::av_packet_alloc();
         m_Frame = av_frame_alloc();
         if (!m_IO || !m_Format || !m_Packet || !m_Frame)
         {
@@ -123,19 +204,19 @@ public:
         m_Format->format_whitelist = av_strdup(kContainers);
         m_Format->codec_whitelist = av_strdup(kCodecs);
         m_Format->io_open = &RefuseOtherFiles;
-        const int opened = avformat_open_input(&m_Format, nullptr, nullptr, nullptr);
+        const int opened = lazy::avformat_open_input(&m_Format, nullptr, nullptr, nullptr);
         if (opened < 0)
         {
             // The library freed the context.
             error = "not a movie file, or a damaged one (" + ErrorText(opened) + ")";
             return false;
         }
-        if (avformat_find_stream_info(m_Format, nullptr) < 0)
+        if (lazy::avformat_find_stream_info(m_Format, nullptr) < 0)
         {
             error = "the movie's streams cannot be read";
             return false;
         }
-        m_VideoIndex = av_find_best_stream(m_Format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        m_VideoIndex = lazy::av_find_best_stream(m_Format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (m_VideoIndex < 0)
         {
             error = "the movie has no video stream";
@@ -175,7 +256,7 @@ public:
         if (!m_Video)
             return false;
 
-        const int audioIndex = av_find_best_stream(m_Format, AVMEDIA_TYPE_AUDIO, -1, m_VideoIndex, nullptr, 0);
+        const int audioIndex = lazy::av_find_best_stream(m_Format, AVMEDIA_TYPE_AUDIO, -1, m_VideoIndex, nullptr, 0);
         if (audioIndex >= 0 && m_Format->streams[audioIndex]->codecpar->codec_id == AV_CODEC_ID_AAC)
         {
             if (!DecodeAudio(*m_Format->streams[audioIndex], error))
@@ -193,7 +274,7 @@ public:
     {
         while (!m_Failed)
         {
-            const int received = avcodec_receive_frame(m_Video, m_Frame);
+            const int received = lazy::avcodec_receive_frame(m_Video, m_Frame);
             if (received == 0)
                 return TakeFrame(frame);
             if (received == AVERROR_EOF)
@@ -207,28 +288,28 @@ public:
                 return Fail("the video stream is damaged (" + ErrorText(received) + ")");
             if (m_InputEnded)
                 return Fail("the video decoder stalled");
-            const int read = av_read_frame(m_Format, m_Packet);
+            const int read = lazy::av_read_frame(m_Format, m_Packet);
             if (read < 0)
             {
                 if (read != AVERROR_EOF)
                     return Fail("the file cannot be read to its end (" + ErrorText(read) + ")");
                 m_InputEnded = true;
-                avcodec_send_packet(m_Video, nullptr);
+                lazy::avcodec_send_packet(m_Video, nullptr);
                 continue;
             }
             if (m_Packet->stream_index != m_VideoIndex)
             {
-                av_packet_unref(m_Packet);
+                lazy::av_packet_unref(m_Packet);
                 continue;
             }
             // A packet the file held only part of.
-            if ((m_Packet->flags & AV_PKT_FLAG_CORRUPT) && avio_feof(m_IO))
+            if ((m_Packet->flags & AV_PKT_FLAG_CORRUPT) && lazy::avio_feof(m_IO))
             {
-                av_packet_unref(m_Packet);
+                lazy::av_packet_unref(m_Packet);
                 return Fail("the file ends before its last frame");
             }
-            const int sent = avcodec_send_packet(m_Video, m_Packet);
-            av_packet_unref(m_Packet);
+            const int sent = lazy::avcodec_send_packet(m_Video, m_Packet);
+            lazy::av_packet_unref(m_Packet);
             if (sent < 0 && sent != AVERROR(EAGAIN))
                 return Fail("the video stream is damaged (" + ErrorText(sent) + ")");
         }
@@ -239,10 +320,10 @@ public:
     {
         if (m_Failed)
             return false;
-        if (av_seek_frame(m_Format, m_VideoIndex, m_StartPts, AVSEEK_FLAG_BACKWARD) < 0 &&
-            avformat_seek_file(m_Format, -1, INT64_MIN, 0, 0, 0) < 0)
+        if (lazy::av_seek_frame(m_Format, m_VideoIndex, m_StartPts, AVSEEK_FLAG_BACKWARD) < 0 &&
+            lazy::avformat_seek_file(m_Format, -1, INT64_MIN, 0, 0, 0) < 0)
             return Fail("the movie cannot go back to its start");
-        avcodec_flush_buffers(m_Video);
+        lazy::avcodec_flush_buffers(m_Video);
         m_InputEnded = false;
         m_FramesRead = 0;
         m_LastTime = -1.0;
@@ -265,7 +346,7 @@ private:
             av_frame_unref(m_Frame);
             return Fail("bad frame size");
         }
-        m_Scale = sws_getCachedContext(m_Scale, width, height, AVPixelFormat(m_Frame->format), width, height,
+        m_Scale = lazy::sws_getCachedContext(m_Scale, width, height, AVPixelFormat(m_Frame->format), width, height,
                                        AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!m_Scale)
         {
@@ -277,7 +358,7 @@ private:
         frame.bgra.resize(size_t(width) * size_t(height) * 4);
         uint8_t* planes[4] = {frame.bgra.data(), nullptr, nullptr, nullptr};
         const int strides[4] = {width * 4, 0, 0, 0};
-        sws_scale(m_Scale, m_Frame->data, m_Frame->linesize, 0, height, planes, strides);
+        lazy::sws_scale(m_Scale, m_Frame->data, m_Frame->linesize, 0, height, planes, strides);
         const int64_t pts = m_Frame->best_effort_timestamp;
         double time = pts != AV_NOPTS_VALUE ? double(pts - m_StartPts) * m_TimeBase : m_LastTime + m_FrameSeconds;
         // Times only move on, whatever the stream says.
@@ -358,7 +439,7 @@ private:
         auto drain = [&]() {
             for (;;)
             {
-                const int received = avcodec_receive_frame(decoder, m_Frame);
+                const int received = lazy::avcodec_receive_frame(decoder, m_Frame);
                 if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                     return true;
                 if (received < 0)
@@ -374,7 +455,7 @@ private:
         };
         while (ok && audio->Frames() < size_t(kShellMovieMaxAudioFrames))
         {
-            const int read = av_read_frame(m_Format, m_Packet);
+            const int read = lazy::av_read_frame(m_Format, m_Packet);
             if (read < 0)
             {
                 if (read != AVERROR_EOF)
@@ -387,7 +468,7 @@ private:
             if (m_Packet->stream_index == stream.index)
             {
                 ++packets;
-                const int sent = avcodec_send_packet(decoder, m_Packet);
+                const int sent = lazy::avcodec_send_packet(decoder, m_Packet);
                 if (sent < 0 && sent != AVERROR(EAGAIN))
                 {
                     error = "the audio stream is damaged (" + ErrorText(sent) + ")";
@@ -396,7 +477,7 @@ private:
                 else
                     ok = drain();
             }
-            av_packet_unref(m_Packet);
+            lazy::av_packet_unref(m_Packet);
         }
         if (ok && audio->Frames() < size_t(kShellMovieMaxAudioFrames))
         {
@@ -407,14 +488,14 @@ private:
             }
             else
             {
-                avcodec_send_packet(decoder, nullptr);
+                lazy::avcodec_send_packet(decoder, nullptr);
                 ok = drain() && convert(nullptr);
             }
         }
         if (audio->Frames() > size_t(kShellMovieMaxAudioFrames))
             audio->samples.resize(size_t(kShellMovieMaxAudioFrames) * size_t(audio->channels));
         swr_free(&resampler);
-        avcodec_free_context(&decoder);
+        lazy::avcodec_free_context(&decoder);
         if (ok && audio->Frames() > 0)
             m_Audio = std::move(audio);
         return ok;
@@ -441,6 +522,8 @@ private:
 
 std::unique_ptr<ShellMovieReader> OpenFFmpegMovie(std::unique_ptr<ShellMovieBytes> bytes, std::string& error)
 {
+    if (!LoadMovieLibraries(error))
+        return nullptr;
     auto reader = std::make_unique<FFmpegMovieReader>();
     if (!reader->Open(std::move(bytes), error))
         return nullptr;
