@@ -90,8 +90,7 @@ TEST(MusicTrack, EveryTrackIsATuneOfWholeBarsWithinFullScale)
         float peak = 0;
         for (float v : track.samples)
             peak = std::max(peak, std::fabs(v));
-        EXPECT_GT(peak, 0.3f);
-        EXPECT_LE(peak, 1.0f);
+        EXPECT_NEAR(peak, musictracks::kPeak, 1e-3f);
         ExpectASeamlessLoop(track.samples, "rendered");
         // A melody that moves, over a bass that moves.
         const std::vector<int> melody = PitchPerBeat(track, 60, 84), bass = PitchPerBeat(track, 31, 47);
