@@ -24,8 +24,8 @@ extern "C" {
 namespace
 {
 // libavformat, libavcodec and libswscale, with the many libraries they bring (some with megabytes of
-// static data), are loaded when the first movie opens rather than with the program, which most
-// runs never need them for. The sound converter and the utilities stay linked: the kit's Ogg reader
+// static data), are loaded when the first movie opens rather than with the program: most runs play
+// no movie. The sound converter and the utilities stay linked: the kit's Ogg reader
 // uses them too, and they bring little.
 #define VELTO_MOVIE_LIBRARY_FUNCTIONS(X) \
     X(avformat, avformat_alloc_context) \

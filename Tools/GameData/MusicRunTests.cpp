@@ -182,6 +182,7 @@ TEST(MusicRunTest, ALongGameNeverReachesFullScale)
     ASSERT_EQ(mixed.run.exitCode, 0) << mixed.run.output;
     ASSERT_GT(mixed.samples.size(), size_t(48000 * 2 * 120)) << "the run wrote too little sound";
     const Levels levels = Measure(mixed.samples);
+    std::printf("The long game: %zu s of sound, peak %.3f\n", mixed.samples.size() / 96000, double(levels.peak));
     EXPECT_EQ(levels.notFinite, 0u);
     EXPECT_EQ(levels.atFullScale, 0u) << "peak " << levels.peak << " over " << mixed.samples.size() / 96000 << " s";
     RemoveUnlessFailed(mixed.work);
