@@ -59,7 +59,13 @@ oggenc -Q -q 0 -s 1 -o "$a/.link1.ogg" "$a/.stereo.wav"
 oggenc -Q -q 0 -s 2 -o "$a/.link2.ogg" "$a/.mono.wav"
 oggenc -Q -q 0 -s 3 -o "$a/.link3.ogg" "$a/.stereo.wav"
 cat "$a/.link1.ogg" "$a/.link2.ogg" "$a/.link3.ogg" > $a/chained.ogg
-rm -f "$a/.stereo.wav" "$a/.mono.wav" "$a"/.link?.ogg
+# A chain of two shapes: a mono 22,050 Hz link, then a stereo 44,100 Hz one.
+sox -n -r 22050 -c 1 -b 16 "$a/.mono22.wav" synth 0.05 sine 550
+sox -n -r 44100 -c 2 -b 16 "$a/.stereo44.wav" synth 0.05 sine 440
+oggenc -Q -q 0 -s 4 -o "$a/.link4.ogg" "$a/.mono22.wav"
+oggenc -Q -q 0 -s 5 -o "$a/.link5.ogg" "$a/.stereo44.wav"
+cat "$a/.link4.ogg" "$a/.link5.ogg" > $a/chained-shapes.ogg
+rm -f "$a/.stereo.wav" "$a/.mono.wav" "$a/.mono22.wav" "$a/.stereo44.wav" "$a"/.link?.ogg
 seed $a/raw-bytes '\x85\x10\x20\x30\x40\x50\x60\x70\x80\x90\xa0\xb0'
 seed $a/riff-truncated 'RIFF\x24\x00\x00\x00WAVEfmt \x10\x00'
 

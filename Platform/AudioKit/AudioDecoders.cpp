@@ -1,11 +1,18 @@
-// Readers of WAV, Ogg Vorbis, raw and user PCM data.
+// Readers of WAV, Ogg Vorbis (links of another shape converted through libswresample), raw and
+// user PCM data.
 #include "Platform/AudioKit/AudioDecoders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
 
 #include "Platform/AudioKit/AudioKitMemory.h"
 
@@ -344,13 +351,58 @@ long OggTell(void* data)
     return long(static_cast<ByteSource*>(data)->Tell());
 }
 
-// A chained file plays the links of its first link's shape (channels and rate) one after the
-// other and skips the others; frames count along those links only.
+// Where each channel of a Vorbis link lies in the native layout of its channels: Vorbis orders
+// up to eight channels its own way (left, centre, right, ...); past eight they have no meaning,
+// and the layout is left unspecified.
+void VorbisLayout(int channels, AVChannelLayout* layout, int* nativeIndex)
+{
+    const uint64_t FL = AV_CH_FRONT_LEFT, FR = AV_CH_FRONT_RIGHT, FC = AV_CH_FRONT_CENTER, LFE = AV_CH_LOW_FREQUENCY,
+                   BL = AV_CH_BACK_LEFT, BR = AV_CH_BACK_RIGHT, BC = AV_CH_BACK_CENTER, SL = AV_CH_SIDE_LEFT,
+                   SR = AV_CH_SIDE_RIGHT;
+    const uint64_t orders[8][8] = {
+        {FC},
+        {FL, FR},
+        {FL, FC, FR},
+        {FL, FR, BL, BR},
+        {FL, FC, FR, BL, BR},
+        {FL, FC, FR, BL, BR, LFE},
+        {FL, FC, FR, SL, SR, BC, LFE},
+        {FL, FC, FR, SL, SR, BL, BR, LFE},
+    };
+    if (channels > 8)
+    {
+        *layout = {};
+        layout->order = AV_CHANNEL_ORDER_UNSPEC;
+        layout->nb_channels = channels;
+        for (int c = 0; c < channels; ++c)
+            nativeIndex[c] = c;
+        return;
+    }
+    uint64_t mask = 0;
+    for (int c = 0; c < channels; ++c)
+        mask |= orders[channels - 1][c];
+    av_channel_layout_from_mask(layout, mask);
+    for (int c = 0; c < channels; ++c)
+        nativeIndex[c] = __builtin_popcountll(mask & (orders[channels - 1][c] - 1));
+}
+
+// a * b / c rounded to nearest, held below 2^62 so that sums of them cannot wrap.
+uint64_t ScaleFrames(uint64_t frames, int to, int from)
+{
+    const unsigned __int128 scaled = (static_cast<unsigned __int128>(frames) * unsigned(to) + unsigned(from) / 2) / unsigned(from);
+    const uint64_t limit = uint64_t(1) << 62;
+    return scaled > limit ? limit : uint64_t(scaled);
+}
+
+// A chained file plays all its links one after the other in its first link's shape (channels
+// and rate): a link of another shape goes through libswresample and counts at the first link's
+// rate. Links whose own shape is out of range are left out.
 class OggDecoder : public Decoder
 {
 public:
     ~OggDecoder() override
     {
+        swr_free(&m_Resampler);
         if (m_Open)
             ov_clear(&m_File);
     }
@@ -364,12 +416,13 @@ public:
             return kErrFormat;
         m_Open = true;
         vorbis_info* info = ov_info(&m_File, 0);
-        if (info == nullptr || info->rate > kMaxSoundRate || !ValidShape(info->channels, int(info->rate)))
+        if (info == nullptr || !ValidLink(info))
             return kErrFormat;
         m_Format.type = kSoundTypeOggVorbis;
         m_Format.format = kFormatPCM16;
         m_Format.channels = info->channels;
         m_Format.rate = int(info->rate);
+        VorbisLayout(m_Format.channels, &m_OutLayout, m_OutIndex);
         const long links = ov_streams(&m_File);
         uint64_t played = 0;
         ogg_int64_t start = 0;
@@ -379,10 +432,11 @@ public:
             if (frames < 0)
                 break;
             const vorbis_info* link = ov_info(&m_File, int(i));
-            if (link && link->channels == info->channels && link->rate == info->rate && frames > 0)
+            if (link && ValidLink(link) && frames > 0)
             {
-                m_Links.push_back(Link{int(i), start, played, uint64_t(frames)});
-                played += uint64_t(frames);
+                const uint64_t made = link->rate == info->rate ? uint64_t(frames) : ScaleFrames(uint64_t(frames), m_Format.rate, int(link->rate));
+                m_Links.push_back(Link{int(i), link->channels, int(link->rate), start, uint64_t(frames), played, made});
+                played += made;
             }
             start += frames;
         }
@@ -398,8 +452,8 @@ public:
     Result Read(float* destination, uint32_t frames, uint32_t* framesRead) override
     {
         *framesRead = 0;
-        const int channels = m_Format.channels;
-        int holes = 0, jumps = 0;
+        m_Holes = 0;
+        m_Jumps = 0;
         while (*framesRead < frames && m_Frame < m_Format.frames)
         {
             const Link* link = LinkAt(m_Frame);
@@ -409,43 +463,30 @@ public:
             uint32_t want = frames - *framesRead;
             if (want > left)
                 want = uint32_t(left);
-            float** pcm = nullptr;
-            int section = 0;
-            long got = ov_read_float(&m_File, &pcm, want > 4096 ? 4096 : int(want), &section);
-            if (got == OV_HOLE && ++holes < 16)
-                continue;
-            if (got <= 0)
+            float* out = destination + size_t(*framesRead) * size_t(m_Format.channels);
+            const int64_t got = Converted(*link) ? ReadConverted(*link, out, want) : ReadDirect(*link, out, want);
+            if (got < 0)
                 break;
-            if (section != link->index)
-            {
-                // A link of another shape (or the decoder ahead of where it should be): go on at
-                // the current frame of the link it belongs to.
-                if (++jumps > 2 || ov_pcm_seek(&m_File, link->start + ogg_int64_t(m_Frame - link->played)) != 0)
-                    break;
-                continue;
-            }
-            if (uint64_t(got) > left)
-                got = long(left);
-            float* out = destination + size_t(*framesRead) * size_t(channels);
-            for (long f = 0; f < got; ++f)
-                for (int c = 0; c < channels; ++c)
-                    *out++ = pcm[c][f];
             *framesRead += uint32_t(got);
             m_Frame += uint64_t(got);
-            jumps = 0;
         }
         return kOK;
     }
 
     Result SeekFrame(uint64_t frame) override
     {
+        m_Resampling = nullptr;
         if (frame >= m_Format.frames)
         {
             m_Frame = m_Format.frames;
             return kOK;
         }
         const Link* link = LinkAt(frame);
-        if (link == nullptr || ov_pcm_seek(&m_File, link->start + ogg_int64_t(frame - link->played)) != 0)
+        if (link == nullptr)
+            return kErrFileCouldNotSeek;
+        const bool placed = Converted(*link) ? StartConverting(*link, frame - link->played)
+                                             : ov_pcm_seek(&m_File, link->start + ogg_int64_t(frame - link->played)) == 0;
+        if (!placed)
             return kErrFileCouldNotSeek;
         m_Frame = frame;
         return kOK;
@@ -455,10 +496,21 @@ private:
     struct Link
     {
         int index;
-        ogg_int64_t start;  // its first frame in the whole chain
-        uint64_t played;    // its first frame among the links played
-        uint64_t frames;
+        int channels, rate;
+        ogg_int64_t start;     // its first frame in the whole chain, at its own rate
+        uint64_t sourceFrames; // at its own rate
+        uint64_t played;       // its first frame in what the decoder gives
+        uint64_t frames;       // at the first link's rate
     };
+    // Nothing to read for now: try again. Nothing more to read at all: stop.
+    static constexpr int64_t kAgain = 0, kStop = -1;
+
+    static bool ValidLink(const vorbis_info* link)
+    {
+        return link->rate <= kMaxSoundRate && ValidShape(link->channels, int(link->rate));
+    }
+    bool Converted(const Link& link) const { return link.channels != m_Format.channels || link.rate != m_Format.rate; }
+
     const Link* LinkAt(uint64_t frame) const
     {
         for (const Link& link : m_Links)
@@ -467,10 +519,185 @@ private:
         return nullptr;
     }
 
+    // A link of the first link's shape: its frames as they are.
+    int64_t ReadDirect(const Link& link, float* out, uint32_t want)
+    {
+        float** pcm = nullptr;
+        int section = 0;
+        long got = ov_read_float(&m_File, &pcm, want > 4096 ? 4096 : int(want), &section);
+        if (got == OV_HOLE && ++m_Holes < 16)
+            return kAgain;
+        if (got <= 0)
+            return kStop;
+        if (section != link.index)
+        {
+            // The decoder is elsewhere (past a link that ended early, or after a seek): go on at
+            // the current frame of the link it belongs to.
+            if (++m_Jumps > 2 || ov_pcm_seek(&m_File, link.start + ogg_int64_t(m_Frame - link.played)) != 0)
+                return kStop;
+            return kAgain;
+        }
+        for (long f = 0; f < got; ++f)
+            for (int c = 0; c < m_Format.channels; ++c)
+                *out++ = pcm[c][f];
+        m_Jumps = 0;
+        return got;
+    }
+
+    // A link of another shape: its frames converted, kept in the pending buffer until taken.
+    int64_t ReadConverted(const Link& link, float* out, uint32_t want)
+    {
+        if (m_Resampling != &link && !StartConverting(link, m_Frame - link.played))
+            return kStop;
+        const size_t channels = size_t(m_Format.channels);
+        if (m_PendingAt == m_Pending.size())
+        {
+            m_Pending.clear();
+            m_PendingAt = 0;
+            const int64_t refilled = Refill(link);
+            if (refilled != 1)
+                return refilled;
+        }
+        const size_t have = (m_Pending.size() - m_PendingAt) / channels;
+        const size_t take = have < want ? have : want;
+        memcpy(out, m_Pending.data() + m_PendingAt, take * channels * sizeof(float));
+        m_PendingAt += take * channels;
+        return int64_t(take);
+    }
+
+    // Places the decoder and a new resampler at a frame of a converted link.
+    bool StartConverting(const Link& link, uint64_t offset)
+    {
+        m_Resampling = nullptr;
+        m_Pending.clear();
+        m_PendingAt = 0;
+        uint64_t source = ScaleFrames(offset, link.rate, m_Format.rate);
+        if (source > link.sourceFrames)
+            source = link.sourceFrames;
+        if (ov_pcm_tell(&m_File) != link.start + ogg_int64_t(source) && ov_pcm_seek(&m_File, link.start + ogg_int64_t(source)) != 0)
+            return false;
+        swr_free(&m_Resampler);
+        AVChannelLayout in = {};
+        VorbisLayout(link.channels, &in, m_InIndex);
+        if (swr_alloc_set_opts2(&m_Resampler, &m_OutLayout, AV_SAMPLE_FMT_FLTP, m_Format.rate, &in, AV_SAMPLE_FMT_FLTP,
+                                link.rate, 0, nullptr) < 0)
+            return false;
+        // A mix down to fewer channels is scaled to stay within full scale.
+        av_opt_set_double(m_Resampler, "rematrix_maxval", 1.0, 0);
+        if ((in.order == AV_CHANNEL_ORDER_UNSPEC || m_OutLayout.order == AV_CHANNEL_ORDER_UNSPEC) && link.channels != m_Format.channels)
+        {
+            // Channels without a meaning: each output channel takes the input channel of its number.
+            double matrix[kMaxSoundChannels * kMaxSoundChannels] = {};
+            for (int c = 0; c < m_Format.channels && c < link.channels; ++c)
+                matrix[c * link.channels + c] = 1.0;
+            if (swr_set_matrix(m_Resampler, matrix, link.channels) < 0)
+                return false;
+        }
+        if (swr_init(m_Resampler) < 0)
+            return false;
+        m_Resampling = &link;
+        m_LinkSource = source;
+        m_LinkMade = offset;
+        m_Flushed = false;
+        return true;
+    }
+
+    // Converts the next piece of the link into the pending buffer: 1 when it holds frames.
+    int64_t Refill(const Link& link)
+    {
+        if (m_Flushed)
+        {
+            // The link gave less than it states (cut data): the rest of it is skipped.
+            m_Frame = link.played + link.frames;
+            m_Resampling = nullptr;
+            return kAgain;
+        }
+        bool cutShort = false;
+        if (m_LinkSource < link.sourceFrames)
+        {
+            // About 4096 frames out at a time, whatever the ratio of the rates.
+            uint64_t piece = uint64_t(4096) * uint64_t(link.rate) / uint64_t(m_Format.rate);
+            piece = std::clamp<uint64_t>(piece, 1, 4096);
+            piece = std::min(piece, link.sourceFrames - m_LinkSource);
+            float** pcm = nullptr;
+            int section = 0;
+            const long got = ov_read_float(&m_File, &pcm, int(piece), &section);
+            if (got == OV_HOLE && ++m_Holes < 16)
+                return kAgain;
+            if (got > 0 && section == link.index)
+            {
+                m_LinkSource += uint64_t(got);
+                Convert(link, pcm, int(got));
+                return m_Pending.empty() ? kAgain : 1;
+            }
+            // The link ends before its stated length; what the resampler holds is the rest.
+            m_LinkSource = link.sourceFrames;
+            cutShort = true;
+        }
+        Convert(link, nullptr, 0);
+        m_Flushed = true;
+        // Whole data rounds to its stated length: a frame or two short are filled with silence.
+        if (!cutShort && m_LinkMade < link.frames)
+        {
+            const size_t missing = size_t(link.frames - m_LinkMade);
+            m_Pending.resize(m_Pending.size() + missing * size_t(m_Format.channels), 0.0f);
+            m_LinkMade = link.frames;
+        }
+        return m_Pending.empty() ? kAgain : 1;
+    }
+
+    // Runs frames of the link (none: the resampler's rest) through the resampler into the pending
+    // buffer, interleaved in the first link's order; nothing past the link's stated length.
+    void Convert(const Link& link, float** pcm, int count)
+    {
+        const uint8_t* in[kMaxSoundChannels] = {};
+        if (pcm)
+            for (int c = 0; c < link.channels; ++c)
+                in[m_InIndex[c]] = reinterpret_cast<const uint8_t*>(pcm[c]);
+        const int channels = m_Format.channels;
+        for (int round = 0; round < 4; ++round)
+        {
+            const int room = swr_get_out_samples(m_Resampler, count);
+            if (room <= 0)
+                return;
+            m_Planes.resize(size_t(room) * size_t(channels));
+            uint8_t* out[kMaxSoundChannels] = {};
+            for (int c = 0; c < channels; ++c)
+                out[c] = reinterpret_cast<uint8_t*>(m_Planes.data() + size_t(c) * size_t(room));
+            const int made = swr_convert(m_Resampler, out, room, pcm ? in : nullptr, count);
+            if (made <= 0)
+                return;
+            const uint64_t keep = std::min<uint64_t>(uint64_t(made), link.frames - m_LinkMade);
+            const size_t at = m_Pending.size();
+            m_Pending.resize(at + size_t(keep) * size_t(channels));
+            float* to = m_Pending.data() + at;
+            for (uint64_t f = 0; f < keep; ++f)
+                for (int c = 0; c < channels; ++c)
+                    *to++ = m_Planes[size_t(m_OutIndex[c]) * size_t(room) + size_t(f)];
+            m_LinkMade += keep;
+            // Input is taken whole at once; only the rest at the end may need more rounds.
+            if (pcm)
+                return;
+        }
+    }
+
     OggVorbis_File m_File = {};
     bool m_Open = false;
     KitVector<Link, kMemoryStreamDecode> m_Links;
-    uint64_t m_Frame = 0;  // among the links played
+    uint64_t m_Frame = 0;
+    int m_Holes = 0, m_Jumps = 0;
+
+    AVChannelLayout m_OutLayout = {};
+    int m_OutIndex[kMaxSoundChannels] = {};
+    int m_InIndex[kMaxSoundChannels] = {};
+    SwrContext* m_Resampler = nullptr;
+    const Link* m_Resampling = nullptr; // the link the resampler is set up for
+    uint64_t m_LinkSource = 0;          // that link's frames read, at its rate
+    uint64_t m_LinkMade = 0;            // that link's frames made, at the first link's rate
+    bool m_Flushed = false;             // the resampler has given its rest for that link
+    KitVector<float, kMemoryStreamDecode> m_Pending; // interleaved, taken from m_PendingAt
+    size_t m_PendingAt = 0;
+    KitVector<float, kMemoryStreamDecode> m_Planes;
 };
 
 // Samples from the user's read callback, in the format the user gave.

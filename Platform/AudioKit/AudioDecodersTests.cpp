@@ -78,9 +78,42 @@ void ExpectSameSamples(const std::vector<float>& expected, const std::vector<flo
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_NEAR(expected[i], seen[i], 1e-6f) << "sample " << i;
 }
+
+// A link in another channel count: mono spread to both sides at equal power, stereo mixed down
+// to half of each side.
+std::vector<float> Rechanneled(const Decoded& link, int channels)
+{
+    std::vector<float> out;
+    if (link.channels == 1 && channels == 2)
+        for (float v : link.samples)
+        {
+            out.push_back(v * float(M_SQRT1_2));
+            out.push_back(v * float(M_SQRT1_2));
+        }
+    else if (link.channels == 2 && channels == 1)
+        for (size_t i = 0; i + 1 < link.samples.size(); i += 2)
+            out.push_back(0.5f * (link.samples[i] + link.samples[i + 1]));
+    return out;
+}
+
+double Rms(const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += double(x[i]) * x[i];
+    return std::sqrt(sum / double(to - from));
+}
+
+size_t SignChanges(const std::vector<float>& x, size_t from, size_t to)
+{
+    size_t changes = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        changes += (x[i - 1] < 0) != (x[i] < 0);
+    return changes;
+}
 }  // namespace
 
-TEST(OggDecoderTest, AChainedFilePlaysTheLinksOfItsFirstLinksShapeInOrder)
+TEST(OggDecoderTest, AChainedFilePlaysEveryLinkInItsFirstLinksShape)
 {
     const std::vector<uint8_t> a = ReadSound("link440_44k_2ch.ogg"), b = ReadSound("link660_44k_2ch.ogg"),
                                mono = ReadSound("link440_44k_1ch.ogg");
@@ -89,6 +122,7 @@ TEST(OggDecoderTest, AChainedFilePlaysTheLinksOfItsFirstLinksShapeInOrder)
     ASSERT_EQ(2, aAlone.channels);
     ASSERT_GT(aAlone.stated, 3000u);
     EXPECT_EQ(aAlone.stated * 2, aAlone.samples.size());
+    const Decoded monoAsStereo{2, monoAlone.stated, Rechanneled(monoAlone, 2)}, aAsMono{1, aAlone.stated, Rechanneled(aAlone, 1)};
 
     const struct
     {
@@ -98,9 +132,9 @@ TEST(OggDecoderTest, AChainedFilePlaysTheLinksOfItsFirstLinksShapeInOrder)
         std::vector<float> expected;
     } cases[] = {
         { "two stereo links", Chain({ &a, &b }), 2, Joined({ &aAlone, &bAlone }) },
-        { "stereo then mono", Chain({ &a, &mono }), 2, aAlone.samples },
-        { "mono then stereo", Chain({ &mono, &a }), 1, monoAlone.samples },
-        { "stereo, mono, stereo", Chain({ &a, &mono, &b }), 2, Joined({ &aAlone, &bAlone }) },
+        { "stereo then mono", Chain({ &a, &mono }), 2, Joined({ &aAlone, &monoAsStereo }) },
+        { "mono then stereo", Chain({ &mono, &a }), 1, Joined({ &monoAlone, &aAsMono }) },
+        { "stereo, mono, stereo", Chain({ &a, &mono, &b }), 2, Joined({ &aAlone, &monoAsStereo, &bAlone }) },
     };
     for (const auto& c : cases)
     {
@@ -111,8 +145,66 @@ TEST(OggDecoderTest, AChainedFilePlaysTheLinksOfItsFirstLinksShapeInOrder)
         ExpectSameSamples(c.expected, chained.samples);
     }
 
-    // A seek counts along the links played: into the second stereo link past the mono one.
-    const uint64_t into = aAlone.stated + 100;
+    // A seek counts along every link: into the second stereo link past the mono one.
+    const uint64_t into = aAlone.stated + monoAlone.stated + 100;
     const Decoded sought = Decode(Chain({ &a, &mono, &b }), into);
     ExpectSameSamples(std::vector<float>(bAlone.samples.begin() + 200, bAlone.samples.end()), sought.samples);
+}
+
+// Links of another rate are resampled: a mono 22,050 Hz link and a stereo 44,100 Hz one, in both
+// orders, play whole at the first link's rate, the tone keeping its pitch and level.
+TEST(OggDecoderTest, AChainedLinkOfAnotherRateIsResampledAndCounted)
+{
+    const std::vector<uint8_t> low = ReadSound("link550_22k_1ch.ogg"), high = ReadSound("link440_44k_2ch.ogg");
+    ASSERT_FALSE(low.empty() || high.empty());
+    const Decoded lowAlone = Decode(low), highAlone = Decode(high);
+    ASSERT_EQ(1, lowAlone.channels);
+
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> file;
+        const Decoded* first;
+        const Decoded* second;
+        int rate;
+        double tone; // of the second link
+    } cases[] = {
+        { "mono 22,050 Hz, then stereo 44,100 Hz", Chain({ &low, &high }), &lowAlone, &highAlone, 22050, 440 },
+        { "stereo 44,100 Hz, then mono 22,050 Hz", Chain({ &high, &low }), &highAlone, &lowAlone, 44100, 550 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const int channels = c.first->channels;
+        const uint64_t secondFrames = c.second == &highAlone ? (highAlone.stated + 1) / 2 : lowAlone.stated * 2;
+        const Decoded chained = Decode(c.file);
+        ASSERT_EQ(channels, chained.channels);
+        EXPECT_EQ(c.first->stated + secondFrames, chained.stated);
+        ASSERT_EQ(chained.stated * uint64_t(channels), chained.samples.size()) << "every frame it states, no more";
+        ExpectSameSamples(c.first->samples, std::vector<float>(chained.samples.begin(), chained.samples.begin() + long(c.first->samples.size())));
+
+        // The second link's first channel, away from its fades: the tone's pitch at the new rate and
+        // the level of the link in its new channels.
+        std::vector<float> second;
+        for (size_t i = c.first->samples.size(); i < chained.samples.size(); i += size_t(channels))
+            second.push_back(chained.samples[i]);
+        const std::vector<float> reference = Rechanneled(*c.second, channels);
+        std::vector<float> referenceFirst;
+        for (size_t i = 0; i < reference.size(); i += size_t(channels))
+            referenceFirst.push_back(reference[i]);
+        const size_t from = second.size() / 5, to = second.size() * 4 / 5;
+        const double seconds = double(to - from) / c.rate;
+        EXPECT_NEAR(double(SignChanges(second, from, to)) / seconds, 2 * c.tone, 0.05 * 2 * c.tone);
+        const size_t referenceFrom = referenceFirst.size() / 5, referenceTo = referenceFirst.size() * 4 / 5;
+        EXPECT_NEAR(Rms(second, from, to), Rms(referenceFirst, referenceFrom, referenceTo), 0.02);
+
+        // A seek into the resampled link starts where the whole decode has that frame.
+        const uint64_t into = c.first->stated + secondFrames / 2;
+        const Decoded sought = Decode(c.file, into);
+        ASSERT_EQ((chained.stated - into) * uint64_t(channels), sought.samples.size());
+        // Past the resampler's first few frames the two agree.
+        const size_t settled = 64 * size_t(channels);
+        for (size_t i = settled; i < sought.samples.size() / 2; ++i)
+            ASSERT_NEAR(chained.samples[size_t(into) * size_t(channels) + i], sought.samples[i], 2e-3) << "sample " << i;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "Platform/Managed/ManagedGC.h"
 
+#include <cstring>
 #include <mutex>
 #include <unordered_set>
 
@@ -21,6 +22,18 @@
 namespace
 {
 constexpr size_t kManagedInitialHeapBytes = 32u << 20;
+
+// The system's shared libraries hold no references to script objects, and some carry megabytes of
+// static tables (a speech codec linked in by the movie reader's libraries has 15 MB): scanning them
+// at every collection would read all of it into memory. The program, the collector's own library
+// and any other library stay roots.
+int ScansStaticData(const char* library, void*, size_t)
+{
+    if (library == nullptr || library[0] == '\0')
+        return 1;
+    const bool system = strncmp(library, "/usr/lib/", 9) == 0 || strncmp(library, "/lib/", 5) == 0;
+    return !system || strstr(library, "/libgc.") != nullptr;
+}
 }
 
 void ManagedGCInitialize()
@@ -32,6 +45,7 @@ void ManagedGCInitialize()
         // A game's script heap is a few hundred kilobytes: one marker finishes a collection in
         // well under a millisecond, while waking a helper per core costs more than it shares.
         GC_set_markers_count(1);
+        GC_register_has_static_roots_callback(&ScansStaticData);
         GC_INIT();
         GC_allow_register_threads();
         GC_set_finalize_on_demand(1);

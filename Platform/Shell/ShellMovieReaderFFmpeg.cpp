@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 
 extern "C" {
@@ -18,6 +19,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/macros.h>
 #include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -25,6 +27,88 @@ extern "C" {
 
 namespace
 {
+// libavformat, libavcodec and libswscale, with the many libraries they bring (some with megabytes of
+// static data), are loaded when the first movie opens rather than with the program: most runs play
+// no movie. The sound converter and the utilities stay linked: the kit's Ogg reader
+// uses them too, and they bring little.
+#define VELTO_MOVIE_LIBRARY_FUNCTIONS(X) \
+    X(avformat, avformat_alloc_context) \
+    X(avformat, avio_alloc_context) \
+    X(avformat, avio_context_free) \
+    X(avformat, avio_feof) \
+    X(avformat, avformat_open_input) \
+    X(avformat, avformat_find_stream_info) \
+    X(avformat, av_find_best_stream) \
+    X(avformat, av_read_frame) \
+    X(avformat, av_seek_frame) \
+    X(avformat, avformat_seek_file) \
+    X(avformat, avformat_close_input) \
+    X(avformat, avformat_index_get_entries_count) \
+    X(avformat, avformat_index_get_entry) \
+    X(avcodec, avcodec_find_decoder) \
+    X(avcodec, avcodec_alloc_context3) \
+    X(avcodec, avcodec_parameters_to_context) \
+    X(avcodec, avcodec_open2) \
+    X(avcodec, avcodec_free_context) \
+    X(avcodec, avcodec_receive_frame) \
+    X(avcodec, avcodec_send_packet) \
+    X(avcodec, avcodec_flush_buffers) \
+    X(avcodec, av_packet_alloc) \
+    X(avcodec, av_packet_free) \
+    X(avcodec, av_packet_unref) \
+    X(swscale, sws_getCachedContext) \
+    X(swscale, sws_scale) \
+    X(swscale, sws_freeContext) \
+    X(swscale, sws_getCoefficients) \
+    X(swscale, sws_setColorspaceDetails)
+
+namespace lazy
+{
+#define VELTO_DECLARE(library, name) decltype(&::name) name = nullptr;
+VELTO_MOVIE_LIBRARY_FUNCTIONS(VELTO_DECLARE)
+#undef VELTO_DECLARE
+} // namespace lazy
+
+// Loads the three libraries once; false, with the loader's reason, when one or a function is missing.
+bool LoadMovieLibraries(std::string& error)
+{
+    static std::once_flag once;
+    static std::string failure;
+    std::call_once(once, [] {
+        struct Library
+        {
+            const char* name;
+            const char* file;
+            void* handle;
+        } libraries[] = {
+            {"avformat", "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), nullptr},
+            {"avcodec", "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), nullptr},
+            {"swscale", "libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), nullptr},
+        };
+        for (Library& library : libraries)
+            if (!(library.handle = dlopen(library.file, RTLD_NOW | RTLD_LOCAL)))
+            {
+                const char* reason = dlerror();
+                failure = std::string("the movie libraries cannot be loaded (") + (reason ? reason : library.file) + ")";
+                return;
+            }
+        auto find = [&](const char* library, const char* name) -> void* {
+            for (const Library& l : libraries)
+                if (strcmp(l.name, library) == 0)
+                    if (void* symbol = dlsym(l.handle, name))
+                        return symbol;
+            if (failure.empty())
+                failure = std::string("the movie libraries lack ") + name;
+            return nullptr;
+        };
+#define VELTO_FIND(library, name) lazy::name = reinterpret_cast<decltype(lazy::name)>(find(#library, #name));
+        VELTO_MOVIE_LIBRARY_FUNCTIONS(VELTO_FIND)
+#undef VELTO_FIND
+    });
+    error = failure;
+    return failure.empty();
+}
+
 const char kContainers[] = "mov,mp4,m4a,3gp,3g2,mj2";
 const char kCodecs[] = "h264,aac";
 const int kIOBufferSize = 32768;
@@ -69,11 +153,11 @@ int RefuseOtherFiles(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 AVCodecContext* OpenDecoder(const AVStream& stream, std::string& error)
 {
-    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (!context || avcodec_parameters_to_context(context, stream.codecpar) < 0)
+    const AVCodec* codec = lazy::avcodec_find_decoder(stream.codecpar->codec_id);
+    AVCodecContext* context = codec ? lazy::avcodec_alloc_context3(codec) : nullptr;
+    if (!context || lazy::avcodec_parameters_to_context(context, stream.codecpar) < 0)
     {
-        avcodec_free_context(&context);
+        lazy::avcodec_free_context(&context);
         error = "no decoder for the movie's streams";
         return nullptr;
     }
@@ -82,10 +166,10 @@ AVCodecContext* OpenDecoder(const AVStream& stream, std::string& error)
     // A damaged stream fails instead of giving concealed pictures.
     context->err_recognition |= AV_EF_EXPLODE;
     context->pkt_timebase = stream.time_base;
-    const int opened = avcodec_open2(context, codec, nullptr);
+    const int opened = lazy::avcodec_open2(context, codec, nullptr);
     if (opened < 0)
     {
-        avcodec_free_context(&context);
+        lazy::avcodec_free_context(&context);
         error = "the movie's decoder refused its stream (" + ErrorText(opened) + ")";
         return nullptr;
     }
@@ -101,10 +185,10 @@ public:
     Demuxer& operator=(const Demuxer&) = delete;
     ~Demuxer()
     {
-        avformat_close_input(&format);
+        lazy::avformat_close_input(&format);
         if (m_IO)
             av_freep(&m_IO->buffer);
-        avio_context_free(&m_IO);
+        lazy::avio_context_free(&m_IO);
     }
 
     bool Open(std::unique_ptr<ShellMovieBytes> bytes, std::string& error)
@@ -116,8 +200,8 @@ public:
             return false;
         }
         uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIOBufferSize));
-        m_IO = buffer ? avio_alloc_context(buffer, kIOBufferSize, 0, m_Bytes.get(), &ReadBytes, nullptr, &SeekBytes) : nullptr;
-        format = avformat_alloc_context();
+        m_IO = buffer ? lazy::avio_alloc_context(buffer, kIOBufferSize, 0, m_Bytes.get(), &ReadBytes, nullptr, &SeekBytes) : nullptr;
+        format = lazy::avformat_alloc_context();
         if (!m_IO || !format)
         {
             if (!m_IO)
@@ -130,14 +214,14 @@ public:
         format->format_whitelist = av_strdup(kContainers);
         format->codec_whitelist = av_strdup(kCodecs);
         format->io_open = &RefuseOtherFiles;
-        const int opened = avformat_open_input(&format, nullptr, nullptr, nullptr);
+        const int opened = lazy::avformat_open_input(&format, nullptr, nullptr, nullptr);
         if (opened < 0)
         {
             // The library freed the context.
             error = "not a movie file, or a damaged one (" + ErrorText(opened) + ")";
             return false;
         }
-        if (avformat_find_stream_info(format, nullptr) < 0)
+        if (lazy::avformat_find_stream_info(format, nullptr) < 0)
         {
             error = "the movie's streams cannot be read";
             return false;
@@ -157,18 +241,18 @@ public:
     bool SeekToStart(int index)
     {
         const AVStream& stream = *format->streams[index];
-        const AVIndexEntry* first = avformat_index_get_entry(const_cast<AVStream*>(&stream), 0);
+        const AVIndexEntry* first = lazy::avformat_index_get_entry(const_cast<AVStream*>(&stream), 0);
         const int64_t start = first ? first->timestamp : stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
-        return SeekTo(index, start) || avformat_seek_file(format, -1, INT64_MIN, 0, 0, 0) >= 0;
+        return SeekTo(index, start) || lazy::avformat_seek_file(format, -1, INT64_MIN, 0, 0, 0) >= 0;
     }
 
     // To the packet at or before the time, in the stream's time base.
-    bool SeekTo(int index, int64_t time) { return av_seek_frame(format, index, time, AVSEEK_FLAG_BACKWARD) >= 0; }
+    bool SeekTo(int index, int64_t time) { return lazy::av_seek_frame(format, index, time, AVSEEK_FLAG_BACKWARD) >= 0; }
 
     // The packets the container lists for the stream so far: a file that ends before them was cut.
-    int64_t ListedPackets(int index) const { return avformat_index_get_entries_count(format->streams[index]); }
+    int64_t ListedPackets(int index) const { return lazy::avformat_index_get_entries_count(format->streams[index]); }
 
-    bool AtEndOfBytes() const { return avio_feof(m_IO) != 0; }
+    bool AtEndOfBytes() const { return lazy::avio_feof(m_IO) != 0; }
 
     AVFormatContext* format = nullptr;
 
@@ -220,7 +304,7 @@ public:
     FrameConverter& operator=(const FrameConverter&) = delete;
     ~FrameConverter()
     {
-        sws_freeContext(m_Scale);
+        lazy::sws_freeContext(m_Scale);
         av_free(m_Rows);
     }
 
@@ -230,7 +314,7 @@ public:
             return false;
         uint8_t* planes[4] = {m_Rows, nullptr, nullptr, nullptr};
         const int strides[4] = {m_Stride, 0, 0, 0};
-        sws_scale(m_Scale, frame.data, frame.linesize, 0, frame.height, planes, strides);
+        lazy::sws_scale(m_Scale, frame.data, frame.linesize, 0, frame.height, planes, strides);
         const size_t row = size_t(frame.width) * 4;
         bgra.resize(row * size_t(frame.height));
         for (int y = 0; y < frame.height; ++y)
@@ -249,7 +333,7 @@ private:
     bool Prepare(const AVFrame& frame)
     {
         const Form form{frame.width, frame.height, frame.format, ColourMatrix(frame.colorspace), IsFullRange(frame)};
-        m_Scale = sws_getCachedContext(m_Scale, form.width, form.height, AVPixelFormat(form.format), form.width,
+        m_Scale = lazy::sws_getCachedContext(m_Scale, form.width, form.height, AVPixelFormat(form.format), form.width,
                                        form.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!m_Scale)
         {
@@ -259,8 +343,8 @@ private:
         if (form == m_Form)
             return true;
         // RGB sources take no matrix; the call refuses them, which changes nothing.
-        sws_setColorspaceDetails(m_Scale, sws_getCoefficients(form.matrix), form.fullRange ? 1 : 0,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        lazy::sws_setColorspaceDetails(m_Scale, lazy::sws_getCoefficients(form.matrix), form.fullRange ? 1 : 0,
+                                 lazy::sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         if (!PrepareRows(form.width, form.height))
         {
             m_Form = Form();
@@ -295,8 +379,8 @@ public:
     {
         swr_free(&m_Resampler);
         av_frame_free(&m_Frame);
-        av_packet_free(&m_Packet);
-        avcodec_free_context(&m_Decoder);
+        lazy::av_packet_free(&m_Packet);
+        lazy::avcodec_free_context(&m_Decoder);
     }
 
     // Opens the track and decodes its first piece, which sets its rate and channels.
@@ -317,7 +401,7 @@ public:
         m_TimeBase = av_q2d(stream.time_base);
         m_Demuxer.Keep(index);
         m_Decoder = OpenDecoder(stream, error);
-        m_Packet = av_packet_alloc();
+        m_Packet = lazy::av_packet_alloc();
         m_Frame = av_frame_alloc();
         if (!m_Decoder || !m_Packet || !m_Frame)
         {
@@ -408,7 +492,7 @@ private:
         if (position == 0)
             RestartDecoder();
         else
-            avcodec_flush_buffers(m_Decoder);
+            lazy::avcodec_flush_buffers(m_Decoder);
         swr_free(&m_Resampler);
         m_InRate = m_InFormat = m_InChannels = 0;
         m_Piece.clear();
@@ -421,7 +505,7 @@ private:
 
     void RestartDecoder()
     {
-        avcodec_free_context(&m_Decoder);
+        lazy::avcodec_free_context(&m_Decoder);
         std::string error;
         m_Decoder = OpenDecoder(*m_Demuxer.format->streams[m_Index], error);
         if (!m_Decoder)
@@ -435,7 +519,7 @@ private:
         m_Piece.clear();
         while (m_Piece.empty() && !m_Ended && !m_Failed && m_Decoder)
         {
-            const int received = avcodec_receive_frame(m_Decoder, m_Frame);
+            const int received = lazy::avcodec_receive_frame(m_Decoder, m_Frame);
             if (received == 0)
             {
                 TakeFrame();
@@ -457,23 +541,23 @@ private:
 
     void SendPacket()
     {
-        const int read = av_read_frame(m_Demuxer.format, m_Packet);
+        const int read = lazy::av_read_frame(m_Demuxer.format, m_Packet);
         if (read < 0)
         {
             if (read != AVERROR_EOF)
                 return Fail("the file cannot be read to its end (" + ErrorText(read) + ")");
             m_InputEnded = true;
-            avcodec_send_packet(m_Decoder, nullptr);
+            lazy::avcodec_send_packet(m_Decoder, nullptr);
             return;
         }
         if (m_Packet->stream_index == m_Index)
         {
             ++m_Packets;
-            const int sent = avcodec_send_packet(m_Decoder, m_Packet);
+            const int sent = lazy::avcodec_send_packet(m_Decoder, m_Packet);
             if (sent < 0 && sent != AVERROR(EAGAIN))
                 Fail("the movie's sound is damaged (" + ErrorText(sent) + ")");
         }
-        av_packet_unref(m_Packet);
+        lazy::av_packet_unref(m_Packet);
     }
 
     void TakeFrame()
@@ -600,14 +684,14 @@ public:
     ~FFmpegMovieReader() override
     {
         av_frame_free(&m_Frame);
-        av_packet_free(&m_Packet);
-        avcodec_free_context(&m_Video);
+        lazy::av_packet_free(&m_Packet);
+        lazy::avcodec_free_context(&m_Video);
     }
 
     bool Open(const ShellMovieBytesSource& open, std::string& error)
     {
         SetUpLibraries();
-        m_Packet = av_packet_alloc();
+        m_Packet = lazy::av_packet_alloc();
         m_Frame = av_frame_alloc();
         if (!m_Packet || !m_Frame)
         {
@@ -616,7 +700,7 @@ public:
         }
         if (!m_Demuxer.Open(open(), error))
             return false;
-        m_VideoIndex = av_find_best_stream(m_Demuxer.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        m_VideoIndex = lazy::av_find_best_stream(m_Demuxer.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (m_VideoIndex < 0)
             return OpenSoundAlone(open, error);
         if (!FindVideo(error))
@@ -640,7 +724,7 @@ public:
     {
         while (!m_Failed && m_Video)
         {
-            const int received = avcodec_receive_frame(m_Video, m_Frame);
+            const int received = lazy::avcodec_receive_frame(m_Video, m_Frame);
             if (received == 0)
                 return TakeFrame(frame);
             if (received == AVERROR_EOF)
@@ -663,7 +747,7 @@ public:
             return true;
         if (!m_Demuxer.SeekToStart(m_VideoIndex))
             return Fail("the movie cannot go back to its start");
-        avcodec_flush_buffers(m_Video);
+        lazy::avcodec_flush_buffers(m_Video);
         m_InputEnded = false;
         m_PacketsRead = 0;
         m_LastTime = -1.0;
@@ -741,7 +825,7 @@ private:
     // and its reason answered.
     std::string OpenSound(const ShellMovieBytesSource& open)
     {
-        m_AudioIndex = av_find_best_stream(m_Demuxer.format, AVMEDIA_TYPE_AUDIO, -1, m_VideoIndex, nullptr, 0);
+        m_AudioIndex = lazy::av_find_best_stream(m_Demuxer.format, AVMEDIA_TYPE_AUDIO, -1, m_VideoIndex, nullptr, 0);
         if (m_AudioIndex < 0 || m_Demuxer.format->streams[m_AudioIndex]->codecpar->codec_id != AV_CODEC_ID_AAC)
             return std::string();
         auto sound = std::make_shared<FFmpegSound>();
@@ -755,29 +839,29 @@ private:
     // One packet from the file to the decoder; false when the frames failed.
     bool SendPacket()
     {
-        const int read = av_read_frame(m_Demuxer.format, m_Packet);
+        const int read = lazy::av_read_frame(m_Demuxer.format, m_Packet);
         if (read < 0)
         {
             if (read != AVERROR_EOF)
                 return Fail("the file cannot be read to its end (" + ErrorText(read) + ")");
             m_InputEnded = true;
-            avcodec_send_packet(m_Video, nullptr);
+            lazy::avcodec_send_packet(m_Video, nullptr);
             return true;
         }
         if (m_Packet->stream_index != m_VideoIndex)
         {
-            av_packet_unref(m_Packet);
+            lazy::av_packet_unref(m_Packet);
             return true;
         }
         ++m_PacketsRead;
         // A packet the file held only part of.
         if ((m_Packet->flags & AV_PKT_FLAG_CORRUPT) && m_Demuxer.AtEndOfBytes())
         {
-            av_packet_unref(m_Packet);
+            lazy::av_packet_unref(m_Packet);
             return Fail("the file ends before its last frame");
         }
-        const int sent = avcodec_send_packet(m_Video, m_Packet);
-        av_packet_unref(m_Packet);
+        const int sent = lazy::avcodec_send_packet(m_Video, m_Packet);
+        lazy::av_packet_unref(m_Packet);
         if (sent < 0 && sent != AVERROR(EAGAIN))
             return Fail("the video stream is damaged (" + ErrorText(sent) + ")");
         return true;
@@ -839,6 +923,8 @@ private:
 
 std::unique_ptr<ShellMovieReader> OpenFFmpegMovie(const ShellMovieBytesSource& open, std::string& error)
 {
+    if (!LoadMovieLibraries(error))
+        return nullptr;
     auto reader = std::make_unique<FFmpegMovieReader>();
     if (!reader->Open(open, error))
         return nullptr;

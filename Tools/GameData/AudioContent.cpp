@@ -38,8 +38,12 @@ Ref<T> Wrap(Object& object)
 
 fs::path SoundsFolder() { return fs::absolute(fs::path(s_BundleFolder) / "Data" / "Sounds"); }
 
+// How a clip's sound is loaded (the clip's load type).
+constexpr int kDecompressOnLoad = 0;
+constexpr int kStreamed = 2;
+
 // A clip that reads the bundle's sound of that name whole.
-AudioClip* MakeClip(const AudioContentKit& kit, const std::string& name, float length, int frequency)
+AudioClip* MakeClip(const AudioContentKit& kit, const std::string& name, float length, int frequency, int loadType)
 {
     const fs::path to = SoundsFolder() / (name + ".ogg");
     AudioClip* clip = Object::Produce<AudioClip>();
@@ -53,7 +57,7 @@ AudioClip* MakeClip(const AudioContentKit& kit, const std::string& name, float l
     clip->m_Frequency = frequency;
     clip->m_BitsPerSample = 16;
     clip->m_Length = length;
-    clip->m_LoadType = 0;
+    clip->m_LoadType = loadType;
     clip->m_PreloadAudioData = true;
     kit.addAsset(*clip);
     return clip;
@@ -72,7 +76,7 @@ AudioClip* Clip(const AudioContentKit& kit, const std::string& name, float lengt
         error = "cannot copy the sound " + from.string() + ": " + failed.message();
         return nullptr;
     }
-    return MakeClip(kit, name, length, 22050);
+    return MakeClip(kit, name, length, 22050, kDecompressOnLoad);
 }
 
 // The music, rendered from its scores and written into the bundle here.
@@ -92,7 +96,8 @@ Ref<System::Array<Ref<VeltoEngine::AudioClip>>> MusicClips(const AudioContentKit
         const musictracks::Track track = musictracks::Render(i);
         if (!musictracks::WriteOggVorbis((SoundsFolder() / (name + ".ogg")).string(), track.samples, musictracks::kRate, error))
             return Ref<System::Array<Ref<VeltoEngine::AudioClip>>>();
-        (*clips)[i] = Wrap<VeltoEngine::AudioClip>(*MakeClip(kit, name, track.Seconds(), musictracks::kRate));
+        // Tens of seconds each: decoded as they play, not held whole as samples.
+        (*clips)[i] = Wrap<VeltoEngine::AudioClip>(*MakeClip(kit, name, track.Seconds(), musictracks::kRate, kStreamed));
     }
     return clips;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/AudioKit/AudioKit.h"
 #include "Tools/GameData/MusicTracks.h"
 
 namespace
@@ -89,8 +90,7 @@ TEST(MusicTrack, EveryTrackIsATuneOfWholeBarsWithinFullScale)
         float peak = 0;
         for (float v : track.samples)
             peak = std::max(peak, std::fabs(v));
-        EXPECT_GT(peak, 0.3f);
-        EXPECT_LE(peak, 1.0f);
+        EXPECT_NEAR(peak, musictracks::kPeak, 1e-3f);
         ExpectASeamlessLoop(track.samples, "rendered");
         // A melody that moves, over a bass that moves.
         const std::vector<int> melody = PitchPerBeat(track, 60, 84), bass = PitchPerBeat(track, 31, 47);
@@ -172,5 +172,71 @@ TEST(MusicTrack, TheStoredTrackKeepsItsLengthAndItsSeam)
     ov_clear(&file);
     EXPECT_EQ(decoded.size(), track.samples.size());
     ExpectASeamlessLoop(decoded, "decoded");
+    std::filesystem::remove_all(pattern);
+}
+
+// The bundle streams its music: the stored track played looped as a stream goes round without a
+// gap, the frames at the seam those of the file's end and then its start.
+TEST(MusicTrack, TheStoredTrackStreamedGoesRoundWithoutAGap)
+{
+    char pattern[] = "/tmp/velto-music-loop-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/music2.ogg";
+    const Track track = musictracks::Render(2);
+    std::string error;
+    ASSERT_TRUE(musictracks::WriteOggVorbis(path, track.samples, kRate, error)) << error;
+    std::vector<float> decoded;
+    {
+        OggVorbis_File file;
+        ASSERT_EQ(ov_fopen(path.c_str(), &file), 0);
+        float** channels = nullptr;
+        int section = 0;
+        for (long got; (got = ov_read_float(&file, &channels, 4096, &section)) > 0;)
+            decoded.insert(decoded.end(), channels[0], channels[0] + got);
+        ov_clear(&file);
+    }
+    ASSERT_EQ(decoded.size(), track.samples.size());
+
+    // Mixed at the track's own rate, so each output frame is one of its samples.
+    const AudioKit::KitSettings saved = AudioKit::GetKitSettings();
+    AudioKit::GetKitSettings().threadFree = true;
+    AudioKit::GetKitSettings().preferredOutput = AudioKit::kOutputNoSound;
+    const unsigned seam = 2000;
+    AudioKit::GetKitSettings().captureFrames = 2 * seam;
+    AudioKit::System* system = nullptr;
+    ASSERT_EQ(AudioKit::kOK, AudioKit::System_Create(&system));
+    ASSERT_EQ(AudioKit::kOK, system->setSoftwareFormat(kRate, AudioKit::kFormatPCMFloat, 0, 8, AudioKit::kResampleLinear));
+    ASSERT_EQ(AudioKit::kOK, system->init(8, AudioKit::kInitNormal, nullptr));
+    AudioKit::Sound* sound = nullptr;
+    ASSERT_EQ(AudioKit::kOK, system->createSound(path.c_str(), AudioKit::kModeCreateStream | AudioKit::kModeLoopNormal, nullptr, &sound));
+    AudioKit::Channel* channel = nullptr;
+    ASSERT_EQ(AudioKit::kOK, system->playSound(AudioKit::kChannelFree, sound, false, &channel));
+    // Twice round, the second seam captured.
+    ASSERT_EQ(AudioKit::kOK, system->mixFrames(unsigned(2 * decoded.size()) - seam));
+    ASSERT_EQ(AudioKit::kOK, system->mixFrames(2 * seam));
+    std::vector<float> captured(size_t(4) * seam);
+    unsigned got = 0;
+    system->getCapturedOutput(captured.data(), 2 * seam, &got);
+    sound->release();
+    system->release();
+    AudioKit::GetKitSettings() = saved;
+    ASSERT_EQ(got, 2 * seam);
+
+    std::vector<float> expected(decoded.end() - seam, decoded.end());
+    expected.insert(expected.end(), decoded.begin(), decoded.begin() + seam);
+    // The mono track sits in the middle: the same gain on both sides.
+    double along = 0, power = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        along += double(captured[2 * i]) * expected[i];
+        power += double(expected[i]) * expected[i];
+    }
+    const double gain = along / power;
+    EXPECT_GT(gain, 0.5);
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        ASSERT_NEAR(captured[2 * i], gain * expected[i], 1e-4) << "frame " << i << " of the seam";
+        ASSERT_EQ(captured[2 * i], captured[2 * i + 1]);
+    }
     std::filesystem::remove_all(pattern);
 }

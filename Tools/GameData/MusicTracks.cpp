@@ -276,7 +276,7 @@ Track Render(int index)
     double peak = 0;
     for (double v : samples)
         peak = std::max(peak, std::fabs(v));
-    const double gain = peak > 0 ? 0.5 / peak : 0.0;
+    const double gain = peak > 0 ? kPeak / peak : 0.0;
     track.samples.resize(samples.size());
     for (size_t i = 0; i < samples.size(); ++i)
         track.samples[i] = float(samples[i] * gain);

@@ -11,6 +11,8 @@ namespace musictracks
 {
 constexpr int kRate = 22050;
 constexpr int kTrackCount = 4;
+// The tracks' peak: the music sits under the effects, and the two together stay below full scale.
+constexpr float kPeak = 0.25f;
 
 struct Track
 {

@@ -859,31 +859,27 @@ bool Finite(float value)
     return (std::bit_cast<uint32_t>(value) & 0x7f800000u) != 0x7f800000u;
 }
 
-// Changed group volumes to the faders; the frame's changed pitches, wet levels (with their dry
-// paths and bypass) and parameters to the kit, whose lock the caller holds: stored where the kit
-// keeps them when they pass its check, the rest in one call. Refused pitches go unlogged, as they
-// always have.
-void SendValues(AudioMixerMemory& memory, AudioKit::System* owner)
+// Changed group volumes to the faders that apply them; the kit's group level is left at 1 so the
+// gain is not applied twice.
+void SendGroupVolumes(AudioMixerMemory& memory)
 {
     const MixerLayout& layout = memory.layout;
-    const float* __restrict current = memory.currentValues;
-    const uint8_t* __restrict changed = memory.changed;
     for (uint32_t g = 0; g < layout.groupCount; ++g)
     {
         const uint32_t volume = GroupVolume(layout, g);
-        if (changed[volume])
-        {
-            float gain = DecibelToLinear(current[volume]);
-            // The fader unit applies the gain; the kit's group level is left at 1 so it is not applied twice.
-            if (memory.vuFaders[g].flags & kFaderApplyGain)
-                memory.vuFaders[g].targetGain = gain;
-            if (memory.embeddedFaders[g].flags & kFaderApplyGain)
-                memory.embeddedFaders[g].targetGain = gain;
-        }
+        if (!memory.changed[volume])
+            continue;
+        const float gain = DecibelToLinear(memory.currentValues[volume]);
+        if (memory.vuFaders[g].flags & kFaderApplyGain)
+            memory.vuFaders[g].targetGain = gain;
+        if (memory.embeddedFaders[g].flags & kFaderApplyGain)
+            memory.embeddedFaders[g].targetGain = gain;
     }
-    if (!owner)
-        return;
-    const MixerSends& sends = *memory.sends;
+}
+
+// An empty batch over the plan's write arrays.
+AudioKit::ValueBatch EmptyBatch(const MixerSends& sends)
+{
     AudioKit::ValueBatch batch;
     batch.pitches = sends.pitchWrites;
     batch.mixes = sends.mixWrites;
@@ -891,76 +887,109 @@ void SendValues(AudioMixerMemory& memory, AudioKit::System* owner)
     batch.parameters = sends.parameterWrites;
     batch.mixResults = sends.mixResults;
     batch.parameterResults = sends.parameterResults;
+    return batch;
+}
 
+// Changed group pitches: stored in the kit's slot, or queued when the kit would refuse them.
+void SendPitches(const AudioMixerMemory& memory, const MixerSends& sends, AudioKit::ValueBatch& batch)
+{
     for (uint32_t i = 0; i < sends.pitchCount; ++i)
     {
         const MixerSends::Pitch p = sends.pitches[i];
-        if (!changed[p.value])
+        if (!memory.changed[p.value])
             continue;
-        const float pitch = current[p.value];
+        const float pitch = memory.currentValues[p.value];
         if (Finite(pitch) && pitch >= 0.0f)
             *p.slot = pitch;
         else
             sends.pitchWrites[batch.pitchCount++] = {p.group, pitch};
     }
+}
 
-    auto mix = [&](AudioKit::DSPConnection* connection, float* slot, float value) {
-        if (Finite(value))
-            *slot = value;
-        else
-            sends.mixWrites[batch.mixCount++] = {connection, value};
-    };
-    for (uint32_t i = 0; i < sends.wetCount; ++i)
+// A connection's mix level: stored in the kit's slot, or queued when it is not finite.
+void SendMix(const MixerSends& sends, AudioKit::ValueBatch& batch, AudioKit::DSPConnection* connection, float* slot,
+             float value)
+{
+    if (Finite(value))
+        *slot = value;
+    else
+        sends.mixWrites[batch.mixCount++] = {connection, value};
+}
+
+// One effect's changed wet level, the dry path beside it, and its bypass when that changes.
+void SendWet(AudioMixerMemory& memory, const MixerSends& sends, const MixerSends::Wet& wet, AudioKit::ValueBatch& batch)
+{
+    EffectSlot& s = memory.effects[wet.effect];
+    const float w = DecibelToLinear(memory.currentValues[wet.value]);
+    s.wetLevel = w;
+    if (s.wetConnection)
     {
-        const MixerSends::Wet wet = sends.wets[i];
-        if (!changed[wet.value])
-            continue;
-        EffectSlot& s = memory.effects[wet.effect];
-        const float w = DecibelToLinear(current[wet.value]);
-        s.wetLevel = w;
-        if (s.wetConnection)
+        SendMix(sends, batch, s.wetConnection, wet.wetSlot, w);
+        if (s.dryConnection)
         {
-            mix(s.wetConnection, wet.wetSlot, w);
-            if (s.dryConnection)
-            {
-                // The dry path carries what the wet level leaves out; a linked effect's own
-                // wet level scales it further.
-                float dry = 1.0f;
-                if (s.linked >= 0 && memory.effects[s.linked].dryConnection)
-                    dry = memory.effects[s.linked].wetLevel;
-                mix(s.dryConnection, wet.drySlot, (1.0f - w) * dry);
-            }
-        }
-        // Read from the block each time: the type and bypass flags may be edited while playing.
-        const bool bypass = BypassRule(layout, Effect(layout, wet.effect), w);
-        if (s.bypassSent != BypassSent(bypass))
-        {
-            sends.bypassWrites[batch.bypassCount++] = {s.dsp, bypass};
-            s.bypassSent = BypassSent(bypass);
+            // The dry path carries what the wet level leaves out; a linked effect's own wet level
+            // scales it further.
+            float dry = 1.0f;
+            if (s.linked >= 0 && memory.effects[s.linked].dryConnection)
+                dry = memory.effects[s.linked].wetLevel;
+            SendMix(sends, batch, s.dryConnection, wet.drySlot, (1.0f - w) * dry);
         }
     }
+    // Read from the block each time: the type and bypass flags may be edited while playing.
+    const bool bypass = BypassRule(memory.layout, Effect(memory.layout, wet.effect), w);
+    if (s.bypassSent != BypassSent(bypass))
+    {
+        sends.bypassWrites[batch.bypassCount++] = {s.dsp, bypass};
+        s.bypassSent = BypassSent(bypass);
+    }
+}
 
+// Changed effect parameters: stored in the kit's slot, or queued for the unit's setter.
+void SendParameters(const AudioMixerMemory& memory, const MixerSends& sends, AudioKit::ValueBatch& batch)
+{
     for (uint32_t i = 0; i < sends.parameterCount; ++i)
     {
         const MixerSends::Parameter p = sends.parameters[i];
-        if (!changed[p.value])
+        if (!memory.changed[p.value])
             continue;
-        const float value = current[p.value];
+        const float value = memory.currentValues[p.value];
         if (p.slot && Finite(value))
             *p.slot = value;
         else
             sends.parameterWrites[batch.parameterCount++] = {p.unit, p.index, value};
     }
+}
 
+// The queued writes in one kit call; a failed mix or parameter write is logged. Refused pitches go
+// unlogged, as they always have.
+void ApplyQueued(AudioKit::System* owner, const AudioKit::ValueBatch& batch)
+{
     if ((batch.pitchCount | batch.mixCount | batch.bypassCount | batch.parameterCount) == 0)
         return;
-    if (owner->applyValues(batch) != AudioKit::kOK)
-    {
-        for (unsigned i = 0; i < batch.mixCount; ++i)
-            MIXER_CHECK(batch.mixResults[i]);
-        for (unsigned i = 0; i < batch.parameterCount; ++i)
-            MIXER_CHECK(batch.parameterResults[i]);
-    }
+    if (owner->applyValues(batch) == AudioKit::kOK)
+        return;
+    for (unsigned i = 0; i < batch.mixCount; ++i)
+        MIXER_CHECK(batch.mixResults[i]);
+    for (unsigned i = 0; i < batch.parameterCount; ++i)
+        MIXER_CHECK(batch.parameterResults[i]);
+}
+
+// Changed group volumes to the faders; the frame's changed pitches, wet levels (with their dry
+// paths and bypass) and parameters to the kit, whose lock the caller holds: stored where the kit
+// keeps them when they pass its check, the rest in one call.
+void SendValues(AudioMixerMemory& memory, AudioKit::System* owner)
+{
+    SendGroupVolumes(memory);
+    if (!owner)
+        return;
+    const MixerSends& sends = *memory.sends;
+    AudioKit::ValueBatch batch = EmptyBatch(sends);
+    SendPitches(memory, sends, batch);
+    for (uint32_t i = 0; i < sends.wetCount; ++i)
+        if (memory.changed[sends.wets[i].value])
+            SendWet(memory, sends, sends.wets[i], batch);
+    SendParameters(memory, sends, batch);
+    ApplyQueued(owner, batch);
 }
 } // namespace
 
