@@ -1,5 +1,6 @@
-// The result labels: eight hidden panels under one holder between the new-best text and the
-// result buttons, where the label manager places them in its slots (kResultLabelSlots). The gift-ready, video, prize-machine and rate labels are
+// The result labels: eight hidden panels under the play canvas's holder of them (PlayCanvas.h)
+// between the new-best text and the result buttons, where the label manager places them in its
+// slots (kResultLabelSlots). The gift-ready, video, prize-machine and rate labels are
 // buttons of their rows (their relays carry the rows' names); the gift timer, the video's reward
 // and the coins needed have texts the label manager writes.
 #include "Tools/GameData/ResultLabelsContent.h"
@@ -26,8 +27,8 @@ void AddResultLabels(SceneBuilder& b, const Ref<Golf::UIManager>& ui)
 {
     CanvasSceneHooks hooks = CanvasHooksOf(b);
     WriterCanvasMaker m(hooks);
-    const GO canvas = ui->pausePanel->get_transform()->get_parent()->get_gameObject();
-    const GO holder = m.Node("ResultLabels", canvas, 0, kResultLabelHolderY, 1, 1);
+    const Ref<VeltoEngine::Transform> canvas = ui->pausePanel->get_transform()->get_parent();
+    const GO holder = canvas->Find(ManagedStringNew(Golf::PlayCanvas::kResultLabelsPath))->get_gameObject();
     Ref<Golf::LabelInfo> info = b.Script<Golf::LabelInfo>(Native(holder));
 
     // A hidden panel with its caption; row > 0 makes it that row's button.
