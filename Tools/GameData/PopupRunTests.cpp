@@ -56,7 +56,7 @@ protected:
 };
 } // namespace
 
-// The result of a third game with 1200 coins: Escape asks QUIT?, whose YES is drawn whole over the
+// The result of a fourth game, with 1200 coins: Escape asks QUIT?, whose YES is drawn whole over the
 // snapshot card (its left edge lay under the card); the presses on the question where the prize
 // machine's label and DRAW lie load nothing and spend nothing; YES at its corner quits.
 TEST_F(PopupRunTest, TheQuitQuestionIsDrawnOverTheResultAndTakesThePressesInsideIt)
