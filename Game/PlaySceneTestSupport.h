@@ -184,9 +184,7 @@ protected:
         ui->snapshot = snapshot;
         // The snapshot's picture and the costume pop-up on the canvas.
         Ref<VeltoEngine::Transform> canvasRoot = ui->pausePanel->get_transform()->get_parent();
-        Ref<VeltoEngine::GameObject> snapshotPanel = canvasRoot->Find(ManagedStringNew("SnapshotPanel"))->get_gameObject();
-        SnapshotCanvas::Build(canvasMaker, canvasRoot->get_gameObject(), snapshotPanel,
-                              snapshotPanel->GetComponent<VeltoEngine::UI::Image>(), ui, snapshot,
+        SnapshotCanvas::Build(canvasMaker, canvasRoot->get_gameObject(), ui, snapshot,
                               [](const Ref<VeltoEngine::GameObject>& go) { return go->AddComponent<VeltoEngine::UI::RawImage>(); });
         costumePopup = Make<CostumeGetPopup>("CostumeGetPopup");
         costumePopup->Awake();

@@ -34,6 +34,9 @@ using VeltoEngine::Vector3;
 void GameManager::Awake()
 {
     instance = this;
+    // The scene opens with no pop-up, so time runs, also when it was left from a pause or a quit
+    // question that had stopped it (the prize machine and the home screen came up frozen).
+    VeltoEngine::Time::set_timeScale(1.0f);
     RaiseRoundEvent(RoundEvent::SceneOpened);
     bestScore = TableStore::UserInt(UserRow::BestScore);
     coins = TableStore::UserInt(UserRow::Coins);

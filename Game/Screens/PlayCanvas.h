@@ -53,6 +53,24 @@ inline Color LifeRed() { return Color(0.9f, 0.3f, 0.35f, 1.0f); }
 // Coins, the gift and the ticket: amber, apart from the aim dots' pale yellow.
 inline Color Gold() { return Color(245 / 255.0f, 166 / 255.0f, 35 / 255.0f, 1.0f); }
 
+// The result's labels: their holder (the label manager's slots lie below it) inside the group the
+// open snapshot hides, and the paths of both under the canvas.
+inline constexpr float kResultLabelsY = 150.0f;
+inline constexpr const char* kResultLabelsGroupName = "ResultLabelsGroup";
+inline constexpr const char* kResultLabelsName = "ResultLabels";
+inline constexpr const char* kResultLabelsGroupPath = "PracticeLeaveB/ResultLabelsGroup";
+inline constexpr const char* kResultLabelsPath = "PracticeLeaveB/ResultLabelsGroup/ResultLabels";
+// The snapshot card on the result's left and the snapshot pop-up: its panel over the result (its
+// buttons, labels and the card's hint), the open picture's centre inside it under the title and
+// the share button under the picture (canvas y).
+inline constexpr const char* kSnapshotRootName = "SnapshotRoot";
+inline constexpr const char* kSnapshotPanelName = "SnapshotPanel";
+inline constexpr const char* kSnapshotPanelPath = "SnapshotRoot/SnapshotPanel";
+inline constexpr float kSnapshotCardX = -185.0f, kSnapshotCardY = -150.0f;
+inline constexpr float kSnapshotPanelY = -45.0f, kSnapshotPanelWidth = 624.0f, kSnapshotPanelHeight = 680.0f;
+inline constexpr float kSnapshotOpenY = -30.0f;
+inline constexpr float kSnapshotShareY = -313.0f;
+
 // What a button is made of.
 enum class ButtonKind
 {
@@ -117,11 +135,15 @@ public:
         shutter = m.AddImage(shutterObject, Color(1, 1, 1, 0));
         m.SetActive(shutterObject, false);
 
+        // Draw order is child order: every pop-up comes after everything of the screens it opens
+        // on (the result's labels and snapshot card included), so none is drawn over its panel
+        // and its panel takes every press inside it.
         Title();
         Play();
         Result();
-        Popups();
         Overlays();
+        SnapshotCard();
+        Popups();
     }
 
 private:
@@ -296,7 +318,6 @@ private:
         m.AddImage(m.Node("Ticket", ticketLeave, 0, 0, 56, 36), Gold());
         ui->practiceLeaveAnimatorA = m.AddStateAnimator(ticketLeave, "PracticeTicket", {GameLiterals::kPlayerNormalState, GameLiterals::kLeave});
         Relay(ticketLeave);
-        ui->practiceLeaveAnimatorB = m.AddAnimator(m.Node("PracticeLeaveB", root, 0, 0, 10, 10));
         // The banner practice opens with, hidden until then.
         GO banner = m.Node("PracticeBanner", root, 0, 380, 560, 90);
         m.AddImage(banner, Theme());
@@ -309,15 +330,21 @@ private:
         Element(SPARE, "Spare", root, 0, 0, 10, 10, false);
     }
 
-    // The result screen, the play bar hidden under it: the score, header and best; the
-    // result labels (Tools/GameData/ResultLabelsContent.cpp) between best and buttons; the snapshot
-    // card on the left (SnapshotCanvas.h); on its right HOME and PRACTICE, SHARE and the replay's
-    // button, and the network menu opening to the left.
+    // The result screen, the play bar hidden under it: the score, header and best; the holder of
+    // the result labels (Tools/GameData/ResultLabelsContent.cpp) between best and buttons; HOME and
+    // PRACTICE, SHARE and the replay's button right of the snapshot card (SnapshotCard), and the
+    // network menu opening to the left.
     void Result()
     {
         using namespace UITYPE;
-        GO header = Element(RESULT_HEADER, "ResultHeader", root, 0, 260, 560, 80, false);
+        // The result's title and its labels leave with practice (the second leave animator's
+        // object goes when practice has started); the labels also hide while the snapshot is open.
+        GO leave = m.Node("PracticeLeaveB", root, 0, 0, 10, 10);
+        ui->practiceLeaveAnimatorB = m.AddAnimator(leave);
+        GO header = Element(RESULT_HEADER, "ResultHeader", leave, 0, 260, 560, 80, false);
         Label(header, "ResultText", "RESULT", 0, 0, 560, 80, 48, Ink());
+        GO labels = m.Node(kResultLabelsGroupName, leave, 0, 0, 1, 1);
+        m.Node(kResultLabelsName, labels, 0, kResultLabelsY, 1, 1);
         GO best = Element(BEST_SCORE, "BestScore", root, 0, 190, 400, 60, false);
         ui->bestScoreText = Label(best, "BestScoreText", "BEST 0", 0, 0, 400, 60, 36, Ink());
         GO newBest = Element(NEW_BEST, "NewBest", root, 0, 190, 400, 60, false);
@@ -339,13 +366,27 @@ private:
         ui->menuItems4 = Menu(EXPAND_MENU_TYPE::MENU_4, 28, "ONLINE", b, 230, -100, {{38, "ACH"}, {39, "TOP"}}, -110.0f);
     }
 
-    GO Popup(const char* name, const char* title)
+    // A hidden pop-up panel with its title, 560 x 520 in the middle of the screen unless placed.
+    GO Popup(const char* name, const char* title, GO parent = nullptr, float x = 0, float y = 0, float w = 560, float h = 520)
     {
-        GO panel = m.Node(name, root, 0, 0, 560, 520);
+        GO panel = m.Node(name, parent ? parent : root, x, y, w, h);
         m.AddImage(panel, Panel());
-        Label(panel, "Title", title, 0, 180, 520, 80, 44, Ink());
+        Label(panel, "Title", title, 0, h * 0.5f - 80, w - 40, 80, 44, Ink());
         m.SetActive(panel, false);
         return panel;
+    }
+
+    // The result's snapshot card (its picture and text: SnapshotCanvas.h) with its hint, and the
+    // snapshot pop-up's panel between the two: the open picture is drawn over the panel, which
+    // covers the hint and the result's buttons; every other pop-up is drawn over the card.
+    void SnapshotCard()
+    {
+        GO card = m.Node(kSnapshotRootName, root, kSnapshotCardX, kSnapshotCardY, 1, 1);
+        m.SetActive(card, false);
+        Label(card, "SnapshotHint", "TAP TO OPEN", 0, -208, 200, 36, 22, White());
+        GO panel = Popup(kSnapshotPanelName, "SNAPSHOT", card, -kSnapshotCardX, kSnapshotPanelY - kSnapshotCardY, kSnapshotPanelWidth,
+                         kSnapshotPanelHeight);
+        Button(40, panel, 0, kSnapshotShareY - kSnapshotPanelY, 300, 100, "SHARE");
     }
 
     void Popups()
@@ -359,6 +400,8 @@ private:
         ui->giftObject = m.Node("Gift", ui->coinPanel, 0, -40, 400, 110);
         Button(12, ui->giftObject, 0, 0, 300, 100, "GIFT");
         ui->giftCountText = Label(ui->giftObject, "GiftCount", "0", 170, 30, 60, 40, 28, Ink());
+        // The count overlaps the button's corner, which takes the press there.
+        m.PassPointer(ui->giftCountText->get_gameObject());
         // Hidden until the panel's entry finds the gift's time come, each time the panel opens.
         m.SetActive(ui->giftObject, false);
         m.AddStateAnimator(ui->coinPanel, "CoinPanel", {GameLiterals::kAppear});
@@ -401,9 +444,8 @@ private:
         ui->adGodButtonAnimator = buttonAnimator;
         Button(44, ui->adGodPanel, 0, -140, 300, 80, "NO");
         ui->signingInPanel = Popup("SigningInPanel", "SIGNING IN");
-        // The snapshot's, store's, costume's, settings' and credits' panels belong to their classes.
-        GO snapshotPanel = Popup("SnapshotPanel", "SNAPSHOT");
-        Button(40, snapshotPanel, 0, -180, 300, 100, "SHARE");
+        // The store's, costume's, settings' and credits' panels belong to their classes (the
+        // snapshot's sits in its card).
         Popup("StorePanel", "STORE");
         Popup("CostumeGetPanel", "NEW COSTUME");
         Popup("SettingsPanel", "SETTINGS");

@@ -171,6 +171,14 @@ void GotchaManager::OnDestroy()
         instance = nullptr;
 }
 
+void GotchaManager::Awake()
+{
+    instance = this;
+    // The machine is entered from screens whose pause or quit question stops time; its draw plays
+    // on scaled time, so the scene starts with time running.
+    VeltoEngine::Time::set_timeScale(1.0f);
+}
+
 void GotchaManager::Start() { SetCoins(WBManager::UserInt(UserRow::Coins)); }
 
 void GotchaManager::Update()
@@ -232,9 +240,15 @@ void GotchaManager::ShowDrawnCostume(int32_t id)
 
 void GotchaManager::Draw()
 {
-    // No draw below the price, so the coins never go below 0.
+    // No draw below the price, so the coins never go below 0; none while time stands, since its
+    // clips would not play and the coins would go for nothing.
     if (coins < kPrice)
         return;
+    if (VeltoEngine::Time::get_timeScale() <= 0.0f)
+    {
+        VeltoEngine::Debug::LogWarning(S("The prize machine does not draw while time is stopped"));
+        return;
+    }
     Ref<VeltoEngine::GameObject> root = VeltoEngine::GameObject::Find(S(GameLiterals::kPersistentRootName));
     const int32_t id = root->GetComponent<ProbabilityGotchaManager>()->Draw();
     // The coins go only for a costume drawn.

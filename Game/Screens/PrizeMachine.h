@@ -77,7 +77,7 @@ struct GotchaManager : VeltoEngine::MonoBehaviour
     bool isDrawing = false;
     static inline Ref<GotchaManager> instance;
 
-    void Awake() { instance = this; }
+    void Awake();
     void OnDestroy();
     void Start();
     void Update();

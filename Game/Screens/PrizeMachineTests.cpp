@@ -10,6 +10,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/movarin/NameHash.h"
 #include "Runtime/Camera/Cameras/Camera.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "UI/Controls/Button.h"
 
 using namespace GameTesting;
@@ -28,6 +29,10 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
+        KeepRegistrationsLinked({&RegisterClass_TimeManager});
+        m_Time = Object::Produce<TimeManager>();
+        m_Time->Reset();
+        SetManagerPtrByIndex(kTimeManagerSlot, m_Time);
         WBManager::CreateDefaultUserData();
         ASSERT_TRUE(WBManager::ParseTable(kCostumes, WBManager::costumeTable, kCostumeIdColumn));
         WBManager::SetUserValue(UserRow::OwnedCostumes, "0");
@@ -39,6 +44,8 @@ protected:
         GotchaManager::instance = nullptr;
         WBManager::costumeTable.clear();
         GameTest::TearDown();
+        SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
+        DeleteObject(m_Time);
     }
     Ref<GotchaManager> Machine()
     {
@@ -60,6 +67,7 @@ protected:
         return m;
     }
     Ref<ProbabilityGotchaManager> weights;
+    TimeManager* m_Time = nullptr;
 };
 } // namespace
 
@@ -139,6 +147,19 @@ TEST_F(PrizeTest, ADrawCostsFiveHundredOnlyWhenACostumeIsDrawnAndRecordsItOnce)
     EXPECT_FALSE(m->isNewCostume);
     EXPECT_FALSE(m->newBadge->get_activeSelf());
     EXPECT_EQ(WBManager::UserValue(UserRow::OwnedCostumes), "0,1,2,5");
+    // Entered from a pause or a quit question that stopped time, the machine runs time again;
+    // while time stands a draw, whose clips would not play, spends nothing.
+    VeltoEngine::Time::set_timeScale(0.0f);
+    Make<GotchaManager>("Entered")->Awake();
+    EXPECT_EQ(VeltoEngine::Time::get_timeScale(), 1.0f);
+    GotchaManager::instance = m;
+    VeltoEngine::Time::set_timeScale(0.0f);
+    m->SetCoins(800);
+    m->isDrawing = false;
+    m->Draw();
+    EXPECT_EQ(m->coins, 800);
+    EXPECT_FALSE(m->isDrawing);
+    VeltoEngine::Time::set_timeScale(1.0f);
     // With no costume to draw the coins stay.
     weights->generator->Clear();
     m->SetCoins(800);

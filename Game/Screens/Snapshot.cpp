@@ -167,8 +167,8 @@ ManagedCoroutine Snapshot::CoSize(float scale, bool closing)
     }
 }
 
-// The open height is the frame's own: it stays where it is while the pop-up opens.
-ManagedCoroutine Snapshot::CoSetHeight() { return CoHeight(pictureFrame->get_anchoredPosition().y); }
+// The open height is the scene's: the frame rises there, into the pop-up's panel.
+ManagedCoroutine Snapshot::CoSetHeight() { return CoHeight(openHeight); }
 ManagedCoroutine Snapshot::CoSetHeightDefault() { return CoHeight(0.0f); }
 
 ManagedCoroutine Snapshot::CoHeight(float target)
@@ -234,6 +234,7 @@ ManagedClassRegistration<Snapshot, MonoBehaviour> s_Snapshot(kGameImage, "", "Sn
         .Field("backgroundColour", &Snapshot::backgroundColour)
         .Field("smallScale", &Snapshot::smallScale)
         .Field("largeScale", &Snapshot::largeScale)
+        .Field("openHeight", &Snapshot::openHeight)
         .Method("SetRootActive", &Snapshot::SetRootActive)
         .Method("ShowRoot", &Snapshot::ShowRoot)
         .Method("HideRoot", &Snapshot::HideRoot)

@@ -40,6 +40,8 @@ struct Snapshot : VeltoEngine::MonoBehaviour
     VeltoEngine::Color backgroundColour = VeltoEngine::Color(0, 0, 0, 0);
     float smallScale = 0.3f;
     float largeScale = 0.5f;
+    // The picture frame's anchored y while the pop-up is open (the scene places it in the panel).
+    float openHeight = 0.0f;
 
     void SetRootActive(bool active);
     void ShowRoot() { SetRootActive(true); }

@@ -1,8 +1,9 @@
-// The result labels: eight hidden panels under one holder between the new-best text and the
-// result buttons, each under an origin of its own that the label manager places in its slots
-// (kResultLabelSlots, the panels' places) and gives the badge. The gift-ready, video,
-// prize-machine and rate labels are buttons of their rows (their relays carry the rows' names);
-// the gift timer, the video's reward and the coins needed have texts the label manager writes.
+// The result labels: eight hidden panels under the play canvas's holder of them (PlayCanvas.h)
+// between the new-best text and the result buttons, each under an origin of its own that the label
+// manager places in its slots (kResultLabelSlots, the panels' places) and gives the badge. The
+// gift-ready, video, prize-machine and rate labels are buttons of their rows (their relays carry
+// the rows' names); the gift timer, the video's reward and the coins needed have texts the label
+// manager writes.
 #include "Tools/GameData/ResultLabelsContent.h"
 
 #include <string>
@@ -28,8 +29,8 @@ void AddResultLabels(SceneBuilder& b, const Ref<Golf::UIManager>& ui)
 {
     CanvasSceneHooks hooks = CanvasHooksOf(b);
     WriterCanvasMaker m(hooks);
-    const GO canvas = ui->pausePanel->get_transform()->get_parent()->get_gameObject();
-    const GO holder = m.Node("ResultLabels", canvas, 0, kResultLabelHolderY, 1, 1);
+    const Ref<VeltoEngine::Transform> canvas = ui->pausePanel->get_transform()->get_parent();
+    const GO holder = canvas->Find(ManagedStringNew(Golf::PlayCanvas::kResultLabelsPath))->get_gameObject();
     Ref<Golf::LabelInfo> info = b.Script<Golf::LabelInfo>(Native(holder));
 
     // A hidden label: its origin, which the label manager moves and shows, and under it the panel

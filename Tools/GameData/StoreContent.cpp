@@ -54,9 +54,7 @@ void AddStoreContent(SceneBuilder& b, const Ref<Golf::UIManager>& ui, const Ref<
     const GO canvas = ui->pausePanel->get_transform()->get_parent()->get_gameObject();
 
     // The snapshot.
-    const GO snapshotPanel = Child(canvas, "SnapshotPanel");
-    Golf::SnapshotCanvas::Build(m, canvas, snapshotPanel, snapshotPanel->GetComponent<VeltoEngine::UI::Image>(), ui, snapshot,
-                                [&b](const GO& go) { return b.Script<VeltoEngine::UI::RawImage>(Native(go)); });
+    Golf::SnapshotCanvas::Build(m, canvas, ui, snapshot, [&b](const GO& go) { return b.Script<VeltoEngine::UI::RawImage>(Native(go)); });
 
     // The store: its manager on an object of the canvas (so it lives with the scene), the panel's parts.
     const GO panel = Child(canvas, "StorePanel");

@@ -345,10 +345,10 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
     auto graphic = [](const auto& component) { return Ref<VeltoEngine::UI::Graphic>(component.Get()); };
     // A button: a background image (the raycast target) with its label, its relay naming it.
     auto button = [&](int number, const GO& parent, float x, float y, const char* label, Ref<VeltoEngine::UI::Graphic>* background,
-                      Ref<VeltoEngine::UI::Graphic>* labelGraphic) {
-        const GO go = node(TutorialLiterals::kButtonNames[number], parent, x, y, 360, 100);
+                      Ref<VeltoEngine::UI::Graphic>* labelGraphic, float width = 360.0f) {
+        const GO go = node(TutorialLiterals::kButtonNames[number], parent, x, y, width, 100);
         Ref<VeltoEngine::UI::Graphic> image = graphic(m.AddImage(go, theme));
-        Ref<VeltoEngine::UI::Graphic> words = graphic(m.AddText(node("Label", go, 0, 0, 360, 100), label, 40, white));
+        Ref<VeltoEngine::UI::Graphic> words = graphic(m.AddText(node("Label", go, 0, 0, width, 100), label, 40, white));
         if (background)
             *background = image;
         if (labelGraphic)
@@ -387,18 +387,6 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
     tui->titleUpAnimator = m.AddAnimator(titleUp);
     const GO start = button(0, card, 0, -200, "START", nullptr, nullptr);
     tui->startButtonAnimator = m.AddAnimator(start);
-
-    // Pop-ups: the step pop-up (kind 4) and the quit pop-up (kind 3).
-    const GO stepPopup = node("StepPopup", root, 0, 0, 560, 400, false);
-    m.AddImage(stepPopup, Color(0, 0, 0, 0.7f));
-    button(1, stepPopup, 0, -100, "OK", &tui->buttonBackground1, &tui->buttonLabel1);
-    tui->stepPopup = stepPopup;
-    const GO quitPopup = node("QuitPopup", root, 0, 0, 560, 420, false);
-    m.AddImage(quitPopup, Color(0, 0, 0, 0.7f));
-    text("QuitText", quitPopup, 0, 100, "Quit the game?", 44);
-    button(4, quitPopup, -140, -100, "YES", &tui->buttonBackground4, &tui->buttonLabel4);
-    button(5, quitPopup, 140, -100, "NO", &tui->buttonBackground5, &tui->buttonLabel5);
-    tui->quitPopup = quitPopup;
 
     // The closing sequence: banner, effect, the end panel with the start-game button, the
     // free-coin button the closing animation's event shows, the free-coin panel and its result.
@@ -444,6 +432,19 @@ bool AddTutorialSceneContent(SceneBuilder& b, std::string& error)
     }
     b.Script<EventChecker>(scoreObject)->tuiManager = tui;
     tui->scoreAnimation = Wrap<VeltoEngine::Animation>(scoreAnimation);
+
+    // Pop-ups: the step pop-up (kind 4) and the quit pop-up (kind 3), over everything of the
+    // lesson and its closing panels; the quit pop-up's two buttons side by side inside it.
+    const GO stepPopup = node("StepPopup", root, 0, 0, 560, 400, false);
+    m.AddImage(stepPopup, Color(0, 0, 0, 0.7f));
+    button(1, stepPopup, 0, -100, "OK", &tui->buttonBackground1, &tui->buttonLabel1);
+    tui->stepPopup = stepPopup;
+    const GO quitPopup = node("QuitPopup", root, 0, 0, 560, 420, false);
+    m.AddImage(quitPopup, Color(0, 0, 0, 0.7f));
+    text("QuitText", quitPopup, 0, 100, "Quit the game?", 44);
+    button(4, quitPopup, -135, -100, "YES", &tui->buttonBackground4, &tui->buttonLabel4, 240.0f);
+    button(5, quitPopup, 135, -100, "NO", &tui->buttonBackground5, &tui->buttonLabel5, 240.0f);
+    tui->quitPopup = quitPopup;
 
     // The loading screen and the shutter cover everything.
     const GO loading = node("LoadingScreen", root, 0, 0, 640, 1136, false);

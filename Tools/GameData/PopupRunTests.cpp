@@ -1,0 +1,146 @@
+// The pop-ups over the result, practice and tutorial screens, played by the player as a process
+// (ResultQuit.input, ResultSnapshot.input, ResultPractice.input, TutorialQuit.input) and read
+// from its written frames: the quit question over the result's labels and snapshot card, taking the
+// presses inside it (no prize machine, no coins spent) and quitting from YES's corner; the snapshot
+// opened with its picture inside the panel and no label showing; practice without the result's
+// title and labels, under its pop-up and the pause; the tutorial's question with its buttons inside.
+#include <gtest/gtest.h>
+
+#include "Tools/GameData/PlayerRunSupport.h"
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+namespace
+{
+using namespace playerrun;
+
+constexpr Rgb kInk = {48, 72, 99};
+constexpr Rgb kWhite = {255, 255, 255};
+
+std::string Script(const char* name) { return (std::filesystem::path(VELTO_GAME_INPUT).parent_path() / name).string(); }
+
+std::string UserValue(const std::string& table, const std::string& key)
+{
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind(key + "\t", 0) == 0)
+            return line.substr(line.rfind('\t') + 1);
+    return std::string();
+}
+
+// Theme pixels of a rectangle of a frame (pixels, top-left origin), as a share of its area.
+double ThemeShare(const Picture& p, int x0, int y0, int x1, int y1)
+{
+    return double(p.Count(x0, y0, x1, y1, colours::kTheme)) / double((x1 - x0) * (y1 - y0));
+}
+
+class PopupRunTest : public BundleRunTest
+{
+protected:
+    PopupRunTest() : BundleRunTest("popup-run") {}
+    // A save after the tutorial with finished games (and launches).
+    void PlayedSave(int games)
+    {
+        FirstPlay();
+        AddPreference("q\tPlayCount\t" + std::to_string(games) + "\nq\tLaunchCount\t3\n");
+    }
+    Picture Frame(int frame)
+    {
+        Picture p;
+        EXPECT_TRUE(p.Read(FramePath(m_Work + "/frames", frame))) << frame;
+        return p;
+    }
+};
+} // namespace
+
+// The result of a fourth game, with 1200 coins: Escape asks QUIT?, whose YES is drawn whole over the
+// snapshot card (its left edge lay under the card); the presses on the question where the prize
+// machine's label and DRAW lie load nothing and spend nothing; YES at its corner quits.
+TEST_F(PopupRunTest, TheQuitQuestionIsDrawnOverTheResultAndTakesThePressesInsideIt)
+{
+    PlayedSave(3);
+    ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 320, 320, "");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string userPath = m_Work + "/data/velto3d/GolfSaveData/UserData.tsv";
+    std::string user = ReadText(userPath);
+    const size_t coins = user.find("coins\tCoins\t");
+    ASSERT_NE(coins, std::string::npos) << user;
+    user.replace(coins, user.find('\n', coins) - coins, "coins\tCoins\t1200");
+    std::ofstream(userPath, std::ios::binary) << user;
+    AddPreference("q\tPlayCount\t3\nq\tLaunchCount\t3\n");
+
+    run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 1600, 20, Script("ResultQuit.input"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    // YES (canvas (-130, -60), 220 x 100) and NO: their theme frames whole, over the card and labels,
+    // while the question stays open.
+    for (int frame : {1100, 1260, 1500})
+    {
+        SCOPED_TRACE(frame);
+        const Picture p = Frame(frame);
+        EXPECT_GT(ThemeShare(p, 80, 584, 86, 672), 0.9) << "YES's left edge";
+        EXPECT_GT(ThemeShare(p, 294, 584, 300, 672), 0.9) << "YES's right edge";
+        EXPECT_GT(ThemeShare(p, 340, 584, 346, 672), 0.9) << "NO's left edge";
+    }
+    EXPECT_EQ(UserValue(ReadText(userPath), "coins"), "1200") << "no draw";
+    EXPECT_TRUE(std::filesystem::exists(FramePath(m_Work + "/frames", 1520)));
+    EXPECT_FALSE(std::filesystem::exists(FramePath(m_Work + "/frames", 1540))) << "YES quit the game";
+}
+
+// The card tapped: the open picture lies inside the panel above SHARE (the panel's white below the
+// button, where the picture hung out of the panel), and no label shows across the panel.
+TEST_F(PopupRunTest, TheOpenSnapshotHasItsPictureInsideThePanelAndHidesTheLabels)
+{
+    PlayedSave(3);
+    const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 1200, 20, Script("ResultSnapshot.input"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    for (int frame = 1140; frame <= 1200; frame += 20)
+    {
+        SCOPED_TRACE(frame);
+        const Picture p = Frame(frame);
+        // The panel: canvas (-312, -385) to (312, 295), pixels x 8-632, y 273-953; SHARE from y 831.
+        const Found sky = p.Find(colours::kSky, 8, 8, 273, 632, 953);
+        EXPECT_GT(sky.count, 20000) << "the picture's sky";
+        EXPECT_LT(sky.y1, 831) << "the picture above SHARE";
+        EXPECT_GT(p.Count(20, 935, 620, 950, kWhite, 4), 0.95 * 600 * 15) << "the panel under SHARE";
+        // Where the labels lay, right of the picture: only the panel.
+        EXPECT_EQ(p.Count(260, 440, 540, 555, colours::kTheme, 20), 0);
+        EXPECT_EQ(p.Count(260, 440, 540, 555, kInk, 20), 0);
+    }
+}
+
+// Practice from a result: its pop-up's OK drawn whole over the card; once practice runs the
+// result's title and labels are gone, and PAUSE's RESUME is drawn whole.
+TEST_F(PopupRunTest, PracticeTakesTheResultsTitleAndLabelsAwayAndItsPopupsAreDrawnOverIt)
+{
+    PlayedSave(5);
+    const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 1460, 20, Script("ResultPractice.input"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    const Picture info = Frame(1120);
+    EXPECT_GT(ThemeShare(info, 170, 584, 176, 672), 0.9) << "the practice pop-up's OK, its left edge";
+    const Picture practice = Frame(1300);
+    EXPECT_EQ(practice.Count(220, 285, 420, 335, kInk, 20), 0) << "RESULT";
+    EXPECT_EQ(practice.Count(100, 440, 540, 555, kInk, 20), 0) << "the labels' texts";
+    EXPECT_EQ(practice.Count(100, 440, 540, 555, colours::kTheme, 20), 0);
+    const Picture pause = Frame(1440);
+    EXPECT_GT(ThemeShare(pause, 180, 504, 460, 530), 0.85) << "RESUME (canvas (0, 20)), its upper part";
+}
+
+// The lesson's quit question: YES and NO inside its panel (pixels x 40-600), nothing of them out to
+// the window's edges.
+TEST_F(PopupRunTest, TheTutorialsQuitQuestionKeepsItsButtonsInsideItsPanel)
+{
+    const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 440, 20, Script("TutorialQuit.input"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Picture p = Frame(420);
+    EXPECT_GT(ThemeShare(p, 70, 625, 300, 710), 0.5) << "YES";
+    EXPECT_GT(ThemeShare(p, 340, 625, 570, 710), 0.5) << "NO";
+    EXPECT_EQ(p.Count(0, 620, 40, 716, colours::kTheme, 20), 0);
+    EXPECT_EQ(p.Count(600, 620, 640, 716, colours::kTheme, 20), 0);
+    EXPECT_EQ(p.Count(305, 620, 335, 716, colours::kTheme, 20), 0) << "apart";
+}
