@@ -145,6 +145,17 @@ inline std::string ReadText(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+
+// The value of a key in a saved user table's text ("" when it has none).
+inline std::string UserValue(const std::string& table, const std::string& key)
+{
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind(key + "\t", 0) == 0)
+            return line.substr(line.rfind('\t') + 1);
+    return std::string();
+}
 // A test with a work folder of its own (kept when the test fails) holding the golf bundle just
 // written and an empty preferences folder; FirstPlay() adds the marker that sends the title on to
 // the play scene rather than a first launch's tutorial.

@@ -21,16 +21,6 @@ constexpr Rgb kWhite = {255, 255, 255};
 
 std::string Script(const char* name) { return (std::filesystem::path(VELTO_GAME_INPUT).parent_path() / name).string(); }
 
-std::string UserValue(const std::string& table, const std::string& key)
-{
-    std::istringstream lines(table);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind(key + "\t", 0) == 0)
-            return line.substr(line.rfind('\t') + 1);
-    return std::string();
-}
-
 // Theme pixels of a rectangle of a frame (pixels, top-left origin), as a share of its area.
 double ThemeShare(const Picture& p, int x0, int y0, int x1, int y1)
 {

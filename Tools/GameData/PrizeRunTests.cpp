@@ -29,17 +29,6 @@ constexpr int kLastFrame = 700;
 constexpr int kResultFrame = 500;
 constexpr Rgb kCapsuleHalf = {255, 180, 170};
 
-// The user table's value of a key ("" when it has none).
-std::string UserValue(const std::string& table, const std::string& key)
-{
-    std::istringstream lines(table);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind(key + "\t", 0) == 0)
-            return line.substr(line.rfind('\t') + 1);
-    return std::string();
-}
-
 // The cells of the bundle's costume table, by row (the header left out).
 std::vector<std::vector<std::string>> CostumeRows()
 {

@@ -66,6 +66,16 @@ Box BoxOf(const GO& go)
     }
     return box;
 }
+// Whether any of the result's labels shows (which ones depends on the gift and video clocks).
+bool ResultLabelShown()
+{
+    const LabelInfo& labels = *LabelInfo::instance.Get();
+    for (const Ref<VE::Transform>& label : {labels.giftReadyLabel, labels.giftTimerLabel, labels.adReadyLabel,
+                                            labels.adRewardLabel, labels.gachaLabel, labels.coinsNeededLabel})
+        if (label && label->get_gameObject()->get_activeInHierarchy())
+            return true;
+    return false;
+}
 bool Overlap(const Box& a, const Box& b)
 {
     return std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.5f && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.5f;
@@ -301,7 +311,8 @@ TEST_F(PopupBundleTest, TheHomeScreensPopupsAreDrawnOverItAndTakeThePressesOnThe
     EXPECT_EQ(VE::Time::get_timeScale(), 0.0f);
     EXPECT_EQ(CheckPopup("quit on the home screen", ui.quitPanel, canvases), 2);
     Close();
-    Open(POPUP_TYPE::COINS);
+    // The gift shows a quarter of a second into the panel's entry, its time long past on a fresh save.
+    Open(POPUP_TYPE::COINS, 30);
     EXPECT_GE(CheckPopup("coins", ui.coinPanel, canvases), 2);
     Close();
     Open(POPUP_TYPE::STORE);
@@ -344,14 +355,14 @@ TEST_F(PopupBundleTest, ThePlayResultAndPracticePopupsAreDrawnOverTheirScreens)
     EXPECT_EQ(CheckPopup("new costume", CostumeGetPopup::Instance->popupPanel->get_gameObject(), canvases), 2);
     Close();
 
-    // The result of a third finished game: both labels, the snapshot card beside the buttons.
+    // The result of a third finished game: its labels, the snapshot card beside the buttons.
     VE::PlayerPrefs::SetInt(ManagedStringNew(GameLiterals::kPrefPlayCount), 3);
     Game()->lives = -1;
     ui.ShowResult();
     ui.snapshot->ShowBestSnapshot();
     Frames(30);
     ASSERT_TRUE(LabelInfo::instance);
-    EXPECT_TRUE(LabelInfo::instance->adReadyLabel->get_gameObject()->get_activeInHierarchy()) << "the result's labels";
+    EXPECT_TRUE(ResultLabelShown()) << "the result's labels";
     EXPECT_TRUE(ui.snapshot->snapshotRoot->get_activeInHierarchy()) << "the snapshot card";
     for (int32_t popup : {POPUP_TYPE::QUIT, POPUP_TYPE::PRACTICE_INFO, POPUP_TYPE::AD_FAILED})
     {
@@ -375,17 +386,17 @@ TEST_F(PopupBundleTest, ThePlayResultAndPracticePopupsAreDrawnOverTheirScreens)
     ASSERT_EQ(share.size(), 1u);
     EXPECT_GE(preview.y0, BoxOf(share[0]).y1) << "the picture above the share button";
     EXPECT_NEAR(preview.y1 - preview.y0, snapshot.sizeReference->get_sizeDelta().y * snapshot.largeScale, 4.0f) << "grown";
-    EXPECT_FALSE(LabelInfo::instance->adReadyLabel->get_gameObject()->get_activeInHierarchy()) << "the labels hidden";
+    EXPECT_FALSE(ResultLabelShown()) << "the labels hidden";
     Close();
     Frames(60);
-    EXPECT_TRUE(LabelInfo::instance->adReadyLabel->get_gameObject()->get_activeInHierarchy()) << "the labels back";
+    EXPECT_TRUE(ResultLabelShown()) << "the labels back";
 
     // Practice takes the result's title and labels away with the rest; pause opens over it.
     ui.OnPracticeVideoSucceeded();
     Frames(6 * 60);
     ASSERT_TRUE(Game()->stageManager->practiceMode);
     EXPECT_FALSE(ui.Element(UITYPE::RESULT_HEADER)->get_activeInHierarchy()) << "the result's title";
-    EXPECT_FALSE(LabelInfo::instance->adReadyLabel->get_gameObject()->get_activeInHierarchy()) << "the result's labels";
+    EXPECT_FALSE(ResultLabelShown()) << "the result's labels";
     Open(POPUP_TYPE::PAUSE);
     EXPECT_EQ(CheckPopup("pause in practice", ui.pausePanel, canvases), 2);
     Close();
