@@ -23,6 +23,7 @@ protected:
     void SetUp() override
     {
         m_Saved = GetWebServices();
+        m_SavedCreator = WWW::GetCreator();
         InstallPlatformWebRequests();
         char pattern[] = "/tmp/cloud-transport-XXXXXX";
         m_Folder = mkdtemp(pattern);
@@ -31,7 +32,7 @@ protected:
     void TearDown() override
     {
         CloudServiceHandler::s_PersistentPathOverride.clear();
-        WWW::SetCreator(nullptr);
+        WWW::SetCreator(m_SavedCreator);
         GetWebServices() = m_Saved;
         std::error_code error;
         std::filesystem::remove_all(m_Folder, error);
@@ -59,6 +60,7 @@ protected:
 
     LocalHTTPServer m_Server;
     WebServices m_Saved;
+    WWW::Creator* m_SavedCreator = nullptr;
     std::string m_Folder;
 };
 } // namespace

@@ -43,6 +43,7 @@ protected:
             application.Send(ShellEvent::Activate);
         SetPlayerPause(kPlayerRunning);
         m_Saved = GetWebServices();
+        m_SavedCreator = WWW::GetCreator();
         InstallPlatformWebRequests();
         char pattern[] = "/tmp/cloud3-player-XXXXXX";
         m_Folder = mkdtemp(pattern);
@@ -53,7 +54,7 @@ protected:
         if (CloudServiceHandlerBehaviour* handler = GetCloudWebServicesManager().GetCloudServiceHandler(1))
             handler->Shutdown();
         CloudServiceHandler::s_PersistentPathOverride.clear();
-        WWW::SetCreator(nullptr);
+        WWW::SetCreator(m_SavedCreator);
         GetWebServices() = m_Saved;
         std::error_code error;
         std::filesystem::remove_all(m_Folder, error);
@@ -80,6 +81,7 @@ protected:
     }
 
     WebServices m_Saved;
+    WWW::Creator* m_SavedCreator = nullptr;
     std::string m_Folder;
 };
 } // namespace

@@ -33,11 +33,12 @@ protected:
     void SetUp() override
     {
         m_Saved = GetWebServices();
+        m_SavedCreator = WWW::GetCreator();
         InstallPlatformWebRequests();
     }
     void TearDown() override
     {
-        WWW::SetCreator(nullptr);
+        WWW::SetCreator(m_SavedCreator);
         GetWebServices() = m_Saved;
         EXPECT_EQ(GetURLConnectionCount(), 0);
     }
@@ -61,6 +62,7 @@ protected:
 
     LocalHTTPServer m_Server;
     WebServices m_Saved;
+    WWW::Creator* m_SavedCreator = nullptr;
 };
 
 TEST_F(WebRequestTest, RepliesGiveBodyErrorHeadersAndProgress)

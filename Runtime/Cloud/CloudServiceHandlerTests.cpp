@@ -68,6 +68,7 @@ protected:
     void SetUp() override
     {
         CloudServiceHandler::s_PersistentPathOverride = scratch.path;
+        m_SavedCreator = WWW::GetCreator();
         WWW::SetCreator(&CreateScripted);
         g_RequestHeaders.clear();
         RunnerServices services = InstantServices();
@@ -77,7 +78,7 @@ protected:
     void TearDown() override
     {
         handler.Shutdown();
-        WWW::SetCreator(nullptr);
+        WWW::SetCreator(m_SavedCreator);
         CloudServiceHandler::s_PersistentPathOverride.clear();
     }
 
@@ -105,6 +106,7 @@ protected:
 
     ScratchFolder scratch;
     CloudServiceHandler handler{1};
+    WWW::Creator* m_SavedCreator = nullptr;
 };
 } // namespace
 

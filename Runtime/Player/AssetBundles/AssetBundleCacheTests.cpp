@@ -109,11 +109,12 @@ protected:
         GetCachingManager().GetCurrentCache()->WaitForIndex();
         g_Served.clear();
         g_Requests = 0;
+        m_SavedCreator = WWW::GetCreator();
         WWW::SetCreator(&Serve);
     }
     void TearDown() override
     {
-        WWW::SetCreator(nullptr);
+        WWW::SetCreator(m_SavedCreator);
         std::vector<Object*> bundles;
         Object::FindObjectsOfType(AssetBundle::kClassID, &bundles, false);
         for (Object* bundle : bundles)
@@ -177,6 +178,7 @@ protected:
     }
 
     std::string m_Library;
+    WWW::Creator* m_SavedCreator = nullptr;
 };
 
 TEST_F(AssetBundleCacheTest, FolderNamesComeFromTheFileNameAndTheVersion)
