@@ -420,8 +420,7 @@ TEST_F(EffectPictureTest, DepthOfFieldKeepsTheFocusDepthSharpAndBlursTheRest)
     Prismor::PropertySheet* globals = GetGlobalShaderState().globalProperties;
     ASSERT_NE(globals, nullptr);
     globals->SetTexture(FastPropertyName("_CameraDepthTexture"), ScriptingObjectToNativeOrNull<::RenderTexture>(depth.Get()));
-    const float zParams[4] = {9, 1, 0, 0};
-    globals->SetVector(FastPropertyName("_ZBufferParams"), zParams);
+    SetZBufferParams(9, 1, 0, 0);
 
     IE::DepthOfField& dof = AddEffect<IE::DepthOfField>();
     dof.defocusShader = EffectShader("Hidden/Dof/DepthOfFieldHdr");

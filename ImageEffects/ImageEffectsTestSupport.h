@@ -21,7 +21,9 @@
 #include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxCaps.h"
+#include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Shaders/BuiltinShaders.h"
@@ -82,6 +84,8 @@ protected:
         if (!m_GLES)
             return;
         InitShaderRuntime();
+        // Mesh declarations cached for an earlier test's device may sit at this device's address.
+        InvalidateMeshVertexDeclarations();
         GetGlobalShaderState().keywordWordCount = 2;
         InstallScriptImageFilterHooks();
         CameraRegistry::Create();
@@ -120,6 +124,7 @@ protected:
                 DeleteObject(entry.second);
             ::Shader::ApplyScheduledChanges();
             SetImageFilterHooks(nullptr);
+            InvalidateMeshVertexDeclarations();
         }
     }
 
@@ -151,6 +156,15 @@ protected:
         return *effect.Get();
     }
     Ref<VE::Camera> CameraComponent() { return m_Camera->GetComponent<VE::Camera>(); }
+    // Stands in for the camera's depth set-up: written where the camera writes it, into this
+    // test's device, so it goes with the device. In the global sheet it would outlive the test
+    // and hide every later camera's own value.
+    void SetZBufferParams(float x, float y, float z, float w)
+    {
+        int index = -1;
+        ASSERT_TRUE(FindBuiltinVectorParam("_ZBufferParams", &index));
+        m_GLES->GetBuiltinParamValues().SetVectorParam(index, Vector4f(x, y, z, w));
+    }
 
     // A temporary holding the test frame (or the given pixel function's picture).
     template<typename F>

@@ -84,8 +84,7 @@ protected:
         ASSERT_NE(globals, nullptr);
         globals->SetTexture(FastPropertyName("_CameraDepthTexture"), ScriptingObjectToNativeOrNull<::RenderTexture>(depth.Get()));
         // Eye depth is ten times the linear depth.
-        const float zParams[4] = {9, 1, 0.9f, 0.1f};
-        globals->SetVector(FastPropertyName("_ZBufferParams"), zParams);
+        SetZBufferParams(9, 1, 0.9f, 0.1f);
     }
     // The depth-and-normals texture of a view whose surfaces all face the camera.
     template<typename F>

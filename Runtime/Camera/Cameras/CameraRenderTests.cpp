@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
@@ -83,6 +84,7 @@ protected:
         RegisterGLESDevice();
         // The global property sheet the frame publishes into, as engine start-up makes it.
         InitShaderRuntime();
+        RebuildSurvivingShaders();
         CameraRegistry::Create();
         InstallCameraPlayerLoopServices();
         GetCameraRegistry().SetWindowRect(Rectf(0, 0, 32, 32));

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Camera/RenderLoops/CommandBufferExecution.h"
 #include "Runtime/Filters/Mesh/Mesh.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
@@ -313,6 +314,7 @@ protected:
         VELTO_REQUIRE_GL(m_Gles, "no headless EGL context");
         RegisterGLESDevice();
         InitShaderRuntime();
+        RebuildSurvivingShaders();
         ClearLogMessageOnceSet();
         CameraRegistry::Create();
         InstallCameraPlayerLoopServices();

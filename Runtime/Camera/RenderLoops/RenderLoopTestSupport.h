@@ -20,6 +20,7 @@
 #include "Runtime/Camera/Shadows/ScreenSpaceShadows.h"
 #include "Runtime/Filters/Scene/BaseRenderer.h"
 #include "Runtime/Filters/Scene/RendererScene.h"
+#include "Runtime/GfxDeviceGLES/BufferManagerGLES.h"
 #include "Runtime/GfxDeviceGLES/GLESTestSupport.h"
 #include "Runtime/Graphics/RenderTexture/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture/RenderTexture.h"
@@ -181,17 +182,28 @@ inline void MakeSharedDeviceCurrent(GLESTestDevice& gles)
     gles.GL().Init(level, level <= 5 ? 5 : 15);
 }
 
+// Shaders that outlive a test (the clear shader is made once for the program, on the device of its
+// first partial clear) keep the programs of the context they were built in, which name nothing or
+// something else in another context: a device that takes over from another has them built again
+// in its own, as after a context loss. Call with the device current and global.
+inline void RebuildSurvivingShaders() { Shader::ReloadAllShaders(); }
+
 class RenderLoopTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        // Whether another device had the context last, read before the shared one is made or
+        // made current again.
+        const GlLayerGLES* lastLayer = GetCurrentGlLayer();
         m_GLES = SharedDevice();
         VELTO_REQUIRE_GL(m_GLES != nullptr, "no headless EGL context");
         MakeSharedDeviceCurrent(*m_GLES);
         m_Previous = GetUncheckedGfxDevice();
         SetRealGfxDevice(&m_GLES->Device());
         SetGfxDevice(&m_GLES->Device());
+        if (lastLayer != &m_GLES->GL())
+            RebuildSurvivingShaders();
         GetGlobalShaderState().keywordWordCount = 2;
         CameraRegistry::Create();
         GetCameraRegistry().SetWindowRect(Rectf(0, 0, 32, 32));
@@ -225,6 +237,9 @@ protected:
         ReleaseScreenSpaceShadowMaterial();
         RenderTexture::SetActive(nullptr);
         GetRenderBufferManager().ReleaseAll();
+        // The GL buffer pool is the program's, but its buffers are names in this context: a test
+        // with a device of its own would take them for its immediate draws and draw nothing.
+        BufferManagerGLES::Get().ReleaseAll();
         SetGfxDevice(m_Previous);
         SetRealGfxDevice(m_Previous);
     }

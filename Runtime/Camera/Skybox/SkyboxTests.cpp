@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Camera/Cameras/Camera.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Filters/Mesh/MeshVertexFormat.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
@@ -148,6 +149,7 @@ protected:
         VELTO_REQUIRE_GL(m_Gles, "no headless EGL context");
         RegisterGLESDevice();
         InitShaderRuntime();
+        RebuildSurvivingShaders();
         // Declarations cached for an earlier test's device may sit at this device's address.
         InvalidateMeshVertexDeclarations();
         GetGlobalShaderState().keywordWordCount = 2;
