@@ -99,7 +99,9 @@ TEST(LocalFileSystemPosixTest, AlternatingReadsAndWritesKeepEveryWrittenByte)
         TemporaryDirectory temporary;
         const std::string path = temporary / "file";
         if (!c.before.empty())
+        {
             ASSERT_TRUE(WriteBytesToFile(c.before.data(), c.before.size(), path.c_str()));
+        }
         FileAccessor accessor;
         ASSERT_TRUE(accessor.Open(path.c_str(), FileOpenMode::ReadWrite)) << c.what;
         std::vector<char> buffer(8192);
