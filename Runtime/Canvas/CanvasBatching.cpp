@@ -730,6 +730,97 @@ void WriteRecordVerticesAsUIVertex(const CanvasRendererRecord& r, float a8, bool
     bounds.WriteTo(box);
 }
 #endif
+
+// Whether every record of the batches brings its vertices (none has a negative count or a count
+// without vertices).
+bool EveryRecordBringsVertices(const CanvasBatch* batches, const CanvasRendererRecord* sorted, int batchCount)
+{
+    for (int b = 0; b < batchCount; ++b)
+        for (int k = 0; batches[b].hasGeometry && k < batches[b].recordCount; ++k)
+        {
+            const CanvasRendererRecord& r = sorted[batches[b].firstRecord + k];
+            if (!(r.vertexCount >= 0 && (r.vertexCount == 0 || r.vertices != nullptr)))
+                return false;
+        }
+    return true;
+}
+
+// The batched mesh's six channels, and which writer can fill them.
+struct BatchedChannels
+{
+    BatchedChannels(const VertexData& data, uint32_t count)
+        : positions(data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3)),
+          normals(data.MakeChannelIterator(kShaderChannelNormal, kChannelFormatFloat, 3)),
+          colors(data.MakeChannelIterator(kShaderChannelColor, kChannelFormatColor, 4)),
+          uv0(data.MakeChannelIterator(kShaderChannelTexCoord0, kChannelFormatFloat, 2)),
+          uv1(data.MakeChannelIterator(kShaderChannelTexCoord1, kChannelFormatFloat, 2)),
+          tangents(data.MakeChannelIterator(kShaderChannelTangent, kChannelFormatFloat, 4))
+    {
+        writable = count == 0 ||
+                   (positions.pointer && normals.pointer && colors.pointer && uv0.pointer && uv1.pointer && tangents.pointer);
+        oneStride = normals.stride == positions.stride && colors.stride == positions.stride &&
+                    uv0.stride == positions.stride && uv1.stride == positions.stride && tangents.stride == positions.stride;
+#if defined(__SSE2__)
+        uiVertexLayout = count > 0 && writable && IsUIVertexLayout(positions, normals, colors, uv0, uv1, tangents);
+#endif
+    }
+
+    ChannelIterator positions, normals, colors, uv0, uv1, tangents;
+    bool writable = false;
+    bool oneStride = false;
+    bool uiVertexLayout = false;
+};
+
+// Writes the records' vertices from the vertex out on, through the writer the layout allows, and
+// returns the vertex after them; box takes their positions.
+uint32_t WriteBatchVertices(const CanvasRendererRecord* records, int recordCount, float a8, bool linear,
+                            const BatchedChannels& c, uint32_t out, MinMaxAABB& box)
+{
+    for (int k = 0; k < recordCount; ++k)
+    {
+        const CanvasRendererRecord& r = records[k];
+        if (r.vertexCount == 0 || r.vertices == nullptr)
+            continue;
+#if defined(__SSE2__)
+        if (c.uiVertexLayout)
+            WriteRecordVerticesAsUIVertex(r, a8, linear, &c.positions.At<uint8_t>(out), box);
+        else
+#endif
+            (c.oneStride ? WriteRecordVertices<true> : WriteRecordVertices<false>)(
+                r, a8, linear, c.positions, c.normals, c.colors, c.uv0, c.uv1, c.tangents, out, box);
+        out += uint32_t(r.vertexCount);
+    }
+    return out;
+}
+
+// Two triangles for every whole quad of count vertices.
+void WriteQuadIndices(uint32_t count, dynamic_array<uint16_t>& indices)
+{
+    indices.resize_uninitialized(size_t(count / 4) * 6);
+    for (uint32_t q = 0, o = 0; o + 3 < count; ++q, o += 4)
+    {
+        uint16_t* i = indices.data() + size_t(q) * 6;
+        i[0] = uint16_t(o), i[1] = uint16_t(o + 1), i[2] = uint16_t(o + 2);
+        i[3] = uint16_t(o + 2), i[4] = uint16_t(o + 3), i[5] = uint16_t(o);
+    }
+}
+
+// The sub-mesh b of a batch whose vertices were written from first up to out, with their box.
+void SetBatchTriangles(Mesh& mesh, const uint16_t* indices, const CanvasBatch& batch, int b, uint32_t first,
+                       uint32_t out, const MinMaxAABB& box)
+{
+    const uint32_t quads = uint32_t(batch.vertexCount) / 4;
+    // A new sub-mesh is already empty; setting no indices on an empty index buffer would hand
+    // a null buffer to the splice.
+    if (quads == 0)
+        return;
+    // Whole quads written in a run of their own: the writer's box is the sub-mesh's bounds.
+    const bool run = first % 4 == 0 && out - first == quads * 4 && uint32_t(batch.vertexCount) == quads * 4;
+    if (run)
+        mesh.SetTrianglesU16ForVertexRun(indices + size_t(first / 4) * 6, quads * 6, b, first, quads * 4, box);
+    else
+        mesh.SetTrianglesU16(indices + size_t(first / 4) * 6, quads * 6, b, kPrimitiveTriangles);
+}
 } // namespace
 
 void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord* sorted, CanvasBatchedMesh& entry,
@@ -753,13 +844,7 @@ void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord
     // An emptied mesh would be filled with defaults that the writer overwrites at once. The fill
     // is skipped when every record brings its vertices, so every vertex is written before a
     // sub-mesh's bounds read it.
-    bool unfilled = mesh.GetVertexCount() == 0;
-    for (int b = 0; b < batchCount && unfilled; ++b)
-        for (int k = 0; batches[b].hasGeometry && k < batches[b].recordCount && unfilled; ++k)
-        {
-            const CanvasRendererRecord& r = sorted[batches[b].firstRecord + k];
-            unfilled = r.vertexCount >= 0 && (r.vertexCount == 0 || r.vertices != nullptr);
-        }
+    const bool unfilled = mesh.GetVertexCount() == 0 && EveryRecordBringsVertices(batches, sorted, batchCount);
     mesh.ResizeVertices(count, kBatchedMeshChannels, 0, DefaultVertexChannelFormats, kDefaultVertexStreamMasks,
                         !unfilled);
     mesh.SetDeviceColorOrder(true);
@@ -767,35 +852,14 @@ void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord
 
     const float a8 = float(int64_t(std::floor(canvasAlpha * 255.0f + 0.5f)) & 255) / 255.0f;
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
-    const VertexData& data = mesh.GetVertexData();
-    const ChannelIterator positions = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
-    const ChannelIterator normals = data.MakeChannelIterator(kShaderChannelNormal, kChannelFormatFloat, 3);
-    const ChannelIterator colors = data.MakeChannelIterator(kShaderChannelColor, kChannelFormatColor, 4);
-    const ChannelIterator uv0 = data.MakeChannelIterator(kShaderChannelTexCoord0, kChannelFormatFloat, 2);
-    const ChannelIterator uv1 = data.MakeChannelIterator(kShaderChannelTexCoord1, kChannelFormatFloat, 2);
-    const ChannelIterator tangents = data.MakeChannelIterator(kShaderChannelTangent, kChannelFormatFloat, 4);
-    const bool writable = count == 0 || (positions.pointer && normals.pointer && colors.pointer && uv0.pointer &&
-                                         uv1.pointer && tangents.pointer);
-    const bool oneStride = normals.stride == positions.stride && colors.stride == positions.stride &&
-                           uv0.stride == positions.stride && uv1.stride == positions.stride &&
-                           tangents.stride == positions.stride;
-#if defined(__SSE2__)
-    const bool uiVertexLayout = count > 0 && writable && IsUIVertexLayout(positions, normals, colors, uv0, uv1, tangents);
-#endif
-    if (unfilled && !writable)
+    const BatchedChannels channels(mesh.GetVertexData(), count);
+    if (unfilled && !channels.writable)
     {
         VertexData& defaults = mesh.GetSharedMeshData().m_VertexData;
         defaults.FillNewVertices(0, count, defaults.GetChannelMask());
     }
-
     dynamic_array<uint16_t> indices(MemoryLabel::TempAlloc);
-    indices.resize_uninitialized(size_t(count / 4) * 6);
-    for (uint32_t q = 0, o = 0; o + 3 < count; ++q, o += 4)
-    {
-        uint16_t* i = indices.data() + size_t(q) * 6;
-        i[0] = uint16_t(o), i[1] = uint16_t(o + 1), i[2] = uint16_t(o + 2);
-        i[3] = uint16_t(o + 2), i[4] = uint16_t(o + 3), i[5] = uint16_t(o);
-    }
+    WriteQuadIndices(count, indices);
 
     MinMaxAABB meshBox;
     uint32_t out = 0;
@@ -804,31 +868,9 @@ void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord
         const CanvasBatch& batch = batches[b];
         const uint32_t first = out;
         MinMaxAABB box;
-        if (batch.hasGeometry && writable)
-            for (int k = 0; k < batch.recordCount; ++k)
-            {
-                const CanvasRendererRecord& r = sorted[batch.firstRecord + k];
-                if (r.vertexCount == 0 || r.vertices == nullptr)
-                    continue;
-#if defined(__SSE2__)
-                if (uiVertexLayout)
-                    WriteRecordVerticesAsUIVertex(r, a8, linear, &positions.At<uint8_t>(out), box);
-                else
-#endif
-                    (oneStride ? WriteRecordVertices<true> : WriteRecordVertices<false>)(
-                        r, a8, linear, positions, normals, colors, uv0, uv1, tangents, out, box);
-                out += uint32_t(r.vertexCount);
-            }
-        const uint32_t quads = uint32_t(batch.vertexCount) / 4;
-        // A new sub-mesh is already empty; setting no indices on an empty index buffer would hand
-        // a null buffer to the splice.
-        // Whole quads written in a run of their own: the writer's box is the sub-mesh's bounds.
-        const bool run = first % 4 == 0 && out - first == quads * 4 && uint32_t(batch.vertexCount) == quads * 4;
-        if (quads > 0 && run)
-            mesh.SetTrianglesU16ForVertexRun(indices.data() + size_t(first / 4) * 6, quads * 6, b, first, quads * 4,
-                                             box);
-        else if (quads > 0)
-            mesh.SetTrianglesU16(indices.data() + size_t(first / 4) * 6, quads * 6, b, kPrimitiveTriangles);
+        if (batch.hasGeometry && channels.writable)
+            out = WriteBatchVertices(sorted + batch.firstRecord, batch.recordCount, a8, linear, channels, out, box);
+        SetBatchTriangles(mesh, indices.data(), batch, b, first, out, box);
         if (box.IsValid())
             meshBox.Encapsulate(box);
     }
