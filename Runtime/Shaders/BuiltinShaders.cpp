@@ -869,7 +869,6 @@ void main()
 })";
 
 const char* const kMagentaFS = "void main() { FRAGCOLOR = vec4(1.0, 0.0, 1.0, 1.0); }";
-const char* const kWhiteFS = "void main() { FRAGCOLOR = vec4(1.0); }";
 const char* const kVertexColorFS = "VARY lowp vec4 v_Color;\nvoid main() { FRAGCOLOR = v_Color; }";
 
 const char* const kColoredFS = R"(uniform lowp vec4 _Color;
