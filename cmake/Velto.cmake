@@ -2,6 +2,11 @@
 
 add_library(velto_options INTERFACE)
 target_compile_options(velto_options INTERFACE -Wall -Wextra)
+# Only our own targets link velto_options, and the outside libraries' headers come in as system
+# headers, whose warnings the compilers do not report: a warning that fails here is ours.
+if(VELTO_WERROR)
+  target_compile_options(velto_options INTERFACE -Werror)
+endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   # Double-width compare-and-swap for the lock-free stacks and queues.
   target_compile_options(velto_options INTERFACE -mcx16)
