@@ -20,7 +20,10 @@ for side in a b; do
     out=$root/$side/out
     echo "== build $side"
     cmake -S . -B "$build" -G Ninja -DBUILD_TESTING=OFF ${VELTO_CMAKE_ARGS:-} >/dev/null
-    cmake --build "$build" --parallel "$JOBS" --target "${targets[@]}" >/dev/null
+    if ! cmake --build "$build" --parallel "$JOBS" --target "${targets[@]}" > "$root/$side.log" 2>&1; then
+        tail -n 60 "$root/$side.log"
+        exit 1
+    fi
     mkdir -p "$out"
     # What the build wrote for the writers and the tests.
     cp -r "$build/Tools/GameData/sounds" "$out/game-sounds"
