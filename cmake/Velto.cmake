@@ -2,6 +2,11 @@
 
 add_library(velto_options INTERFACE)
 target_compile_options(velto_options INTERFACE -Wall -Wextra)
+# Only our own targets link velto_options, and the outside libraries' headers come in as system
+# headers, whose warnings the compilers do not report: a warning that fails here is ours.
+if(VELTO_WERROR)
+  target_compile_options(velto_options INTERFACE -Werror)
+endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   # Double-width compare-and-swap for the lock-free stacks and queues.
   target_compile_options(velto_options INTERFACE -mcx16)
@@ -31,6 +36,15 @@ elseif(VELTO_SANITIZE STREQUAL "thread")
   target_compile_definitions(velto_options INTERFACE VELTO_SANITIZER_BUILD=1)
 elseif(NOT VELTO_SANITIZE STREQUAL "")
   message(FATAL_ERROR "VELTO_SANITIZE must be empty, address or thread")
+endif()
+# g++'s flow-sensitive warnings read the optimiser's value ranges, which the sanitizers' checks
+# change: under them it reports paths that cannot run (a loop counter from 0 to 3 seen reaching
+# INT_MIN, uninitialised members in libstdc++'s own std::function and vector code), and its manual
+# advises against -Werror with sanitizers. The plain g++ and clang builds check the same code with
+# these warnings on; the sanitizer builds leave only them out.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VELTO_SANITIZE STREQUAL "")
+  target_compile_options(velto_options INTERFACE -Wno-maybe-uninitialized -Wno-stringop-overflow
+                         -Wno-format-truncation)
 endif()
 
 # velto_library(<name> [DEPS libs...] [TEST_DEPS libs...] [TEST_SUPPORT sources...] [TEST_COST n])

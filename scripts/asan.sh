@@ -9,6 +9,7 @@ BUILD_DIR=${BUILD_DIR:-build-asan}
 JOBS=${VELTO_JOBS:-$(nproc)}
 source scripts/sanitizer-env.sh
 cmake -S . -B "$BUILD_DIR" -G Ninja -DBUILD_TESTING=ON -DVELTO_SANITIZE=address \
-    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+    ${VELTO_CMAKE_ARGS:-}
 source scripts/sanitizer-suite.sh
 exit "$status"

@@ -44,12 +44,17 @@ TEST(ManagedCoroutineTest, YieldsThreeTimesResumesThreeTimesThenEnds)
     EXPECT_EQ(player->steps, 4);
 }
 
+ManagedCoroutine YieldOnce()
+{
+    co_yield 1;
+}
+
 ManagedCoroutine YieldValues()
 {
     co_yield 7;
     co_yield ManagedStringNew("wait");
     co_yield nullptr;
-    co_yield YieldValues();  // a nested coroutine is handed on as its enumerator
+    co_yield YieldOnce();  // a nested coroutine is handed on as its enumerator
 }
 
 TEST(ManagedCoroutineTest, CurrentCarriesWhatWasYielded)

@@ -98,10 +98,12 @@ void ManagedRaiseByName(const char* nameSpace, const char* name, const char* for
 void ManagedRaiseFormat(const char* nameSpace, const char* name, const char* format, ...)
 {
     // The list is ended here, before the raise leaves this frame.
-    char message[kManagedExceptionMessageMax + 1];
+    char message[kManagedExceptionMessageMax + 1] = "";
     va_list args;
     va_start(args, format);
-    vsnprintf(message, sizeof(message), format ? format : "", args);
+    // A null format is an empty message.
+    if (format)
+        vsnprintf(message, sizeof(message), format, args);
     va_end(args);
     RaiseNamed(nameSpace, name, message);
 }

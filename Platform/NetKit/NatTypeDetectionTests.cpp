@@ -116,16 +116,24 @@ TEST(NatTypeDetection, TheTypeFollowsFromTheProbesAndTheMappings)
             EXPECT_FALSE(detection.Handle(probe(Address("127.0.0.1", 6), 3, token + 1)));
         }
         else
+        {
             EXPECT_TRUE(detection.Handle(message(serverAddress, answer)));
+        }
         if (c.otherAddressProbe)
+        {
             EXPECT_TRUE(detection.Handle(probe(Address("127.0.0.2", 5), 2, token)));
+        }
         if (c.otherPortProbe)
+        {
             EXPECT_TRUE(detection.Handle(probe(Address("127.0.0.1", 6), 3, token)));
+        }
         BitStream mapping;
         mapping.WriteU8(kNetNatTypeOtherPortMapping);
         mapping.WriteAddress(Address("198.51.100.7", c.mappingPort));
         if (c.mappingPort)
+        {
             EXPECT_TRUE(detection.Handle(message(serverAddress, mapping)));
+        }
         // The wait (0 here) is over at the next update.
         detection.Update();
         client.received.clear();

@@ -194,7 +194,7 @@ struct LayerPass
         uint32_t sampleCount = 0;
         bool loopBlend = false;
         bool human = false;
-        ClipEvalInput clipInput;
+        ClipEvalInput clipInput{};
     };
 
     void EvaluateStateClips(const StateOutput& state, uint32_t motionSet, float weight)

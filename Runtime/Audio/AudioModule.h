@@ -4,7 +4,7 @@
 
 #include "Runtime/Modules/IAudio.h"
 
-class AudioModule : public IAudio
+class AudioModule final : public IAudio
 {
 public:
     static void Create();

@@ -47,7 +47,7 @@ MessageForwarder* RegistrationForwarderFor(int classID)
 }
 
 MessageHandler::MessageHandler()
-    : m_Label(MemoryLabel::Permanent), m_SupportedMessages(MemoryLabel::Permanent), m_Dispatch(MemoryLabel::Permanent), m_BitCount(0), m_RowWords(0),
+    : m_Label(MemoryLabel::Permanent), m_SupportedMessages(m_Label), m_Dispatch(m_Label), m_BitCount(0), m_RowWords(0),
       m_ClassCount(0), m_MessageCount(0), m_MessageIDs(MemoryLabel::Permanent)
 {
 }

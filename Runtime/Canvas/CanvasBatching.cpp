@@ -387,17 +387,33 @@ struct Cursor
     }
 };
 
-// With kOneStride every cursor steps by the first one's stride: the channels share one stream,
-// and one stride in a register leaves the others' registers to the loop.
-template<bool kOneStride, class First, class... C>
-void Advance(First& first, C&... cursors)
+// The places of one vertex's six channels, from the vertex out on.
+struct ChannelCursors
 {
-    first.at += first.stride;
-    if constexpr (kOneStride)
-        ((cursors.at += first.stride), ...);
-    else
-        ((cursors.at += cursors.stride), ...);
-}
+    ChannelCursors(const ChannelIterator& positions, const ChannelIterator& normals, const ChannelIterator& colors,
+                   const ChannelIterator& uv0s, const ChannelIterator& uv1s, const ChannelIterator& tangents,
+                   uint32_t out)
+        : position{&positions.At<uint8_t>(out), positions.stride}, normal{&normals.At<uint8_t>(out), normals.stride},
+          tangent{&tangents.At<uint8_t>(out), tangents.stride}, uv0{&uv0s.At<uint8_t>(out), uv0s.stride},
+          uv1{&uv1s.At<uint8_t>(out), uv1s.stride}, colour{&colors.At<uint8_t>(out), colors.stride}
+    {
+    }
+    // With kOneStride every cursor steps by the position's stride: the channels share one stream,
+    // and one stride in a register leaves the others' registers to the loop.
+    template<bool kOneStride>
+    void Advance()
+    {
+        const uint32_t step = position.stride;
+        position.at += step;
+        normal.at += kOneStride ? step : normal.stride;
+        tangent.at += kOneStride ? step : tangent.stride;
+        uv0.at += kOneStride ? step : uv0.stride;
+        uv1.at += kOneStride ? step : uv1.stride;
+        colour.at += kOneStride ? step : colour.stride;
+    }
+
+    Cursor position, normal, tangent, uv0, uv1, colour;
+};
 
 uint32_t Bits(ColorRGBA32 c)
 {
@@ -430,8 +446,61 @@ struct RecordShade
     bool white = false;
 };
 
+// Kept out of the vertex loops' bodies: a record's vertices mostly share one colour.
+__attribute__((noinline)) uint32_t TintBits(const RecordShade& shade, ColorRGBA32 c)
+{
+    return Bits(shade.Tint(c));
+}
+
+// A record's vertex colours as written: the tint of the last one is kept for the next, as its four
+// bytes in one word, which stays in a register.
+struct RecordTints
+{
+    RecordTints(const RecordShade& s, const CanvasRendererRecord& r) : shade(s), white(s.white)
+    {
+        const ColorRGBA32 first = r.vertexCount > 0 ? r.vertices[0].color : ColorRGBA32();
+        lastIn = Bits(first);
+        lastOut = white ? lastIn : TintBits(shade, first);
+    }
+    uint32_t Of(ColorRGBA32 c)
+    {
+        const uint32_t bits = Bits(c);
+        if (white)
+            return bits;
+        if (bits != lastIn)
+        {
+            lastIn = bits;
+            lastOut = TintBits(shade, c);
+        }
+        return lastOut;
+    }
+
+    const RecordShade& shade;
+    const bool white;
+    uint32_t lastIn;
+    uint32_t lastOut;
+};
+
+// The channels a vertex keeps as they are, and its colour tinted.
+inline __attribute__((always_inline)) void WriteUVsAndColour(const UIVertex& in, const ChannelCursors& at,
+                                                             RecordTints& tints)
+{
+    at.uv0.Get<Vector2f>() = in.uv0;
+    at.uv1.Get<Vector2f>() = in.uv1;
+    at.colour.Get<ColorRGBA32>() = ColorRGBA32::FromUInt32(tints.Of(in.color));
+}
+
 #if defined(__SSE2__)
-// A record's matrix columns, and the normals' columns scaled, as both vertex writers hold them.
+// The lane k of v in all four lanes.
+template<int k>
+__m128 Lane(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, k * 0x55);
+}
+
+// A record's matrix columns, and the normals' columns scaled, in registers: each lane sums its
+// products in the order the scalar product does, so the bytes are the same; the scalar form
+// spilled its 21 factors to the stack.
 struct RecordColumns
 {
     RecordColumns(const Matrix4x4f& m, float scale)
@@ -441,8 +510,118 @@ struct RecordColumns
         const __m128 s = _mm_set1_ps(scale);
         n0 = _mm_mul_ps(c0, s), n1 = _mm_mul_ps(c1, s), n2 = _mm_mul_ps(c2, s);
     }
+    __m128 Point(__m128 x, __m128 y, __m128 z) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
+    }
+    __m128 Direction(__m128 x, __m128 y, __m128 z) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, x), _mm_mul_ps(n1, y)), _mm_mul_ps(n2, z));
+    }
+    // A tangent turned, its w kept.
+    __m128 Tangent(__m128 t4) const
+    {
+        const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        const __m128 t = Direction(Lane<0>(t4), Lane<1>(t4), Lane<2>(t4));
+        return _mm_or_ps(_mm_and_ps(t, xyz), _mm_andnot_ps(xyz, t4));
+    }
+
     __m128 c0, c1, c2, c3, n0, n1, n2;
 };
+
+__m128i NormalWord(const UIVertex& in)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&in.normal)); // nx ny nz colour
+}
+
+__m128 TangentWord(const UIVertex& in)
+{
+    return _mm_loadu_ps(&in.tangent.x);
+}
+
+__m128 TurnNormal(const RecordColumns& m, const UIVertex& in)
+{
+    return m.Direction(_mm_set1_ps(in.normal.x), _mm_set1_ps(in.normal.y), _mm_set1_ps(in.normal.z));
+}
+
+// The box of the positions written, in two registers: min and max pick as the comparisons do (a
+// NaN keeps the box).
+struct BoxLanes
+{
+    explicit BoxLanes(const MinMaxAABB& box)
+        : lo(_mm_setr_ps(box.m_Min.x, box.m_Min.y, box.m_Min.z, 0.0f)),
+          hi(_mm_setr_ps(box.m_Max.x, box.m_Max.y, box.m_Max.z, 0.0f))
+    {
+    }
+    void Add(__m128 p)
+    {
+        lo = _mm_min_ps(p, lo);
+        hi = _mm_max_ps(p, hi);
+    }
+    void WriteTo(MinMaxAABB& box) const
+    {
+        alignas(16) float bounds[2][4];
+        _mm_store_ps(bounds[0], lo);
+        _mm_store_ps(bounds[1], hi);
+        box.m_Min = Vector3f(bounds[0][0], bounds[0][1], bounds[0][2]);
+        box.m_Max = Vector3f(bounds[1][0], bounds[1][1], bounds[1][2]);
+    }
+
+    __m128 lo, hi;
+};
+
+// One vertex through the record's columns into its channels; the box takes its position.
+inline __attribute__((always_inline)) void WriteVertex(const RecordColumns& m, const UIVertex& in,
+                                                       const ChannelCursors& at, BoxLanes& bounds, RecordTints& tints)
+{
+    const __m128 p = m.Point(_mm_set1_ps(in.position.x), _mm_set1_ps(in.position.y), _mm_set1_ps(in.position.z));
+    bounds.Add(p);
+    const __m128 nn = TurnNormal(m, in);
+    const __m128 t = m.Tangent(TangentWord(in));
+    // Stored straight from the registers: a round trip through the stack stalls the loads.
+    Store3(&at.position.Get<Vector3f>().x, p);
+    Store3(&at.normal.Get<Vector3f>().x, nn);
+    _mm_storeu_ps(&at.tangent.Get<Vector4f>().x, t);
+    WriteUVsAndColour(in, at, tints);
+}
+#else
+// The matrix's upper 3x3 scaled, for the normals and tangents.
+struct ScaledDirections
+{
+    ScaledDirections(const Matrix4x4f& m, float scale)
+    {
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                n[row][col] = m.Get(row, col) * scale;
+    }
+    Vector3f Turn(float x, float y, float z) const
+    {
+        return Vector3f(n[0][0] * x + n[0][1] * y + n[0][2] * z, n[1][0] * x + n[1][1] * y + n[1][2] * z,
+                        n[2][0] * x + n[2][1] * y + n[2][2] * z);
+    }
+
+    float n[3][3];
+};
+
+// One vertex through the record's matrix into its channels; the box takes its position.
+inline void WriteVertex(const Matrix4x4f& m, const ScaledDirections& turn, const UIVertex& in,
+                        const ChannelCursors& at, MinMaxAABB& box, RecordTints& tints)
+{
+    const Vector3f p = m.MultiplyPoint3(in.position);
+    at.position.Get<Vector3f>() = p;
+    // Inline min and max: the box starts empty, so a NaN coordinate is skipped as before.
+    box.m_Min.x = p.x < box.m_Min.x ? p.x : box.m_Min.x;
+    box.m_Min.y = p.y < box.m_Min.y ? p.y : box.m_Min.y;
+    box.m_Min.z = p.z < box.m_Min.z ? p.z : box.m_Min.z;
+    box.m_Max.x = p.x > box.m_Max.x ? p.x : box.m_Max.x;
+    box.m_Max.y = p.y > box.m_Max.y ? p.y : box.m_Max.y;
+    box.m_Max.z = p.z > box.m_Max.z ? p.z : box.m_Max.z;
+    at.normal.Get<Vector3f>() = turn.Turn(in.normal.x, in.normal.y, in.normal.z);
+    const Vector4f& t = in.tangent;
+    const Vector3f turned = turn.Turn(t.x, t.y, t.z);
+    at.tangent.Get<Vector4f>() = Vector4f(turned.x, turned.y, turned.z, t.w);
+    WriteUVsAndColour(in, at, tints);
+}
 #endif
 
 // Writes one record's vertices, transformed and tinted, from the vertex out on.
@@ -451,95 +630,19 @@ void WriteRecordVertices(const CanvasRendererRecord& r, float a8, bool linear, c
                          const ChannelIterator& normals, const ChannelIterator& colors, const ChannelIterator& uv0,
                          const ChannelIterator& uv1, const ChannelIterator& tangents, uint32_t out, MinMaxAABB& box)
 {
-    Cursor pc{&positions.At<uint8_t>(out), positions.stride}, nc{&normals.At<uint8_t>(out), normals.stride},
-        tc{&tangents.At<uint8_t>(out), tangents.stride}, u0c{&uv0.At<uint8_t>(out), uv0.stride},
-        u1c{&uv1.At<uint8_t>(out), uv1.stride}, cc{&colors.At<uint8_t>(out), colors.stride};
+    ChannelCursors at(positions, normals, colors, uv0, uv1, tangents, out);
     const RecordShade shade(r, a8, linear);
-    const Matrix4x4f& m = r.transform;
-    const float scale = shade.scale;
-    const bool white = shade.white;
-    // A record's vertices mostly share one colour: the tint of the last one is kept for the next.
-    const auto tint = [&](ColorRGBA32 c) { return shade.Tint(c); };
-    // As their four bytes in one word, which stays in a register.
-    ColorRGBA32 first = r.vertexCount > 0 ? r.vertices[0].color : ColorRGBA32();
-    uint32_t lastIn = Bits(first);
-    uint32_t lastOut = Bits(white ? first : tint(first));
+    RecordTints tints(shade, r);
 #if defined(__SSE2__)
-    // The matrix columns in registers: each lane sums its products in the order the scalar
-    // product does, and min/max pick as the comparisons do (a NaN keeps the box), so the bytes
-    // are the same; the scalar form spilled its 21 factors to the stack.
-    const RecordColumns columns(m, scale);
-    const __m128 c0 = columns.c0, c1 = columns.c1, c2 = columns.c2, c3 = columns.c3;
-    const __m128 n0 = columns.n0, n1 = columns.n1, n2 = columns.n2;
-    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-    __m128 lo = _mm_setr_ps(box.m_Min.x, box.m_Min.y, box.m_Min.z, 0.0f);
-    __m128 hi = _mm_setr_ps(box.m_Max.x, box.m_Max.y, box.m_Max.z, 0.0f);
-    for (int32_t v = 0; v < r.vertexCount; ++v, Advance<kOneStride>(pc, nc, tc, u0c, u1c, cc))
-    {
-        const UIVertex& in = r.vertices[v];
-        const __m128 p = _mm_add_ps(
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in.position.x)), _mm_mul_ps(c1, _mm_set1_ps(in.position.y))),
-                       _mm_mul_ps(c2, _mm_set1_ps(in.position.z))),
-            c3);
-        lo = _mm_min_ps(p, lo);
-        hi = _mm_max_ps(p, hi);
-        const __m128 nn = _mm_add_ps(
-            _mm_add_ps(_mm_mul_ps(n0, _mm_set1_ps(in.normal.x)), _mm_mul_ps(n1, _mm_set1_ps(in.normal.y))),
-            _mm_mul_ps(n2, _mm_set1_ps(in.normal.z)));
-        const __m128 t = _mm_add_ps(
-            _mm_add_ps(_mm_mul_ps(n0, _mm_set1_ps(in.tangent.x)), _mm_mul_ps(n1, _mm_set1_ps(in.tangent.y))),
-            _mm_mul_ps(n2, _mm_set1_ps(in.tangent.z)));
-        // Stored straight from the registers: a round trip through the stack stalls the loads.
-        Store3(&pc.Get<Vector3f>().x, p);
-        Store3(&nc.Get<Vector3f>().x, nn);
-        _mm_storeu_ps(&tc.Get<Vector4f>().x,
-                      _mm_or_ps(_mm_and_ps(t, xyz), _mm_andnot_ps(xyz, _mm_set1_ps(in.tangent.w))));
+    const RecordColumns columns(r.transform, shade.scale);
+    BoxLanes bounds(box);
+    for (int32_t v = 0; v < r.vertexCount; ++v, at.Advance<kOneStride>())
+        WriteVertex(columns, r.vertices[v], at, bounds, tints);
+    bounds.WriteTo(box);
 #else
-    float n[3][3];
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col)
-            n[row][col] = m.Get(row, col) * scale;
-    for (int32_t v = 0; v < r.vertexCount; ++v, Advance<kOneStride>(pc, nc, tc, u0c, u1c, cc))
-    {
-        const UIVertex& in = r.vertices[v];
-        const Vector3f p = m.MultiplyPoint3(in.position);
-        pc.Get<Vector3f>() = p;
-        // Inline min and max: the box starts empty, so a NaN coordinate is skipped as before.
-        box.m_Min.x = p.x < box.m_Min.x ? p.x : box.m_Min.x;
-        box.m_Min.y = p.y < box.m_Min.y ? p.y : box.m_Min.y;
-        box.m_Min.z = p.z < box.m_Min.z ? p.z : box.m_Min.z;
-        box.m_Max.x = p.x > box.m_Max.x ? p.x : box.m_Max.x;
-        box.m_Max.y = p.y > box.m_Max.y ? p.y : box.m_Max.y;
-        box.m_Max.z = p.z > box.m_Max.z ? p.z : box.m_Max.z;
-        const Vector3f& nn = in.normal;
-        nc.Get<Vector3f>() = Vector3f(n[0][0] * nn.x + n[0][1] * nn.y + n[0][2] * nn.z,
-                                      n[1][0] * nn.x + n[1][1] * nn.y + n[1][2] * nn.z,
-                                      n[2][0] * nn.x + n[2][1] * nn.y + n[2][2] * nn.z);
-        const Vector4f& t = in.tangent;
-        tc.Get<Vector4f>() = Vector4f(n[0][0] * t.x + n[0][1] * t.y + n[0][2] * t.z,
-                                      n[1][0] * t.x + n[1][1] * t.y + n[1][2] * t.z,
-                                      n[2][0] * t.x + n[2][1] * t.y + n[2][2] * t.z, t.w);
-#endif
-        u0c.Get<Vector2f>() = in.uv0;
-        u1c.Get<Vector2f>() = in.uv1;
-        if (white)
-            cc.Get<ColorRGBA32>() = in.color;
-        else
-        {
-            if (Bits(in.color) != lastIn)
-            {
-                lastIn = Bits(in.color);
-                lastOut = Bits(tint(in.color));
-            }
-            cc.Get<ColorRGBA32>() = ColorRGBA32::FromUInt32(lastOut);
-        }
-    }
-#if defined(__SSE2__)
-    alignas(16) float bounds[2][4];
-    _mm_store_ps(bounds[0], lo);
-    _mm_store_ps(bounds[1], hi);
-    box.m_Min = Vector3f(bounds[0][0], bounds[0][1], bounds[0][2]);
-    box.m_Max = Vector3f(bounds[1][0], bounds[1][1], bounds[1][2]);
+    const ScaledDirections turn(r.transform, shade.scale);
+    for (int32_t v = 0; v < r.vertexCount; ++v, at.Advance<kOneStride>())
+        WriteVertex(r.transform, turn, r.vertices[v], at, box, tints);
 #endif
 }
 #if defined(__SSE2__)
@@ -555,95 +658,169 @@ bool IsUIVertexLayout(const ChannelIterator& positions, const ChannelIterator& n
            at(uv1, offsetof(UIVertex, uv1)) && at(tangents, offsetof(UIVertex, tangent));
 }
 
-// WriteRecordVertices for a stream laid out as UIVertex, with the same sums, tints and box. A
-// vertex is written as four 16-byte words and the colour: the position's store
-// runs into the normal's place and the normal's into the colour's, each overwritten after, so every
-// store stays inside its own vertex.
-void WriteRecordVerticesAsUIVertex(const CanvasRendererRecord& r, float a8, bool linear, uint8_t* out, MinMaxAABB& box)
+// A record's vertices mostly share their normal and tangent: the last ones turned are kept for
+// the same bits (the first vertex's are turned before the loop).
+struct TurnedDirections
 {
-    const RecordShade shade(r, a8, linear);
-    const Matrix4x4f& m = r.transform;
-    const float scale = shade.scale;
-    const bool white = shade.white;
-    // Kept out of the loop's body: a record's vertices mostly share one colour.
-    const auto tint = [&](ColorRGBA32 c) __attribute__((noinline)) { return shade.Tint(c); };
-    const UIVertex* const vertices = r.vertices;
-    const int32_t count = r.vertexCount;
-    ColorRGBA32 first = count > 0 ? vertices[0].color : ColorRGBA32();
-    uint32_t lastIn = Bits(first);
-    uint32_t lastOut = Bits(white ? first : tint(first));
-    const RecordColumns columns(m, scale);
-    const __m128 c0 = columns.c0, c1 = columns.c1, c2 = columns.c2, c3 = columns.c3;
-    const __m128 n0 = columns.n0, n1 = columns.n1, n2 = columns.n2;
-    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-    __m128 lo = _mm_setr_ps(box.m_Min.x, box.m_Min.y, box.m_Min.z, 0.0f);
-    __m128 hi = _mm_setr_ps(box.m_Max.x, box.m_Max.y, box.m_Max.z, 0.0f);
-    // A record's vertices mostly share their normal and tangent: the last ones turned are kept
-    // for the same bits (the first vertex's are turned before the loop).
-    const auto turnNormal = [&](const UIVertex& in) {
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, _mm_set1_ps(in.normal.x)), _mm_mul_ps(n1, _mm_set1_ps(in.normal.y))),
-                          _mm_mul_ps(n2, _mm_set1_ps(in.normal.z)));
-    };
-    const auto turnTangent = [&](__m128 t4) {
-        const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(n0, _mm_shuffle_ps(t4, t4, 0x00)),
-                                               _mm_mul_ps(n1, _mm_shuffle_ps(t4, t4, 0x55))),
-                                    _mm_mul_ps(n2, _mm_shuffle_ps(t4, t4, 0xAA)));
-        return _mm_or_ps(_mm_and_ps(t, xyz), _mm_andnot_ps(xyz, t4));
-    };
-    const auto normalWord = [](const UIVertex& in) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&in.normal)); // nx ny nz colour
-    };
-    const auto tangentWord = [](const UIVertex& in) { return _mm_loadu_ps(&in.tangent.x); };
-    __m128i lastNormal = count > 0 ? normalWord(vertices[0]) : _mm_setzero_si128();
-    __m128 lastTangent = count > 0 ? tangentWord(vertices[0]) : _mm_setzero_ps();
-    __m128 nn = count > 0 ? turnNormal(vertices[0]) : _mm_setzero_ps();
-    __m128 t = count > 0 ? turnTangent(lastTangent) : _mm_setzero_ps();
-    for (int32_t v = 0; v < count; ++v, out += sizeof(UIVertex))
+    TurnedDirections(const RecordColumns& m, const UIVertex* vertices, int32_t count)
+        : lastNormal(count > 0 ? NormalWord(vertices[0]) : _mm_setzero_si128()),
+          lastTangent(count > 0 ? TangentWord(vertices[0]) : _mm_setzero_ps()),
+          normal(count > 0 ? TurnNormal(m, vertices[0]) : _mm_setzero_ps()),
+          tangent(count > 0 ? m.Tangent(lastTangent) : _mm_setzero_ps())
     {
-        const UIVertex& in = vertices[v];
-        // px py pz nx | nx ny nz colour | u0x u0y u1x u1y | tx ty tz tw.
-        const __m128 a = _mm_loadu_ps(&in.position.x), t4 = tangentWord(in);
-        const __m128i n4 = normalWord(in);
-        const __m128i uvs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&in.uv0));
-        const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(a, a, 0x00)),
-                                                          _mm_mul_ps(c1, _mm_shuffle_ps(a, a, 0x55))),
-                                               _mm_mul_ps(c2, _mm_shuffle_ps(a, a, 0xAA))),
-                                    c3);
-        lo = _mm_min_ps(p, lo);
-        hi = _mm_max_ps(p, hi);
+    }
+    __m128 Normal(const RecordColumns& m, const UIVertex& in, __m128i n4)
+    {
         if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(n4, lastNormal))) & 7) != 7)
         {
             lastNormal = n4;
-            nn = turnNormal(in);
+            normal = TurnNormal(m, in);
         }
+        return normal;
+    }
+    __m128 Tangent(const RecordColumns& m, __m128 t4)
+    {
         if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(t4), _mm_castps_si128(lastTangent)))) != 15)
         {
             lastTangent = t4;
-            t = turnTangent(t4);
+            tangent = m.Tangent(t4);
         }
-        _mm_storeu_ps(reinterpret_cast<float*>(out + offsetof(UIVertex, position)), p);
-        _mm_storeu_ps(reinterpret_cast<float*>(out + offsetof(UIVertex, normal)), nn);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + offsetof(UIVertex, uv0)), uvs);
-        _mm_storeu_ps(reinterpret_cast<float*>(out + offsetof(UIVertex, tangent)), t);
-        uint32_t color = Bits(in.color);
-        if (!white)
-        {
-            if (color != lastIn)
-            {
-                lastIn = color;
-                lastOut = Bits(tint(in.color));
-            }
-            color = lastOut;
-        }
-        memcpy(out + offsetof(UIVertex, color), &color, sizeof(color));
+        return tangent;
     }
-    alignas(16) float bounds[2][4];
-    _mm_store_ps(bounds[0], lo);
-    _mm_store_ps(bounds[1], hi);
-    box.m_Min = Vector3f(bounds[0][0], bounds[0][1], bounds[0][2]);
-    box.m_Max = Vector3f(bounds[1][0], bounds[1][1], bounds[1][2]);
+
+    __m128i lastNormal;
+    __m128 lastTangent, normal, tangent;
+};
+
+// One vertex written as four 16-byte words and its colour: the position's store runs into the
+// normal's place and the normal's into the colour's, each overwritten after, so every store stays
+// inside its own vertex.
+inline __attribute__((always_inline)) void WriteUIVertex(const RecordColumns& m, const UIVertex& in,
+                                                         TurnedDirections& turned, RecordTints& tints,
+                                                         BoxLanes& bounds, uint8_t* out)
+{
+    // px py pz nx | nx ny nz colour | u0x u0y u1x u1y | tx ty tz tw.
+    const __m128 a = _mm_loadu_ps(&in.position.x), t4 = TangentWord(in);
+    const __m128i n4 = NormalWord(in);
+    const __m128i uvs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&in.uv0));
+    const __m128 p = m.Point(Lane<0>(a), Lane<1>(a), Lane<2>(a));
+    bounds.Add(p);
+    const __m128 nn = turned.Normal(m, in, n4);
+    const __m128 t = turned.Tangent(m, t4);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + offsetof(UIVertex, position)), p);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + offsetof(UIVertex, normal)), nn);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + offsetof(UIVertex, uv0)), uvs);
+    _mm_storeu_ps(reinterpret_cast<float*>(out + offsetof(UIVertex, tangent)), t);
+    const uint32_t color = tints.Of(in.color);
+    memcpy(out + offsetof(UIVertex, color), &color, sizeof(color));
+}
+
+// WriteRecordVertices for a stream laid out as UIVertex, with the same sums, tints and box.
+void WriteRecordVerticesAsUIVertex(const CanvasRendererRecord& r, float a8, bool linear, uint8_t* out, MinMaxAABB& box)
+{
+    const RecordShade shade(r, a8, linear);
+    RecordTints tints(shade, r);
+    const RecordColumns columns(r.transform, shade.scale);
+    const UIVertex* const vertices = r.vertices;
+    const int32_t count = r.vertexCount;
+    TurnedDirections turned(columns, vertices, count);
+    BoxLanes bounds(box);
+    for (int32_t v = 0; v < count; ++v, out += sizeof(UIVertex))
+        WriteUIVertex(columns, vertices[v], turned, tints, bounds, out);
+    bounds.WriteTo(box);
 }
 #endif
+
+// Whether every record of the batches brings its vertices (none has a negative count or a count
+// without vertices).
+bool EveryRecordBringsVertices(const CanvasBatch* batches, const CanvasRendererRecord* sorted, int batchCount)
+{
+    for (int b = 0; b < batchCount; ++b)
+        for (int k = 0; batches[b].hasGeometry && k < batches[b].recordCount; ++k)
+        {
+            const CanvasRendererRecord& r = sorted[batches[b].firstRecord + k];
+            if (!(r.vertexCount >= 0 && (r.vertexCount == 0 || r.vertices != nullptr)))
+                return false;
+        }
+    return true;
+}
+
+// The batched mesh's six channels, and which writer can fill them.
+struct BatchedChannels
+{
+    BatchedChannels(const VertexData& data, uint32_t count)
+        : positions(data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3)),
+          normals(data.MakeChannelIterator(kShaderChannelNormal, kChannelFormatFloat, 3)),
+          colors(data.MakeChannelIterator(kShaderChannelColor, kChannelFormatColor, 4)),
+          uv0(data.MakeChannelIterator(kShaderChannelTexCoord0, kChannelFormatFloat, 2)),
+          uv1(data.MakeChannelIterator(kShaderChannelTexCoord1, kChannelFormatFloat, 2)),
+          tangents(data.MakeChannelIterator(kShaderChannelTangent, kChannelFormatFloat, 4))
+    {
+        writable = count == 0 ||
+                   (positions.pointer && normals.pointer && colors.pointer && uv0.pointer && uv1.pointer && tangents.pointer);
+        oneStride = normals.stride == positions.stride && colors.stride == positions.stride &&
+                    uv0.stride == positions.stride && uv1.stride == positions.stride && tangents.stride == positions.stride;
+#if defined(__SSE2__)
+        uiVertexLayout = count > 0 && writable && IsUIVertexLayout(positions, normals, colors, uv0, uv1, tangents);
+#endif
+    }
+
+    ChannelIterator positions, normals, colors, uv0, uv1, tangents;
+    bool writable = false;
+    bool oneStride = false;
+    bool uiVertexLayout = false;
+};
+
+// Writes the records' vertices from the vertex out on, through the writer the layout allows, and
+// returns the vertex after them; box takes their positions.
+uint32_t WriteBatchVertices(const CanvasRendererRecord* records, int recordCount, float a8, bool linear,
+                            const BatchedChannels& c, uint32_t out, MinMaxAABB& box)
+{
+    for (int k = 0; k < recordCount; ++k)
+    {
+        const CanvasRendererRecord& r = records[k];
+        if (r.vertexCount == 0 || r.vertices == nullptr)
+            continue;
+#if defined(__SSE2__)
+        if (c.uiVertexLayout)
+            WriteRecordVerticesAsUIVertex(r, a8, linear, &c.positions.At<uint8_t>(out), box);
+        else
+#endif
+            (c.oneStride ? WriteRecordVertices<true> : WriteRecordVertices<false>)(
+                r, a8, linear, c.positions, c.normals, c.colors, c.uv0, c.uv1, c.tangents, out, box);
+        out += uint32_t(r.vertexCount);
+    }
+    return out;
+}
+
+// Two triangles for every whole quad of count vertices.
+void WriteQuadIndices(uint32_t count, dynamic_array<uint16_t>& indices)
+{
+    indices.resize_uninitialized(size_t(count / 4) * 6);
+    for (uint32_t q = 0, o = 0; o + 3 < count; ++q, o += 4)
+    {
+        uint16_t* i = indices.data() + size_t(q) * 6;
+        i[0] = uint16_t(o), i[1] = uint16_t(o + 1), i[2] = uint16_t(o + 2);
+        i[3] = uint16_t(o + 2), i[4] = uint16_t(o + 3), i[5] = uint16_t(o);
+    }
+}
+
+// The sub-mesh b of a batch whose vertices were written from first up to out, with their box.
+void SetBatchTriangles(Mesh& mesh, const uint16_t* indices, const CanvasBatch& batch, int b, uint32_t first,
+                       uint32_t out, const MinMaxAABB& box)
+{
+    const uint32_t quads = uint32_t(batch.vertexCount) / 4;
+    // A new sub-mesh is already empty; setting no indices on an empty index buffer would hand
+    // a null buffer to the splice.
+    if (quads == 0)
+        return;
+    // Whole quads written in a run of their own: the writer's box is the sub-mesh's bounds.
+    const bool run = first % 4 == 0 && out - first == quads * 4 && uint32_t(batch.vertexCount) == quads * 4;
+    if (run)
+        mesh.SetTrianglesU16ForVertexRun(indices + size_t(first / 4) * 6, quads * 6, b, first, quads * 4, box);
+    else
+        mesh.SetTrianglesU16(indices + size_t(first / 4) * 6, quads * 6, b, kPrimitiveTriangles);
+}
 } // namespace
 
 void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord* sorted, CanvasBatchedMesh& entry,
@@ -667,13 +844,7 @@ void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord
     // An emptied mesh would be filled with defaults that the writer overwrites at once. The fill
     // is skipped when every record brings its vertices, so every vertex is written before a
     // sub-mesh's bounds read it.
-    bool unfilled = mesh.GetVertexCount() == 0;
-    for (int b = 0; b < batchCount && unfilled; ++b)
-        for (int k = 0; batches[b].hasGeometry && k < batches[b].recordCount && unfilled; ++k)
-        {
-            const CanvasRendererRecord& r = sorted[batches[b].firstRecord + k];
-            unfilled = r.vertexCount >= 0 && (r.vertexCount == 0 || r.vertices != nullptr);
-        }
+    const bool unfilled = mesh.GetVertexCount() == 0 && EveryRecordBringsVertices(batches, sorted, batchCount);
     mesh.ResizeVertices(count, kBatchedMeshChannels, 0, DefaultVertexChannelFormats, kDefaultVertexStreamMasks,
                         !unfilled);
     mesh.SetDeviceColorOrder(true);
@@ -681,35 +852,14 @@ void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord
 
     const float a8 = float(int64_t(std::floor(canvasAlpha * 255.0f + 0.5f)) & 255) / 255.0f;
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
-    const VertexData& data = mesh.GetVertexData();
-    const ChannelIterator positions = data.MakeChannelIterator(kShaderChannelVertex, kChannelFormatFloat, 3);
-    const ChannelIterator normals = data.MakeChannelIterator(kShaderChannelNormal, kChannelFormatFloat, 3);
-    const ChannelIterator colors = data.MakeChannelIterator(kShaderChannelColor, kChannelFormatColor, 4);
-    const ChannelIterator uv0 = data.MakeChannelIterator(kShaderChannelTexCoord0, kChannelFormatFloat, 2);
-    const ChannelIterator uv1 = data.MakeChannelIterator(kShaderChannelTexCoord1, kChannelFormatFloat, 2);
-    const ChannelIterator tangents = data.MakeChannelIterator(kShaderChannelTangent, kChannelFormatFloat, 4);
-    const bool writable = count == 0 || (positions.pointer && normals.pointer && colors.pointer && uv0.pointer &&
-                                         uv1.pointer && tangents.pointer);
-    const bool oneStride = normals.stride == positions.stride && colors.stride == positions.stride &&
-                           uv0.stride == positions.stride && uv1.stride == positions.stride &&
-                           tangents.stride == positions.stride;
-#if defined(__SSE2__)
-    const bool uiVertexLayout = count > 0 && writable && IsUIVertexLayout(positions, normals, colors, uv0, uv1, tangents);
-#endif
-    if (unfilled && !writable)
+    const BatchedChannels channels(mesh.GetVertexData(), count);
+    if (unfilled && !channels.writable)
     {
         VertexData& defaults = mesh.GetSharedMeshData().m_VertexData;
         defaults.FillNewVertices(0, count, defaults.GetChannelMask());
     }
-
     dynamic_array<uint16_t> indices(MemoryLabel::TempAlloc);
-    indices.resize_uninitialized(size_t(count / 4) * 6);
-    for (uint32_t q = 0, o = 0; o + 3 < count; ++q, o += 4)
-    {
-        uint16_t* i = indices.data() + size_t(q) * 6;
-        i[0] = uint16_t(o), i[1] = uint16_t(o + 1), i[2] = uint16_t(o + 2);
-        i[3] = uint16_t(o + 2), i[4] = uint16_t(o + 3), i[5] = uint16_t(o);
-    }
+    WriteQuadIndices(count, indices);
 
     MinMaxAABB meshBox;
     uint32_t out = 0;
@@ -718,31 +868,9 @@ void BuildBatchedMeshData(const CanvasBatch* batches, const CanvasRendererRecord
         const CanvasBatch& batch = batches[b];
         const uint32_t first = out;
         MinMaxAABB box;
-        if (batch.hasGeometry && writable)
-            for (int k = 0; k < batch.recordCount; ++k)
-            {
-                const CanvasRendererRecord& r = sorted[batch.firstRecord + k];
-                if (r.vertexCount == 0 || r.vertices == nullptr)
-                    continue;
-#if defined(__SSE2__)
-                if (uiVertexLayout)
-                    WriteRecordVerticesAsUIVertex(r, a8, linear, &positions.At<uint8_t>(out), box);
-                else
-#endif
-                    (oneStride ? WriteRecordVertices<true> : WriteRecordVertices<false>)(
-                        r, a8, linear, positions, normals, colors, uv0, uv1, tangents, out, box);
-                out += uint32_t(r.vertexCount);
-            }
-        const uint32_t quads = uint32_t(batch.vertexCount) / 4;
-        // A new sub-mesh is already empty; setting no indices on an empty index buffer would hand
-        // a null buffer to the splice.
-        // Whole quads written in a run of their own: the writer's box is the sub-mesh's bounds.
-        const bool run = first % 4 == 0 && out - first == quads * 4 && uint32_t(batch.vertexCount) == quads * 4;
-        if (quads > 0 && run)
-            mesh.SetTrianglesU16ForVertexRun(indices.data() + size_t(first / 4) * 6, quads * 6, b, first, quads * 4,
-                                             box);
-        else if (quads > 0)
-            mesh.SetTrianglesU16(indices.data() + size_t(first / 4) * 6, quads * 6, b, kPrimitiveTriangles);
+        if (batch.hasGeometry && channels.writable)
+            out = WriteBatchVertices(sorted + batch.firstRecord, batch.recordCount, a8, linear, channels, out, box);
+        SetBatchTriangles(mesh, indices.data(), batch, b, first, out, box);
         if (box.IsValid())
             meshBox.Encapsulate(box);
     }

@@ -244,7 +244,7 @@ MemoryFile::MemoryFile(MemoryFileData* data, FileOpenMode mode, MemoryLabel labe
     if (m_Data)
         m_Data->AddRef();
     else
-        m_Data = VELTO_NEW(MultiBlocksMemoryFileData, label)(label);
+        m_Data = VELTO_NEW(MultiBlocksMemoryFileData, m_Label)(m_Label);
 }
 
 MemoryFile::~MemoryFile()

@@ -117,7 +117,9 @@ TEST_F(TextureGLESTest, CompressedFormatsUploadCompressedWhereReportedAndDecoded
         EXPECT_EQ(compressedCalls > 0, c.reported);
         EXPECT_EQ(console.Contains("decompressing texture"), c.warning != nullptr) << console.Text();
         if (c.warning)
+        {
             EXPECT_TRUE(console.Contains(c.warning)) << console.Text();
+        }
 
         gles->SetTextureParams(quad.texture, kTexDim2D, point, 0);
         const auto expectDrawn = [&](const std::vector<uint8_t>& texels) {

@@ -152,8 +152,8 @@ struct GUIManager::Dispatch
     GUIState& state;
     GUIEvent& event;
     const GUIWindowHooks& windows;
-    std::vector<GUIReceiver> receivers;
-    std::vector<size_t> layoutReceivers;
+    std::vector<GUIReceiver> receivers{};
+    std::vector<size_t> layoutReceivers{};
     // The event's own type, as it came.
     int32_t type = 0;
     bool modal = false;

@@ -1,7 +1,5 @@
 #include "Runtime/Physics2D/Box2DLayer.h"
 
-#include <new>
-
 #include "Runtime/Physics2D/Physics2DShapes.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -102,10 +100,7 @@ float GetVelocityThreshold()
 int MakeEdgeChain(const b2Vec2* points, int count, b2EdgeShape* edges)
 {
     for (int i = 0; i + 1 < count; ++i)
-    {
-        new (&edges[i]) b2EdgeShape();
         edges[i].SetTwoSided(points[i], points[i + 1]);
-    }
     return count < 2 ? 0 : count - 1;
 }
 

@@ -62,7 +62,7 @@ void SetVelocityThreshold(b2World* world, float threshold);
 float GetVelocityThreshold();
 
 // One two-sided edge per segment of an open chain (this Box2D's chains collide from one side
-// only). edges is storage for count - 1 shapes, constructed here. Returns the number of segments
+// only). edges holds count - 1 shapes, each made an edge here. Returns the number of segments
 // (count - 1, or 0 below two points).
 int MakeEdgeChain(const b2Vec2* points, int count, b2EdgeShape* edges);
 

@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/EdgeCollider2D.h"
 
+#include <vector>
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Filters/Renderer/Renderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -105,8 +107,8 @@ void EdgeCollider2D::CreateShapes(Rigidbody2D* ignored)
         }
         chain[uint64_t(i)] = Box2D::ToB2(kept[uint64_t(i)]);
     }
-    dynamic_array<b2EdgeShape> edges(MemoryLabel::TempAlloc);
-    edges.resize_uninitialized(uint64_t(keptCount - 1));
+    // Box2D's shapes have a vtable: made and copied as objects, never moved as bytes.
+    std::vector<b2EdgeShape> edges(size_t(keptCount - 1));
     const int edgeCount = Box2D::MakeEdgeChain(chain.data(), keptCount, edges.data());
     dynamic_array<const b2Shape*> shapes(MemoryLabel::TempAlloc);
     shapes.resize_uninitialized(uint64_t(edgeCount));

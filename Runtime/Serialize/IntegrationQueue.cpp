@@ -21,7 +21,7 @@ IntegrationQueue::IntegrationQueue(MemoryLabel label, int32_t blockSize, int32_t
     : m_MaxBytes(maxBytes), m_BlockSize(blockSize), m_MemoryLabel(label), m_Capacity(0), m_UsedBytes(0),
       m_ReadBlock(nullptr), m_WriteBlock(nullptr)
 {
-    IntegrationQueueBlock* first = CreateBlock(RoundUpToPowerOfTwo(blockSize > 0 ? uint32_t(blockSize) : 1u));
+    IntegrationQueueBlock* first = CreateBlock(RoundUpToPowerOfTwo(m_BlockSize > 0 ? uint32_t(m_BlockSize) : 1u));
     m_ReadBlock = first;
     m_WriteBlock = first;
     if (first)

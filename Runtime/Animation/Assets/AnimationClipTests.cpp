@@ -25,7 +25,6 @@ using movarin::NewBlobRecord;
 
 namespace
 {
-constexpr float kInf = std::numeric_limits<float>::infinity();
 
 class AnimationClipTest : public OwnedObjectsTest
 {

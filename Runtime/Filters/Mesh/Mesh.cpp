@@ -296,7 +296,7 @@ bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
         const uint32_t others = GetAvailableChannels() & ~kChannelMaskVertex;
         GetStreamsLayout(masks);
         ResizeVertices(count, GetAvailableChannels() | kChannelMaskVertex, 0, DefaultVertexChannelFormats, masks, false);
-        const uint32_t unwritten = others | (written ? 0 : kChannelMaskVertex);
+        const uint32_t unwritten = others | (written ? 0u : uint32_t(kChannelMaskVertex));
         if (count > oldCount && unwritten)
             m_SharedData->m_VertexData.FillNewVertices(oldCount, count - oldCount, unwritten);
     }

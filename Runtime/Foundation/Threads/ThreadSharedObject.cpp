@@ -17,4 +17,8 @@ void ThreadSharedObject::Destroy(MemoryLabel label)
     t_DestroyLabel = outer;
 }
 
+// The global new allocates under the new/delete label.
+void* ThreadSharedObject::operator new(size_t size) { return ::operator new(size); }
+void* ThreadSharedObject::operator new(size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+
 void ThreadSharedObject::operator delete(void* memory) { FreeWithLabel(memory, t_DestroyLabel); }

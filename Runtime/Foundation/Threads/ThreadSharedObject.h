@@ -3,7 +3,9 @@
 // destroys the object, on whatever thread that happens.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "Runtime/Foundation/Memory/MemoryLabel.h"
 #include "Runtime/Foundation/Threads/AtomicOps.h"
@@ -30,9 +32,17 @@ public:
     // Only the sole holder may change shared data in place; everyone else copies first.
     bool IsShared() const { return GetRefCount() != 1; }
 
+    // A plain new and its delete are one pair: new allocates under the new/delete label, and the
+    // delete that frees a half-built object (its constructor threw) frees under that label too,
+    // since no Release is under way. VELTO_NEW places the object in memory of another label,
+    // which Release then frees.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, std::align_val_t alignment);
+    static void* operator new(size_t, void* place) noexcept { return place; }
     // The deleting destructor hands this the start of the most derived object, which need not be
     // this base; it frees under the label Release was given (the new/delete label otherwise).
     static void operator delete(void* memory);
+    static void operator delete(void*, void*) noexcept {}
 
 private:
     __attribute__((noinline)) void Destroy(MemoryLabel label);

@@ -29,7 +29,9 @@ TEST(GUIEvent, ConstructionAndIndependentCopies)
     EXPECT_FLOAT_EQ(assigned.mousePosition.y, 4.0f);
     assigned = fresh;
     EXPECT_EQ(assigned.GetCommandName(), nullptr);
-    assigned = assigned;
+    // Assigned to itself (through a second name), the record stays as it was.
+    const GUIEvent& same = assigned;
+    assigned = same;
     EXPECT_EQ(assigned.type, GUIEvent::kIgnore);
 
     GUIEventManager queue;

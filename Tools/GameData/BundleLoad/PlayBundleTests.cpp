@@ -139,7 +139,9 @@ TEST(PlayBundle, TheDwarfsStandOnEachGroundsTurf)
             EXPECT_NEAR(feet.y, base + groundplans::DwarfFootY(plan, x), 1e-4f) << "ground " << k << " dwarf " << i;
             EXPECT_GE(feet.y, base + turf - 1e-4f) << "ground " << k << " dwarf " << i << " stands inside the turf";
             if (std::fabs(x - plan.holeX) < plan.cupHalfWidth)
+            {
                 EXPECT_GT(feet.y, base + plan.holeY - 0.1f) << "ground " << k << " dwarf " << i << " stands in the cup";
+            }
             uneven += turf != groundplans::kTeeGroundY;
         }
     }
