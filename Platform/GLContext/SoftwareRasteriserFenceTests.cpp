@@ -34,6 +34,9 @@
 #endif
 #endif
 
+// The thread sanitizer has the broadcast and destroy calls as its own, so under it the program
+// keeps only the test, which skips.
+#ifndef VELTO_THREAD_SANITIZER
 namespace
 {
 std::atomic<bool> g_PauseRasteriserBroadcasts{false};
@@ -47,8 +50,6 @@ bool OnRasteriserWorker()
 }
 } // namespace
 
-// The thread sanitizer has these calls as its own; this program does not run under it.
-#ifndef VELTO_THREAD_SANITIZER
 extern "C" int pthread_cond_broadcast(pthread_cond_t* condition)
 {
     static const auto real = reinterpret_cast<int (*)(pthread_cond_t*)>(dlsym(RTLD_NEXT, "pthread_cond_broadcast"));
@@ -75,7 +76,6 @@ extern "C" int pthread_mutex_destroy(pthread_mutex_t* mutex)
     }
     return result;
 }
-#endif
 
 namespace
 {
@@ -129,7 +129,11 @@ int DrawScenesInAChild(const char* rasteriserThreads)
         return 101;
     return WEXITSTATUS(status);
 }
+} // namespace
+#endif
 
+namespace
+{
 // The driver's fault, with its threads and without them (the GL context's own choice). Should a
 // later driver no longer free a fence under its worker, the first row fails: the rasteriser may
 // then keep its threads.

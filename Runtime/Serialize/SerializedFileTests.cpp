@@ -1018,7 +1018,7 @@ TEST_F(SerializedFileTest, AnObjectWhoseStoredTreeDoesNotFitItsBytesIsRefusedOnc
          "its stored data does not fit its type tree: an array counts 268435456 elements of 4 bytes"},
         {"bytes left over", nullptr, [](ByteVector& data) { data.resize(data.size() + 4, 0); },
          "its stored data does not fit its type tree: its type tree describes"},
-        {"bytes missing", nullptr, [](ByteVector& data) { data.resize(data.size() - 2); },
+        {"bytes missing", nullptr, [](ByteVector& data) { data.erase(data.end() - 2, data.end()); },
          "its stored data does not fit its type tree: its type tree describes more than the"},
     };
     for (const LayoutDamage& damage : damages)

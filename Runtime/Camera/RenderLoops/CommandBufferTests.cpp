@@ -244,7 +244,7 @@ TEST_F(CommandBufferTest, StreamsThatWouldBeReadPastTheirEndStopAtTheBadCommand)
     };
     const Case cases[] = {
         {"payload cut", [](std::vector<uint8_t>& s) { s.resize(40); }, "command 1 runs past the end"},
-        {"block cut", [](std::vector<uint8_t>& s) { s.resize(s.size() - 2); }, "command 1 runs past the end"},
+        {"block cut", [](std::vector<uint8_t>& s) { s.erase(s.end() - 2, s.end()); }, "command 1 runs past the end"},
         {"id cut", [](std::vector<uint8_t>& s) { s.insert(s.begin(), {9, 0}); s.resize(2); }, "runs past the end"},
         {"huge entry count",
          [](std::vector<uint8_t>& s) {
