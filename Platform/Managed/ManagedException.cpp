@@ -88,22 +88,27 @@ namespace
 }
 }
 
+void ManagedFormatExceptionMessage(ManagedExceptionMessage& message, const char* format, va_list args)
+{
+    message[0] = '\0';
+    if (format)
+        vsnprintf(message, sizeof(message), format, args);
+}
+
 void ManagedRaiseByName(const char* nameSpace, const char* name, const char* format, va_list args)
 {
-    char message[kManagedExceptionMessageMax + 1];
-    vsnprintf(message, sizeof(message), format ? format : "", args);
+    ManagedExceptionMessage message;
+    ManagedFormatExceptionMessage(message, format, args);
     RaiseNamed(nameSpace, name, message);
 }
 
 void ManagedRaiseFormat(const char* nameSpace, const char* name, const char* format, ...)
 {
     // The list is ended here, before the raise leaves this frame.
-    char message[kManagedExceptionMessageMax + 1] = "";
+    ManagedExceptionMessage message;
     va_list args;
     va_start(args, format);
-    // A null format is an empty message.
-    if (format)
-        vsnprintf(message, sizeof(message), format, args);
+    ManagedFormatExceptionMessage(message, format, args);
     va_end(args);
     RaiseNamed(nameSpace, name, message);
 }

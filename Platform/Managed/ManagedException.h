@@ -23,6 +23,10 @@ private:
 
 // Longest message the raisers keep, as the formatting buffer holds 5120 bytes.
 constexpr int kManagedExceptionMessageMax = 5119;
+using ManagedExceptionMessage = char[kManagedExceptionMessageMax + 1];
+// The raisers' message: the format with its arguments, cut at the longest kept; a null format is an
+// empty message.
+void ManagedFormatExceptionMessage(ManagedExceptionMessage& message, const char* format, va_list args);
 
 // A new exception object of the class, with the message and the current script stack trace.
 ManagedObject* ManagedExceptionNew(ManagedClass* klass, const char* message);

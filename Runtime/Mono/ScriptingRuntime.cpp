@@ -283,14 +283,12 @@ void DetachScriptingThread(ManagedThread* thread) { ManagedThreadDetach(thread);
 
 namespace
 {
-// The formatting buffer holds 5120 bytes, so messages are cut at 5119 characters.
-// A null format is an empty message.
-#define VELTO_FORMAT_MESSAGE(format)                      \
-    char message[kManagedExceptionMessageMax + 1] = "";   \
-    va_list args;                                         \
-    va_start(args, format);                               \
-    if (format)                                           \
-        vsnprintf(message, sizeof(message), format, args); \
+// The message as the managed raisers format it.
+#define VELTO_FORMAT_MESSAGE(format)                          \
+    ManagedExceptionMessage message;                          \
+    va_list args;                                             \
+    va_start(args, format);                                   \
+    ManagedFormatExceptionMessage(message, format, args);     \
     va_end(args);
 
 [[noreturn]] void RaiseInClass(ScriptingClassPtr klass, const char* message)
