@@ -3,29 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "Tools/DoorsTable/TreeTestSupport.h"
+
 namespace fs = std::filesystem;
 
 namespace
 {
-fs::path g_Root;
-
 const char* const kTopFolders[] = {"Runtime", "Platform", "Classes", "ScriptApi", "UI", "Game",
                                    "ImageEffects", "PathTerrain", "Tools"};
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Folder (relative, generic form) -> its library's name.
 std::map<std::string, std::string> LibraryFolders()
@@ -34,7 +25,7 @@ std::map<std::string, std::string> LibraryFolders()
     std::map<std::string, std::string> folders;
     for (const char* top : kTopFolders)
     {
-        const fs::path start = g_Root / top;
+        const fs::path start = g_TreeRoot / top;
         if (!fs::exists(start))
             continue;
         std::vector<fs::path> lists = {start / "CMakeLists.txt"};
@@ -55,7 +46,7 @@ std::map<std::string, std::string> LibraryFolders()
             std::smatch match;
             const std::string text = ReadFile(list);
             if (std::regex_search(text, match, kLibrary))
-                folders[fs::relative(list.parent_path(), g_Root).generic_string()] = match[2];
+                folders[fs::relative(list.parent_path(), g_TreeRoot).generic_string()] = match[2];
         }
     }
     return folders;
@@ -64,7 +55,7 @@ std::map<std::string, std::string> LibraryFolders()
 // Folder -> the text of its entry in the map.
 std::map<std::string, std::string> MapEntries()
 {
-    const std::string document = ReadFile(g_Root / "docs/ARCHITECTURE.md");
+    const std::string document = ReadFile(g_TreeRoot / "docs/ARCHITECTURE.md");
     const size_t begin = document.find("\n## Directories\n");
     EXPECT_NE(begin, std::string::npos) << "the architecture document has no directory map";
     std::map<std::string, std::string> entries;
@@ -106,13 +97,13 @@ TEST(DirectoryMapTest, EveryFileAnEntryNamesIsInItsFolder)
     static const std::regex kFile(R"(`([\w/.-]+\.(?:cpp|h|md|input|tsv|py|cmake|sh))`)");
     for (const auto& [folder, entry] : MapEntries())
     {
-        const fs::path base = g_Root / folder;
+        const fs::path base = g_TreeRoot / folder;
         if (!fs::is_directory(base))
             continue;
         for (std::sregex_iterator it(entry.begin(), entry.end(), kFile), end; it != end; ++it)
         {
             const std::string name = (*it)[1];
-            if (name.starts_with("docs/") ? fs::exists(g_Root / name) : fs::exists(base / name))
+            if (name.starts_with("docs/") ? fs::exists(g_TreeRoot / name) : fs::exists(base / name))
                 continue;
             bool found = false;
             for (const auto& file : fs::recursive_directory_iterator(base))
@@ -130,6 +121,6 @@ TEST(DirectoryMapTest, EveryFileAnEntryNamesIsInItsFolder)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    g_Root = argc > 1 ? fs::path(argv[1]) : fs::current_path();
+    g_TreeRoot = argc > 1 ? fs::path(argv[1]) : fs::current_path();
     return RUN_ALL_TESTS();
 }

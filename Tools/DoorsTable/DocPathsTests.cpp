@@ -4,27 +4,18 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Tools/DoorsTable/TreeTestSupport.h"
+
 namespace fs = std::filesystem;
 
 namespace
 {
-fs::path g_Root;
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct Tree
 {
     std::set<std::string> files;   // relative, generic form
@@ -44,7 +35,7 @@ void AddFile(Tree& tree, const std::string& file)
 Tree TrackedTree()
 {
     Tree tree;
-    const std::string command = "git -C '" + g_Root.string() + "' ls-files 2>/dev/null";
+    const std::string command = "git -C '" + g_TreeRoot.string() + "' ls-files 2>/dev/null";
     if (FILE* pipe = popen(command.c_str(), "r"))
     {
         char line[4096];
@@ -60,7 +51,7 @@ Tree TrackedTree()
     }
     if (!tree.files.empty())
         return tree;
-    for (auto it = fs::recursive_directory_iterator(g_Root); it != fs::recursive_directory_iterator(); ++it)
+    for (auto it = fs::recursive_directory_iterator(g_TreeRoot); it != fs::recursive_directory_iterator(); ++it)
     {
         const std::string name = it->path().filename().string();
         if (it->is_directory() && (name == ".git" || name.starts_with("build")))
@@ -69,7 +60,7 @@ Tree TrackedTree()
             continue;
         }
         if (it->is_regular_file())
-            AddFile(tree, fs::relative(it->path(), g_Root).generic_string());
+            AddFile(tree, fs::relative(it->path(), g_TreeRoot).generic_string());
     }
     return tree;
 }
@@ -150,8 +141,8 @@ bool Resolves(const Tree& tree, std::string path)
 
 std::vector<fs::path> Documents()
 {
-    std::vector<fs::path> documents = {g_Root / "README.md"};
-    for (const auto& entry : fs::directory_iterator(g_Root / "docs"))
+    std::vector<fs::path> documents = {g_TreeRoot / "README.md"};
+    for (const auto& entry : fs::directory_iterator(g_TreeRoot / "docs"))
         if (entry.path().extension() == ".md")
             documents.push_back(entry.path());
     return documents;
@@ -160,7 +151,7 @@ std::vector<fs::path> Documents()
 TEST(DocPathsTest, EveryPathADocumentNamesIsInTheTree)
 {
     const Tree tree = TrackedTree();
-    ASSERT_TRUE(tree.files.count("README.md")) << "the scan finds no tracked files under " << g_Root;
+    ASSERT_TRUE(tree.files.count("README.md")) << "the scan finds no tracked files under " << g_TreeRoot;
     static const std::regex kSpan("`([^`\n]+)`");
     int checked = 0;
     for (const fs::path& document : Documents())
@@ -174,7 +165,7 @@ TEST(DocPathsTest, EveryPathADocumentNamesIsInTheTree)
                 {
                     ++checked;
                     EXPECT_TRUE(Resolves(tree, path))
-                        << fs::relative(document, g_Root).generic_string() << " names `" << path
+                        << fs::relative(document, g_TreeRoot).generic_string() << " names `" << path
                         << "`, which is no tracked file or folder";
                 }
         }
@@ -206,10 +197,3 @@ TEST(DocPathsTest, PathsAreReadFromWordsAndFoundByTheirEnds)
     EXPECT_FALSE(Resolves(tree, "GUISkin.h"));
 }
 } // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    g_Root = argc > 1 ? fs::path(argv[1]) : fs::current_path();
-    return RUN_ALL_TESTS();
-}

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <cstdio>
 #include <cstring>
@@ -15,22 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "Tools/DoorsTable/TreeTestSupport.h"
+
 namespace fs = std::filesystem;
 
 namespace
 {
-fs::path g_Root;
-
 // The engine's source folders; Tools, bench and the fuzz targets are test code.
 const char* const kSourceFolders[] = {"Runtime", "Platform", "Classes", "ScriptApi", "UI", "Game", "ImageEffects"};
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Test code by folder, by name, or by the purpose line a source opens with.
 bool IsTestSource(const fs::path& relative, const std::string& text)
@@ -83,7 +74,7 @@ std::string LibraryOf(const fs::path& relative, std::map<fs::path, std::string>&
         if (found == cache.end())
         {
             std::string name;
-            const fs::path lists = g_Root / folder / "CMakeLists.txt";
+            const fs::path lists = g_TreeRoot / folder / "CMakeLists.txt";
             if (fs::exists(lists))
             {
                 static const std::regex kLibrary(R"((velto_library|add_library)\(\s*(\w+))");
@@ -363,13 +354,13 @@ Doors ScanTree()
     Doors doors;
     std::map<fs::path, std::string> libraries;
     for (const char* folder : kSourceFolders)
-        for (const auto& entry : fs::recursive_directory_iterator(g_Root / folder))
+        for (const auto& entry : fs::recursive_directory_iterator(g_TreeRoot / folder))
         {
             const fs::path extension = entry.path().extension();
             if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp" && extension != ".mm"))
                 continue;
             SourceFile file;
-            file.relative = fs::relative(entry.path(), g_Root);
+            file.relative = fs::relative(entry.path(), g_TreeRoot);
             file.library = LibraryOf(file.relative, libraries);
             file.text = ReadFile(entry.path());
             file.test = IsTestSource(file.relative, file.text);
@@ -435,7 +426,7 @@ struct DoorsTableTest : testing::Test
     static void SetUpTestSuite()
     {
         s_Doors = new Doors(ScanTree());
-        s_Documented = new DocumentedDoors(ReadDoorsSection(ReadFile(g_Root / "docs/ARCHITECTURE.md")));
+        s_Documented = new DocumentedDoors(ReadDoorsSection(ReadFile(g_TreeRoot / "docs/ARCHITECTURE.md")));
     }
     static void TearDownTestSuite()
     {
@@ -547,7 +538,7 @@ void ListDoors()
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    g_Root = argc > 1 ? fs::path(argv[1]) : fs::current_path();
+    g_TreeRoot = argc > 1 ? fs::path(argv[1]) : fs::current_path();
     if (argc > 2 && std::string(argv[2]) == "--list")
     {
         ListDoors();
