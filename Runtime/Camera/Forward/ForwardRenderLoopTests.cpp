@@ -136,22 +136,10 @@ TEST(ForwardPassOrderTest, EachFieldDecidesBeforeAllLaterOnesInItsDirection)
         const std::vector<OrderField>& fields = order == 0 ? opaque : transparent;
         for (size_t f = 0; f < fields.size(); ++f)
         {
-            // Every later field favours b, this one a: a still goes first. Later fields are set
-            // before this one, which wins where two share a value (the distance).
-            std::vector<RenderQueueEntry> entries(2);
-            PassSide pa, pb;
-            pa.entryIndex = 0;
-            pb.entryIndex = 1;
-            for (size_t later = fields.size() - 1; later > f; --later)
-            {
-                fields[later](entries[0], pa, false, shaders, materials);
-                fields[later](entries[1], pb, true, shaders, materials);
-            }
-            fields[f](entries[0], pa, true, shaders, materials);
-            fields[f](entries[1], pb, false, shaders, materials);
-            // The entry index names the entry a pass belongs to: keep the entries in step.
-            if (pa.entryIndex == 1)
-                std::swap(entries[0], entries[1]);
+            // Every later field favours b, this one a: a still goes first.
+            const DecidedPair pair = PairDecidedBy(fields, f, shaders, materials);
+            const std::vector<RenderQueueEntry>& entries = pair.entries;
+            const PassSide &pa = pair.a, &pb = pair.b;
             const ForwardPass a = ForwardPass::Make(pa.entryIndex, pa.passIndex, 4, pa.first, true);
             const ForwardPass b = ForwardPass::Make(pb.entryIndex, pb.passIndex, 4, pb.first, true);
             const bool aFirst = order == 0 ? ForwardOpaqueLess{entries, true}(a, b) : ForwardTransparentLess{entries}(a, b);

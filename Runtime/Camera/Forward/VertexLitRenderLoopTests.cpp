@@ -219,19 +219,9 @@ TEST(VertexLitPassTest, EachOrderFieldDecidesBeforeAllLaterOnes)
         {
             if (fields[f] == shader)
                 continue;
-            std::vector<RenderQueueEntry> entries(2);
-            PassSide pa, pb;
-            pa.entryIndex = 0;
-            pb.entryIndex = 1;
-            for (size_t later = fields.size() - 1; later > f; --later)
-            {
-                fields[later](entries[0], pa, false, shaders, materials);
-                fields[later](entries[1], pb, true, shaders, materials);
-            }
-            fields[f](entries[0], pa, true, shaders, materials);
-            fields[f](entries[1], pb, false, shaders, materials);
-            if (pa.entryIndex == 1)
-                std::swap(entries[0], entries[1]);
+            const DecidedPair pair = PairDecidedBy(fields, f, shaders, materials);
+            const std::vector<RenderQueueEntry>& entries = pair.entries;
+            const PassSide &pa = pair.a, &pb = pair.b;
             const VertexLitPass a = VertexLitPass::Make(pa.entryIndex, pa.passIndex, pa.first, true);
             const VertexLitPass b = VertexLitPass::Make(pb.entryIndex, pb.passIndex, pb.first, true);
             const bool aFirst = order == 0 ? VertexLitOpaqueLess{entries, true}(a, b) : VertexLitTransparentLess{entries}(a, b);
