@@ -87,6 +87,9 @@ public:
     // Reads from the first frame again; false (with Error()) when the stream cannot go back.
     virtual bool Rewind() = 0;
     const std::string& Error() const { return m_Error; }
+    // Colour converters the frames have needed so far: one for each size and pixel format of
+    // frame, however many frames come (tests watch it). A frame file needs none.
+    virtual int ConverterContexts() const { return 0; }
 
 protected:
     ShellMovieReader() = default;

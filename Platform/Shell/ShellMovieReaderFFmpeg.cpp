@@ -56,7 +56,7 @@ namespace
     X(avcodec, av_packet_alloc) \
     X(avcodec, av_packet_free) \
     X(avcodec, av_packet_unref) \
-    X(swscale, sws_getCachedContext) \
+    X(swscale, sws_getContext) \
     X(swscale, sws_scale) \
     X(swscale, sws_freeContext) \
     X(swscale, sws_getCoefficients) \
@@ -322,34 +322,46 @@ public:
         return true;
     }
 
+    // Scaler contexts made so far: one for each change of the frames' size or pixel format.
+    int ContextsMade() const { return m_ContextsMade; }
+
 private:
     struct Form
     {
         int width = 0, height = 0, format = -1, matrix = -1;
         bool fullRange = false;
         bool operator==(const Form&) const = default;
+        bool SameShape(const Form& other) const
+        {
+            return width == other.width && height == other.height && format == other.format;
+        }
     };
 
+    // One context of our own, made again only when the frames change shape. The library's cached
+    // context does not serve: for full-range and 4:4:4 sources it rewrites the format or the flags it
+    // stores while setting up, never matches again, and comes back new, in the default matrix,
+    // every frame.
     bool Prepare(const AVFrame& frame)
     {
         const Form form{frame.width, frame.height, frame.format, ColourMatrix(frame.colorspace), IsFullRange(frame)};
-        m_Scale = lazy::sws_getCachedContext(m_Scale, form.width, form.height, AVPixelFormat(form.format), form.width,
-                                       form.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!m_Scale)
-        {
-            m_Form = Form();
-            return false;
-        }
-        if (form == m_Form)
+        if (m_Scale && form == m_Form)
             return true;
+        if (!m_Scale || !form.SameShape(m_Form))
+        {
+            lazy::sws_freeContext(m_Scale);
+            m_Scale = lazy::sws_getContext(form.width, form.height, AVPixelFormat(form.format), form.width, form.height,
+                                           AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            if (m_Scale)
+                ++m_ContextsMade;
+            if (!m_Scale || !PrepareRows(form.width, form.height))
+            {
+                m_Form = Form();
+                return false;
+            }
+        }
         // RGB sources take no matrix; the call refuses them, which changes nothing.
         lazy::sws_setColorspaceDetails(m_Scale, lazy::sws_getCoefficients(form.matrix), form.fullRange ? 1 : 0,
-                                 lazy::sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        if (!PrepareRows(form.width, form.height))
-        {
-            m_Form = Form();
-            return false;
-        }
+                                       lazy::sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         m_Form = form;
         return true;
     }
@@ -366,6 +378,7 @@ private:
     SwsContext* m_Scale = nullptr;
     uint8_t* m_Rows = nullptr;
     int m_Stride = 0;
+    int m_ContextsMade = 0;
     Form m_Form;
 };
 
@@ -738,6 +751,8 @@ public:
         }
         return false;
     }
+
+    int ConverterContexts() const override { return m_Converter.ContextsMade(); }
 
     bool Rewind() override
     {

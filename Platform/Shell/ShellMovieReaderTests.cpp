@@ -188,8 +188,7 @@ TEST(ShellMovieReader, DamagedCutAndForeignFilesEndWithAReason)
     EXPECT_EQ(error, "no file");
 }
 
-// ffmpeg's own decode of the same file, the reference of the colours.
-TEST(ShellMovieReader, FramesHaveTheMoviesOwnWidthAndTheColoursOfItsMatrix)
+TEST(ShellMovieReader, FramesHaveTheMoviesOwnWidth)
 {
     struct Case
     {
@@ -215,22 +214,56 @@ TEST(ShellMovieReader, FramesHaveTheMoviesOwnWidthAndTheColoursOfItsMatrix)
             ASSERT_EQ(frame.bgra.size(), size_t(c.width) * size_t(c.height) * 4);
         }
     }
-    // The BT.709 clip: within 3 levels of ffmpeg's decode on average over the colours (its decode
-    // in BT.601 is 5.8 off on this pattern, and up to 38 on one channel).
-    std::string error;
-    std::unique_ptr<ShellMovieReader> reader = ShellMovieReader::Open(Movie("bt709.mp4"), error);
-    ASSERT_NE(reader, nullptr) << error;
-    const std::vector<ShellMovieFrame> frames = ReadAll(*reader, error);
-    const std::vector<uint8_t> reference = Bytes(Movie("bt709.bgra"));
-    ASSERT_EQ(reference.size(), frames.size() * frames[0].bgra.size());
+}
+
+// The mean difference over the colours (alpha left out) of a frame and ffmpeg's decode of it.
+double MeanDifference(const std::vector<uint8_t>& bgra, const uint8_t* reference)
+{
     double difference = 0.0;
-    size_t at = 0;
-    for (const ShellMovieFrame& frame : frames)
-        for (size_t i = 0; i < frame.bgra.size(); ++i, ++at)
-            difference += i % 4 == 3 ? 0.0 : std::abs(int(frame.bgra[i]) - int(reference[at]));
-    const double mean = difference / (double(reference.size()) * 0.75);
-    EXPECT_LT(mean, 3.0);
-    RecordProperty("mean_difference", std::to_string(mean));
+    for (size_t i = 0; i < bgra.size(); ++i)
+        difference += i % 4 == 3 ? 0.0 : std::abs(int(bgra[i]) - int(reference[i]));
+    return difference / (double(bgra.size()) * 0.75);
+}
+
+// ffmpeg's own decode of the same file is the reference of the colours: every frame, and the first
+// again after a rewind, within 3 levels of it on average (a decode in BT.601 is 6 or more off on these
+// patterns, and up to 41 on one channel). However many frames, one scaler context serves.
+TEST(ShellMovieReader, FramesHaveTheColoursOfTheMatrixAndRangeTheStreamNames)
+{
+    struct Case
+    {
+        std::string movie, reference;
+    };
+    for (const Case& c : {Case{Movie("bt709.mp4"), Movie("bt709.bgra")},
+                          Case{Movie("bt709-full-420.mp4"), Movie("bt709-full-420.bgra")},
+                          Case{Movie("bt709-full-422.mp4"), Movie("bt709-full-422.bgra")},
+                          Case{Movie("bt709-444.mp4"), Movie("bt709-444.bgra")},
+                          Case{Kept("movie_full_range_bt709.mp4"), Movie("movie_full_range_bt709.bgra")},
+                          Case{Kept("movie_yuv444_bt709.mp4"), Movie("movie_yuv444_bt709.bgra")}})
+    {
+        SCOPED_TRACE(c.movie);
+        std::string error;
+        std::unique_ptr<ShellMovieReader> reader = ShellMovieReader::Open(c.movie, error);
+        ASSERT_NE(reader, nullptr) << error;
+        std::vector<ShellMovieFrame> frames = ReadAll(*reader, error);
+        EXPECT_EQ(error, "");
+        ASSERT_GE(frames.size(), 3u);
+        ASSERT_TRUE(reader->Rewind()) << reader->Error();
+        frames.emplace_back();
+        ASSERT_TRUE(reader->ReadFrame(frames.back()));
+        EXPECT_EQ(reader->ConverterContexts(), 1);
+
+        const std::vector<uint8_t> reference = Bytes(c.reference);
+        const size_t frameBytes = frames[0].bgra.size();
+        ASSERT_EQ(reference.size(), (frames.size() - 1) * frameBytes);
+        for (size_t i = 0; i < frames.size(); ++i)
+        {
+            const size_t shown = i + 1 < frames.size() ? i : 0;
+            ASSERT_EQ(frames[i].bgra.size(), frameBytes);
+            const double mean = MeanDifference(frames[i].bgra, reference.data() + shown * frameBytes);
+            EXPECT_LT(mean, 3.0) << (i + 1 < frames.size() ? "frame " + std::to_string(i) : "the first after a rewind");
+        }
+    }
 }
 
 TEST(ShellMovieReader, ATrimmedMovieEndsCleanlyAndPlaysAgain)
