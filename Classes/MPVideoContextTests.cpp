@@ -193,6 +193,25 @@ TEST_F(MPVideoContextTest, AMovieWhoseSoundCannotBeDecodedPlaysItsPictureAndSays
     EXPECT_TRUE(console.Contains(line.c_str())) << console.Text();
 }
 
+TEST_F(MPVideoContextTest, AMovieWithADamagedSoundPacketPlaysItsSoundOnAndSaysSoOnce)
+{
+    const std::string movie = std::string(VELTO_SHELL_TEST_DATA) + "/movie_one_damaged_sound_packet.mp4";
+    TestConsoleCapture console;
+    MPVideoContext* context = MPVideoContext::InitAndPlay("file://" + movie, 0, 0, false, &m_Root);
+    NextTurn();
+    ASSERT_NE(context->GetPlayer(), nullptr);
+    ASSERT_TRUE(GetAudioManagerIfExists() && GetAudioManagerIfExists()->GetFMODSystem());
+    EXPECT_TRUE(context->GetAudioTrack().IsPlaying());
+    for (int i = 0; i < 90 && MPVideoContext::Current(); ++i)
+        Frame();
+    EXPECT_EQ(MPVideoContext::Current(), nullptr) << "the movie's end finishes it";
+    // A second of sound, the refused packet's span silent within it.
+    EXPECT_GE(context->GetAudioTrack().FramesRead(), 13000u);
+    EXPECT_EQ(console.CountContaining("Error"), 1) << console.Text();
+    EXPECT_TRUE(console.Contains("[movie]Error: movie_one_damaged_sound_packet.mp4: part of the movie's sound is damaged"))
+        << console.Text();
+}
+
 TEST_F(MPVideoContextTest, AMovieOfSoundAlonePlaysItsSoundToItsEnd)
 {
     const std::string movie = std::string(VELTO_TEST_MOVIES) + "/sound.mp4";

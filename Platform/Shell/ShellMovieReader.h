@@ -29,7 +29,8 @@ public:
     virtual size_t Read(uint64_t position, int16_t* out, size_t frames) = 0;
     // Bytes of decoded sound the track holds now.
     virtual size_t BufferedBytes() const = 0;
-    // Why the sound stopped, once; empty otherwise.
+    // What went wrong with the sound, each thing once (that damaged packets were skipped, why the
+    // sound stopped), one per call; empty otherwise.
     virtual std::string TakeError() { return std::string(); }
 };
 
@@ -77,8 +78,9 @@ public:
     double Duration() const { return m_Duration; }
     // Null without an audio track, and when the track's sound cannot be decoded.
     const std::shared_ptr<ShellMovieAudio>& Audio() const { return m_Audio; }
-    // Why the sound was dropped at the start or stopped while playing, once; empty otherwise.
-    // The picture plays on either way.
+    // Why the sound was dropped at the start, that damaged packets of it play as silence, or why
+    // it stopped while playing: each once, one per call; empty otherwise. The picture plays on
+    // either way.
     std::string TakeSoundError();
 
     // The next frame. False at the end of the frames and when the stream fails, which Error()

@@ -383,8 +383,9 @@ private:
 };
 
 // The sound track, decoded a piece (one decoded frame) at a time as the mixer reads on; a read
-// elsewhere than where the last ended seeks. A failure turns the rest of the track into silence
-// and is told once.
+// elsewhere than where the last ended seeks. A packet the decoder refuses is skipped and its span
+// plays as silence, told once: a click, not the rest of the track lost. A failure, and refusals
+// that run to the end of the track, turn the rest into silence and are told once.
 class FFmpegSound final : public ShellMovieAudio
 {
 public:
@@ -439,21 +440,22 @@ public:
         const size_t width = size_t(channels);
         while (done < frames)
         {
-            const uint64_t at = position + done, end = m_PieceStart + m_Piece.size() / width;
+            const uint64_t at = position + done, sound = m_PieceStart + m_Silence, end = sound + m_Piece.size() / width;
             if (at >= end)
             {
                 if (!NextPiece())
                     break;
                 continue;
             }
-            // A gap before the piece (a stream that starts late) is silence.
-            const bool gap = at < m_PieceStart;
-            const size_t count = size_t(std::min<uint64_t>(frames - done, gap ? m_PieceStart - at : end - at));
+            // A gap before the piece (a stream that starts late) is silence; so is the span of the
+            // packets skipped before it, which is the track's own.
+            const bool gap = at < m_PieceStart, skipped = !gap && at < sound;
+            const size_t count = size_t(std::min<uint64_t>(frames - done, gap ? m_PieceStart - at : skipped ? sound - at : end - at));
             int16_t* to = out + done * width;
-            if (gap)
+            if (gap || skipped)
                 std::fill(to, to + count * width, int16_t(0));
             else
-                std::copy_n(m_Piece.data() + size_t(at - m_PieceStart) * width, count * width, to);
+                std::copy_n(m_Piece.data() + size_t(at - sound) * width, count * width, to);
             done += count;
             given += gap ? 0 : count;
         }
@@ -471,10 +473,11 @@ public:
     std::string TakeError() override
     {
         std::lock_guard<std::mutex> lock(m_ErrorLock);
-        if (m_Told)
+        if (m_Untold.empty())
             return std::string();
-        m_Told = !m_Error.empty();
-        return m_Error;
+        std::string first = std::move(m_Untold.front());
+        m_Untold.erase(m_Untold.begin());
+        return first;
     }
 
 private:
@@ -483,7 +486,7 @@ private:
     {
         if (m_Failed)
             return true;
-        const uint64_t end = m_PieceStart + m_Piece.size() / size_t(channels);
+        const uint64_t end = m_PieceStart + m_Silence + m_Piece.size() / size_t(channels);
         const uint64_t ahead = std::max(m_ReadEnd, end) + uint64_t(rate);
         return position >= std::min(m_ReadEnd, m_PieceStart) && position <= ahead;
     }
@@ -509,6 +512,9 @@ private:
         swr_free(&m_Resampler);
         m_InRate = m_InFormat = m_InChannels = 0;
         m_Piece.clear();
+        m_Silence = 0;
+        m_Skipped = 0.0;
+        m_Sent = false;
         m_InputEnded = m_Ended = false;
         m_FromStart = position == 0;
         m_Packets = 0;
@@ -530,6 +536,7 @@ private:
     {
         m_PieceStart = m_Next;
         m_Piece.clear();
+        m_Silence = 0;
         while (m_Piece.empty() && !m_Ended && !m_Failed && m_Decoder)
         {
             const int received = lazy::avcodec_receive_frame(m_Decoder, m_Frame);
@@ -541,14 +548,14 @@ private:
             if (received == AVERROR_EOF)
                 Finish();
             else if (received != AVERROR(EAGAIN))
-                Fail("the movie's sound is damaged (" + ErrorText(received) + ")");
+                Skip(received);
             else if (m_InputEnded)
                 Finish();
             else
                 SendPacket();
         }
         m_PieceStart = m_Next;
-        m_Next += m_Piece.size() / size_t(std::max(channels, 1));
+        m_Next += m_Silence + m_Piece.size() / size_t(std::max(channels, 1));
         return !m_Piece.empty();
     }
 
@@ -566,11 +573,27 @@ private:
         if (m_Packet->stream_index == m_Index)
         {
             ++m_Packets;
+            // A packet's span, to keep in silence if the decoder refuses it; at most a second.
+            const double span = double(m_Packet->duration) * m_TimeBase;
+            m_SentSpan = span > 0.0 ? std::min(span, 1.0) : m_FrameSpan;
+            m_Sent = true;
             const int sent = lazy::avcodec_send_packet(m_Decoder, m_Packet);
             if (sent < 0 && sent != AVERROR(EAGAIN))
-                Fail("the movie's sound is damaged (" + ErrorText(sent) + ")");
+                Skip(sent);
         }
         lazy::av_packet_unref(m_Packet);
+    }
+
+    // The decoder refused the packet sent last, and dropped it: its span becomes silence before
+    // the next samples. A refusal with no packet sent since the last is a decoder that takes
+    // nothing more, which ends the sound.
+    void Skip(int code)
+    {
+        if (!m_Sent)
+            return Fail("the movie's sound is damaged (" + ErrorText(code) + ")");
+        m_Sent = false;
+        m_Skipped += m_SentSpan;
+        m_SkipReason = ErrorText(code);
     }
 
     void TakeFrame()
@@ -582,9 +605,29 @@ private:
             const double seconds = (double(pts) - double(m_StartPts)) * m_TimeBase;
             m_Next = seconds > 0.0 && seconds < 1e12 ? uint64_t(seconds * rate) : 0;
         }
+        // A place taken from the time already leaves room for what was skipped before it.
+        if (m_PlaceFromStream)
+            m_Skipped = 0.0;
         m_PlaceFromStream = false;
+        m_Sent = false;
+        if (m_Frame->sample_rate > 0)
+            m_FrameSpan = std::min(double(m_Frame->nb_samples) / m_Frame->sample_rate, 1.0);
         Convert(m_Frame);
         av_frame_unref(m_Frame);
+        if (m_Skipped > 0.0 && !m_Failed)
+            KeepSkippedSpan();
+    }
+
+    // The packets skipped before these samples play as silence, and the movie's log says so once.
+    void KeepSkippedSpan()
+    {
+        m_Silence += uint64_t(m_Skipped * rate + 0.5);
+        m_Skipped = 0.0;
+        if (m_SkipTold)
+            return;
+        m_SkipTold = true;
+        std::lock_guard<std::mutex> lock(m_ErrorLock);
+        m_Untold.push_back("part of the movie's sound is damaged (" + m_SkipReason + ") and plays as silence");
     }
 
     // The resampler's last samples, then the check that the file held every packet it lists.
@@ -595,6 +638,8 @@ private:
         m_Ended = true;
         if (m_FromStart && m_Packets < m_Demuxer.ListedPackets(m_Index))
             Fail("the file ends before its last sound");
+        else if (m_Skipped > 0.0)
+            Fail("the movie's sound is damaged (" + m_SkipReason + ")");
     }
 
     // Appends the frame's samples (none: what the resampler still holds) to the piece.
@@ -658,9 +703,12 @@ private:
     {
         m_Failed = true;
         m_Piece.clear();
+        m_Silence = 0;
         std::lock_guard<std::mutex> lock(m_ErrorLock);
-        if (m_Error.empty())
-            m_Error = reason;
+        if (!m_Error.empty())
+            return;
+        m_Error = reason;
+        m_Untold.push_back(reason);
     }
 
     // m_Lock guards the decoding state (the mixer's reads), m_ErrorLock the reason alone, so the
@@ -676,9 +724,20 @@ private:
     int64_t m_StartPts = 0;
     double m_TimeBase = 0.0;
     int m_InRate = 0, m_InFormat = 0, m_InChannels = 0;
-    // The piece held: interleaved samples from the sample frame m_PieceStart on.
+    // The piece held: m_Silence sample frames of skipped packets from the sample frame
+    // m_PieceStart on, then interleaved samples.
     std::vector<int16_t> m_Piece;
     uint64_t m_PieceStart = 0;
+    uint64_t m_Silence = 0;
+    // Seconds of refused packets not yet followed by samples, and why the last was refused.
+    double m_Skipped = 0.0;
+    std::string m_SkipReason;
+    // The span of the packet sent last, while the decoder has given nothing for it (m_Sent); a
+    // packet that states none spans as long as the last decoded frame.
+    double m_SentSpan = 0.0;
+    double m_FrameSpan = 0.0;
+    bool m_Sent = false;
+    bool m_SkipTold = false;
     uint64_t m_Next = 0;
     uint64_t m_ReadEnd = 0;
     int64_t m_Packets = 0;
@@ -687,8 +746,9 @@ private:
     bool m_InputEnded = false;
     bool m_Ended = false;
     bool m_Failed = false;
-    bool m_Told = false;
+    // The first failure, and what the main thread has not yet been told.
     std::string m_Error;
+    std::vector<std::string> m_Untold;
 };
 
 class FFmpegMovieReader final : public ShellMovieReader

@@ -1,9 +1,11 @@
 // Movie readers over the clips ffmpeg makes at build time: each container gives the moving
 // frames with their times and the tone, a rewind starts again, and damaged, cut and foreign files
 // end with a reason. Frames of widths the colour conversion once overran, the
-// colour matrix the stream names, trimmed movies and sound decoded as it plays.
+// colour matrix and range the stream names, trimmed movies, sound decoded as it plays and sound
+// that goes on past a damaged packet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -44,6 +46,25 @@ std::vector<uint8_t> Bytes(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A movie of sound alone whose packets are damaged from the byte from on to the end of its data,
+// which its index follows.
+std::vector<uint8_t> DamagedFrom(std::vector<uint8_t> bytes, size_t from)
+{
+    const std::string index = "moov";
+    const size_t end = std::search(bytes.begin(), bytes.end(), index.begin(), index.end()) - bytes.begin() - 4;
+    for (size_t i = from; i < end; ++i)
+        bytes[i] ^= 0x5a;
+    return bytes;
+}
+
+double Loudness(const int16_t* samples, size_t count)
+{
+    double energy = 0.0;
+    for (size_t i = 0; i < count; ++i)
+        energy += double(samples[i]) * samples[i];
+    return count ? std::sqrt(energy / double(count)) : 0.0;
 }
 
 // Frames read until the reader stops; its error, if any, in error.
@@ -158,7 +179,7 @@ TEST(ShellMovieReader, DamagedCutAndForeignFilesEndWithAReason)
     const std::vector<Case> cases = {
         {"text", std::vector<uint8_t>(text.begin(), text.end()), "not a movie file", false},
         {"empty", {}, "not a movie file", false},
-        {"damaged sound alone", damage(Bytes(Movie("sound.mp4")), 40), "the movie has no video stream, and the movie's sound is damaged", false},
+        {"damaged sound alone", DamagedFrom(Bytes(Movie("sound.mp4")), 40), "the movie has no video stream, and the movie's sound is damaged", false},
         // The sound decodes as it plays: the frames' loss shows first.
         {"frames and sound cut off", cut(faststart), "the file ends before its last frame", true},
         {"damaged frames and sound", damage(faststart), "the video stream is damaged", true},
@@ -356,6 +377,66 @@ TEST(ShellMovieReader, TheSoundDecodesAsItPlays)
     if (reader->Audio())
         Sound(*reader->Audio());
     EXPECT_NE(reader->TakeSoundError(), "");
+}
+
+TEST(ShellMovieReader, ADamagedSoundPacketPlaysAsSilenceAndTheSoundGoesOn)
+{
+    // A second of the tone whose 8th of 17 packets the decoder refuses: the packet's span is
+    // silent where it stood, the tone goes on after it, and the log hears of it once.
+    std::string error;
+    std::unique_ptr<ShellMovieReader> reader = ShellMovieReader::Open(Kept("movie_one_damaged_sound_packet.mp4"), error);
+    ASSERT_NE(reader, nullptr) << error;
+    ASSERT_NE(reader->Audio(), nullptr);
+    ShellMovieAudio& audio = *reader->Audio();
+    const std::vector<int16_t> samples = Sound(audio);
+    EXPECT_GE(samples.size(), 13000u);
+    EXPECT_NEAR(double(samples.size()), 16000.0, 1100.0);
+    // The priming packet gives no samples: the refused one's span is the 8th of 1,024 frames.
+    const size_t packet = 1024;
+    EXPECT_GT(Loudness(samples.data(), 7 * packet), 1000.0);
+    EXPECT_EQ(Loudness(samples.data() + 7 * packet, packet), 0.0) << "the refused packet";
+    EXPECT_GT(Loudness(samples.data() + 8 * packet, samples.size() - 8 * packet), 1000.0);
+    const std::string note = reader->TakeSoundError();
+    EXPECT_NE(note.find("part of the movie's sound is damaged"), std::string::npos) << note;
+    EXPECT_EQ(reader->TakeSoundError(), "");
+    // From the start again: the same sound, and nothing more to tell.
+    EXPECT_EQ(Sound(audio), samples);
+    EXPECT_EQ(reader->TakeSoundError(), "");
+    EXPECT_EQ(ReadAll(*reader, error).size(), 10u);
+    EXPECT_EQ(error, "");
+
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t least, most; // sample frames of sound
+        const char* reason; // told once, when the sound has been read
+    };
+    const std::vector<uint8_t> tone = Bytes(Movie("sound.mp4"));
+    const std::vector<Case> cases = {
+        // The first packets refused: the sound opens with their silence.
+        {"damaged at the start", [&] {
+             std::vector<uint8_t> bytes = tone;
+             for (size_t i = 40; i < 640; ++i)
+                 bytes[i] ^= 0x5a;
+             return bytes;
+         }(), 15000, 17000, "part of the movie's sound is damaged"},
+        // Refused from the middle to the end: the sound stops where the refusals begin.
+        {"damaged to the end", DamagedFrom(tone, tone.size() / 2), 4000, 12000, "the movie's sound is damaged"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        reader = ShellMovieReader::OpenMemory(c.bytes.data(), c.bytes.size(), error);
+        ASSERT_NE(reader, nullptr) << error;
+        ASSERT_NE(reader->Audio(), nullptr);
+        const size_t frames = Sound(*reader->Audio()).size();
+        EXPECT_GE(frames, c.least);
+        EXPECT_LE(frames, c.most);
+        const std::string reason = reader->TakeSoundError();
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+        EXPECT_EQ(reader->TakeSoundError(), "");
+    }
 }
 
 TEST(ShellMovieReader, AMovieIsNamedByItsLastPathComponent)
