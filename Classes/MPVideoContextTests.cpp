@@ -52,6 +52,15 @@ protected:
         SetPlayerPause(kPlayerRunning);
     }
     static void NextTurn() { Harness().application->GetRunLoop().RunTurn(); }
+    // Starts the movie on the next turn, its sound in the mix.
+    MPVideoContext* StartWithSound(const std::string& movie)
+    {
+        MPVideoContext* context = MPVideoContext::InitAndPlay("file://" + movie, 0, 0, false, &m_Root);
+        NextTurn();
+        EXPECT_TRUE(GetAudioManagerIfExists() && GetAudioManagerIfExists()->GetFMODSystem());
+        EXPECT_TRUE(context->GetPlayer() && context->GetAudioTrack().IsPlaying());
+        return context;
+    }
     // One display-link frame of 1/60 s on the shell's clock.
     static void Frame()
     {
@@ -195,13 +204,9 @@ TEST_F(MPVideoContextTest, AMovieWhoseSoundCannotBeDecodedPlaysItsPictureAndSays
 
 TEST_F(MPVideoContextTest, AMovieWithADamagedSoundPacketPlaysItsSoundOnAndSaysSoOnce)
 {
-    const std::string movie = std::string(VELTO_SHELL_TEST_DATA) + "/movie_one_damaged_sound_packet.mp4";
     TestConsoleCapture console;
-    MPVideoContext* context = MPVideoContext::InitAndPlay("file://" + movie, 0, 0, false, &m_Root);
-    NextTurn();
+    MPVideoContext* context = StartWithSound(std::string(VELTO_SHELL_TEST_DATA) + "/movie_one_damaged_sound_packet.mp4");
     ASSERT_NE(context->GetPlayer(), nullptr);
-    ASSERT_TRUE(GetAudioManagerIfExists() && GetAudioManagerIfExists()->GetFMODSystem());
-    EXPECT_TRUE(context->GetAudioTrack().IsPlaying());
     for (int i = 0; i < 90 && MPVideoContext::Current(); ++i)
         Frame();
     EXPECT_EQ(MPVideoContext::Current(), nullptr) << "the movie's end finishes it";
@@ -214,13 +219,9 @@ TEST_F(MPVideoContextTest, AMovieWithADamagedSoundPacketPlaysItsSoundOnAndSaysSo
 
 TEST_F(MPVideoContextTest, AMovieOfSoundAlonePlaysItsSoundToItsEnd)
 {
-    const std::string movie = std::string(VELTO_TEST_MOVIES) + "/sound.mp4";
     TestConsoleCapture console;
-    MPVideoContext* context = MPVideoContext::InitAndPlay("file://" + movie, 0, 0, false, &m_Root);
-    NextTurn();
+    MPVideoContext* context = StartWithSound(std::string(VELTO_TEST_MOVIES) + "/sound.mp4");
     ASSERT_NE(context->GetPlayer(), nullptr);
-    ASSERT_TRUE(GetAudioManagerIfExists() && GetAudioManagerIfExists()->GetFMODSystem());
-    EXPECT_TRUE(context->GetAudioTrack().IsPlaying());
     for (int i = 0; i < 31; ++i)
         Frame();
     ASSERT_EQ(MPVideoContext::Current(), context);

@@ -111,14 +111,10 @@ TEST(ShellMovieReader, EachContainerGivesTheMovingFramesInTimeAndTheTone)
         const std::vector<int16_t> samples = Sound(audio);
         EXPECT_NEAR(double(samples.size()), 16000.0, 1100.0);
         int crossings = 0;
-        double energy = 0.0;
         for (size_t i = 1; i < samples.size(); ++i)
-        {
             crossings += (samples[i - 1] < 0) != (samples[i] < 0);
-            energy += double(samples[i]) * samples[i];
-        }
         EXPECT_NEAR(crossings, 880, 40);
-        EXPECT_GT(std::sqrt(energy / double(samples.size())), 1000.0);
+        EXPECT_GT(Loudness(samples.data(), samples.size()), 1000.0);
         // A read elsewhere seeks there; back at the start the same samples come again.
         std::vector<int16_t> later(800);
         EXPECT_EQ(audio.Read(8000, later.data(), later.size()), later.size());
