@@ -950,12 +950,12 @@ bool SetRendererEmissionColour(const Hash128& instanceHash, RadiosityDataManager
     return GIKit::UpdateMaterialInAlbedoTextures(data->albedoWorkspace, instanceHash, rgba, emission, width, height) > 0;
 }
 
-bool GIRuntimeManager::UpdateRendererEmission(Renderer* renderer, const ColorRGBA& emission)
+bool GIRuntimeManager::UpdateRendererEmission(Renderer& renderer, const ColorRGBA& emission)
 {
     const RealtimeGISceneMapping* mapping = SceneMapping();
-    if (!mapping || !renderer)
+    if (!mapping)
         return false;
-    const RealtimeGIRendererInformation* record = FindRendererInformation(*mapping, renderer->GetInstanceID());
+    const RealtimeGIRendererInformation* record = FindRendererInformation(*mapping, renderer.GetInstanceID());
     if (!record || record->systemId < 0 || size_t(record->systemId) >= mapping->m_Systems.size())
         return false;
     const RealtimeGISystemInformation& system = mapping->m_Systems[size_t(record->systemId)];

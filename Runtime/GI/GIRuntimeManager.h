@@ -1,7 +1,7 @@
 // The real-time GI runtime: owns the kit's update manager, the current scene's precomputed data,
 // the kit objects made from it and the textures their results land in. It is a GI scene client
-// (priority 3) and is published in the module-interface table for the renderers' albedo and
-// emission requests. Main thread only; the kit works on its own threads behind the update manager.
+// (priority 3) and is published in the module-interface table (IRealtimeGI) for the renderers'
+// emission changes. Main thread only; the kit works on its own threads behind the update manager.
 #pragma once
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/GIKit/GIKitUpdateManager.h"
+#include "Runtime/BaseClasses/GlobalIlluminationModule.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/GI/GISceneManagerClients.h"
 #include "Runtime/GI/HLRTManager.h"
@@ -21,18 +22,6 @@
 class Renderer;
 class Texture2D;
 class LightProbes;
-
-// The module interface the renderers reach the GI runtime through (its slot in the
-// module-interface table).
-class IRealtimeGI
-{
-public:
-    virtual bool UpdateRendererEmission(Renderer* renderer, const ColorRGBA& emission) = 0;
-    virtual bool UpdateMaterials(int32_t rendererInstanceID) = 0;
-
-protected:
-    ~IRealtimeGI() = default;
-};
 
 // The three output textures of one lightmap atlas, shared by its systems.
 struct GIAtlasTextures
@@ -118,8 +107,9 @@ public:
     bool WantsUpdates() const override { return true; }
 
     // Module interface.
-    bool UpdateRendererEmission(Renderer* renderer, const ColorRGBA& emission) override;
-    bool UpdateMaterials(int32_t rendererInstanceID) override;
+    bool UpdateRendererEmission(Renderer& renderer, const ColorRGBA& emission) override;
+    // Queues a new albedo for the system of the renderer; false when it has none.
+    bool UpdateMaterials(int32_t rendererInstanceID);
 
     // The update manager, made first when there is none; null when it cannot be made.
     HLRTManager* GetUpdateManager();

@@ -584,14 +584,14 @@ TEST_F(GIRuntimeManagerTest, EmissionOfARendererIsPaintedIntoItsChartsAndQueued)
     m_Manager->Update();
     ASSERT_TRUE(m_Manager->GetAlbedoReady().Items().empty());
 
-    EXPECT_TRUE(m_Manager->UpdateRendererEmission(renderer, ColorRGBA(1, 0.5f, 0, 1)));
+    EXPECT_TRUE(m_Manager->UpdateRendererEmission(*renderer, ColorRGBA(1, 0.5f, 0, 1)));
     ASSERT_EQ(1u, m_Manager->GetAlbedoReady().Items().size());
     EXPECT_EQ(kGuidA, m_Manager->GetAlbedoReady().Items()[0]);
     const uint8_t* emission = m_Manager->GetDataStore().FindSystemData(kSystemA)->emissionImage;
     EXPECT_EQ(255, emission[0]);
     EXPECT_EQ(int(GammaToLinear(0.5f) * 255 + 0.5f), emission[1]);
     EXPECT_EQ(0, emission[7 * 4]);  // another material's texel
-    EXPECT_FALSE(m_Manager->UpdateRendererEmission(stranger, ColorRGBA(1, 1, 1, 1)));
+    EXPECT_FALSE(m_Manager->UpdateRendererEmission(*stranger, ColorRGBA(1, 1, 1, 1)));
     DeleteObject(renderer);
     DeleteObject(stranger);
 }

@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
 #include "Runtime/Foundation/Jobs/JobQueue.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/Particles/Modules/InitialModule.h"
 #include "Runtime/Physics/CollisionFilter.h"
 #include "Runtime/Physics/PhysicsTestSupport.h"
 #include "Runtime/Player/Loading/SceneLoading.h"
@@ -234,6 +237,22 @@ TEST_F(PhysicsManagerTest, ModuleFillsTheDoorsOfTheLibrariesBelow)
     m_Manager->m_Gravity = Vector3f(0, -2, 0);
     GetSceneLoadingCallbacks().reawakePhysics();
     EXPECT_FLOAT_EQ(-2.0f, GetPhysicsScene()->getGravity().y);
+}
+
+TEST_F(PhysicsManagerTest, ParticlesTakeTheManagersGravityThroughTheModuleInterface)
+{
+    ASSERT_NE(nullptr, GetIPhysics());
+    LogRecorder log;
+    InitialModule initial;
+    initial.gravityModifier = 2.0f;
+    ParticleSystemSettings settings;
+    ParticleSystemRuntime runtime;
+    m_Manager->m_Gravity = Vector3f(1, -3, 0);
+    EXPECT_EQ(Vector3f(2, -6, 0), initial.GetGravity(settings, runtime));
+    // Gravity that is not a number would spread through every particle.
+    m_Manager->m_Gravity = Vector3f(0, std::numeric_limits<float>::quiet_NaN(), 0);
+    EXPECT_EQ(Vector3f(0, -19.62f, 0), initial.GetGravity(settings, runtime));
+    EXPECT_EQ(0, log.Count("Physics Module is stripped"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,10 +1,11 @@
-// The 3D module's entry: its three callbacks in the module arrays, which fill the doors other
-// libraries left for it (the wake after a scene load, the particles' gravity) and empty them again.
+// The 3D module's entry: its three callbacks in the module arrays, which publish the module's
+// interface (the particles read their gravity through it) and fill the doors other libraries left
+// for it (the wake after a scene load, the collision-mesh cache, the skinned cloth), and empty
+// them again.
 #include <cmath>
 
 #include "Runtime/BaseClasses/RegisterLinkedClasses.h"
 #include "Runtime/Filters/Scene/GlobalCallbacks.h"
-#include "Runtime/Particles/Modules/InitialModule.h"
 #include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/SkinnedMeshCloth.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -169,7 +170,6 @@ const MeshPhysicsHooks kMeshHooks = {&CookMeshHook, &CookedDataHook, &ReleaseTri
 void CreatePhysicsModule()
 {
     GetSceneLoadingCallbacks().reawakePhysics = &ReawakePhysicsManager;
-    SetParticleGravityProvider(&ManagerGravity);
     if (g_Module == nullptr)
         g_Module = new PhysicsModule();
     SetIPhysics(g_Module);
@@ -181,7 +181,6 @@ void DestroyPhysicsModule()
 {
     if (GetSceneLoadingCallbacks().reawakePhysics == &ReawakePhysicsManager)
         GetSceneLoadingCallbacks().reawakePhysics = nullptr;
-    SetParticleGravityProvider(nullptr);
     RemoveSkinnedMeshCloth();
     if (GetMeshPhysicsHooks() == &kMeshHooks)
         SetMeshPhysicsHooks(nullptr);

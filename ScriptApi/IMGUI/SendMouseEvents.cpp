@@ -94,7 +94,8 @@ void SendMouseEvents::DoSendMouseEvents(int32_t mouseUsed, int32_t skipRTCameras
             const int32_t mask = camera->get_cullingMask() & camera->get_eventMask();
             const CameraClearFlags clear = camera->get_clearFlags();
             const bool clears = clear == CameraClearFlags::Skybox || clear == CameraClearFlags::SolidColor;
-            // No 3D physics module yet: its slot stays empty unless a clearing camera empties it.
+            // A miss empties a slot only on a camera that clears the screen: one that does not
+            // clear keeps the hit an earlier camera found.
             if (Ref<GameObject> hit3D = camera->RaycastTry(ray, distance, mask))
                 (*m_CurrentHit)[1] = HitInfo{hit3D, camera};
             else if (clears)

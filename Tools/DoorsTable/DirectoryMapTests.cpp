@@ -122,5 +122,6 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     g_TreeRoot = argc > 1 ? fs::path(argv[1]) : fs::current_path();
+    g_BuildRoot = argc > 2 ? fs::path(argv[2]) : g_TreeRoot / "build";
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 // What the tests of the documents against the tree share: the tree's root (the program's first
-// argument, the working folder without one) and a file's text.
+// argument, the working folder without one), the build folder (its second, the tree's "build"
+// without one) and a file's text.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string>
 
 inline std::filesystem::path g_TreeRoot;
+inline std::filesystem::path g_BuildRoot;
 
 inline std::string ReadFile(const std::filesystem::path& path)
 {

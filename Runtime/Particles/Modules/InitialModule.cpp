@@ -7,12 +7,12 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
+#include "Runtime/Modules/IPhysics.h"
 
 namespace
 {
 // Read and set from the update jobs of every system.
 std::atomic<bool> g_GravityWarningGiven(false);
-std::atomic<ParticleGravityProvider> g_GravityProvider(nullptr);
 std::atomic<uint32_t> g_AutomaticSeed(4919);
 
 float GravityThresholdSquared()
@@ -27,11 +27,6 @@ float GravityThresholdSquared()
 uint32_t NextAutomaticParticleSeed()
 {
     return g_AutomaticSeed.fetch_add(1) + 1;
-}
-
-void SetParticleGravityProvider(ParticleGravityProvider provider)
-{
-    g_GravityProvider.store(provider);
 }
 
 bool InitialModule::HasWarnedAboutGravity()
@@ -125,9 +120,8 @@ void InitialModule::Update(const ParticleSystemSettings& settings, const Particl
 Vector3f InitialModule::GetGravity(const ParticleSystemSettings& settings, const ParticleSystemRuntime& runtime) const
 {
     Vector3f gravity(0.0f, -9.81f, 0.0f);
-    const ParticleGravityProvider provider = g_GravityProvider.load();
-    if (GetIPhysics() != nullptr && provider != nullptr)
-        gravity = provider();
+    if (IPhysics* physics = GetIPhysics())
+        gravity = physics->GetGravity();
     else if (gravityModifier != 0.0f && !g_GravityWarningGiven.exchange(true))
         WarningString("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a "
                       "default value for gravity. Disable stripping in Player Settings to fix this.");

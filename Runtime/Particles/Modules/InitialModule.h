@@ -11,11 +11,6 @@
 #include "Runtime/Particles/ParticleSystemParticles.h"
 #include "Runtime/Particles/ParticleSystemTypes.h"
 
-// The 3D physics module's gravity, for systems that scale it. The physics module installs it
-// with its interface; without one the particle code uses (0, -9.81, 0).
-typedef Vector3f (*ParticleGravityProvider)();
-void SetParticleGravityProvider(ParticleGravityProvider provider);
-
 class InitialModule : public ParticleSystemModule
 {
 public:
