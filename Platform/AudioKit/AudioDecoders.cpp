@@ -321,6 +321,129 @@ Result OpenWAV(ByteSource* source, Decoder** decoder)
 
 // ---- Ogg Vorbis through libvorbisfile
 
+// The whole pages of Ogg data, as libogg finds them, one after the other: bytes outside whole
+// pages (damage, a last page cut short) are left out before libvorbisfile sees the data. Its seek
+// keeps a page it has read while it reads on; when what follows holds no whole page, those reads
+// reuse the kept page's bytes, and the page reaches libogg with another page's header over its own
+// body length (libogg then hands out more than the body holds, and later moves a negative size).
+class OggPages : public ByteSource
+{
+public:
+    // Finds the pages of the source, which must outlive this.
+    Result Scan(ByteSource* source)
+    {
+        m_Source = source;
+        m_Runs.clear();
+        m_Size = 0;
+        m_Position = 0;
+        Result result = m_Source->Seek(0);
+        ogg_sync_state sync;
+        ogg_sync_init(&sync);
+        uint64_t at = 0; // in the source, of the first byte libogg has not placed yet
+        bool ended = false;
+        while (result == kOK)
+        {
+            ogg_page page;
+            const long found = ogg_sync_pageseek(&sync, &page);
+            if (found != 0)
+            {
+                const uint32_t length = uint32_t(found > 0 ? found : -found);
+                if (found > 0 && at + length > m_Source->Size())
+                    break; // made whole by the padding below: not a page
+                if (found > 0)
+                    AddRun(uint32_t(at), length);
+                at += length;
+                continue;
+            }
+            if (ended)
+                break;
+            // At the end, zeros as long as the longest page let libogg pass over a capture pattern
+            // whose page would run past the data, to a whole page inside it.
+            const long chunk = 65536, longestPage = 27 + 255 + 255 * 255;
+            char* buffer = ogg_sync_buffer(&sync, std::max(chunk, longestPage));
+            if (buffer == nullptr)
+            {
+                result = kErrMemory;
+                break;
+            }
+            uint32_t got = 0;
+            result = m_Source->Read(buffer, uint32_t(chunk), &got);
+            if (result == kOK && got == 0)
+            {
+                memset(buffer, 0, size_t(longestPage));
+                got = uint32_t(longestPage);
+                ended = true;
+            }
+            if (result == kOK)
+                ogg_sync_wrote(&sync, long(got));
+        }
+        ogg_sync_clear(&sync);
+        return result;
+    }
+
+    Result Read(void* buffer, uint32_t size, uint32_t* bytesRead) override
+    {
+        *bytesRead = 0;
+        uint8_t* out = static_cast<uint8_t*>(buffer);
+        while (size > 0 && m_Position < m_Size)
+        {
+            const Run& run = *(std::upper_bound(m_Runs.begin(), m_Runs.end(), m_Position,
+                                                [](uint32_t position, const Run& r) { return position < r.at; }) - 1);
+            const uint32_t into = m_Position - run.at;
+            const uint32_t take = std::min(size, run.size - into);
+            if (m_Source->Tell() != run.from + into)
+            {
+                const Result placed = m_Source->Seek(run.from + into);
+                if (placed != kOK)
+                    return placed;
+            }
+            uint32_t got = 0;
+            const Result result = m_Source->Read(out, take, &got);
+            if (result != kOK)
+                return result;
+            *bytesRead += got;
+            m_Position += got;
+            out += got;
+            size -= got;
+            if (got < take)
+                break;
+        }
+        return kOK;
+    }
+
+    Result Seek(uint32_t position) override
+    {
+        if (position > m_Size)
+            return kErrFileCouldNotSeek;
+        m_Position = position;
+        return kOK;
+    }
+    uint32_t Tell() const override { return m_Position; }
+    uint32_t Size() const override { return m_Size; }
+
+private:
+    struct Run
+    {
+        uint32_t from; // in the source
+        uint32_t at;   // here
+        uint32_t size;
+    };
+
+    void AddRun(uint32_t from, uint32_t size)
+    {
+        if (!m_Runs.empty() && m_Runs.back().from + m_Runs.back().size == from)
+            m_Runs.back().size += size;
+        else
+            m_Runs.push_back(Run{from, m_Size, size});
+        m_Size += size;
+    }
+
+    ByteSource* m_Source = nullptr;
+    KitVector<Run, kMemoryStreamDecode> m_Runs;
+    uint32_t m_Size = 0;
+    uint32_t m_Position = 0;
+};
+
 size_t OggRead(void* buffer, size_t size, size_t count, void* data)
 {
     ByteSource* source = static_cast<ByteSource*>(data);
@@ -409,10 +532,10 @@ public:
 
     Result Open(ByteSource* source)
     {
-        if (source->Seek(0) != kOK)
+        if (m_Pages.Scan(source) != kOK || m_Pages.Seek(0) != kOK)
             return kErrFormat;
         ov_callbacks callbacks = {&OggRead, &OggSeek, nullptr, &OggTell};
-        if (ov_open_callbacks(source, &m_File, nullptr, 0, callbacks) != 0)
+        if (ov_open_callbacks(&m_Pages, &m_File, nullptr, 0, callbacks) != 0)
             return kErrFormat;
         m_Open = true;
         vorbis_info* info = ov_info(&m_File, 0);
@@ -681,6 +804,7 @@ private:
         }
     }
 
+    OggPages m_Pages;
     OggVorbis_File m_File = {};
     bool m_Open = false;
     KitVector<Link, kMemoryStreamDecode> m_Links;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -12,10 +13,39 @@ using namespace AudioKit;
 
 namespace
 {
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 std::vector<uint8_t> ReadSound(const char* name)
 {
-    std::ifstream file(std::string(VELTO_TEST_SOUNDS) + "/" + name, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return ReadFile(std::string(VELTO_TEST_SOUNDS) + "/" + name);
+}
+
+// Files that once failed, kept as they came.
+std::vector<uint8_t> ReadKept(const char* name)
+{
+    return ReadFile(std::string(VELTO_AUDIOKIT_TEST_DATA) + "/" + name);
+}
+
+// The bytes of an Ogg file from one page's start to another's ([from, to) in pages).
+std::vector<uint8_t> Pages(const std::vector<uint8_t>& file, size_t from, size_t to)
+{
+    std::vector<size_t> starts;
+    for (size_t at = 0; at + 27 <= file.size();)
+    {
+        starts.push_back(at);
+        const size_t segments = file[at + 26];
+        size_t body = 0;
+        for (size_t s = 0; s < segments && at + 27 + s < file.size(); ++s)
+            body += file[at + 27 + s];
+        at += 27 + segments + body;
+    }
+    starts.push_back(file.size());
+    return std::vector<uint8_t>(file.begin() + long(starts[std::min(from, starts.size() - 1)]),
+                                file.begin() + long(starts[std::min(to, starts.size() - 1)]));
 }
 
 struct Decoded
@@ -24,6 +54,24 @@ struct Decoded
     uint64_t stated = 0;
     std::vector<float> samples;
 };
+
+// Every frame the decoder gives from where it is.
+std::vector<float> ReadToEnd(Decoder* decoder)
+{
+    const size_t channels = size_t(decoder->GetFormat().channels);
+    std::vector<float> samples, chunk(1000 * channels);
+    uint32_t got = 0;
+    do
+    {
+        if (decoder->Read(chunk.data(), 1000, &got) != kOK)
+        {
+            ADD_FAILURE() << "a read failed";
+            break;
+        }
+        samples.insert(samples.end(), chunk.begin(), chunk.begin() + long(size_t(got) * channels));
+    } while (got > 0);
+    return samples;
+}
 
 // Every frame the decoder gives from the frame it is asked to start at.
 Decoded Decode(const std::vector<uint8_t>& bytes, uint64_t from = 0)
@@ -41,17 +89,7 @@ Decoded Decode(const std::vector<uint8_t>& bytes, uint64_t from = 0)
     {
         EXPECT_EQ(kOK, decoder->SeekFrame(from));
     }
-    std::vector<float> chunk(1000 * size_t(out.channels));
-    uint32_t got = 0;
-    do
-    {
-        if (decoder->Read(chunk.data(), 1000, &got) != kOK)
-        {
-            ADD_FAILURE() << "a read failed";
-            break;
-        }
-        out.samples.insert(out.samples.end(), chunk.begin(), chunk.begin() + size_t(got) * size_t(out.channels));
-    } while (got > 0);
+    out.samples = ReadToEnd(decoder);
     DeleteDecoder(decoder);
     return out;
 }
@@ -207,4 +245,81 @@ TEST(OggDecoderTest, AChainedLinkOfAnotherRateIsResampledAndCounted)
         for (size_t i = settled; i < sought.samples.size() / 2; ++i)
             ASSERT_NEAR(chained.samples[size_t(into) * size_t(channels) + i], sought.samples[i], 2e-3) << "sample " << i;
     }
+}
+
+// Damaged data that libvorbisfile's seek once handed to libogg as a page whose header and body
+// disagree (a crash): each file plays its whole pages, to its end and from its start again, the
+// same each time.
+TEST(OggDecoderTest, ADamagedFilePlaysItsWholePagesTheSameEachTime)
+{
+    const std::vector<uint8_t> stereo = ReadSound("link440_44k_2ch.ogg"), mono = ReadSound("link440_44k_1ch.ogg");
+    ASSERT_FALSE(stereo.empty() || mono.empty());
+    ASSERT_EQ(stereo, Pages(stereo, 0, 3)) << "its first page, its headers and its data";
+    // A link whose data before its last page is another stream's page amid zeros, which put the
+    // last page where libvorbisfile's next read of 2048 bytes overwrites the other page.
+    std::vector<uint8_t> amid = Pages(stereo, 0, 2);
+    const std::vector<uint8_t> foreign = Pages(mono, 0, 1), last = Pages(stereo, 2, 3);
+    amid.resize(amid.size() + 18);
+    amid.insert(amid.end(), foreign.begin(), foreign.end());
+    amid.resize(amid.size() + 2048 - foreign.size());
+    amid.insert(amid.end(), last.begin(), last.end());
+    const Decoded stereoAlone = Decode(stereo);
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> file;
+        int channels;
+        uint64_t frames;
+        const Decoded* same; // what it plays, when known
+    } cases[] = {
+        {"a mono and a stereo link with damaged pages", ReadKept("ogg_chained_damaged_links.ogg"), 1, 800, nullptr},
+        {"another stream's page amid zeros", amid, 2, stereoAlone.stated, &stereoAlone},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.empty());
+        MemoryByteSource source(c.file.data(), uint32_t(c.file.size()));
+        Decoder* decoder = nullptr;
+        DecoderRequest request;
+        request.suggestedType = kSoundTypeOggVorbis;
+        ASSERT_EQ(kOK, OpenDecoder(&source, request, &decoder));
+        const DecodedFormat format = decoder->GetFormat();
+        EXPECT_EQ(c.channels, format.channels);
+        EXPECT_EQ(c.frames, format.frames);
+        std::vector<float> passes[3];
+        for (std::vector<float>& pass : passes)
+        {
+            pass = ReadToEnd(decoder);
+            EXPECT_EQ(kOK, decoder->SeekFrame(0));
+        }
+        DeleteDecoder(decoder);
+        EXPECT_EQ(c.frames * uint64_t(c.channels), passes[0].size());
+        ExpectSameSamples(passes[0], passes[1]);
+        ExpectSameSamples(passes[0], passes[2]);
+        if (c.same)
+            ExpectSameSamples(c.same->samples, passes[0]);
+    }
+}
+
+// Bytes outside whole pages are left out: junk with false capture patterns before the first
+// page, between links and between a link's pages (just before the last, where libogg alone would
+// wait for the rest of a page that never comes), and a page cut short at the end play as if they
+// were not there, a seek too.
+TEST(OggDecoderTest, BytesOutsideWholePagesAreLeftOut)
+{
+    const std::vector<uint8_t> stereo = ReadSound("link440_44k_2ch.ogg"), mono = ReadSound("link440_44k_1ch.ogg");
+    ASSERT_FALSE(stereo.empty() || mono.empty());
+    const std::vector<uint8_t> junk = {'O', 'g', 'g', 'S', 0, 2, 1, 2, 3, 0, 0, 'O', 'g', 7, 9};
+    std::vector<uint8_t> damaged;
+    for (const std::vector<uint8_t>& part :
+         {junk, stereo, junk, Pages(mono, 0, 2), junk, junk, Pages(mono, 2, 3), std::vector<uint8_t>(stereo.begin(), stereo.begin() + 40)})
+        damaged.insert(damaged.end(), part.begin(), part.end());
+    const std::vector<uint8_t> clean = Chain({&stereo, &mono});
+    const Decoded expected = Decode(clean), seen = Decode(damaged);
+    ASSERT_GT(expected.stated, 0u);
+    EXPECT_EQ(expected.stated, seen.stated);
+    ExpectSameSamples(expected.samples, seen.samples);
+    const uint64_t into = expected.stated - 1000;
+    ExpectSameSamples(Decode(clean, into).samples, Decode(damaged, into).samples);
 }
