@@ -1,9 +1,13 @@
 #include "Platform/Shell/ShellValue.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 
 #include <climits>
+
+#include "Runtime/Foundation/Utilities/JsonNumber.h"
 
 ShellValue ShellValue::Dictionary()
 {
@@ -135,17 +139,51 @@ bool Convert(const rapidjson::Value& json, int depth, ShellValue& out, std::stri
         out = ShellValue();
     return true;
 }
+
+// The document's own handler, with each double taken from the number's text.
+struct ExactDoubles
+{
+    rapidjson::Document& document;
+    const char* text;
+    const rapidjson::MemoryStream& stream;
+
+    bool Null() { return document.Null(); }
+    bool Bool(bool b) { return document.Bool(b); }
+    bool Int(int i) { return document.Int(i); }
+    bool Uint(unsigned u) { return document.Uint(u); }
+    bool Int64(int64_t i) { return document.Int64(i); }
+    bool Uint64(uint64_t u) { return document.Uint64(u); }
+    bool Double(double d) { return document.Double(ExactJsonNumber(text, text + stream.Tell(), d)); }
+    bool RawNumber(const char* s, rapidjson::SizeType length, bool copy) { return document.RawNumber(s, length, copy); }
+    bool String(const char* s, rapidjson::SizeType length, bool copy) { return document.String(s, length, copy); }
+    bool StartObject() { return document.StartObject(); }
+    bool Key(const char* s, rapidjson::SizeType length, bool copy) { return document.Key(s, length, copy); }
+    bool EndObject(rapidjson::SizeType members) { return document.EndObject(members); }
+    bool StartArray() { return document.StartArray(); }
+    bool EndArray(rapidjson::SizeType elements) { return document.EndArray(elements); }
+};
 } // namespace
 
 bool ShellValueFromJSON(const char* text, size_t size, ShellValue& value, std::string& error)
 {
     value = ShellValue();
     rapidjson::Document document;
-    // Iterative parsing: the depth of outside text never reaches the stack.
-    document.Parse<rapidjson::kParseIterativeFlag>(text, size);
-    if (document.HasParseError())
+    const rapidjson::ParseErrorCode code = ParseJsonTakingEveryNumber(text, size, [&](const char* json, size_t length) {
+        rapidjson::MemoryStream bytes(json, length);
+        // Past a byte order mark, as the document's own parse reads.
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(bytes);
+        rapidjson::Reader reader;
+        auto generate = [&](rapidjson::Document& handler) {
+            ExactDoubles exact{handler, json, bytes};
+            // Iterative parsing: the depth of outside text never reaches the stack.
+            return !reader.Parse<rapidjson::kParseIterativeFlag>(stream, exact).IsError();
+        };
+        document.Populate(generate);
+        return reader.GetParseErrorCode();
+    });
+    if (code != rapidjson::kParseErrorNone)
     {
-        error = std::string("bad JSON: ") + rapidjson::GetParseError_En(document.GetParseError());
+        error = std::string("bad JSON: ") + rapidjson::GetParseError_En(code);
         return false;
     }
     ShellValue parsed;

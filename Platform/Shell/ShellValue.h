@@ -71,7 +71,8 @@ private:
 };
 
 // JSON text into a value: objects become dictionaries, whole numbers "q" (or "i" when they fit
-// in 32 bits), other numbers "d", true and false "c", null the null value. Depth is limited to
+// in 32 bits), other numbers "d" (the nearest double, past its range the largest or zero with
+// the number's sign), true and false "c", null the null value. Depth is limited to
 // kMaxShellValueDepth; on failure false with the reason.
 enum { kMaxShellValueDepth = 32 };
 bool ShellValueFromJSON(const char* text, size_t size, ShellValue& value, std::string& error);

@@ -106,6 +106,21 @@ TEST_F(AnalyticsTest, JsonNumbersReadAsTheirNearestDoubleAndPastTheRangeAsZeroOr
         {"[1.7976931348623159e308]", kLargest},
         {"[-9.9e308]", -kLargest},
         {"[1.8e308]", kLargest},
+        // Exponents and integer parts the JSON library refuses by their spelling alone.
+        {R"({"a":1e309})", kLargest},
+        {"[1E+400]", kLargest},
+        {"[-1e400]", -kLargest},
+        {"[1e99999999999999999999]", kLargest},
+        {"[1" + zeros + "]", kLargest},
+        {"[-1" + zeros + ".5]", -kLargest},
+        {"[0." + zeros + "1e1999]", kLargest},
+        {"[-0." + zeros + "1e-400]", -0.0},
+        {"[-1" + zeros + "e-1400]", -0.0},
+        {"[0e999]", 0.0},
+        {"[1" + std::string(309, '0') + "e-300]", 1e9},
+        // Halfway between two doubles but for a last digit 317 places on.
+        {"[9007199254740993" + std::string(300, '0') + "1e-301]", 9007199254740994.0},
+        {"[-9007199254740993" + std::string(301, '0') + "e-301]", -9007199254740992.0},
     };
     for (const auto& c : cases)
     {
@@ -118,6 +133,39 @@ TEST_F(AnalyticsTest, JsonNumbersReadAsTheirNearestDoubleAndPastTheRangeAsZeroOr
         const double read = *static_cast<double*>(ManagedUnbox(number.Get()));
         EXPECT_EQ(read, c.expected) << c.text;
         EXPECT_EQ(std::signbit(read), std::signbit(c.expected)) << c.text;
+    }
+}
+
+// A number the JSON library refuses for its spelling makes the text read again with it spelled
+// anew; nothing else in the text reads otherwise.
+TEST_F(AnalyticsTest, JsonWithANumberPastTheRangeKeepsItsOtherValuesAndRefusals)
+{
+    const std::string text = R"({"far": 1e999, "i": 7, "big": 18446744073709551615, "s": "1e999 \" 1e999", "l": [2.5, -0]})";
+    for (const bool exactUnsigned : {false, true})
+    {
+        Ref<ManagedObject> value;
+        ASSERT_TRUE(Json::TryDeserialize(text.data(), text.size(), value, exactUnsigned));
+        Ref<JsonObject> object(static_cast<JsonObject*>(value.Get()));
+        EXPECT_EQ(*static_cast<double*>(ManagedUnbox(object->get_Item(Str("far")).Get())), std::numeric_limits<double>::max());
+        EXPECT_EQ(ClassName(object->get_Item(Str("i"))), "System.Int64");
+        EXPECT_EQ(ClassName(object->get_Item(Str("big"))), exactUnsigned ? "System.UInt64" : "System.Double");
+        EXPECT_EQ(Cpp(Ref<ManagedString>(static_cast<ManagedString*>(object->get_Item(Str("s")).Get()))), "1e999 \" 1e999");
+        EXPECT_EQ(Json::Serialize(object->get_Item(Str("l"))), "[2.5,0]");
+    }
+
+    // Malformed numbers stay refused, alone and after a number past the range.
+    const char* bad[] = {"01", "1.", "-", ".5", "1e", "+1", "1e999.5", "1e999x", "0x10", "1e999 2", "1e999,"};
+    for (const char* number : bad)
+        for (const std::string& text : {"[" + std::string(number) + "]", "[1e999, " + std::string(number) + "]"})
+        {
+            Ref<ManagedObject> value;
+            EXPECT_FALSE(Json::TryDeserialize(text.data(), text.size(), value)) << text;
+            EXPECT_FALSE(value) << text;
+        }
+    for (const char* text : {"{1e999: 1}", "[1e999] x", "1e999 1"})
+    {
+        Ref<ManagedObject> value;
+        EXPECT_FALSE(Json::TryDeserialize(Str(text), value)) << text;
     }
 }
 

@@ -251,22 +251,25 @@ Ref<ManagedObject> BoxBool(bool value)
 bool TryDeserialize(const char* utf8, size_t size, Ref<ManagedObject>& value, bool exactUnsigned)
 {
     value = nullptr;
-    rapidjson::Reader reader;
-    rapidjson::MemoryStream stream(utf8, size);
-    TreeBuilder builder;
-    builder.exactUnsigned = exactUnsigned;
-    builder.text = utf8;
-    builder.stream = &stream;
-    // Doubles come from their text (ExactJsonNumber), not from the full-precision conversion.
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag;
-    if (reader.Parse<kFlags>(stream, builder).IsError())
-        return false;
-    // Only white space may follow the value.
-    for (size_t at = stream.Tell(); at < size; ++at)
-        if (utf8[at] != ' ' && utf8[at] != '\t' && utf8[at] != '\n' && utf8[at] != '\r')
-            return false;
-    value = builder.root;
-    return true;
+    const rapidjson::ParseErrorCode error = ParseJsonTakingEveryNumber(utf8, size, [&](const char* text, size_t length) {
+        rapidjson::Reader reader;
+        rapidjson::MemoryStream stream(text, length);
+        TreeBuilder builder;
+        builder.exactUnsigned = exactUnsigned;
+        builder.text = text;
+        builder.stream = &stream;
+        // Doubles come from their text (ExactJsonNumber), not from the full-precision conversion.
+        constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag;
+        if (reader.Parse<kFlags>(stream, builder).IsError())
+            return reader.GetParseErrorCode();
+        // Only white space may follow the value.
+        for (size_t at = stream.Tell(); at < length; ++at)
+            if (text[at] != ' ' && text[at] != '\t' && text[at] != '\n' && text[at] != '\r')
+                return rapidjson::kParseErrorDocumentRootNotSingular;
+        value = builder.root;
+        return rapidjson::kParseErrorNone;
+    });
+    return error == rapidjson::kParseErrorNone;
 }
 
 bool TryDeserialize(Ref<ManagedString> text, Ref<ManagedObject>& value, bool exactUnsigned)

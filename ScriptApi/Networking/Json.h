@@ -1,8 +1,9 @@
 // Script API: the script layer's one JSON reader and writer, over RapidJSON. Objects read as
 // Dictionary<string, object> in the text's order (a repeated key keeps its first place and last
 // value), arrays as List<object>, whole numbers that fit as boxed 64-bit integers, other numbers
-// as boxed doubles (the nearest double; a number beyond the largest double reads as the largest,
-// one below the smallest as zero, each with its sign), and true/false as boxed bools.
+// as boxed doubles (the nearest double, however it is spelled; a number beyond the largest double
+// reads as the largest, one below the smallest as zero, each with its sign), and true/false as
+// boxed bools.
 #pragma once
 
 #include <rapidjson/stringbuffer.h>
