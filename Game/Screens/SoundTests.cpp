@@ -250,6 +250,41 @@ TEST_F(SoundTest, AReloadedSoundManagerPlaysTheSameTrackOnWithOneWatcher)
     EXPECT_GE(second->CurrentTrack(), 1);
 }
 
+// The same scene loaded again brings a copy holding the very clips that play: the playing instance
+// stays with its source and watcher (a new source would start the track over), the copy goes.
+TEST_F(SoundTest, ACopyHoldingThePlayingClipsLeavesThePlayingInstanceInPlace)
+{
+    Ref<GolfSound> first = Wake();
+    first->musicClips = System::Array<Ref<VeltoEngine::AudioClip>>::New(4);
+    for (int i = 0; i < 4; ++i)
+    {
+        ::AudioClip* clip = Object::Produce<::AudioClip>();
+        clip->Reset();
+        Track(*clip);
+        (*first->musicClips)[i] = Ref<VeltoEngine::AudioClip>(static_cast<VeltoEngine::AudioClip*>(GetScriptingObject(clip)));
+    }
+    GolfSound::PlayBgm(false);
+    Ref<VeltoEngine::GameObject> object = MakeObject("Sound");
+    object->SetActive(false);
+    Ref<GolfSound> copy = object->AddComponent<GolfSound>();
+    copy->musicSource = Source("Music2");
+    copy->effectSource = Source("Effects2");
+    copy->loopSource = Source("Loop2");
+    copy->ambientSource = Source("Ambient2");
+    copy->musicClips = first->musicClips;
+    object->SetActive(true);
+    EXPECT_EQ(GolfSound::instance.Get(), first.Get());
+    GolfSound::PlayBgm(false);
+    EXPECT_FALSE(copy->musicSource->get_clip()) << "the copy plays nothing";
+    Frame();
+    EXPECT_FALSE(Alive(object));
+    EXPECT_TRUE(Alive(first));
+    // The watcher runs on in the instance that stayed.
+    PlayerPrefs::SetInt(S(kPrefLaunchCount), 10);
+    Seconds(1.0f);
+    EXPECT_GE(first->CurrentTrack(), 1);
+}
+
 TEST_F(SoundTest, AManagerThatNeverPlayedMusicHandsNoneOn)
 {
     Wake();
