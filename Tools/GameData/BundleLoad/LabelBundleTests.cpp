@@ -6,12 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "Game/GameLiterals.h"
 #include "Game/Gameplay/FieldMarkers.h"
 #include "Game/Screens/LabelManager.h"
 #include "Game/Screens/PrizeMachine.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
-#include "ScriptApi/Application/Application.h"
 #include "Tools/GameData/BundleLoad/BundleLoadSupport.h"
 
 using namespace bundleload;
@@ -29,11 +27,7 @@ int Occurrences(const char* text, const char* part)
 
 TEST(LabelBundle, TheGiftClockTicksOnInThePrizeMachineWithoutLoggingTheCountdown)
 {
-    if (!Game())
-    {
-        VeltoEngine::Application::LoadLevel(ManagedStringNew(GameLiterals::kPlayScene));
-        WaitForPlayScene();
-    }
+    EnsurePlayScene();
     ASSERT_NE(Game(), nullptr) << "the play scene did not start";
     ASSERT_TRUE(Golf::LabelManager::instance);
     Golf::LabelManager& labels = *Golf::LabelManager::instance.Get();

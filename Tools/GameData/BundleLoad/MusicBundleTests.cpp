@@ -146,12 +146,7 @@ void ExpectTheTrackToGoOn(const char* how, const std::vector<float>& track, cons
 // scene, which holds no sound of its own.
 TEST(MusicBundle, TheMainTrackGoesOnAcrossEachReturnHome)
 {
-    // The play scene, also after a test that left another one.
-    if (!Game())
-    {
-        VeltoEngine::Application::LoadLevel(ManagedStringNew(GameLiterals::kPlayScene));
-        WaitForPlayScene();
-    }
+    EnsurePlayScene();
     ASSERT_NE(Game(), nullptr) << "the play scene did not start";
     ASSERT_TRUE(GolfSound::instance);
     ASSERT_EQ(GolfSound::instance->CurrentTrack(), 0) << "the main track plays";
