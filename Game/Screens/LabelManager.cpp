@@ -204,13 +204,22 @@ ManagedCoroutine LabelManager::CoGiftTimer()
     Countdown(s, hours, minutes);
     minutesText = S(std::to_string(minutes));
     textBuilder = S("");
-    try
+    // A scene without the labels (the prize machine's, the title's) has no countdown to show: the
+    // clock ticks on in silence. Labels whose text cannot be written are logged once, until a tick
+    // writes it again.
+    if (LabelInfo* labels = LabelInfo::instance.Get())
     {
-        SetText(LabelInfo::instance->giftTimerText, std::to_string(hours) + " h " + Cpp(minutesText) + " min");
-    }
-    catch (const ManagedThrownException&)
-    {
-        VeltoEngine::Debug::Log(S(kTimerErrorText));
+        try
+        {
+            SetText(labels->giftTimerText, std::to_string(hours) + " h " + Cpp(minutesText) + " min");
+            m_CountdownFailed = false;
+        }
+        catch (const ManagedThrownException&)
+        {
+            if (!m_CountdownFailed)
+                VeltoEngine::Debug::Log(S(kTimerErrorText));
+            m_CountdownFailed = true;
+        }
     }
     if (timersStopped)
         co_return;

@@ -66,5 +66,7 @@ private:
     void StartGiftTimer();
     void StartAdTimer();
     void BuildResultLabels();
+    // The last tick could not write the countdown (and logged it).
+    bool m_CountdownFailed = false;
 };
 } // namespace Golf

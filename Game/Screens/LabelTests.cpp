@@ -3,6 +3,7 @@
 #include "Game/PlaySceneTestSupport.h"
 #include "Game/Screens/GameClock.h"
 #include "Game/Screens/LabelManager.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 using namespace GameTesting;
@@ -235,14 +236,35 @@ TEST_F(LabelTest, AnAdRewardKeepsTheCoinsNeededLabelBelowFiveHundredAndEntersNoP
     EXPECT_EQ(game->coins, 499);
 }
 
-// Each clock ticks once a real second (the wait is a coroutine the tick waits for), not each frame.
-TEST_F(LabelTest, TheGiftAndAdClocksTickOnceASecond)
+namespace
 {
-    KeepRegistrationsLinked({&RegisterClass_TimeManager});
-    TimeManager* time = ::Object::Produce<TimeManager>();
-    time->Reset();
-    SetManagerPtrByIndex(kTimeManagerSlot, time);
-    SetRealtimeClock(&FrameTime);
+// The clocks' real seconds pass with the test's frames.
+class LabelClockTest : public LabelTest
+{
+protected:
+    void SetUp() override
+    {
+        LabelTest::SetUp();
+        KeepRegistrationsLinked({&RegisterClass_TimeManager});
+        m_Time = ::Object::Produce<TimeManager>();
+        m_Time->Reset();
+        SetManagerPtrByIndex(kTimeManagerSlot, m_Time);
+        SetRealtimeClock(&FrameTime);
+    }
+    void TearDown() override
+    {
+        SetRealtimeClock(nullptr);
+        SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
+        DeleteObject(m_Time);
+        LabelTest::TearDown();
+    }
+    TimeManager* m_Time = nullptr;
+};
+} // namespace
+
+// Each clock ticks once a real second (the wait is a coroutine the tick waits for), not each frame.
+TEST_F(LabelClockTest, TheGiftAndAdClocksTickOnceASecond)
+{
     labels->initialised = false;
     WBManager::SetUserValue(UserRow::GiftReadyTime, "2026:3:10:13:30:0");
     labels->Init();
@@ -259,7 +281,33 @@ TEST_F(LabelTest, TheGiftAndAdClocksTickOnceASecond)
     EXPECT_NE(labels->adTimer.Get(), ad.Get());
     Frames(40);
     EXPECT_EQ(labels->giftTimer.Get(), second.Get());
-    SetRealtimeClock(nullptr);
-    SetManagerPtrByIndex(kTimeManagerSlot, nullptr);
-    DeleteObject(time);
+}
+
+// Where the labels' scene is gone (the prize machine's, the title's) the gift clock ticks on in
+// silence; labels that are there but whose countdown cannot be written are logged once, and again
+// only after a tick wrote it.
+TEST_F(LabelClockTest, TheCountdownTicksInSilenceWithoutItsLabelsAndAnUnwritableOneIsLoggedOnce)
+{
+    const char* const failed = "The gift countdown could not be shown";
+    TestConsoleCapture console;
+    labels->initialised = false;
+    WBManager::SetUserValue(UserRow::GiftReadyTime, "2026:3:10:12:20:0");
+    LabelInfo::instance = nullptr;
+    labels->Init();
+    const Ref<VeltoEngine::Coroutine> first = labels->giftTimer;
+    Seconds(5.2f);
+    EXPECT_NE(labels->giftTimer.Get(), first.Get()) << "the clock ticks on";
+    EXPECT_EQ(console.CountContaining(failed), 0);
+
+    LabelInfo::instance = info;
+    const Ref<VeltoEngine::UI::Text> text = info->giftTimerText;
+    info->giftTimerText = nullptr;
+    Seconds(5.0f);
+    EXPECT_EQ(console.CountContaining(failed), 1);
+    info->giftTimerText = text;
+    Seconds(1.0f);
+    EXPECT_EQ(TextOf(text), "0 h 21 min");
+    info->giftTimerText = nullptr;
+    Seconds(3.0f);
+    EXPECT_EQ(console.CountContaining(failed), 2);
 }

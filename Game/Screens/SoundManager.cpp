@@ -38,11 +38,19 @@ Ref<VeltoEngine::AudioClip> ClipAt(const Ref<System::Array<Ref<VeltoEngine::Audi
 
 void SoundManager::Awake()
 {
-    // The newest instance takes over. The one it replaces (a reloaded scene brings a new copy) is
-    // removed, so its music and watcher do not play on beside the new one's; its music goes on here.
+    // One instance plays at a time: a reloaded scene brings a new copy.
     if (instance && instance.Get() != this)
     {
         Ref<SoundManager> older = instance;
+        // The copy holds the track that plays: the older instance stays and its source plays on
+        // undisturbed (a new source would start the track over at its first bar).
+        if (older->m_MusicStarted && older->TrackIn(musicClips) >= 0)
+        {
+            VeltoEngine::Object::Destroy(Ref<VeltoEngine::Object>(get_gameObject().Get()));
+            return;
+        }
+        // Another scene's music: the newest instance takes over and removes the older one, so its
+        // music and watcher do not play on beside the new one's.
         TakeOverMusic(*older);
         VeltoEngine::Object::Destroy(Ref<VeltoEngine::Object>(older->get_gameObject().Get()));
     }
@@ -51,16 +59,18 @@ void SoundManager::Awake()
     ApplySoundSetting();
 }
 
-int32_t SoundManager::CurrentTrack()
+int32_t SoundManager::TrackIn(const Ref<System::Array<Ref<VeltoEngine::AudioClip>>>& clips)
 {
-    if (!musicSource || !musicClips)
+    if (!musicSource || !clips)
         return -1;
     Ref<VeltoEngine::AudioClip> clip = musicSource->get_clip();
-    for (int32_t i = 0; i < (int32_t)musicClips->get_Length(); ++i)
-        if (clip && (*musicClips)[i].Get() == clip.Get())
+    for (int32_t i = 0; clip && i < (int32_t)clips->get_Length(); ++i)
+        if ((*clips)[i].Get() == clip.Get())
             return i;
     return -1;
 }
+
+int32_t SoundManager::CurrentTrack() { return TrackIn(musicClips); }
 
 void SoundManager::TakeOverMusic(SoundManager& older)
 {

@@ -1,7 +1,8 @@
 // The game's sound: numbered effects, the music with its rotation of tracks, a looping sound, the
 // waterfall ambience, the player's sound setting, and the gift notification scheduled on a pause.
-// A persistent singleton; the newest instance takes over. The operations other scripts call are
-// static and act on the singleton (nothing happens before one woke up).
+// A persistent singleton: a new copy that holds the clip playing leaves the playing instance in
+// place; one with other clips takes over. The operations other scripts call are static and act on
+// the singleton (nothing happens before one woke up).
 #pragma once
 
 #include <string>
@@ -62,8 +63,11 @@ struct SoundManager : VeltoEngine::MonoBehaviour
 
 private:
     void SetVolumes(float volume);
-    // Takes the music over from the instance this one replaces: the same track plays on here and
-    // this instance's watcher carries the rotation on.
+    // The position in clips of the track the music source holds, -1 for none.
+    int32_t TrackIn(const Ref<System::Array<Ref<VeltoEngine::AudioClip>>>& clips);
+    // Takes the music over from the instance this one replaces, which holds other clips: the same
+    // track of this instance's clips plays from its start and this instance's watcher carries the
+    // rotation on.
     void TakeOverMusic(SoundManager& older);
     // Set once this instance's music watcher runs; PlayBgm does nothing after that.
     bool m_MusicStarted = false;

@@ -1,5 +1,7 @@
 // Sound and music: the effect table, the music rotation rule, the waterfall fades and the sound
 // setting on real audio sources, and the gift notification scheduled on a pause.
+#include <functional>
+
 #include "Game/GameScript.h"
 #include "Game/GameTestSupport.h"
 #include "Game/Screens/GameClock.h"
@@ -54,8 +56,8 @@ protected:
         return Ref<VeltoEngine::GameObject>(static_cast<VeltoEngine::GameObject*>(GetScriptingObject(&object)))
             ->GetComponent<VeltoEngine::AudioSource>();
     }
-    // A sound manager with its four sources, woken as the scene wakes it.
-    Ref<GolfSound> Wake()
+    // A sound manager with its four sources, woken as the scene wakes it, after `prepare`.
+    Ref<GolfSound> Awaken(const std::function<void(GolfSound&)>& prepare)
     {
         Ref<VeltoEngine::GameObject> object = MakeObject("Sound");
         object->SetActive(false);
@@ -64,9 +66,29 @@ protected:
         sound->effectSource = Source("Effects");
         sound->loopSource = Source("Loop");
         sound->ambientSource = Source("Ambient");
+        if (prepare)
+            prepare(*sound);
         object->SetActive(true);
+        return sound;
+    }
+    // One that becomes the instance.
+    Ref<GolfSound> Wake(const std::function<void(GolfSound&)>& prepare = nullptr)
+    {
+        Ref<GolfSound> sound = Awaken(prepare);
         EXPECT_EQ(GolfSound::instance.Get(), sound.Get());
         return sound;
+    }
+    // Four silent clips of its own, as each scene's copy brings them.
+    void GiveClips(GolfSound& sound)
+    {
+        sound.musicClips = System::Array<Ref<VeltoEngine::AudioClip>>::New(4);
+        for (int i = 0; i < 4; ++i)
+        {
+            ::AudioClip* clip = Object::Produce<::AudioClip>();
+            clip->Reset();
+            Track(*clip);
+            (*sound.musicClips)[i] = Ref<VeltoEngine::AudioClip>(static_cast<VeltoEngine::AudioClip*>(GetScriptingObject(clip)));
+        }
     }
     int ServiceCallsWith(const std::string& part)
     {
@@ -119,14 +141,7 @@ TEST_F(SoundTest, TheMainTrackRepeatsOnEarlyLaunchesAndFewGames)
 TEST_F(SoundTest, AnEndedTrackRepeatsOrAlternatesWithTheOtherKind)
 {
     Ref<GolfSound> sound = Wake();
-    sound->musicClips = System::Array<Ref<VeltoEngine::AudioClip>>::New(4);
-    for (int i = 0; i < 4; ++i)
-    {
-        ::AudioClip* clip = Object::Produce<::AudioClip>();
-        clip->Reset();
-        Track(*clip);
-        (*sound->musicClips)[i] = Ref<VeltoEngine::AudioClip>(static_cast<VeltoEngine::AudioClip*>(GetScriptingObject(clip)));
-    }
+    GiveClips(*sound);
     auto current = [&] {
         for (int i = 0; i < 4; ++i)
             if ((*sound->musicClips)[i].Get() == sound->musicSource->get_clip().Get())
@@ -200,19 +215,8 @@ TEST_F(SoundTest, TheNewestInstanceTakesOverAndTheOlderOneIsRemoved)
 
 TEST_F(SoundTest, AReloadedSoundManagerPlaysTheSameTrackOnWithOneWatcher)
 {
-    // Four silent clips per manager, as each copy of the scene brings its own.
-    auto giveClips = [&](GolfSound& sound) {
-        sound.musicClips = System::Array<Ref<VeltoEngine::AudioClip>>::New(4);
-        for (int i = 0; i < 4; ++i)
-        {
-            ::AudioClip* clip = Object::Produce<::AudioClip>();
-            clip->Reset();
-            Track(*clip);
-            (*sound.musicClips)[i] = Ref<VeltoEngine::AudioClip>(static_cast<VeltoEngine::AudioClip*>(GetScriptingObject(clip)));
-        }
-    };
     Ref<GolfSound> first = Wake();
-    giveClips(*first);
+    GiveClips(*first);
     // A second call (a later round's start) starts no second watcher.
     GolfSound::PlayBgm(false);
     GolfSound::PlayBgm(false);
@@ -229,17 +233,10 @@ TEST_F(SoundTest, AReloadedSoundManagerPlaysTheSameTrackOnWithOneWatcher)
     Seconds(1.0f);
     ASSERT_GE(first->CurrentTrack(), 1);
 
-    // The scene reloads: the new copy takes the track over and carries the rotation on.
-    Ref<VeltoEngine::GameObject> object = MakeObject("Sound");
-    object->SetActive(false);
-    Ref<GolfSound> second = object->AddComponent<GolfSound>();
-    second->musicSource = Source("Music2");
-    second->effectSource = Source("Effects2");
-    second->loopSource = Source("Loop2");
-    second->ambientSource = Source("Ambient2");
-    giveClips(*second);
+    // Another scene's copy, with clips of its own, takes the track over (from its start) and
+    // carries the rotation on.
     const int playing = first->CurrentTrack();
-    object->SetActive(true);
+    Ref<GolfSound> second = Wake([&](GolfSound& sound) { GiveClips(sound); });
     EXPECT_EQ(second->CurrentTrack(), playing);
     GolfSound::PlayBgm(false);
     EXPECT_EQ(second->CurrentTrack(), playing);
@@ -248,6 +245,27 @@ TEST_F(SoundTest, AReloadedSoundManagerPlaysTheSameTrackOnWithOneWatcher)
     EXPECT_EQ(second->CurrentTrack(), 0);
     Seconds(1.0f);
     EXPECT_GE(second->CurrentTrack(), 1);
+}
+
+// The same scene loaded again brings a copy holding the very clips that play: the playing instance
+// stays with its source and watcher (a new source would start the track over), the copy goes.
+TEST_F(SoundTest, ACopyHoldingThePlayingClipsLeavesThePlayingInstanceInPlace)
+{
+    Ref<GolfSound> first = Wake();
+    GiveClips(*first);
+    GolfSound::PlayBgm(false);
+    Ref<GolfSound> copy = Awaken([&](GolfSound& sound) { sound.musicClips = first->musicClips; });
+    Ref<VeltoEngine::GameObject> object = copy->get_gameObject();
+    EXPECT_EQ(GolfSound::instance.Get(), first.Get());
+    GolfSound::PlayBgm(false);
+    EXPECT_FALSE(copy->musicSource->get_clip()) << "the copy plays nothing";
+    Frame();
+    EXPECT_FALSE(Alive(object));
+    EXPECT_TRUE(Alive(first));
+    // The watcher runs on in the instance that stayed.
+    PlayerPrefs::SetInt(S(kPrefLaunchCount), 10);
+    Seconds(1.0f);
+    EXPECT_GE(first->CurrentTrack(), 1);
 }
 
 TEST_F(SoundTest, AManagerThatNeverPlayedMusicHandsNoneOn)

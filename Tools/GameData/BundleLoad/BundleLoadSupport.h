@@ -8,12 +8,14 @@
 #include <SDL.h>
 
 #include "Classes/InputDevices.h"
+#include "Game/GameLiterals.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/StageManager.h"
 #include "Game/Screens/UIButtonNames.h"
 #include "Game/Screens/UIManager.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellSDLInput.h"
+#include "ScriptApi/Application/Application.h"
 
 namespace bundleload
 {
@@ -57,6 +59,15 @@ inline void WaitForPlayScene()
         Turn();
     }
     ADD_FAILURE() << "the play scene did not start";
+}
+
+// The play scene running, loaded again after a test that left another scene.
+inline void EnsurePlayScene()
+{
+    if (Game())
+        return;
+    VeltoEngine::Application::LoadLevel(ManagedStringNew(GameLiterals::kPlayScene));
+    WaitForPlayScene();
 }
 
 // A fresh save's first game: START, the welcome pop-up two seconds later, closed, and aiming free.

@@ -19,6 +19,7 @@
 #include "Game/GameLiterals.h"
 #include "Game/Gameplay/GameManager.h"
 #include "Game/Gameplay/StageManager.h"
+#include "Platform/AudioKit/AudioKit.h"
 #include "Platform/Shell/ShellApplication.h"
 
 int main(int argc, char** argv)
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
                                       "-startLevel", GameLiterals::kPlayScene};
     EngineParseCommandLine(7, arguments);
 
+    // The null output keeps the newest second of the mix for the tests that listen to it.
+    AudioKit::GetKitSettings().captureFrames = 48000;
     std::unique_ptr<ShellBackend> backend = CreateHeadlessBackend();
     VeltoAppController controller;
     std::unique_ptr<ShellApplication> application = std::make_unique<ShellApplication>(*backend, controller);
