@@ -48,7 +48,8 @@ protected:
 
 // The result of a fourth game, with 1200 coins: Escape asks QUIT?, whose YES is drawn whole over the
 // snapshot card (its left edge lay under the card); the presses on the question where the prize
-// machine's label and DRAW lie load nothing and spend nothing; YES at its corner quits.
+// machine's label and DRAW lie load nothing and spend nothing; YES at its corner quits, and the
+// log says so.
 TEST_F(PopupRunTest, TheQuitQuestionIsDrawnOverTheResultAndTakesThePressesInsideIt)
 {
     ASSERT_NO_FATAL_FAILURE(SaveWithCoins(1200, "q\tPlayCount\t3\nq\tLaunchCount\t3\n"));
@@ -68,6 +69,10 @@ TEST_F(PopupRunTest, TheQuitQuestionIsDrawnOverTheResultAndTakesThePressesInside
     EXPECT_EQ(UserValue(ReadText(UserPath()), "coins"), "1200") << "no draw";
     EXPECT_TRUE(std::filesystem::exists(FramePath(m_Work + "/frames", 1520)));
     EXPECT_FALSE(std::filesystem::exists(FramePath(m_Work + "/frames", 1540))) << "YES quit the game";
+    // The log names the quit, before the clean-up's own lines.
+    const size_t said = run.output.find("Quit by the content (Application.Quit)\n");
+    EXPECT_NE(said, std::string::npos) << run.output;
+    EXPECT_LT(said, run.output.find("Offer wall handlers removed"));
 }
 
 // The card tapped: the open picture lies inside the panel above SHARE (the panel's white below the
