@@ -375,6 +375,8 @@ void EngineRunFrame()
     InputManager* input = GetInputManagerPtr();
     if (input && input->quitRequested)
     {
+        // The run's log says why it ends, as a closed window and a stop signal do.
+        PrintConsole("Quit by the content (Application.Quit)\n");
         PlayerCleanup(true);
         RuntimeCleanup();
         EngineExit(0);

@@ -218,34 +218,37 @@ private:
     // The home screen, top to bottom: the logo; the network menu and the prize and bonus buttons;
     // the settings menu (auto record, face camera, recording service); PLAY (or the first launch's
     // START); coins, rate and store; the sound menu. The logo leaves as play starts (its animator
-    // takes the play trigger), so the score that comes in at its place never shows over it.
+    // takes the play trigger), so the score that comes in at its place never shows over it. Its
+    // elements are stored hidden like every other screen's: each entry to the scene shows its own
+    // screen (the title state these, the way back from the prize machine the result), so none comes
+    // up with two screens at once.
     void Title()
     {
         using namespace UITYPE;
-        GO common = Element(TITLE_COMMON, "TitleCommon", root, 0, 420, 560, 200, true);
+        GO common = Element(TITLE_COMMON, "TitleCommon", root, 0, 420, 560, 200, false);
         GO logo = m.Node("Logo", common, 0, 20, 560, 160);
         Label(logo, "LogoText", "GOLF", 0, 20, 560, 120, 96, White());
         Label(logo, "Tagline", "one shot, one hole", 0, -55, 560, 40, 28, White());
         ui->playButtonAnimator = m.AddStateAnimator(common, "TitleLogo", {GameLiterals::kPlayerNormalState, GameLiterals::kPlayButtonTrigger});
-        GO menu = Element(TITLE_MENU, "TitleMenu", root, 0, -420, 640, 120, true);
+        GO menu = Element(TITLE_MENU, "TitleMenu", root, 0, -420, 640, 120, false);
         ui->menuItems0 = Menu(EXPAND_MENU_TYPE::MENU_0, 20, "OPTIONS", menu, -265, 0, {{29, "SOUND"}, {21, "SET"}, {30, "WEB"}});
         SwitchIcon(SwitchSlot::Sound, menuItemObjects[0]);
         GO first = Element(FIRST_PLAY, "FirstPlay", root, 0, -120, 360, 140, false);
         Button(2, first, 0, 0, 320, 120, "START");
         ui->firstPlayButtonAnimator = buttonAnimator;
-        GO titleA = Element(TITLE_A, "TitleA", root, 0, -120, 360, 140, true);
+        GO titleA = Element(TITLE_A, "TitleA", root, 0, -120, 360, 140, false);
         Button(1, titleA, 0, 0, 320, 120, "PLAY");
-        GO titleB = Element(TITLE_B, "TitleB", root, -200, -300, 200, 110, true);
+        GO titleB = Element(TITLE_B, "TitleB", root, -200, -300, 200, 110, false);
         Button(5, titleB, 0, 0, 180, 96, "COINS");
         ui->coinButtonAnimator = buttonAnimator;
-        GO titleC = Element(TITLE_C, "TitleC", root, 0, -300, 200, 110, true);
+        GO titleC = Element(TITLE_C, "TitleC", root, 0, -300, 200, 110, false);
         Button(8, titleC, 0, 0, 180, 96, "RATE");
         ui->reviewButtonAnimator = buttonAnimator;
         // The settings menu rides with the rate button (element 14), in the row above PLAY.
         ui->menuItems1 = Menu(EXPAND_MENU_TYPE::MENU_1, 22, "VIDEO", titleC, -265, 385, {{32, "AUTO"}, {33, "CAM"}, {31, "REC"}});
         SwitchIcon(SwitchSlot::AutoRecord, menuItemObjects[0]);
         SwitchIcon(SwitchSlot::FaceCamera, menuItemObjects[1]);
-        GO store = Element(STORE_BUTTON, "StoreButton", root, 200, -300, 200, 110, true);
+        GO store = Element(STORE_BUTTON, "StoreButton", root, 200, -300, 200, 110, false);
         Button(4, store, 0, 0, 180, 96, "STORE");
         ui->storeButtonAnimator = buttonAnimator;
         // The prize and bonus buttons and their menu are title content: under the title's common

@@ -68,6 +68,13 @@ protected:
         ui->PointerUp(Name(row));
     }
     bool Visible(int32_t element) { return (*ui->elementObjects)[element]->get_activeSelf(); }
+    // A played save's home screen, as the scene's title state shows it (the canvas is built with
+    // no screen shown).
+    void ShowHome()
+    {
+        for (int32_t element : {UITYPE::TITLE_MENU, UITYPE::TITLE_COMMON, UITYPE::TITLE_A, UITYPE::TITLE_C, UITYPE::STORE_BUTTON, UITYPE::TITLE_B})
+            ui->SetUIActive(element, true);
+    }
     float TimeScale() { return VeltoEngine::Time::get_timeScale(); }
     Color Background(int32_t row) { return (*ui->buttonBackgrounds)[row - 1]->get_color(); }
     Color Icon(int32_t row) { return (*ui->buttonIcons)[row - 1]->get_color(); }
@@ -634,6 +641,7 @@ TEST_F(ScreenTest, PlayButtonStartsPlayModeAndSwitchesTheTitleAway)
 {
     Golf::GameManager::firstRun = true;
     SetPref(kPrefPlayCount, 2);
+    ShowHome();
     Tap(1);
     EXPECT_TRUE(game->gameActive);
     EXPECT_TRUE(Visible(UITYPE::PLAY_HUD_TOP) && Visible(UITYPE::STAGE_INFO) && Visible(UITYPE::SCORE_PANEL));
@@ -810,7 +818,9 @@ void ExpectDistinctCaptions(const std::vector<std::string>& captions, const char
 // arc and the wind sign out, in a windy round or not; practice brings the sign back.
 TEST_F(ScreenTest, EachScreenShowsItsOwnButtonsEachLabelledByWhatItDoes)
 {
-    // The canvas as built is a played save's home screen.
+    // The canvas as built shows no screen; a played save's title state shows the home screen.
+    EXPECT_TRUE(ShownCaptions(ui).empty());
+    ShowHome();
     const std::vector<std::string> home = ShownCaptions(ui);
     EXPECT_GE(home.size(), 15u);
     ExpectDistinctCaptions(home, "home");

@@ -181,6 +181,22 @@ protected:
     std::string PrefsPath() const { return m_Work + "/config/velto3d/com.velto.golf.prefs"; }
     void AddPreference(const std::string& line) { std::ofstream(PrefsPath(), std::ios::app) << line; }
     void FirstPlay() { AddPreference("q\tFirstPlay\t1\n"); }
+    std::string UserPath() const { return m_Work + "/data/velto3d/GolfSaveData/UserData.tsv"; }
+    // A save after the tutorial with the tables a launch saved, the coins set in its user table,
+    // and the preference lines given before that launch and again after it (which counted itself).
+    void SaveWithCoins(int coins, const std::string& preferences)
+    {
+        FirstPlay();
+        AddPreference(preferences);
+        const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 320, 320, "");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::string user = ReadText(UserPath());
+        const size_t row = user.find("coins\tCoins\t");
+        ASSERT_NE(row, std::string::npos) << user;
+        user.replace(row, user.find('\n', row) - row, "coins\tCoins\t" + std::to_string(coins));
+        std::ofstream(UserPath(), std::ios::binary) << user;
+        AddPreference(preferences);
+    }
 
     std::string m_Name;
     std::string m_Work;

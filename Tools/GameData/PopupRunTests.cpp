@@ -48,21 +48,12 @@ protected:
 
 // The result of a fourth game, with 1200 coins: Escape asks QUIT?, whose YES is drawn whole over the
 // snapshot card (its left edge lay under the card); the presses on the question where the prize
-// machine's label and DRAW lie load nothing and spend nothing; YES at its corner quits.
+// machine's label and DRAW lie load nothing and spend nothing; YES at its corner quits, and the
+// log says so.
 TEST_F(PopupRunTest, TheQuitQuestionIsDrawnOverTheResultAndTakesThePressesInsideIt)
 {
-    PlayedSave(3);
-    ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 320, 320, "");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::string userPath = m_Work + "/data/velto3d/GolfSaveData/UserData.tsv";
-    std::string user = ReadText(userPath);
-    const size_t coins = user.find("coins\tCoins\t");
-    ASSERT_NE(coins, std::string::npos) << user;
-    user.replace(coins, user.find('\n', coins) - coins, "coins\tCoins\t1200");
-    std::ofstream(userPath, std::ios::binary) << user;
-    AddPreference("q\tPlayCount\t3\nq\tLaunchCount\t3\n");
-
-    run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 1600, 20, Script("ResultQuit.input"));
+    ASSERT_NO_FATAL_FAILURE(SaveWithCoins(1200, "q\tPlayCount\t3\nq\tLaunchCount\t3\n"));
+    const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 1600, 20, Script("ResultQuit.input"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
     // YES (canvas (-130, -60), 220 x 100) and NO: their theme frames whole, over the card and labels,
@@ -75,9 +66,13 @@ TEST_F(PopupRunTest, TheQuitQuestionIsDrawnOverTheResultAndTakesThePressesInside
         EXPECT_GT(ThemeShare(p, 294, 584, 300, 672), 0.9) << "YES's right edge";
         EXPECT_GT(ThemeShare(p, 340, 584, 346, 672), 0.9) << "NO's left edge";
     }
-    EXPECT_EQ(UserValue(ReadText(userPath), "coins"), "1200") << "no draw";
+    EXPECT_EQ(UserValue(ReadText(UserPath()), "coins"), "1200") << "no draw";
     EXPECT_TRUE(std::filesystem::exists(FramePath(m_Work + "/frames", 1520)));
     EXPECT_FALSE(std::filesystem::exists(FramePath(m_Work + "/frames", 1540))) << "YES quit the game";
+    // The log names the quit, before the clean-up's own lines.
+    const size_t said = run.output.find("Quit by the content (Application.Quit)\n");
+    EXPECT_NE(said, std::string::npos) << run.output;
+    EXPECT_LT(said, run.output.find("Offer wall handlers removed"));
 }
 
 // The card tapped: the open picture lies inside the panel above SHARE (the panel's white below the

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +56,35 @@ class PrizeRunTest : public BundleRunTest
 protected:
     PrizeRunTest() : BundleRunTest("prize-run") {}
 };
+
+// The play canvas's screens by the canvas children their reported items lie under.
+const std::set<std::string> kHomeAndPlayLayers = {"TitleCommon", "TitleMenu", "TitleA", "TitleB",  "TitleC",
+                                                  "StoreButton", "FirstPlay", "PlayHud", "ExtraLifeButton"};
+const std::set<std::string> kResultLayers = {"PracticeLeaveB", "ResultA",      "ResultB",   "ResultFeature", "ResultNoReplay",
+                                             "ShareReplay",    "SnapshotRoot", "BestScore", "NewBest"};
+
+// The play canvas's reported frames once the prize machine's scene is left.
+std::vector<layoutreport::Frame> PlayFramesAfterTheMachine(const std::vector<layoutreport::Frame>& layout)
+{
+    std::vector<layoutreport::Frame> after;
+    for (const layoutreport::Frame& f : layout)
+        if (f.canvas == "GachaCanvas")
+            after.clear();
+        else if (f.canvas == "PlayCanvas")
+            after.push_back(f);
+    return after;
+}
+
+// The frame shows the button and nothing of the other screens.
+testing::AssertionResult OneScreen(const layoutreport::Frame& f, const char* button, const std::set<std::string>& others)
+{
+    if (!f.Find(button))
+        return testing::AssertionFailure() << "no " << button << " in " << layoutreport::Where(f);
+    for (const layoutreport::Item& item : f.items)
+        if (others.count(item.layer))
+            return testing::AssertionFailure() << item.name << " (" << item.layer << ") beside " << button << " in " << layoutreport::Where(f);
+    return testing::AssertionSuccess();
+}
 
 // The prize-machine scene's canvas in every reported frame: its buttons on the screen and apart
 // (the result panel's among themselves); while the result panel shows, the coins stay in sight
@@ -133,20 +163,11 @@ TEST_F(PrizeRunTest, ADrawPlaysThroughTheMachinesClipsAndThePlaySceneWearsTheDra
 {
     // A launch after the tutorial (the first-play marker set) goes on to the play scene, which saves
     // the tables of a first game.
-    AddPreference("q\tFirstPlay\t1\n");
-    ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 320, 320, "");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::string userPath = m_Work + "/data/velto3d/GolfSaveData/UserData.tsv";
-    std::string user = ReadText(userPath);
-    ASSERT_NE(UserValue(user, "coins"), "") << user;
-    const size_t coins = user.find("coins\tCoins\t");
-    user.replace(coins, user.find('\n', coins) - coins, "coins\tCoins\t600");
-    std::ofstream(userPath, std::ios::binary) << user;
-    AddPreference("q\tPlayCount\t3\n");
+    ASSERT_NO_FATAL_FAILURE(SaveWithCoins(600, "q\tPlayCount\t3\n"));
 
     const std::string script = (std::filesystem::path(VELTO_GAME_INPUT).parent_path() / "PrizeMachine.input").string();
     const std::string layout = m_Work + "/layout.txt";
-    run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, kLastFrame, 5, script, "", "VELTO_GAME_LAYOUT_FILE='" + layout + "'");
+    const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, kLastFrame, 5, script, "", "VELTO_GAME_LAYOUT_FILE='" + layout + "'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("no child to reveal"), std::string::npos);
@@ -154,7 +175,7 @@ TEST_F(PrizeRunTest, ADrawPlaysThroughTheMachinesClipsAndThePlaySceneWearsTheDra
 
     // The draw took 500 coins and recorded one costume, which the wear button made the worn one
     // (and which the play scene's save kept).
-    user = ReadText(userPath);
+    const std::string user = ReadText(UserPath());
     EXPECT_EQ(UserValue(user, "coins"), "100") << user;
     const std::string owned = UserValue(user, "owned");
     ASSERT_EQ(owned.rfind("0,", 0), 0u) << user;
@@ -183,7 +204,13 @@ TEST_F(PrizeRunTest, ADrawPlaysThroughTheMachinesClipsAndThePlaySceneWearsTheDra
     }
     EXPECT_GT(capsule, 300) << "rank " << CapsuleRankOf(std::stoi(drawn));
 
-    CheckPrizeLayout(layoutreport::ReadLayout(layout), frames);
+    const std::vector<layoutreport::Frame> report = layoutreport::ReadLayout(layout);
+    CheckPrizeLayout(report, frames);
+    // Entered from the home screen, the machine's WEAR brings the home screen back alone (PLAY is
+    // pressed later).
+    const std::vector<layoutreport::Frame> back = PlayFramesAfterTheMachine(report);
+    ASSERT_FALSE(back.empty());
+    EXPECT_TRUE(OneScreen(back.front(), "Play", kResultLayers));
 
     // Back in play, the figure's shirt has the costume's first colour and its cap the second.
     const int set = ColourSetOf(std::stoi(drawn));
@@ -224,3 +251,69 @@ TEST(PrizeCapsuleTest, EveryOfferedCostumeHasACapsuleTexture)
     }
     EXPECT_GT(offered, 1);
 }
+
+// Back from the prize machine to the result that went there (PrizeReturn.input: a fourth game's
+// result with 1200 coins, its label TO THE PRIZE MACHINE at frame 1100), by the machine's BACK, or
+// after a draw by the result panel's BACK or WEAR: the play scene shows the result alone, none of
+// the home screen's elements with it, and a press where the home screen's PLAY lay, left of the
+// result's SHARE, starts no game. Each way gives the presses after the label, or none for the
+// script's own BACK (1200) and press (1260).
+namespace
+{
+struct ReturnWay
+{
+    const char* name;
+    const char* presses;
+    const char* coins;
+};
+void PrintTo(const ReturnWay& way, std::ostream* out) { *out << way.name; }
+constexpr const char* kDrawPress = "1130 touch 0 began 160 384\n1132 touch 0 ended 160 384\n";
+constexpr const char* kPlaysPlacePress = "1420 touch 0 began 95 344\n1422 touch 0 ended 95 344\n";
+const ReturnWay kReturnWays[] = {
+    {"MachinesBack", "", "1200"},
+    {"DrawThenResultsBack", "1360 touch 0 began 160 494\n1362 touch 0 ended 160 494\n", "700"},
+    {"DrawThenWear", "1360 touch 0 began 160 314\n1362 touch 0 ended 160 314\n", "700"},
+};
+
+class PrizeReturnTest : public BundleRunTest, public testing::WithParamInterface<ReturnWay>
+{
+protected:
+    PrizeReturnTest() : BundleRunTest("prize-return") {}
+    // The script's lines up to the label's press, then the way's own.
+    std::string Script()
+    {
+        const std::string recorded = (std::filesystem::path(VELTO_GAME_INPUT).parent_path() / "PrizeReturn.input").string();
+        const ReturnWay& way = GetParam();
+        if (!*way.presses)
+            return recorded;
+        std::ifstream in(recorded);
+        std::ostringstream script;
+        for (std::string line; std::getline(in, line);)
+            if (line.empty() || line[0] == '#' || std::stoi(line) <= 1102)
+                script << line << "\n";
+        script << kDrawPress << way.presses << kPlaysPlacePress;
+        const std::string path = m_Work + "/return.input";
+        std::ofstream(path) << script.str();
+        return path;
+    }
+};
+} // namespace
+
+TEST_P(PrizeReturnTest, TheResultComesBackAloneAndThePlayButtonsPlaceStartsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveWithCoins(1200, "q\tPlayCount\t3\nq\tLaunchCount\t3\n"));
+    const std::string layout = m_Work + "/layout.txt";
+    const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 1500, 100, Script(), "", "VELTO_GAME_LAYOUT_FILE='" + layout + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    EXPECT_EQ(UserValue(ReadText(UserPath()), "coins"), GetParam().coins) << "a draw takes 500";
+    const std::vector<layoutreport::Frame> back = PlayFramesAfterTheMachine(layoutreport::ReadLayout(layout));
+    ASSERT_FALSE(back.empty()) << "the play scene came back";
+    for (const layoutreport::Frame& f : back)
+    {
+        EXPECT_TRUE(OneScreen(f, "HomeResult", kHomeAndPlayLayers));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PrizeReturnTest, testing::ValuesIn(kReturnWays),
+                         [](const testing::TestParamInfo<ReturnWay>& info) { return std::string(info.param.name); });
