@@ -322,10 +322,12 @@ Result OpenWAV(ByteSource* source, Decoder** decoder)
 // ---- Ogg Vorbis through libvorbisfile
 
 // The whole pages of Ogg data, as libogg finds them, one after the other: bytes outside whole
-// pages (damage, a last page cut short) are left out before libvorbisfile sees the data. Its seek
-// keeps a page it has read while it reads on; when what follows holds no whole page, those reads
-// reuse the kept page's bytes, and the page reaches libogg with another page's header over its own
-// body length (libogg then hands out more than the body holds, and later moves a negative size).
+// pages (damage, a last page cut short) are left out before libvorbisfile sees the data, so that a
+// capture pattern whose page would run past the data cannot keep libogg from the pages after it.
+// A page that begins a stream no later page continues (before the stream begins again) is left
+// out too: it begins nothing that plays, and libvorbisfile, reading on, would take it for the
+// start of another link in the middle of one. The pages that mark a frame count are kept as the
+// points a seek starts decoding from.
 class OggPages : public ByteSource
 {
 public:
@@ -334,8 +336,10 @@ public:
     {
         m_Source = source;
         m_Runs.clear();
+        m_Marks.clear();
         m_Size = 0;
         m_Position = 0;
+        KitVector<Found, kMemoryStreamDecode> pages;
         Result result = m_Source->Seek(0);
         ogg_sync_state sync;
         ogg_sync_init(&sync);
@@ -351,7 +355,8 @@ public:
                 if (found > 0 && at + length > m_Source->Size())
                     break; // made whole by the padding below: not a page
                 if (found > 0)
-                    AddRun(uint32_t(at), length);
+                    pages.push_back(Found{uint32_t(at), length, uint32_t(ogg_page_serialno(&page)),
+                                          ogg_page_bos(&page) != 0, ogg_page_granulepos(&page) != -1, false});
                 at += length;
                 continue;
             }
@@ -378,7 +383,27 @@ public:
                 ogg_sync_wrote(&sync, long(got));
         }
         ogg_sync_clear(&sync);
-        return result;
+        if (result != kOK)
+            return result;
+        // Each stream's pages in order, one stream after another.
+        KitVector<uint32_t, kMemoryStreamDecode> order(pages.size());
+        for (uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pages[a].serial < pages[b].serial; });
+        for (size_t k = 0; k < order.size(); ++k)
+        {
+            Found& page = pages[order[k]];
+            const Found* next = k + 1 < order.size() ? &pages[order[k + 1]] : nullptr;
+            page.lone = page.begins && (next == nullptr || next->serial != page.serial || next->begins);
+        }
+        for (const Found& page : pages)
+            if (!page.lone)
+            {
+                if (page.marked)
+                    m_Marks.push_back(Mark{m_Size, page.serial});
+                AddRun(page.from, page.length);
+            }
+        return kOK;
     }
 
     Result Read(void* buffer, uint32_t size, uint32_t* bytesRead) override
@@ -421,7 +446,22 @@ public:
     uint32_t Tell() const override { return m_Position; }
     uint32_t Size() const override { return m_Size; }
 
+    // A page that marks a frame count: where it starts here, and its stream.
+    struct Mark
+    {
+        uint32_t at;
+        uint32_t serial;
+    };
+    const KitVector<Mark, kMemoryStreamDecode>& Marks() const { return m_Marks; }
+
 private:
+    struct Found
+    {
+        uint32_t from, length, serial;
+        bool begins; // the first page of its stream
+        bool marked; // marks a frame count
+        bool lone;   // begins a stream no later page continues
+    };
     struct Run
     {
         uint32_t from; // in the source
@@ -440,6 +480,7 @@ private:
 
     ByteSource* m_Source = nullptr;
     KitVector<Run, kMemoryStreamDecode> m_Runs;
+    KitVector<Mark, kMemoryStreamDecode> m_Marks;
     uint32_t m_Size = 0;
     uint32_t m_Position = 0;
 };
@@ -548,25 +589,39 @@ public:
         VorbisLayout(m_Format.channels, &m_OutLayout, m_OutIndex);
         const long links = ov_streams(&m_File);
         uint64_t played = 0;
-        ogg_int64_t start = 0;
+        ogg_int64_t start = 0, from = 0;
         for (long i = 0; i < links; ++i)
         {
-            const ogg_int64_t frames = ov_pcm_total(&m_File, int(i));
-            if (frames < 0)
+            const ogg_int64_t frames = ov_pcm_total(&m_File, int(i)), bytes = ov_raw_total(&m_File, int(i));
+            if (frames < 0 || bytes < 0)
                 break;
             const vorbis_info* link = ov_info(&m_File, int(i));
             if (link && ValidLink(link) && frames > 0)
             {
                 const uint64_t made = link->rate == info->rate ? uint64_t(frames) : ScaleFrames(uint64_t(frames), m_Format.rate, int(link->rate));
-                m_Links.push_back(Link{int(i), link->channels, int(link->rate), start, uint64_t(frames), played, made});
+                Link added{int(i), link->channels, int(link->rate), start, uint64_t(frames), played, made, uint32_t(from), 0, 0};
+                // The link's pages that mark a frame count, up to the next link (the last one's
+                // stated bytes end before its last page).
+                const KitVector<OggPages::Mark, kMemoryStreamDecode>& marks = m_Pages.Marks();
+                const uint64_t to = i + 1 < links ? uint64_t(from + bytes) : uint64_t(m_Pages.Size());
+                const uint32_t serial = uint32_t(ov_serialnumber(&m_File, int(i)));
+                added.firstPoint = uint32_t(m_Points.size());
+                for (auto mark = std::lower_bound(marks.begin(), marks.end(), added.from,
+                                                  [](const OggPages::Mark& m, uint32_t at) { return m.at < at; });
+                     mark != marks.end() && mark->at < to; ++mark)
+                    if (mark->serial == serial)
+                        m_Points.push_back(mark->at);
+                added.points = uint32_t(m_Points.size()) - added.firstPoint;
+                m_Links.push_back(added);
                 played += made;
             }
             start += frames;
+            from += bytes;
         }
         m_Format.frames = played;
         m_Format.dataBytes = source->Size();
         // Opening a seekable chain leaves the decoder at its last link.
-        if (ov_pcm_seek(&m_File, 0) != 0)
+        if (!m_Links.empty() && !PlaceAt(m_Links.front(), 0))
             return kErrFormat;
         m_Frame = 0;
         return kOK;
@@ -607,8 +662,7 @@ public:
         const Link* link = LinkAt(frame);
         if (link == nullptr)
             return kErrFileCouldNotSeek;
-        const bool placed = Converted(*link) ? StartConverting(*link, frame - link->played)
-                                             : ov_pcm_seek(&m_File, link->start + ogg_int64_t(frame - link->played)) == 0;
+        const bool placed = Converted(*link) ? StartConverting(*link, frame - link->played) : PlaceAt(*link, frame - link->played);
         if (!placed)
             return kErrFileCouldNotSeek;
         m_Frame = frame;
@@ -624,6 +678,8 @@ private:
         uint64_t sourceFrames; // at its own rate
         uint64_t played;       // its first frame in what the decoder gives
         uint64_t frames;       // at the first link's rate
+        uint32_t from;         // its first byte
+        uint32_t firstPoint, points; // its pages to start decoding from, in m_Points
     };
     // Nothing to read for now: try again. Nothing more to read at all: stop.
     static constexpr int64_t kAgain = 0, kStop = -1;
@@ -642,6 +698,46 @@ private:
         return nullptr;
     }
 
+    // Places the decoder at a frame of a link (at its own rate). libvorbisfile's sample seek is not
+    // used: its search can end holding a page that the reads after it overwrote, and hand libogg
+    // that page, its header another page's bytes (libogg then moves a negative size), even with
+    // only whole, valid pages. Its raw seek takes each page as it reads it: the decoder starts at
+    // the latest of the link's pages from which decoding begins at or before the frame, found by
+    // halves (that beginning grows with the page), and decodes on to the frame. The first of them,
+    // the first page of the link's own stream (another stream's may come before it), begins at the
+    // link's first frame.
+    bool PlaceAt(const Link& link, uint64_t frame)
+    {
+        const ogg_int64_t target = link.start + ogg_int64_t(frame);
+        const auto point = [&](uint32_t i) { return ogg_int64_t(link.points == 0 ? link.from : m_Points[link.firstPoint + i]); };
+        uint32_t below = 0, above = link.points;
+        while (frame > 0 && above - below > 1)
+        {
+            const uint32_t middle = below + (above - below) / 2;
+            const ogg_int64_t begins = ov_raw_seek(&m_File, point(middle)) == 0 ? ov_pcm_tell(&m_File) : -1;
+            if (begins >= link.start && begins <= target)
+                below = middle;
+            else
+                above = middle;
+        }
+        if (ov_raw_seek(&m_File, point(below)) != 0)
+            return false;
+        int holes = 0;
+        for (ogg_int64_t at = ov_pcm_tell(&m_File); at != target; at = ov_pcm_tell(&m_File))
+        {
+            if (at < link.start || at > target)
+                return false;
+            float** pcm = nullptr;
+            int section = 0;
+            const long got = ov_read_float(&m_File, &pcm, int(std::min<ogg_int64_t>(target - at, 4096)), &section);
+            if (got == OV_HOLE && ++holes < 16)
+                continue;
+            if (got <= 0 || section != link.index)
+                return false;
+        }
+        return true;
+    }
+
     // A link of the first link's shape: its frames as they are.
     int64_t ReadDirect(const Link& link, float* out, uint32_t want)
     {
@@ -656,7 +752,7 @@ private:
         {
             // The decoder is elsewhere (past a link that ended early, or after a seek): go on at
             // the current frame of the link it belongs to.
-            if (++m_Jumps > 2 || ov_pcm_seek(&m_File, link.start + ogg_int64_t(m_Frame - link.played)) != 0)
+            if (++m_Jumps > 2 || !PlaceAt(link, m_Frame - link.played))
                 return kStop;
             return kAgain;
         }
@@ -697,7 +793,7 @@ private:
         uint64_t source = ScaleFrames(offset, link.rate, m_Format.rate);
         if (source > link.sourceFrames)
             source = link.sourceFrames;
-        if (ov_pcm_tell(&m_File) != link.start + ogg_int64_t(source) && ov_pcm_seek(&m_File, link.start + ogg_int64_t(source)) != 0)
+        if (ov_pcm_tell(&m_File) != link.start + ogg_int64_t(source) && !PlaceAt(link, source))
             return false;
         swr_free(&m_Resampler);
         AVChannelLayout in = {};
@@ -808,6 +904,7 @@ private:
     OggVorbis_File m_File = {};
     bool m_Open = false;
     KitVector<Link, kMemoryStreamDecode> m_Links;
+    KitVector<uint32_t, kMemoryStreamDecode> m_Points; // where the links' pages to start decoding from begin
     uint64_t m_Frame = 0;
     int m_Holes = 0, m_Jumps = 0;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/AudioKit/AudioDecoders.h"
+#include "Runtime/Foundation/Utilities/Crc.h"
 
 using namespace AudioKit;
 
@@ -48,11 +49,50 @@ std::vector<uint8_t> Pages(const std::vector<uint8_t>& file, size_t from, size_t
                                 file.begin() + long(starts[std::min(to, starts.size() - 1)]));
 }
 
+// A page of one packet, its checksum set (the engine CRC's table, updated most significant bit
+// first as Ogg does).
+std::vector<uint8_t> OggPage(uint32_t serial, uint32_t sequence, uint8_t flags, const std::vector<uint8_t>& packet)
+{
+    std::vector<uint8_t> page = {'O', 'g', 'g', 'S', 0, flags, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (uint32_t field : {serial, sequence, 0u})
+        for (int b = 0; b < 4; ++b)
+            page.push_back(uint8_t(field >> (8 * b)));
+    const size_t segments = packet.size() / 255 + 1;
+    page.push_back(uint8_t(segments));
+    for (size_t s = 0; s < segments; ++s)
+        page.push_back(uint8_t(s + 1 < segments ? 255 : packet.size() % 255));
+    page.insert(page.end(), packet.begin(), packet.end());
+    uint32_t crc = 0;
+    for (uint8_t byte : page)
+        crc = (crc << 8) ^ GetCrcTable()[(crc >> 24) ^ byte];
+    for (int b = 0; b < 4; ++b)
+        page[22 + size_t(b)] = uint8_t(crc >> (8 * b));
+    return page;
+}
+
 struct Decoded
 {
     int channels = 0;
     uint64_t stated = 0;
     std::vector<float> samples;
+};
+
+// An Ogg reader over bytes, which must outlive it; closed with it.
+struct OggReader
+{
+    explicit OggReader(const std::vector<uint8_t>& bytes) : source(bytes.data(), uint32_t(bytes.size()))
+    {
+        DecoderRequest request;
+        request.suggestedType = kSoundTypeOggVorbis;
+        opened = OpenDecoder(&source, request, &decoder);
+    }
+    ~OggReader() { DeleteDecoder(decoder); }
+    OggReader(const OggReader&) = delete;
+    OggReader& operator=(const OggReader&) = delete;
+
+    MemoryByteSource source;
+    Decoder* decoder = nullptr;
+    Result opened;
 };
 
 // Every frame the decoder gives from where it is.
@@ -77,20 +117,16 @@ std::vector<float> ReadToEnd(Decoder* decoder)
 Decoded Decode(const std::vector<uint8_t>& bytes, uint64_t from = 0)
 {
     Decoded out;
-    MemoryByteSource source(bytes.data(), uint32_t(bytes.size()));
-    Decoder* decoder = nullptr;
-    DecoderRequest request;
-    request.suggestedType = kSoundTypeOggVorbis;
-    if (OpenDecoder(&source, request, &decoder) != kOK)
+    OggReader reader(bytes);
+    if (reader.opened != kOK)
         return out;
-    out.channels = decoder->GetFormat().channels;
-    out.stated = decoder->GetFormat().frames;
+    out.channels = reader.decoder->GetFormat().channels;
+    out.stated = reader.decoder->GetFormat().frames;
     if (from > 0)
     {
-        EXPECT_EQ(kOK, decoder->SeekFrame(from));
+        EXPECT_EQ(kOK, reader.decoder->SeekFrame(from));
     }
-    out.samples = ReadToEnd(decoder);
-    DeleteDecoder(decoder);
+    out.samples = ReadToEnd(reader.decoder);
     return out;
 }
 
@@ -279,21 +315,19 @@ TEST(OggDecoderTest, ADamagedFilePlaysItsWholePagesTheSameEachTime)
     {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.file.empty());
-        MemoryByteSource source(c.file.data(), uint32_t(c.file.size()));
-        Decoder* decoder = nullptr;
-        DecoderRequest request;
-        request.suggestedType = kSoundTypeOggVorbis;
-        ASSERT_EQ(kOK, OpenDecoder(&source, request, &decoder));
-        const DecodedFormat format = decoder->GetFormat();
-        EXPECT_EQ(c.channels, format.channels);
-        EXPECT_EQ(c.frames, format.frames);
         std::vector<float> passes[3];
-        for (std::vector<float>& pass : passes)
         {
-            pass = ReadToEnd(decoder);
-            EXPECT_EQ(kOK, decoder->SeekFrame(0));
+            OggReader reader(c.file);
+            ASSERT_EQ(kOK, reader.opened);
+            const DecodedFormat format = reader.decoder->GetFormat();
+            EXPECT_EQ(c.channels, format.channels);
+            EXPECT_EQ(c.frames, format.frames);
+            for (std::vector<float>& pass : passes)
+            {
+                pass = ReadToEnd(reader.decoder);
+                EXPECT_EQ(kOK, reader.decoder->SeekFrame(0));
+            }
         }
-        DeleteDecoder(decoder);
         EXPECT_EQ(c.frames * uint64_t(c.channels), passes[0].size());
         ExpectSameSamples(passes[0], passes[1]);
         ExpectSameSamples(passes[0], passes[2]);
@@ -322,4 +356,66 @@ TEST(OggDecoderTest, BytesOutsideWholePagesAreLeftOut)
     ExpectSameSamples(expected.samples, seen.samples);
     const uint64_t into = expected.stated - 1000;
     ExpectSameSamples(Decode(clean, into).samples, Decode(damaged, into).samples);
+}
+
+
+// Valid files whose frames libvorbisfile's own sample seek misses or crashes on, or where a seek
+// must start past another stream's first page: each plays to its end as it decodes from its
+// start, again from its start, and from frames all through it.
+TEST(OggDecoderTest, ASeekDecodesFromAPageOfItsLinkOnToTheFrame)
+{
+    const std::vector<uint8_t> stereo = ReadSound("link440_44k_2ch.ogg");
+    ASSERT_FALSE(stereo.empty());
+    const Decoded stereoAlone = Decode(stereo);
+    // The link beside a stream of another kind, whose first page comes before the link's own.
+    std::vector<uint8_t> beside = OggPage(77, 0, 2, {'n', 'o', 't', ' ', 'v', 'o', 'r', 'b', 'i', 's'});
+    beside.insert(beside.end(), stereo.begin(), stereo.end());
+    const std::vector<uint8_t> besideEnd = OggPage(77, 1, 4, {0});
+    beside.insert(beside.end(), besideEnd.begin(), besideEnd.end());
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> file;
+        uint64_t frames;       // stated
+        uint64_t firstLink;    // its frames, played as they decode
+        std::vector<uint64_t> into;
+        const Decoded* same;   // what it plays, when known
+    } cases[] = {
+        // Made with libvorbisenc and libogg: a stereo 44,100 Hz link of two pages of about 2.9 s
+        // of a quiet tone each (54 and 55 KB) and one of 0.8 s of clicks (45 KB), then a mono
+        // 8 kHz link; the first page's last packet ends in padding that reads as a page header of
+        // the link's stream. libvorbisfile's sample seek to a frame of the second page past about
+        // 245,500 searches from the second page back into the first, ends having read the first
+        // one again from its second byte over the second page it holds, and hands libogg the
+        // padding as that page's header (a move of a negative size).
+        {"a chain with pages of about 50 KB", ReadKept("ogg_chained_large_pages.ogg"), 288855 + 22050, 288855,
+         {1000, 100000, 155452, 246000, 248000, 251000, 251584, 260000, 288854}, nullptr},
+        {"a link beside another stream", beside, stereoAlone.stated, stereoAlone.stated, {1, 1000, 3306}, &stereoAlone},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.file.empty());
+        OggReader reader(c.file);
+        ASSERT_EQ(kOK, reader.opened);
+        Decoder* decoder = reader.decoder;
+        ASSERT_EQ(2, decoder->GetFormat().channels);
+        EXPECT_EQ(c.frames, decoder->GetFormat().frames);
+        const std::vector<float> whole = ReadToEnd(decoder);
+        EXPECT_EQ(c.frames * 2, whole.size());
+        if (c.same)
+            ExpectSameSamples(c.same->samples, whole);
+        EXPECT_EQ(kOK, decoder->SeekFrame(0));
+        ExpectSameSamples(whole, ReadToEnd(decoder));
+        for (uint64_t at : c.into)
+        {
+            SCOPED_TRACE(at);
+            ASSERT_EQ(kOK, decoder->SeekFrame(at));
+            const uint32_t frames = uint32_t(std::min<uint64_t>(4096, c.firstLink - at));
+            std::vector<float> seen(size_t(frames) * 2);
+            uint32_t got = 0;
+            ASSERT_EQ(kOK, decoder->Read(seen.data(), frames, &got));
+            ExpectSameSamples(std::vector<float>(whole.begin() + long(at * 2), whole.begin() + long((at + frames) * 2)), seen);
+        }
+    }
 }
