@@ -6,6 +6,8 @@
 // which the maker interface does not offer.
 #pragma once
 
+#include <cmath>
+
 #include "Game/Screens/PlayCanvas.h"
 #include "Game/Screens/PressCall.h"
 #include "Game/Screens/Snapshot.h"
@@ -47,7 +49,11 @@ void Build(Maker& m, const Ref<VeltoEngine::GameObject>& canvas, const Ref<UIMan
     s->openHeight = PlayCanvas::kSnapshotOpenY - PlayCanvas::kSnapshotCardY;
     s->pictureAnimator = m.AddAnimator(frame);
     const float cardWidth = referenceWidth * s->smallScale;
-    const float reach = (PlayCanvas::kSnapshotOpenX - PlayCanvas::kSnapshotCardX) / (referenceWidth * s->largeScale - cardWidth);
+    // The pivot's distance in widths, in 1/1024ths: the products with it are exact, so the closed
+    // card sits exactly where its centre is.
+    const float reach =
+        std::round((PlayCanvas::kSnapshotOpenX - PlayCanvas::kSnapshotCardX) / (referenceWidth * s->largeScale - cardWidth) * 1024.0f) /
+        1024.0f;
     GO preview = m.Node("Preview", frame, -reach * cardWidth, 0, cardWidth, referenceHeight * s->smallScale);
     rect(preview)->set_pivot(VeltoEngine::Vector2(0.5f - reach, 0.5f));
     s->previewRect = rect(preview);
