@@ -16,14 +16,19 @@
 namespace
 {
 std::atomic<bool> g_PersistentDataLost{false};
-Mutex g_ReportMutex;
+
+Mutex& ReportMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
 
 // Every save asks for its folder again: a folder that cannot be made is named once, with the
 // reason, and later attempts stay quiet.
 void ReportOnce(const std::string& message)
 {
     static std::set<std::string> reported;
-    Mutex::AutoLock lock(g_ReportMutex);
+    Mutex::AutoLock lock(ReportMutex());
     if (reported.insert(message).second)
         ErrorString(message);
 }
@@ -35,7 +40,6 @@ struct Refusal
     std::filesystem::path folder;
     std::string reason;
 };
-std::vector<Refusal> g_Refusals;
 
 bool Within(const std::filesystem::path& inner, const std::filesystem::path& outer)
 {
@@ -48,11 +52,12 @@ bool NoteRefusal(const std::string& folder, const std::string& reason)
     std::filesystem::path path = std::filesystem::path(folder.empty() ? "." : folder).lexically_normal();
     if (path.has_relative_path() && path.filename().empty())
         path = path.parent_path();
-    Mutex::AutoLock lock(g_ReportMutex);
-    for (const Refusal& noted : g_Refusals)
+    static std::vector<Refusal> refusals;
+    Mutex::AutoLock lock(ReportMutex());
+    for (const Refusal& noted : refusals)
         if (noted.reason == reason && (Within(path, noted.folder) || Within(noted.folder, path)))
             return true;
-    g_Refusals.push_back({path, reason});
+    refusals.push_back({path, reason});
     return false;
 }
 
