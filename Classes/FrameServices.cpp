@@ -1,6 +1,5 @@
 #include "Classes/FrameServices.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +18,7 @@
 #include "Platform/Shell/ShellApplication.h"
 #include "Runtime/ObjectCore/Object.h"
 #include "Runtime/Camera/Cameras/CameraRegistry.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/Thread.h"
@@ -87,36 +87,6 @@ std::string FrameFolderProblem(const std::string& folder)
     return std::string();
 }
 
-// The bytes go to a temporary file beside the path, renamed over it only once they are all
-// written, so a full disk or a stopped run never leaves a cut frame behind. Empty on success,
-// else the system's reason.
-std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::string temporary = path + ".XXXXXX";
-    const int file = mkstemp(temporary.data());
-    if (file < 0)
-        return std::strerror(errno);
-    int error = 0;
-    for (size_t done = 0; done < bytes.size() && error == 0;)
-    {
-        const ssize_t wrote = write(file, bytes.data() + done, bytes.size() - done);
-        if (wrote > 0)
-            done += size_t(wrote);
-        else if (wrote < 0 && errno != EINTR)
-            error = errno;
-    }
-    // mkstemp makes the file for its owner alone; a frame is an ordinary file.
-    if (error == 0 && fchmod(file, 0644) != 0)
-        error = errno;
-    if (close(file) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0)
-        unlink(temporary.c_str());
-    return error == 0 ? std::string() : std::strerror(error);
-}
-
 bool WritePicture(const std::string& path)
 {
     if (g_Output.failed)
@@ -135,10 +105,11 @@ bool WritePicture(const std::string& path)
         FailFrameOutput(path, "the PNG encoder failed");
         return false;
     }
-    const std::string reason = WriteWholeFile(path, bytes);
-    if (!reason.empty())
+    // Written beside the path and renamed over it, so a full disk or a stopped run never leaves a
+    // cut frame behind.
+    if (const FileReplaceFailure failure = ReplaceFileWithBytes(path, bytes.data(), bytes.size()))
     {
-        FailFrameOutput(path, reason);
+        FailFrameOutput(path, std::strerror(failure.error));
         return false;
     }
     return true;

@@ -61,15 +61,16 @@ inline constexpr const char* kResultLabelsName = "ResultLabels";
 inline constexpr const char* kResultLabelsGroupPath = "PracticeLeaveB/ResultLabelsGroup";
 inline constexpr const char* kResultLabelsPath = "PracticeLeaveB/ResultLabelsGroup/ResultLabels";
 // The snapshot card on the result's left and the snapshot pop-up: its panel over the result (its
-// buttons, labels and the card's hint), the open picture's centre inside it under the title and
-// the share button under the picture (canvas y).
+// buttons, labels and the card's hint), the open picture's centre in the screen's middle, which
+// SHARE captures (the middle half of the screen, canvas x -165 to 165 and y -289 to 289 on the
+// reference screen), the panel's title above that and the share button below it (canvas y).
 inline constexpr const char* kSnapshotRootName = "SnapshotRoot";
 inline constexpr const char* kSnapshotPanelName = "SnapshotPanel";
 inline constexpr const char* kSnapshotPanelPath = "SnapshotRoot/SnapshotPanel";
 inline constexpr float kSnapshotCardX = -185.0f, kSnapshotCardY = -150.0f;
-inline constexpr float kSnapshotPanelY = -45.0f, kSnapshotPanelWidth = 624.0f, kSnapshotPanelHeight = 680.0f;
-inline constexpr float kSnapshotOpenY = -30.0f;
-inline constexpr float kSnapshotShareY = -313.0f;
+inline constexpr float kSnapshotPanelY = -8.0f, kSnapshotPanelWidth = 624.0f, kSnapshotPanelHeight = 884.0f;
+inline constexpr float kSnapshotOpenX = 0.0f, kSnapshotOpenY = 0.0f;
+inline constexpr float kSnapshotShareY = -375.0f;
 
 // What a button is made of.
 enum class ButtonKind

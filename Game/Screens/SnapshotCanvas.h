@@ -6,6 +6,8 @@
 // which the maker interface does not offer.
 #pragma once
 
+#include <cmath>
+
 #include "Game/Screens/PlayCanvas.h"
 #include "Game/Screens/PressCall.h"
 #include "Game/Screens/Snapshot.h"
@@ -35,18 +37,29 @@ void Build(Maker& m, const Ref<VeltoEngine::GameObject>& canvas, const Ref<UIMan
     s->snapshotRoot = root;
     // The reference size has the screen's shape (640 x 1136 canvas units) at three quarters of its
     // size: the card is a copy of the screen small enough to sit beside the result's buttons.
-    GO reference = m.Node("SnapshotSize", root, 0, 0, 480, 852);
+    constexpr float referenceWidth = 480, referenceHeight = 852;
+    GO reference = m.Node("SnapshotSize", root, 0, 0, referenceWidth, referenceHeight);
     m.SetActive(reference, false);
     s->sizeReference = rect(reference);
-    // The frame rises into the open panel, under its title and above its share button.
+    // The open picture lies in the screen's middle, where SHARE captures it. The frame rises there;
+    // the frame keeps its x, so the preview grows from a pivot left of the card, which carries its
+    // centre from the card to the middle as it grows to the open size (and back as it shrinks).
     GO frame = m.Node("PictureFrame", root, 0, 0, 1, 1);
     s->pictureFrame = rect(frame);
     s->openHeight = PlayCanvas::kSnapshotOpenY - PlayCanvas::kSnapshotCardY;
     s->pictureAnimator = m.AddAnimator(frame);
-    GO preview = m.Node("Preview", frame, 0, 0, 480 * 0.3f, 852 * 0.3f);
+    const float cardWidth = referenceWidth * s->smallScale;
+    // The pivot's distance in widths, in 1/1024ths: the products with it are exact, so the closed
+    // card sits exactly where its centre is.
+    const float reach =
+        std::round((PlayCanvas::kSnapshotOpenX - PlayCanvas::kSnapshotCardX) / (referenceWidth * s->largeScale - cardWidth) * 1024.0f) /
+        1024.0f;
+    GO preview = m.Node("Preview", frame, -reach * cardWidth, 0, cardWidth, referenceHeight * s->smallScale);
+    rect(preview)->set_pivot(VeltoEngine::Vector2(0.5f - reach, 0.5f));
     s->previewRect = rect(preview);
     s->previewImage = addRawImage(preview);
-    s->snapshotText = m.AddText(m.Node("SnapshotText", frame, 0, -160, 200, 60), "", 24, VeltoEngine::Color(1, 1, 1, 1));
+    // The text goes with the picture: under the card, over the open picture's ground.
+    s->snapshotText = m.AddText(m.Node("SnapshotText", preview, 0, -160, 200, 60), "", 24, VeltoEngine::Color(1, 1, 1, 1));
     s->popupBackground = Ref<VeltoEngine::UI::Graphic>(panel->GetComponent<VeltoEngine::UI::Image>().Get());
     s->hiddenWhileOpen = child(PlayCanvas::kResultLabelsGroupPath);
     // A press on the card (its picture or its hint) opens it; a press on the open card's panel,

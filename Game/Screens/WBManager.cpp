@@ -2,7 +2,6 @@
 #include "Game/GameUnit.h"
 #include "Game/Gameplay/RoundEvents.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +16,7 @@
 #include "Game/Screens/PrizeMachine.h"
 #include "Game/Screens/StoreManager.h"
 #include "Game/Screens/TableMend.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/LocalFolders.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "ScriptApi/Application/Application.h"
@@ -400,33 +400,16 @@ bool WBManager::WriteAllBytes(const std::vector<uint8_t>& bytes, const std::stri
     fs::create_directories(path.parent_path(), error);
     if (error)
     {
-        ReportPersistentDataNotKept("Could not create the save folder " + folder + ": " + error.message());
+        ReportPersistentDataNotKept("Could not create the save folder " + folder + ": " + error.message(), folder, error.message());
         return false;
     }
     // Written beside the file and renamed over it, so a cut write never loses the saved copy.
-    const fs::path temporary = path.string() + ".tmp";
+    if (const FileReplaceFailure failure = ReplaceFileWithBytes(path.string(), bytes.data(), bytes.size()))
     {
-        errno = 0;
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (file.is_open())
-        {
-            file.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-            file.close();
-        }
-        if (!file)
-        {
-            const int reason = errno ? errno : EIO;
-            ReportPersistentDataNotKept("Could not write in the save folder " + folder + ": " +
-                                        std::generic_category().message(reason));
-            fs::remove(temporary, error);
-            return false;
-        }
-    }
-    fs::rename(temporary, path, error);
-    if (error)
-    {
-        ReportPersistentDataNotKept("Could not write " + path.string() + ": " + error.message());
-        fs::remove(temporary, error);
+        const std::string reason = std::generic_category().message(failure.error);
+        ReportPersistentDataNotKept(failure.renaming ? "Could not write " + path.string() + ": " + reason
+                                                     : "Could not write in the save folder " + folder + ": " + reason,
+                                    folder, reason);
         return false;
     }
     return true;

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <vector>
 
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/LocalFolders.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
 namespace GameServiceFakes
@@ -167,26 +170,18 @@ StoredServices LoadStoredServices(const std::string& path)
 
 bool SaveStoredServices(const std::string& path, const StoredServices& stored)
 {
-    const std::string temporary = path + ".new";
-    std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code made;
     if (!folder.empty())
-        std::filesystem::create_directories(folder, ignored);
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << FormatStoredServices(stored);
-        if (!file.flush())
-        {
-            LogString("Service stand-in file " + path + " could not be written");
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        std::remove(temporary.c_str());
-        LogString("Service stand-in file " + path + " could not be written");
-        return false;
-    }
-    return true;
+        std::filesystem::create_directories(folder, made);
+    const std::string text = FormatStoredServices(stored);
+    const FileReplaceFailure failure = ReplaceFileWithBytes(path, text.data(), text.size());
+    if (!failure)
+        return true;
+    // A folder that refuses files (the persistent data folder that the saves also failed in) is
+    // named once, with the reason, whoever met it first.
+    const std::string reason = made ? made.message() : std::generic_category().message(failure.error);
+    ReportFolderRefusal("Service stand-in file " + path + " could not be written: " + reason, folder.string(), reason);
+    return false;
 }
 } // namespace GameServiceFakes

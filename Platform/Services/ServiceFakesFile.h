@@ -29,6 +29,8 @@ std::string FormatStoredServices(const StoredServices& stored);
 // Reads the file at `path`: a missing file reads as empty; a damaged one is logged and reads as
 // empty.
 StoredServices LoadStoredServices(const std::string& path);
-// Writes beside the file and renames over it; false (logged) when that fails.
+// Writes beside the file and renames over it; false when that fails, logged with the reason
+// unless the folder's refusal was already named (Runtime/Files/LocalFolders.h), and nothing is
+// left beside the file.
 bool SaveStoredServices(const std::string& path, const StoredServices& stored);
 } // namespace GameServiceFakes

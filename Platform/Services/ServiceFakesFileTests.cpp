@@ -3,9 +3,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "Platform/Services/ServiceFakesFile.h"
+#include "Runtime/Files/LocalFolders.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 
 using namespace GameServiceFakes;
 
@@ -62,6 +66,36 @@ TEST(ServiceFakesFileTest, SavingMakesTheFolderAndLoadingReadsItBack)
     stored.bestScores["golf.best"] = 42;
     ASSERT_TRUE(SaveStoredServices(path, stored));
     EXPECT_EQ(LoadStoredServices(path).bestScores.at("golf.best"), 42);
-    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::string(pattern) + "/not/yet"), {}), 1) << "nothing beside it";
+    std::filesystem::remove_all(pattern);
+}
+
+// A save that fails is logged once with the reason; a folder whose refusal was already named (the
+// save folder below it, for the same reason) is not named again.
+TEST(ServiceFakesFileTest, AFailedSaveNamesItsReasonOnceAndNotAfterTheSavesFolder)
+{
+    char pattern[] = "/tmp/velto-service-fakes-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    // A file where each folder goes refuses whoever runs the test, root too.
+    const std::string alone = std::string(pattern) + "/alone";
+    const std::string explained = std::string(pattern) + "/explained";
+    std::ofstream(alone) << "x";
+    std::ofstream(explained) << "x";
+    std::error_code error;
+    std::filesystem::create_directories(alone, error);
+    const std::string reason = error.message();
+    ASSERT_FALSE(reason.empty());
+    {
+        TestConsoleCapture console;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_FALSE(SaveStoredServices(alone + "/ServiceFakes.txt", StoredServices()));
+        EXPECT_EQ(console.Total(), 1) << console.Text();
+        const std::string named = "Service stand-in file " + alone + "/ServiceFakes.txt could not be written: " + reason;
+        EXPECT_TRUE(console.Contains(named.c_str())) << console.Text();
+    }
+    TestConsoleCapture console;
+    ReportPersistentDataNotKept("Could not create the save folder", explained + "/Saves", reason);
+    EXPECT_FALSE(SaveStoredServices(explained + "/ServiceFakes.txt", StoredServices()));
+    EXPECT_EQ(console.Total(), 1) << "the save folder's line alone\n" << console.Text();
     std::filesystem::remove_all(pattern);
 }

@@ -1,10 +1,10 @@
 #include "Platform/Services/ShareKitFake.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "Platform/Services/GameServiceFakes.h"
+#include "Runtime/Files/FileUtilities.h"
 
 namespace ShareKitFake
 {
@@ -26,24 +26,6 @@ State& Get()
 
 void ResetState() { Get() = State(); }
 const int s_Reset = (GameServiceFakes::AddResetHook(&ResetState), 0);
-
-// Written beside itself and renamed, so a reader never sees half a file.
-bool WriteFile(const std::filesystem::path& path, const void* data, size_t size)
-{
-    std::filesystem::path temporary = path;
-    temporary += ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(static_cast<const char*>(data), (std::streamsize)size);
-        if (!out)
-            return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    return !error;
-}
 } // namespace
 
 void SetAvailable(bool available) { Get().available = available; }
@@ -69,8 +51,11 @@ std::string WritePicture(const std::string& message, const std::vector<uint8_t>&
     ++state.next;
     std::filesystem::path text = picture;
     text.replace_extension(".txt");
-    if (!WriteFile(picture, png.data(), png.size()) || !WriteFile(text, message.data(), message.size()))
+    // Each written beside itself and renamed, so a reader never sees half a file; a share that
+    // fails leaves neither.
+    if (ReplaceFileWithBytes(picture.string(), png.data(), png.size()) || ReplaceFileWithBytes(text.string(), message.data(), message.size()))
     {
+        std::filesystem::remove(picture, error);
         GameServiceFakes::Record("Share.WriteFailed(" + picture.string() + ")");
         return "";
     }

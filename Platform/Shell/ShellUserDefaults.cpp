@@ -14,6 +14,7 @@
 
 #include "Platform/Shell/ShellBundle.h"
 #include "Platform/Shell/TextLines.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 
@@ -151,21 +152,6 @@ bool MakeFolders(const std::string& folder)
     {
         errno = ENOTDIR;
         return false;
-    }
-    return true;
-}
-
-bool WriteWhole(int file, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size())
-    {
-        const ssize_t wrote = write(file, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += size_t(wrote);
     }
     return true;
 }
@@ -439,34 +425,16 @@ bool MakePreferencesFolder(const std::string& path, std::string& folder)
 }
 
 // Written to a temporary file of its own name, then renamed over the old one, so the old file stays whole until
-// the new one is complete and two players saving at once never write into one file.
+// the new one is complete and two players saving at once never write into one file. A new file is the user's alone.
 bool ReplacePreferencesFile(const std::string& path, const std::string& text)
 {
-    std::string temporary = path + ".XXXXXX";
-    const int file = mkstemp(temporary.data());
-    if (file < 0)
+    FileReplacement how;
+    how.mode = 0600;
+    how.keepMode = true;
+    how.sync = true;
+    if (const FileReplaceFailure failure = ReplaceFileWithBytes(path, text.data(), text.size(), how))
     {
-        ErrorString(FormatString("Preferences could not be written to '%s': %s", path.c_str(), std::strerror(errno)));
-        return false;
-    }
-    struct stat status;
-    const mode_t mode = stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0600;
-    bool done = WriteWhole(file, text) && fchmod(file, mode) == 0 && fsync(file) == 0;
-    int error = done ? 0 : errno;
-    if (close(file) != 0 && done)
-    {
-        done = false;
-        error = errno;
-    }
-    if (done && std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        done = false;
-        error = errno;
-    }
-    if (!done)
-    {
-        unlink(temporary.c_str());
-        ErrorString(FormatString("Preferences could not be written to '%s': %s", path.c_str(), std::strerror(error)));
+        ErrorString(FormatString("Preferences could not be written to '%s': %s", path.c_str(), std::strerror(failure.error)));
         return false;
     }
     return true;

@@ -1,6 +1,13 @@
 // Files: whole-file and directory tasks by path, each through a temporary entry.
 #include "Runtime/Files/FileUtilities.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
 #include "Runtime/Files/FileAccessor.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileSystemEntry.h"
@@ -79,6 +86,46 @@ bool WriteBytesToFile(const void* data, uint64_t size, const char* path)
     bool written = size == 0 || accessor.Write(size, data, &count);
     bool closed = accessor.Close();
     return written && (size == 0 || count == size) && closed;
+}
+
+FileReplaceFailure ReplaceFileWithBytes(const std::string& path, const void* data, size_t size, const FileReplacement& how)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int file = mkstemp(temporary.data());
+    if (file < 0)
+        return {errno, false};
+    mode_t mode = mode_t(how.mode);
+    struct stat replaced;
+    if (how.keepMode && stat(path.c_str(), &replaced) == 0)
+        mode = replaced.st_mode & 07777;
+    int error = 0;
+    const char* bytes = static_cast<const char*>(data);
+    for (size_t done = 0; done < size && error == 0;)
+    {
+        const ssize_t wrote = write(file, bytes + done, size - done);
+        if (wrote > 0)
+            done += size_t(wrote);
+        else if (wrote == 0)
+            error = EIO;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    // mkstemp makes the file for its owner alone.
+    if (error == 0 && fchmod(file, mode) != 0)
+        error = errno;
+    if (error == 0 && how.sync && fsync(file) != 0)
+        error = errno;
+    if (close(file) != 0 && error == 0)
+        error = errno;
+    bool renaming = false;
+    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        error = errno;
+        renaming = true;
+    }
+    if (error != 0)
+        unlink(temporary.c_str());
+    return {error, renaming};
 }
 
 bool DeleteFileOrDirectory(const char* path)

@@ -1,6 +1,12 @@
 // Tests of the whole-file and directory tasks by path.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileTestSupport.h"
 #include "Runtime/Files/FileUtilities.h"
@@ -117,6 +123,70 @@ TEST(FileUtilitiesTest, GetFolderContentsGivesSortedFullPathsAndReportsAMissingF
     EXPECT_TRUE(GetFolderContents(temporary.Path().c_str(), contents));
     EXPECT_EQ(contents, (std::set<std::string>{temporary / "a", temporary / "b", temporary / "c"}));
     EXPECT_FALSE(GetFolderContents((temporary / "missing").c_str(), contents));
+}
+
+// A file replaced whole: the new bytes and permissions; or, whatever step fails (a write cut off as
+// a full disk cuts it, a rename onto a folder, a folder that is not there), the old copy unchanged.
+// Either way nothing is left beside it.
+TEST(FileUtilitiesTest, ReplaceFileWithBytesLeavesTheOldOrTheNewCopyAndNothingBesideIt)
+{
+    TemporaryDirectory temporary;
+    const std::string path = temporary / "file";
+    const std::string folder = temporary / "folder";
+    ASSERT_TRUE(CreateDirectory(folder.c_str()));
+    ASSERT_TRUE(WriteBytesToFile("x", 1, (folder + "/inner").c_str()));
+    ASSERT_TRUE(WriteBytesToFile("old", 3, path.c_str()));
+    auto text = [&] {
+        std::string read;
+        EXPECT_TRUE(ReadStringFromFile(&read, path.c_str()));
+        return read;
+    };
+    auto mode = [&] {
+        struct stat status = {};
+        stat(path.c_str(), &status);
+        return status.st_mode & 0777;
+    };
+    auto nothingBeside = [&] {
+        std::set<std::string> top, inner;
+        GetFolderContents(temporary.Path().c_str(), top);
+        GetFolderContents(folder.c_str(), inner);
+        return top == std::set<std::string>{path, folder} && inner == std::set<std::string>{folder + "/inner"};
+    };
+
+    chmod(path.c_str(), 0600);
+    EXPECT_FALSE(ReplaceFileWithBytes(path, "new", 3));
+    EXPECT_EQ(text(), "new");
+    EXPECT_EQ(mode(), 0644u) << "an ordinary file";
+    FileReplacement keep;
+    keep.keepMode = true;
+    keep.sync = true;
+    chmod(path.c_str(), 0600);
+    EXPECT_FALSE(ReplaceFileWithBytes(path, "kept", 4, keep));
+    EXPECT_EQ(text(), "kept");
+    EXPECT_EQ(mode(), 0600u) << "the replaced file's permissions";
+    EXPECT_TRUE(nothingBeside());
+
+    // Past the file-size limit a write stops after its first bytes, as on a full disk.
+    rlimit previous = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 2;
+    void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const FileReplaceFailure cut = ReplaceFileWithBytes(path, "longer than two", 15);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, handler);
+    EXPECT_EQ(cut.error, EFBIG);
+    EXPECT_FALSE(cut.renaming);
+
+    const FileReplaceFailure onto = ReplaceFileWithBytes(folder, "x", 1);
+    EXPECT_NE(onto.error, 0);
+    EXPECT_TRUE(onto.renaming) << "written, then the rename onto a folder refused";
+    const FileReplaceFailure missing = ReplaceFileWithBytes(temporary / "missing/file", "x", 1);
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_FALSE(missing.renaming);
+    EXPECT_EQ(text(), "kept");
+    EXPECT_TRUE(nothingBeside());
 }
 
 TEST(FileUtilitiesTest, DeleteFileOrDirectoryRemovesWholeTrees)

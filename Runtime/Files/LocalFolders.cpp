@@ -1,8 +1,11 @@
 // Files: the persistent-data and cache folders, created with their parents on request.
 #include "Runtime/Files/LocalFolders.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <set>
+#include <vector>
 
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/ShellFolders.h"
@@ -14,15 +17,48 @@ namespace
 {
 std::atomic<bool> g_PersistentDataLost{false};
 
+Mutex& ReportMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
+
 // Every save asks for its folder again: a folder that cannot be made is named once, with the
 // reason, and later attempts stay quiet.
 void ReportOnce(const std::string& message)
 {
-    static Mutex mutex;
     static std::set<std::string> reported;
-    Mutex::AutoLock lock(mutex);
+    Mutex::AutoLock lock(ReportMutex());
     if (reported.insert(message).second)
         ErrorString(message);
+}
+
+// The folders that refused what was to be kept in them, with the reasons: a folder that cannot be
+// written fails the saves below it and the files beside them alike, and one line names it.
+struct Refusal
+{
+    std::filesystem::path folder;
+    std::string reason;
+};
+
+bool Within(const std::filesystem::path& inner, const std::filesystem::path& outer)
+{
+    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
+}
+
+// True when a refusal that explains this one was noted before; notes it.
+bool NoteRefusal(const std::string& folder, const std::string& reason)
+{
+    std::filesystem::path path = std::filesystem::path(folder.empty() ? "." : folder).lexically_normal();
+    if (path.has_relative_path() && path.filename().empty())
+        path = path.parent_path();
+    static std::vector<Refusal> refusals;
+    Mutex::AutoLock lock(ReportMutex());
+    for (const Refusal& noted : refusals)
+        if (noted.reason == reason && (Within(path, noted.folder) || Within(noted.folder, path)))
+            return true;
+    refusals.push_back({path, reason});
+    return false;
 }
 
 std::string CreatedFolder(const char* folder, const char* what)
@@ -41,6 +77,9 @@ std::string CreatedFolder(const char* folder, const char* what)
             failure.erase(0, own.size());
         ReportOnce(FormatString("The %s folder '%s' cannot be made (%s): nothing can be kept there", what, folder,
                                 failure.c_str()));
+        // A parent on the way is named "'<parent>': <reason>".
+        const size_t named = failure.rfind("': ");
+        NoteRefusal(folder, named == std::string::npos ? failure : failure.substr(named + 3));
         return std::string();
     }
     return folder;
@@ -57,10 +96,19 @@ std::string GetPersistentDataFolder()
 
 std::string GetTemporaryCacheFolder() { return CreatedFolder(ShellGetCachesPath(), "temporary cache"); }
 
-void ReportPersistentDataNotKept(const std::string& message)
+void ReportPersistentDataNotKept(const std::string& message, const std::string& folder, const std::string& reason)
 {
+    NoteRefusal(folder, reason);
     ReportOnce(message);
     g_PersistentDataLost = true;
+}
+
+bool ReportFolderRefusal(const std::string& message, const std::string& folder, const std::string& reason)
+{
+    if (NoteRefusal(folder, reason))
+        return false;
+    ErrorString(message);
+    return true;
 }
 
 bool WasPersistentDataLost() { return g_PersistentDataLost; }

@@ -170,6 +170,36 @@ TEST_F(LocalFoldersTest, PersistentAndCacheFoldersAreCreatedWithTheirParents)
     EXPECT_TRUE(console.Contains(named.c_str())) << console.Text();
 }
 
+// A folder that refused something with a reason explains a later failure with that reason in it,
+// in a folder inside it or in one it lies in: one line names it. Another reason, or a folder beside
+// it, is named again.
+TEST_F(LocalFoldersTest, AFolderRefusalIsNamedOnceForTheFoldersAboveAndBelowIt)
+{
+    const std::string data = temporary / "data";
+    const std::string saves = data + "/saves";
+    TestConsoleCapture console;
+    ReportPersistentDataNotKept("Saves refused", saves, "Permission denied");
+    ReportPersistentDataNotKept("Saves refused", saves, "Permission denied");
+    EXPECT_TRUE(WasPersistentDataLost());
+    const struct
+    {
+        std::string folder;
+        const char* reason;
+        bool named;
+    } cases[] = {
+        {data + "/", "Permission denied", false},
+        {saves + "/deeper", "Permission denied", false},
+        {saves, "No space left on device", true},
+        {data + "/other/..", "No space left on device", false},
+        {data + "b", "Permission denied", true},
+        {data + "b", "Permission denied", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReportFolderRefusal("Refused " + c.folder, c.folder, c.reason), c.named) << c.folder << ": " << c.reason;
+    EXPECT_EQ(console.Total(), 3) << console.Text();
+    EXPECT_TRUE(console.Contains("Saves refused")) << console.Text();
+}
+
 // A folder the user may not write into: one error names the folder and the system's reason.
 TEST_F(LocalFoldersTest, AnUnwritableDataFolderIsNamedOnceWithTheReason)
 {

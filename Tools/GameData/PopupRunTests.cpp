@@ -2,7 +2,7 @@
 // (ResultQuit.input, ResultSnapshot.input, ResultPractice.input, TutorialQuit.input) and read
 // from its written frames: the quit question over the result's labels and snapshot card, taking the
 // presses inside it (no prize machine, no coins spent) and quitting from YES's corner; the snapshot
-// opened with its picture inside the panel and no label showing; practice without the result's
+// opened with its picture in the screen's middle, no label showing, and shared whole; practice without the result's
 // title and labels, under its pop-up and the pause; the tutorial's question with its buttons inside.
 #include <gtest/gtest.h>
 
@@ -75,27 +75,57 @@ TEST_F(PopupRunTest, TheQuitQuestionIsDrawnOverTheResultAndTakesThePressesInside
     EXPECT_LT(said, run.output.find("Offer wall handlers removed"));
 }
 
-// The card tapped: the open picture lies inside the panel above SHARE (the panel's white below the
-// button, where the picture hung out of the panel), and no label shows across the panel.
-TEST_F(PopupRunTest, TheOpenSnapshotHasItsPictureInsideThePanelAndHidesTheLabels)
+// The card tapped: the open picture lies in the screen's middle inside the panel, between its
+// title and SHARE, and no label shows across the panel. SHARE then shares that picture whole: the
+// middle half of the screen it captures holds the picture and the panel round it.
+TEST_F(PopupRunTest, TheOpenSnapshotHidesTheLabelsAndSharesItsWholePicture)
 {
     PlayedSave(3);
-    const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 1200, 20, Script("ResultSnapshot.input"));
+    const ProcessRun run = PlayHeadless(m_Work, VELTO_PLAYER_PROGRAM, 1300, 20, Script("ResultSnapshot.input"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
-    for (int frame = 1140; frame <= 1200; frame += 20)
+    // The open picture: canvas (-120, -213) to (120, 213), pixels x 200-440, y 355-781.
+    constexpr int kLeft = 200, kTop = 355, kRight = 440, kBottom = 781;
+    for (int frame = 1140; frame <= 1240; frame += 20)
     {
         SCOPED_TRACE(frame);
         const Picture p = Frame(frame);
-        // The panel: canvas (-312, -385) to (312, 295), pixels x 8-632, y 273-953; SHARE from y 831.
-        const Found sky = p.Find(colours::kSky, 8, 8, 273, 632, 953);
+        // The panel: canvas (-312, -450) to (312, 434), pixels x 8-632, y 134-1018; SHARE from y 893.
+        const Found sky = p.Find(colours::kSky, 8, 8, 134, 632, 1018);
         EXPECT_GT(sky.count, 20000) << "the picture's sky";
-        EXPECT_LT(sky.y1, 831) << "the picture above SHARE";
-        EXPECT_GT(p.Count(20, 935, 620, 950, kWhite, 4), 0.95 * 600 * 15) << "the panel under SHARE";
-        // Where the labels lay, right of the picture: only the panel.
-        EXPECT_EQ(p.Count(260, 440, 540, 555, colours::kTheme, 20), 0);
-        EXPECT_EQ(p.Count(260, 440, 540, 555, kInk, 20), 0);
+        EXPECT_GE(sky.x0, kLeft);
+        EXPECT_LE(sky.x1, kRight);
+        EXPECT_GE(sky.y0, kTop);
+        EXPECT_LT(sky.y1, 893) << "the picture above SHARE";
+        EXPECT_GT(p.Count(20, 1000, 620, 1012, kWhite, 4), 0.95 * 600 * 12) << "the panel under SHARE";
+        // Where the labels lay, beside the picture: only the panel.
+        for (const int x0 : {100, kRight + 5})
+        {
+            EXPECT_EQ(p.Count(x0, 440, x0 + 95, 555, colours::kTheme, 20), 0) << x0;
+            EXPECT_EQ(p.Count(x0, 440, x0 + 95, 555, kInk, 20), 0) << x0;
+        }
     }
+
+    // SHARE at 1250 captures pixels (155, 279) to (485, 857): the picture lies in its middle as the
+    // frame before showed it, with the panel round it (no title, no button).
+    Picture shared;
+    ASSERT_TRUE(shared.Read(m_Work + "/data/velto3d/SharedPictures/shared-1.png")) << run.output;
+    ASSERT_EQ(shared.width, 330);
+    ASSERT_EQ(shared.height, 578);
+    const Picture open = Frame(1240);
+    int differ = 0;
+    for (int y = kTop; y < kBottom; ++y)
+        for (int x = kLeft; x < kRight; ++x)
+        {
+            const Rgb a = open.At(x, y), b = shared.At(x - 155, y - 279);
+            differ += std::abs(a.r - b.r) > 8 || std::abs(a.g - b.g) > 8 || std::abs(a.b - b.b) > 8;
+        }
+    EXPECT_LT(differ, (kRight - kLeft) * (kBottom - kTop) / 100) << "the shared middle is the open picture";
+    const int panel = shared.Count(0, 0, 330, kTop - 279 - 2, kWhite, 12) + shared.Count(0, kBottom - 279 + 2, 330, 578, kWhite, 12) +
+                      shared.Count(0, kTop - 279, kLeft - 155 - 2, kBottom - 279, kWhite, 12) +
+                      shared.Count(kRight - 155 + 2, kTop - 279, 330, kBottom - 279, kWhite, 12);
+    const int around = 330 * 578 - (kRight - kLeft + 4) * (kBottom - kTop + 4);
+    EXPECT_GT(panel, 0.97 * around) << "only the panel round the picture";
 }
 
 // Practice from a result: its pop-up's OK drawn whole over the card; once practice runs the

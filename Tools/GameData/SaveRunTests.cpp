@@ -347,6 +347,8 @@ TEST_F(SaveRunTest, ASaveFolderThatCannotBeMadeOrWrittenIsNamedOnceAndFailsTheRu
         EXPECT_EQ(Occurrences(run->output, c.line + saves + ": " + c.reason), 1u) << c.what << "\n" << run->output;
         EXPECT_EQ(Occurrences(run->output, "save folder"), 1u) << c.what << "\n" << run->output;
         EXPECT_EQ(Occurrences(run->output, c.reason), 1u) << c.what << "\n" << run->output;
+        // The service stand-in's file beside the saves, refused for the same reason, is not named again.
+        EXPECT_EQ(Occurrences(run->output, "could not be written"), 0u) << c.what << "\n" << run->output;
         // The round still reached the play scene.
         Picture play;
         ASSERT_TRUE(play.Read(m_Work + "/frames/frame.png")) << c.what;
@@ -355,4 +357,30 @@ TEST_F(SaveRunTest, ASaveFolderThatCannotBeMadeOrWrittenIsNamedOnceAndFailsTheRu
     if (played < int(std::size(cases)))
         GTEST_SKIP() << "no setpriv to run the player unprivileged: " << played << " of " << std::size(cases)
                      << " cases played";
+}
+
+// A data folder on a full file system: one error names the save folder and the cause, the run ends
+// with exit code 1, and no file half made (a table's, the service stand-in's) is left beside the
+// saves.
+TEST_F(SaveRunTest, AFullDiskIsNamedOnceAndLeavesNoNewFileBehind)
+{
+    FirstPlay();
+    const std::string data = m_Work + "/data";
+    std::filesystem::create_directories(data);
+    // A file system of one page, in a mount namespace of the run's own.
+    const std::string mount = "mount -t tmpfs -o size=4k tmpfs '" + data + "'";
+    if (RunShell("unshare -m sh -c \"" + mount + "\"").exitCode != 0)
+        GTEST_SKIP() << "no right to mount a small file system here";
+    const std::string play = "cd /tmp && env XDG_DATA_HOME='" + data + "' XDG_CONFIG_HOME='" + m_Work + "/config' HOME='" + m_Work +
+                             "' '" + VELTO_PLAYER_PROGRAM + "' -bundlePath '" + m_Work + "/bundle' -headless -frames 300 -inputScript '" +
+                             Script("RecordedRound.input") + "'";
+    const ProcessRun run =
+        RunShell("unshare -m sh -c \"" + mount + " && " + play + "; code=\\$?; echo; echo left: \\$(cd '" + data +
+                 "' && find . -type f | sort); exit \\$code\"");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    const std::string saves = data + "/velto3d/GolfSaveData";
+    EXPECT_EQ(Occurrences(run.output, "Could not write in the save folder " + saves + ": No space left on device"), 1u) << run.output;
+    EXPECT_EQ(Occurrences(run.output, "No space left on device"), 1u) << run.output;
+    // The one page holds the first table written.
+    EXPECT_NE(run.output.find("\nleft: ./velto3d/GolfSaveData/UserData.tsv\n"), std::string::npos) << run.output;
 }
