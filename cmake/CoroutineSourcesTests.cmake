@@ -5,10 +5,11 @@
 # cmake -DVELTO_WORK=<dir> -P cmake/CoroutineSourcesTests.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CoroutineSources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/TestFixtures.cmake)
 
 set(PROJECT_SOURCE_DIR ${VELTO_WORK}/coroutine-sources)
 file(REMOVE_RECURSE ${PROJECT_SOURCE_DIR})
-foreach(entry
+velto_write_fixture_files(${PROJECT_SOURCE_DIR}
     "Own.cpp|void f()\n{\n    co_yield nullptr;\n}"
     "Deep.cpp|#include \"Lib/Middle.h\""
     "Lib/Middle.h|#pragma once\n#include \"Inner/Body.h\""
@@ -19,12 +20,6 @@ foreach(entry
     "CycleSecond.cpp|#include \"Lib/CycleB.h\""
     "Lib/CycleA.h|#pragma once\n#include \"Lib/CycleB.h\"\nTask h() { co_await x; }"
     "Lib/CycleB.h|#pragma once\n#include \"Lib/CycleA.h\"")
-  string(FIND "${entry}" "|" bar)
-  string(SUBSTRING "${entry}" 0 ${bar} path)
-  math(EXPR bar "${bar} + 1")
-  string(SUBSTRING "${entry}" ${bar} -1 text)
-  file(WRITE ${PROJECT_SOURCE_DIR}/${path} "${text}\n")
-endforeach()
 
 set(faults "")
 foreach(expected "Own.cpp|ON" "Deep.cpp|ON" "Comment.cpp|OFF" "CycleFirst.cpp|ON" "CycleSecond.cpp|ON")
