@@ -47,6 +47,7 @@ struct FrameOutput
     int width = 0, height = 0;
     bool failed = false;         // a frame could not be written; no more are tried
     bool keepingFrame = false;   // whether the frame being drawn is read back at its present
+    bool ending = false;         // a stop was asked for: the next frame is the run's last
     bool windowCopyPending = false; // presented on the render thread: the window gets it next frame
     std::vector<uint8_t> pixels; // the last kept frame, bottom row first as images are kept
 };
@@ -151,7 +152,8 @@ void StartFrameStep()
     }
     bool keep = Windowed();
     if (!g_Output.folder.empty())
-        keep = keep || IsWrittenFrame(frame) || g_Output.lastFrame <= 0 || frame == g_Output.lastFrame;
+        keep = keep || IsWrittenFrame(frame) || g_Output.lastFrame <= 0 || frame == g_Output.lastFrame ||
+               g_Output.ending;
     g_Output.keepingFrame = keep;
     KeepMainDisplayFrames(keep);
     StartMainDisplayFrame();
@@ -324,6 +326,11 @@ void SetPlayerFrameOutput(const std::string& folder, int every, int lastFrame)
     g_Output.folder = folder;
     g_Output.every = every;
     g_Output.lastFrame = lastFrame;
+}
+
+void KeepPlayerFrameForStop()
+{
+    g_Output.ending = true;
 }
 
 bool StartPlayerFrameDisplay()

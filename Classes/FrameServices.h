@@ -25,6 +25,9 @@ bool StartPlayerFrameDisplay();
 // What the frame writer writes: the folder (none: nothing), every how many frames a numbered
 // picture, and the run's last frame (0: none); the frame count starts again.
 void SetPlayerFrameOutput(const std::string& folder, int every, int lastFrame);
+// A stop asked for before the run's last frame: the frames from the next one on are read back, so
+// that the frame the run ends on is the one written at the end.
+void KeepPlayerFrameForStop();
 // After each present of the main display: the window and the writer get exactly the presented frame
 // (RGBA, bottom row first; empty unless the frame start asked to keep it).
 void PlayerFramePresented(const std::vector<uint8_t>& rgba, int width, int height);

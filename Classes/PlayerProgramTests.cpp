@@ -2,13 +2,18 @@
 // folder for a number of headless frames, without graphics, and with scripted life-cycle events.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <png.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Classes/ClassesTestSupport.h"
 #include "Classes/PlayerCommandLine.h"
@@ -487,30 +492,109 @@ TEST(PlayerProgramTest, AFullDiskNamesTheCauseAndLeavesNoCutFrame)
     EXPECT_NE(std::string::npos, result.output.find("left: frame.png old")) << result.output;
 }
 
+struct SignalledRun
+{
+    bool stopped = false; // still running when the signal came, and ended by exit
+    int exitCode = -1;
+    std::string log;
+};
+
+// The player on the bundle with the switches, stopped by the signal once its log shows frames
+// being drawn: a memory warning at second 1 of the headless clock, 30 frames in.
+SignalledRun StopBySignal(const TemporaryBundle& bundle, int signalNumber, const std::vector<std::string>& more)
+{
+    const std::string log = bundle.Path() + "/player.log";
+    std::vector<std::string> switches = {"-shellEvents", "memorywarning@1"};
+    switches.insert(switches.end(), more.begin(), more.end());
+    std::vector<std::string> arguments = {VELTO_PLAYER_PROGRAM};
+    for (const std::string& argument : PlayerArguments(bundle, switches))
+        arguments.push_back(argument);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    SignalledRun run;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return run;
+    if (pid == 0)
+    {
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    bool exited = false;
+    while (!exited && ReadWholeFile(log).find("applicationDidReceiveMemoryWarning") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+    {
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!exited)
+    {
+        kill(pid, signalNumber);
+        run.stopped = waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+        run.exitCode = run.stopped ? WEXITSTATUS(status) : -1;
+    }
+    run.log = ReadWholeFile(log);
+    return run;
+}
+
 // A stop signal ends a run without a frame limit through the normal termination: the last frame is
 // written, the preferences saved, and the exit code is 128 + the signal.
 TEST(PlayerProgramTest, AStopSignalEndsTheRunCleanlyWith128PlusTheSignal)
 {
-    const struct
-    {
-        const char* name;
-        int exitCode;
-    } cases[] = {{"INT", 130}, {"TERM", 143}, {"HUP", 129}};
-    for (const auto& c : cases)
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
     {
         TemporaryBundle bundle;
         ASSERT_TRUE(bundle.Written());
         const std::string preferences = SeedPreferences(bundle);
         const std::string frames = bundle.Path() + "/frames";
-        std::vector<std::string> arguments = {"--preserve-status", "-s", c.name, "5", VELTO_PLAYER_PROGRAM};
-        for (const std::string& argument : PlayerArguments(bundle, {"-writeFrames", frames}))
-            arguments.push_back(argument);
-        const ProcessResult result = RunProcess("timeout", arguments);
-        EXPECT_EQ(c.exitCode, result.exitCode) << c.name << "\n" << result.output;
-        EXPECT_NE(std::string::npos, result.output.find("-> applicationWillTerminate()")) << result.output;
+        const SignalledRun run = StopBySignal(bundle, signalNumber, {"-writeFrames", frames});
+        ASSERT_TRUE(run.stopped) << "the player ended before the signal\n" << run.log;
+        EXPECT_EQ(128 + signalNumber, run.exitCode) << run.log;
+        EXPECT_NE(std::string::npos, run.log.find("-> applicationWillTerminate()")) << run.log;
         Picture picture;
-        EXPECT_TRUE(ReadPNG(frames + "/frame.png", picture)) << c.name << "\n" << result.output;
-        EXPECT_EQ(kSeededPreferences, ReadWholeFile(preferences)) << c.name;
+        EXPECT_TRUE(ReadPNG(frames + "/frame.png", picture)) << run.log;
+        EXPECT_EQ(kSeededPreferences, ReadWholeFile(preferences)) << signalNumber;
+    }
+}
+
+// A stop signal long before '-frames': the frame the run ends on is read back and written, though
+// the frame limit alone would read back only its own frame; with the threaded device too, whose
+// render thread presents.
+TEST(PlayerProgramTest, AStopSignalBeforeTheFrameLimitWritesTheFrameTheRunEndsOn)
+{
+    const struct
+    {
+        int signalNumber;
+        bool threaded;
+    } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}};
+    for (const auto& c : cases)
+    {
+        TemporaryBundle bundle;
+        ASSERT_TRUE(bundle.Written());
+        const std::string frames = bundle.Path() + "/frames";
+        std::vector<std::string> more = {"-frames", "100000", "-writeFrames", frames};
+        if (c.threaded)
+            more.push_back("-threadedRendering");
+        const SignalledRun run = StopBySignal(bundle, c.signalNumber, more);
+        ASSERT_TRUE(run.stopped) << "the player ended before the signal\n" << run.log;
+        EXPECT_EQ(128 + c.signalNumber, run.exitCode) << run.log;
+        EXPECT_NE(std::string::npos, run.log.find("Stopped by ")) << run.log;
+        EXPECT_EQ(std::string::npos, run.log.find("No frame was rendered")) << run.log;
+        // The scene as drawn: its clear colour, and the red sprite where it stands.
+        Picture picture;
+        ASSERT_TRUE(ReadPNG(frames + "/frame.png", picture)) << run.log;
+        const FirstScene::Colour8 clear = PixelAtWorld(picture, FirstScene::kOrthographicSize, 2.7f, 4.9f);
+        const FirstScene::Colour8 red = PixelAtWorld(picture, FirstScene::kOrthographicSize, -1.5f, 3.0f);
+        EXPECT_EQ(FirstScene::kBackground.b, clear.b);
+        EXPECT_EQ(255, red.r);
+        EXPECT_EQ(0, red.b);
     }
 }
 } // namespace

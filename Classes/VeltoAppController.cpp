@@ -11,6 +11,7 @@
 
 #include "Classes/DisplayLinkRenderingAPI.h"
 #include "Classes/EngineBridge.h"
+#include "Classes/FrameServices.h"
 #include "Classes/HeadlessDateTime.h"
 #include "Classes/InputDevices.h"
 #include "Classes/LinkedRegistrations.h"
@@ -77,7 +78,9 @@ void PostTerminate()
         application->GetRunLoop().Post([application] { application->Send(ShellEvent::Terminate); });
 }
 
-// Between frames: a stop signal goes the way of a normal termination (last frame, preferences).
+// Before a frame: a stop signal goes the way of a normal termination (last frame, preferences).
+// The frame about to be drawn is the last, and is read back for the frame writer: noticed after a
+// frame, the stop would end the run on one that was not.
 void StopOnSignal()
 {
     const int signalNumber = g_StopSignal.load();
@@ -85,6 +88,7 @@ void StopOnSignal()
         return;
     g_StopPosted = true;
     SetPlayerRunFailed(128 + signalNumber);
+    KeepPlayerFrameForStop();
     // The run's log says why it ends, before the termination's own line.
     PrintConsole("Stopped by %s\n", signalNumber == SIGINT    ? "SIGINT (Ctrl-C)"
                                      : signalNumber == SIGTERM ? "SIGTERM"
@@ -279,7 +283,6 @@ void VeltoAppController::Repaint()
 {
     const bool renders = !EngineIsPaused();
     ShellRepaint();
-    StopOnSignal();
     StopOnUnloadableLevel();
     if (!renders)
         return;

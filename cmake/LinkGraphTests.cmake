@@ -9,6 +9,7 @@
 #       -P cmake/LinkGraphTests.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/LinkGraph.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/TestFixtures.cmake)
 
 function(_velto_expect_equal what actual expected)
   if(NOT actual STREQUAL expected)
@@ -59,7 +60,7 @@ macro(_velto_fixture_layer root)
   set(VELTO_FILES_velto_audiokit Runtime/Audio/Kit/Kit.cpp Runtime/Audio/Kit/Kit.h)
   set(fixture_libraries velto_modules velto_mono velto_audio velto_audiokit)
   # The old path of the module's header is gone, as after its move: the include still names audio.
-  foreach(entry
+  velto_write_fixture_files(${root}
       "Runtime/Modules/IAudio.h|#pragma once"
       "Runtime/Mono/MonoBehaviour.h|#pragma once"
       "Runtime/Mono/MonoBehaviour.cpp|#include \"Runtime/Mono/MonoBehaviour.h\"\n#include \"Runtime/Modules/IAudio.h\"\n#include \"Runtime/Audio/IAudio.h\""
@@ -68,12 +69,6 @@ macro(_velto_fixture_layer root)
       "Runtime/Audio/AudioSource.cpp|#include \"AudioSource.h\"\n#include \"Runtime/Audio/Kit/Kit.h\"\n#include \"Runtime/Modules/IAudio.h\""
       "Runtime/Audio/Kit/Kit.h|#pragma once"
       "Runtime/Audio/Kit/Kit.cpp|#include \"Kit.h\"\n#include \"Runtime/Audio/AudioSource.h\"")
-    string(FIND "${entry}" "|" bar)
-    string(SUBSTRING "${entry}" 0 ${bar} path)
-    math(EXPR bar "${bar} + 1")
-    string(SUBSTRING "${entry}" ${bar} -1 text)
-    file(WRITE ${root}/${path} "${text}\n")
-  endforeach()
 endmacro()
 
 if(VELTO_TEST STREQUAL "IncludeFixture")
@@ -101,18 +96,12 @@ elseif(VELTO_TEST STREQUAL "FolderBan")
   set(VELTO_FOLDER_velto_game Game)
   set(VELTO_CLOSURE_velto_game velto_game)
   set(VELTO_FILES_velto_game Game/Gameplay/Round.cpp Game/Gameplay/Round.h Game/Screens/Menu.cpp Game/Screens/Menu.h Game/Shared.h)
-  foreach(entry
+  velto_write_fixture_files(${root}
       "Game/Gameplay/Round.h|#pragma once\n#include \"Game/Shared.h\""
       "Game/Gameplay/Round.cpp|#include \"Round.h\"\n#include \"../Screens/Menu.h\"\n#include \"Game/Screens/Gone.h\""
       "Game/Screens/Menu.h|#pragma once\n#include \"Game/Gameplay/Round.h\""
       "Game/Screens/Menu.cpp|#include \"Menu.h\"\n#include \"../Gameplay/Round.h\""
       "Game/Shared.h|#pragma once")
-    string(FIND "${entry}" "|" bar)
-    string(SUBSTRING "${entry}" 0 ${bar} path)
-    math(EXPR bar "${bar} + 1")
-    string(SUBSTRING "${entry}" ${bar} -1 text)
-    file(WRITE ${root}/${path} "${text}\n")
-  endforeach()
   _velto_include_violations(${root} violations velto_game)
   _velto_expect_equal("violations of the folder ban" "${violations}"
     "Game/Gameplay/Round.cpp includes \"../Screens/Menu.h\" of Game/Screens, which Game/Gameplay must not include;Game/Gameplay/Round.cpp includes \"Game/Screens/Gone.h\" of Game/Screens, which Game/Gameplay must not include")

@@ -225,3 +225,37 @@ function(velto_write_static_library_list file)
   endwhile()
   file(GENERATE OUTPUT ${file} CONTENT "${paths}")
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/CoroutineSources.cmake)
+
+# velto_exempt_coroutines_from_function_check(<targets...>)
+# For the fuzz build. clang 14 cannot emit a coroutine under both libFuzzer's coverage and the
+# function-type check of the undefined-behaviour sanitizer (-fsanitize=function, which stores by
+# each function's entry the distance to its type's information): it stops with "Cannot represent a
+# difference across sections". Every source of the targets that compiles a coroutine's body, in
+# its own text or in a header it includes, leaves out that one check; the rest of the undefined
+# behaviour checks and the address checks stay.
+function(velto_exempt_coroutines_from_function_check)
+  foreach(target ${ARGN})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.(cpp|cc|c)$" OR source MATCHES "\\$<")
+        continue()
+      endif()
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
+      if(NOT EXISTS ${path})
+        continue()
+      endif()
+      velto_includes_coroutine(${path} coroutine)
+      if(coroutine)
+        set_property(SOURCE ${path} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+                     -fno-sanitize=function)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes each target with the clang fuzz build (build-fuzz, -DVELTO_FUZZ=ON).
 # usage: scripts/fuzz.sh [seconds per target, default 180] [target names...]
+# 0 seconds builds the targets and runs each once over its seed corpus and crash inputs, mutating
+# nothing (what CI does).
 # Inputs that find new paths go to build-fuzz/fuzz/work/<name>; a crash, a hang (over 10 s) or an
 # out-of-memory input is written into the target's crash folder, which the replay test then runs.
 set -euo pipefail
@@ -17,7 +19,8 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
 fi
 EACH=${1:-180}
 shift || true
-CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$BUILD_DIR" -G Ninja -DVELTO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S . -B "$BUILD_DIR" -G Ninja -DVELTO_FUZZ=ON -DBUILD_TESTING=OFF \
+    ${VELTO_CMAKE_ARGS:-} >/dev/null
 # Named targets build alone; without names, every target.
 build_targets=(fuzz_targets)
 if [ $# -gt 0 ]; then
@@ -38,9 +41,11 @@ while read -r name program corpus crashes; do
     inputs=("$work" "$corpus")
     [ -d "$crashes" ] && inputs+=("$crashes")
     echo "== $name: ${EACH}s"
+    length=(-max_total_time="$EACH")
+    if [ "$EACH" = 0 ]; then length=(-runs=0); fi
     # The engine's allocators keep freed blocks, so libFuzzer's per-input leak scan finds nothing
     # and costs most of the time: it is off, and leaks are checked once at the program's exit.
-    if ! "$program" -max_total_time="$EACH" -timeout=10 -detect_leaks=0 -print_final_stats=1 \
+    if ! "$program" "${length[@]}" -timeout=10 -detect_leaks=0 -print_final_stats=1 \
         -artifact_prefix="$artifacts/" "${inputs[@]}" >"$BUILD_DIR/fuzz/$name.log" 2>&1; then
         status=1
         grep -E "^(==[0-9]+==ERROR|SUMMARY|fuzz check failed|.*runtime error)" "$BUILD_DIR/fuzz/$name.log" | head -5 || true

@@ -3,7 +3,7 @@
 // converting read over the object's own tree, 2 a download request (url, flat header array, post
 // data). A read event is invoked: every stored call binds to its method or is skipped, and the
 // invocation leaves no executing calls behind. A request reaches the download layer with its
-// headers paired and the engine's version header exactly on web urls.
+// headers paired (none with a line break) and the engine's version header exactly on web urls.
 //
 // VELTO_PERSISTENTCALLS_SEEDS=<folder> writes the seed corpus there and exits.
 #include <cstddef>
@@ -202,11 +202,17 @@ void Request(const uint8_t* data, size_t size)
     www->InitWWW(ManagedStringNewUTF8(url.data(), url.size()), post, headerArray);
     const std::string sentUrl = ManagedStringToCpp(ManagedStringNewUTF8(url.data(), url.size())).c_str();
     const bool web = sentUrl.size() > 3 && sentUrl.compare(0, 4, "http") == 0;
-    // The pairs as the script side sees its texts, the last of a name winning; the engine's
-    // version replaces a script's own value on web urls only.
+    // The pairs as the script side sees its texts, the last of a name winning, but none whose name
+    // or value holds a line break; the engine's version replaces a script's own value on web urls
+    // only.
     WebHeaderMap expected;
     for (size_t i = 0; i + 1 < headers.size(); i += 2)
-        expected[ManagedStringToCpp((*headerArray)[int64_t(i)].Get()).c_str()] = ManagedStringToCpp((*headerArray)[int64_t(i + 1)].Get()).c_str();
+    {
+        const std::string name = ManagedStringToCpp((*headerArray)[int64_t(i)].Get()).c_str();
+        const std::string value = ManagedStringToCpp((*headerArray)[int64_t(i + 1)].Get()).c_str();
+        if ((name + value).find_first_of("\r\n") == std::string::npos)
+            expected[name] = value;
+    }
     if (web)
         expected[kWebVersionHeader] = kWebVersionValue;
     VELTO_FUZZ_CHECK(g_SentHeaders == expected, "the headers sent are the pairs, with the version header on web urls");
