@@ -377,9 +377,10 @@ void EngineRunFrame()
     {
         // The run's log says why it ends, as a closed window and a stop signal do.
         PrintConsole("Quit by the content (Application.Quit)\n");
-        PlayerCleanup(true);
-        RuntimeCleanup();
-        EngineExit(0);
+        // It ends as a termination does: the last frame written, and code 1 when the run failed
+        // (preferences or saved data that could not be written), else 0.
+        EngineShutdown();
+        EngineExit(GetPlayerRunExitCode());
     }
 }
 

@@ -353,6 +353,10 @@ void FinishPlayerFrameOutput()
     MainDisplayContextScope context;
     if (g_Output.folder.empty() || g_Output.failed)
         return;
+    // A run that ends before its frame limit without a stop signal (a terminate event, the content's
+    // quit) did not read its last frame back at its present: the surface still holds it.
+    if (g_Output.frame > 0 && !g_Output.keepingFrame)
+        ReadMainDisplayPresentedFrame(g_Output.pixels, g_Output.width, g_Output.height);
     if (g_Output.pixels.empty())
     {
         ErrorString("No frame was rendered to write to " + g_Output.folder);

@@ -170,3 +170,16 @@ void KeepMainDisplayFrames(bool keep)
         g_Display->drawable->keepLastFrame = keep;
     }
 }
+
+bool ReadMainDisplayPresentedFrame(std::vector<uint8_t>& rgba, int& width, int& height)
+{
+    if (!g_Display || g_Display->drawable->PresentedFrames() == 0)
+        return false;
+    MainDisplayContextScope context;
+    if (!ReadPresentedFrameGLES(*g_Display->device, g_Display->surface) || g_Display->drawable->LastFrame().empty())
+        return false;
+    rgba = g_Display->drawable->LastFrame();
+    width = g_Display->drawable->Width();
+    height = g_Display->drawable->Height();
+    return true;
+}

@@ -24,6 +24,9 @@ void RecreateMainDisplaySurface(const RenderingSurfaceParams& params);
 void StartMainDisplayFrame();
 // Whether the following presents read the presented frame back for the player's frame services.
 void KeepMainDisplayFrames(bool keep);
+// Between frames, the frame presented last, read again from a headless surface (RGBA, bottom row
+// first); false when there is none to read (no surface, none presented, a window).
+bool ReadMainDisplayPresentedFrame(std::vector<uint8_t>& rgba, int& width, int& height);
 
 class GfxDevice;
 // The display's surface and what its presents hand out are the real device's: with the threaded

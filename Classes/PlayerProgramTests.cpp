@@ -597,6 +597,32 @@ TEST(PlayerProgramTest, AStopSignalBeforeTheFrameLimitWritesTheFrameTheRunEndsOn
         EXPECT_EQ(0, red.b);
     }
 }
+
+// A terminate event long before '-frames' ends the run on a frame that was not read back at its
+// present: the surface still holds it, and it is written; with the threaded device too.
+TEST(PlayerProgramTest, ATerminateEventBeforeTheFrameLimitWritesTheLastFrame)
+{
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "direct");
+        TemporaryBundle bundle;
+        ASSERT_TRUE(bundle.Written());
+        const std::string frames = bundle.Path() + "/frames";
+        std::vector<std::string> more = {"-frames", "100000", "-writeFrames", frames, "-shellEvents", "terminate@1"};
+        if (threaded)
+            more.push_back("-threadedRendering");
+        const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, more));
+        EXPECT_EQ(0, result.exitCode) << result.output;
+        EXPECT_EQ(std::string::npos, result.output.find("No frame was rendered")) << result.output;
+        Picture picture;
+        ASSERT_TRUE(ReadPNG(frames + "/frame.png", picture)) << result.output;
+        const FirstScene::Colour8 clear = PixelAtWorld(picture, FirstScene::kOrthographicSize, 2.7f, 4.9f);
+        const FirstScene::Colour8 red = PixelAtWorld(picture, FirstScene::kOrthographicSize, -1.5f, 3.0f);
+        EXPECT_EQ(FirstScene::kBackground.b, clear.b);
+        EXPECT_EQ(255, red.r);
+        EXPECT_EQ(0, red.b);
+    }
+}
 } // namespace
 
 namespace

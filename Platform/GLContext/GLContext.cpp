@@ -328,21 +328,28 @@ bool EAGLContext::PresentRenderbuffer()
         return true;
     }
     if (drawable->keepLastFrame)
-    {
-        // Read the bound renderbuffer through a framebuffer of our own; bindings are restored.
-        GLint renderbuffer = 0, previousRead = 0;
-        glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-        GLuint framebuffer = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
-        ReadFramebuffer(drawable->m_Width, drawable->m_Height, drawable->m_LastFrame);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, previousRead);
-        glDeleteFramebuffers(1, &framebuffer);
-    }
+        ReadRenderbufferBack();
     ++drawable->m_Presented;
     PaceFrames();
+    return true;
+}
+
+bool EAGLContext::ReadRenderbufferBack()
+{
+    EAGLDrawable* drawable = m_Drawable;
+    if (t_Current != this || !drawable || drawable == m_Window)
+        return false;
+    // Through a framebuffer of our own; bindings are restored.
+    GLint renderbuffer = 0, previousRead = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    ReadFramebuffer(drawable->m_Width, drawable->m_Height, drawable->m_LastFrame);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, previousRead);
+    glDeleteFramebuffers(1, &framebuffer);
     return true;
 }
 

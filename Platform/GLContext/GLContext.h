@@ -85,6 +85,10 @@ public:
     // Flushes the frame behind a fence and waits for the fence of the frame presented before it,
     // so the driver never holds more than two frames of commands and data.
     bool PresentRenderbuffer();
+    // Reads the bound renderbuffer into the headless drawable's LastFrame now, as a present that
+    // keeps its frame does; between frames it still holds the frame presented last. False for a
+    // window (whose back buffer a swap leaves undefined) or without a drawable.
+    bool ReadRenderbufferBack();
     // Presented frames not yet waited for: 1 once a frame went out behind a fence, else 0.
     int FramesInFlight() const { return m_FrameFence ? 1 : 0; }
     // Size of the default framebuffer (pbuffer or window).

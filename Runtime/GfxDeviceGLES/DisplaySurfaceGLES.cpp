@@ -344,3 +344,11 @@ bool PresentGLES(GfxDeviceGLES& device, VeltoDisplaySurfaceGLES& s)
         GLES_CALL(device.GetGL(), glBindRenderbuffer, GL_RENDERBUFFER, s.systemColorRenderbuffer);
     return s.context->PresentRenderbuffer();
 }
+
+bool ReadPresentedFrameGLES(GfxDeviceGLES& device, VeltoDisplaySurfaceGLES& s)
+{
+    if (!s.context || !s.systemColorRenderbuffer)
+        return false;
+    GLES_CALL(device.GetGL(), glBindRenderbuffer, GL_RENDERBUFFER, s.systemColorRenderbuffer);
+    return s.context->ReadRenderbufferBack();
+}

@@ -59,6 +59,9 @@ void StartFrameRenderingGLES(GfxDeviceGLES& device, VeltoDisplaySurfaceGLES& sur
 // discards what is not needed any more.
 void PreparePresentGLES(GfxDeviceGLES& device, VeltoDisplaySurfaceGLES& surface);
 bool PresentGLES(GfxDeviceGLES& device, VeltoDisplaySurfaceGLES& surface);
+// Reads the system surface back into its headless drawable's last frame, between frames: the frame
+// presented last. False for a window or a surface without its own renderbuffer.
+bool ReadPresentedFrameGLES(GfxDeviceGLES& device, VeltoDisplaySurfaceGLES& surface);
 // The display the device presents through on PresentFrame (none: the context's own present).
 void SetMainDisplaySurfaceGLES(VeltoDisplaySurfaceGLES* surface);
 // A device's present: the main display surface's when there is one (false without one).

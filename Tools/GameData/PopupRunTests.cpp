@@ -69,6 +69,7 @@ TEST_F(PopupRunTest, TheQuitQuestionIsDrawnOverTheResultAndTakesThePressesInside
     EXPECT_EQ(UserValue(ReadText(UserPath()), "coins"), "1200") << "no draw";
     EXPECT_TRUE(std::filesystem::exists(FramePath(m_Work + "/frames", 1520)));
     EXPECT_FALSE(std::filesystem::exists(FramePath(m_Work + "/frames", 1540))) << "YES quit the game";
+    EXPECT_TRUE(std::filesystem::exists(m_Work + "/frames/frame.png")) << "the last frame is written at a quit too";
     // The log names the quit, before the clean-up's own lines.
     const size_t said = run.output.find("Quit by the content (Application.Quit)\n");
     EXPECT_NE(said, std::string::npos) << run.output;

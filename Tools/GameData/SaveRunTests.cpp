@@ -51,10 +51,14 @@ protected:
     // 300 frames of the recorded round on the data folder given, the last frame written.
     ProcessRun PlayRound(const std::string& data, const std::string& as = std::string()) const
     {
+        return Play(data, Script("RecordedRound.input"), 300, as);
+    }
+    ProcessRun Play(const std::string& data, const std::string& script, int frames, const std::string& as = std::string()) const
+    {
         return RunShell("cd /tmp && " + as + "env XDG_DATA_HOME='" + data + "' XDG_CONFIG_HOME='" + m_Work +
                         "/config' HOME='" + m_Work + "' '" + VELTO_PLAYER_PROGRAM + "' -bundlePath '" + m_Work +
-                        "/bundle' -headless -frames 300 -writeFrames '" + m_Work + "/frames' -inputScript '" +
-                        Script("RecordedRound.input") + "'");
+                        "/bundle' -headless -frames " + std::to_string(frames) + " -writeFrames '" + m_Work +
+                        "/frames' -inputScript '" + script + "'");
     }
     // The same as a person's player would run: root writes anywhere, so a root test runs the player
     // as an unprivileged user, with the work folder open to it; nothing when that is not possible.
@@ -357,6 +361,25 @@ TEST_F(SaveRunTest, ASaveFolderThatCannotBeMadeOrWrittenIsNamedOnceAndFailsTheRu
     if (played < int(std::size(cases)))
         GTEST_SKIP() << "no setpriv to run the player unprivileged: " << played << " of " << std::size(cases)
                      << " cases played";
+}
+
+// A quit by the content (the lesson's YES) on a save folder that cannot be made fails the run as the
+// frame limit's end does, and writes its last frame.
+TEST_F(SaveRunTest, AQuitOnASaveFolderThatCannotBeMadeFailsTheRunAndWritesItsLastFrame)
+{
+    FirstPlay();
+    const std::string data = m_Work + "/data";
+    std::filesystem::create_directories(data + "/velto3d");
+    std::ofstream(data + "/velto3d/GolfSaveData") << "x";
+    // The lesson's quit question at 400, its YES (pixels 70-300 x 625-710) at 430.
+    const std::string script = m_Work + "/quit.input";
+    std::ofstream(script) << ReadText(Script("TutorialQuit.input")) << "430 touch 0 began 92 334\n432 touch 0 ended 92 334\n";
+    const ProcessRun run = Play(data, script, 900);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Quit by the content (Application.Quit)"), std::string::npos) << run.output;
+    EXPECT_EQ(Occurrences(run.output, "Could not create the save folder "), 1u) << run.output;
+    Picture last;
+    EXPECT_TRUE(last.Read(m_Work + "/frames/frame.png")) << run.output;
 }
 
 // A data folder on a full file system: one error names the save folder and the cause, the run ends
