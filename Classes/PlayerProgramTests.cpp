@@ -564,6 +564,19 @@ TEST(PlayerProgramTest, AStopSignalEndsTheRunCleanlyWith128PlusTheSignal)
     }
 }
 
+// The last frame written is the first scene as drawn: its clear colour, and the red sprite where it
+// stands.
+void ExpectFirstSceneWritten(const std::string& frames, const std::string& log)
+{
+    Picture picture;
+    ASSERT_TRUE(ReadPNG(frames + "/frame.png", picture)) << log;
+    const FirstScene::Colour8 clear = PixelAtWorld(picture, FirstScene::kOrthographicSize, 2.7f, 4.9f);
+    const FirstScene::Colour8 red = PixelAtWorld(picture, FirstScene::kOrthographicSize, -1.5f, 3.0f);
+    EXPECT_EQ(FirstScene::kBackground.b, clear.b);
+    EXPECT_EQ(255, red.r);
+    EXPECT_EQ(0, red.b);
+}
+
 // A stop signal long before '-frames': the frame the run ends on is read back and written, though
 // the frame limit alone would read back only its own frame; with the threaded device too, whose
 // render thread presents.
@@ -587,14 +600,7 @@ TEST(PlayerProgramTest, AStopSignalBeforeTheFrameLimitWritesTheFrameTheRunEndsOn
         EXPECT_EQ(128 + c.signalNumber, run.exitCode) << run.log;
         EXPECT_NE(std::string::npos, run.log.find("Stopped by ")) << run.log;
         EXPECT_EQ(std::string::npos, run.log.find("No frame was rendered")) << run.log;
-        // The scene as drawn: its clear colour, and the red sprite where it stands.
-        Picture picture;
-        ASSERT_TRUE(ReadPNG(frames + "/frame.png", picture)) << run.log;
-        const FirstScene::Colour8 clear = PixelAtWorld(picture, FirstScene::kOrthographicSize, 2.7f, 4.9f);
-        const FirstScene::Colour8 red = PixelAtWorld(picture, FirstScene::kOrthographicSize, -1.5f, 3.0f);
-        EXPECT_EQ(FirstScene::kBackground.b, clear.b);
-        EXPECT_EQ(255, red.r);
-        EXPECT_EQ(0, red.b);
+        ExpectFirstSceneWritten(frames, run.log);
     }
 }
 
@@ -614,13 +620,7 @@ TEST(PlayerProgramTest, ATerminateEventBeforeTheFrameLimitWritesTheLastFrame)
         const ProcessResult result = RunProcess(VELTO_PLAYER_PROGRAM, PlayerArguments(bundle, more));
         EXPECT_EQ(0, result.exitCode) << result.output;
         EXPECT_EQ(std::string::npos, result.output.find("No frame was rendered")) << result.output;
-        Picture picture;
-        ASSERT_TRUE(ReadPNG(frames + "/frame.png", picture)) << result.output;
-        const FirstScene::Colour8 clear = PixelAtWorld(picture, FirstScene::kOrthographicSize, 2.7f, 4.9f);
-        const FirstScene::Colour8 red = PixelAtWorld(picture, FirstScene::kOrthographicSize, -1.5f, 3.0f);
-        EXPECT_EQ(FirstScene::kBackground.b, clear.b);
-        EXPECT_EQ(255, red.r);
-        EXPECT_EQ(0, red.b);
+        ExpectFirstSceneWritten(frames, result.output);
     }
 }
 } // namespace
