@@ -207,11 +207,16 @@ TEST_F(MPVideoContextTest, AMovieWithADamagedSoundPacketPlaysItsSoundOnAndSaysSo
     TestConsoleCapture console;
     MPVideoContext* context = StartWithSound(std::string(VELTO_SHELL_TEST_DATA) + "/movie_one_damaged_sound_packet.mp4");
     ASSERT_NE(context->GetPlayer(), nullptr);
+    // The track goes with the context at the movie's end: its count is read while it plays.
+    uint64_t read = 0;
     for (int i = 0; i < 90 && MPVideoContext::Current(); ++i)
+    {
+        read = context->GetAudioTrack().FramesRead();
         Frame();
+    }
     EXPECT_EQ(MPVideoContext::Current(), nullptr) << "the movie's end finishes it";
     // A second of sound, the refused packet's span silent within it.
-    EXPECT_GE(context->GetAudioTrack().FramesRead(), 13000u);
+    EXPECT_GE(read, 13000u);
     EXPECT_EQ(console.CountContaining("Error"), 1) << console.Text();
     EXPECT_TRUE(console.Contains("[movie]Error: movie_one_damaged_sound_packet.mp4: part of the movie's sound is damaged"))
         << console.Text();
