@@ -210,29 +210,19 @@ std::string InBuild(const std::string& path)
     return path;
 }
 
-// Test names in a CTest listing ("  Test  #12: Name"), placeholders of unbuilt programs apart.
-struct CTestListing
-{
-    std::vector<std::string> tests;
-    bool hasUnbuilt = false;
-};
-
-CTestListing ReadCTestListing(const std::string& output)
+// The tests in a CTest listing ("  Test  #12: Name"), the placeholders of unbuilt programs apart.
+int CountCTests(const std::string& output)
 {
     static const std::regex kTest(R"(^\s*Test\s+#\d+: (\S+))");
-    CTestListing listing;
+    int count = 0;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);)
     {
         std::smatch match;
-        if (!std::regex_search(line, match, kTest))
-            continue;
-        if (match[1].str().ends_with("_NOT_BUILT"))
-            listing.hasUnbuilt = true;
-        else
-            listing.tests.push_back(match[1]);
+        if (std::regex_search(line, match, kTest) && !match[1].str().ends_with("_NOT_BUILT"))
+            ++count;
     }
-    return listing;
+    return count;
 }
 
 // The tests of a --gtest_list_tests listing: the indented lines under a suite's "Name." line (the
@@ -252,13 +242,6 @@ int CountListedTests(const std::string& output)
     }
     return count;
 }
-
-// What one line showed: a failure, a note of what could not be checked, or neither.
-struct Outcome
-{
-    std::string failure;
-    std::string note;
-};
 
 // ctest -N over a folder of the build from a scratch folder that includes it: CTest writes its
 // Testing/Temporary logs into the folder it is given, and the build's own are the running suite's.
@@ -284,18 +267,8 @@ bool ListCTests(const std::vector<std::string>& environment, const fs::path& fol
     return ran;
 }
 
-// Whether any test program of the build is still unbuilt (then an empty selection proves nothing).
-bool BuildHasUnbuiltPrograms()
-{
-    static const bool unbuilt = [] {
-        std::string output;
-        ListCTests({}, g_BuildRoot, {}, output);
-        return ReadCTestListing(output).hasUnbuilt;
-    }();
-    return unbuilt;
-}
-
-Outcome CheckCTest(const Command& command)
+// Each check answers why the line fails, empty when it selects a test.
+std::string CheckCTest(const Command& command)
 {
     std::vector<std::string> arguments;
     std::string folder;
@@ -307,47 +280,36 @@ Outcome CheckCTest(const Command& command)
             arguments.push_back(command.arguments[i]);
     }
     if (folder != "build" && !folder.starts_with("build/"))
-        return {"selects in no folder of the build folder \"build\" (--test-dir build)", ""};
+        return "selects in no folder of the build folder \"build\" (--test-dir build)";
     std::string output;
     if (!ListCTests(command.environment, InBuild(folder), arguments, output))
-        return {"ctest -N failed:\n" + output, ""};
-    const CTestListing listing = ReadCTestListing(output);
-    if (!listing.tests.empty())
-        return {};
-    if (listing.hasUnbuilt || BuildHasUnbuiltPrograms())
-        return {"", "selects no built test while test programs are unbuilt"};
-    return {"selects no test in " + g_BuildRoot.string(), ""};
+        return "ctest -N failed:\n" + output;
+    return CountCTests(output) > 0 ? "" : "selects no built test in " + g_BuildRoot.string();
 }
 
-Outcome CheckTestProgram(const Command& command)
+std::string CheckTestProgram(const Command& command)
 {
     const fs::path program = InBuild(command.program);
     if (!fs::exists(program))
-    {
-        // gtest_discover_tests writes the program's CTest include when it configures it.
-        const fs::path include = program.parent_path() / (program.filename().string() + "[1]_include.cmake");
-        if (fs::exists(include))
-            return {"", "the program is not built"};
-        return {"no such test program in " + g_BuildRoot.string(), ""};
-    }
+        return "no such test program in " + g_BuildRoot.string() + " (the whole tree is built before this test runs)";
     std::vector<std::string> words = {program.string()};
     words.insert(words.end(), command.arguments.begin(), command.arguments.end());
     words.push_back("--gtest_list_tests");
     std::string output;
     if (!Run(command.environment, words, output))
-        return {"listing its tests failed:\n" + output, ""};
-    return CountListedTests(output) > 0 ? Outcome{} : Outcome{"its filter selects no test", ""};
+        return "listing its tests failed:\n" + output;
+    return CountListedTests(output) > 0 ? "" : "its filter selects no test";
 }
 
-Outcome CheckBuildScript(const Command& command)
+std::string CheckBuildScript(const Command& command)
 {
     struct stat info;
     const fs::path script = g_TreeRoot / command.program;
     if (stat(script.c_str(), &info) != 0)
-        return {"no such script in the tree", ""};
+        return "no such script in the tree";
     if (!(info.st_mode & S_IXUSR))
-        return {"the script is not executable", ""};
-    return {};
+        return "the script is not executable";
+    return "";
 }
 
 TEST(ReadmeCommandsTest, EveryTestsCommandLineRunsATest)
@@ -356,37 +318,32 @@ TEST(ReadmeCommandsTest, EveryTestsCommandLineRunsATest)
     ASSERT_FALSE(section.empty()) << "README.md has no \"Tests\" section";
     ASSERT_TRUE(fs::exists(g_BuildRoot / "CTestTestfile.cmake")) << g_BuildRoot << " is no configured build folder";
     int checked = 0;
-    std::string notes;
     for (const std::string& line : FencedLines(section))
     {
         const Command command = ReadCommand(line);
-        Outcome outcome;
+        std::string failure;
         switch (command.kind)
         {
         case kNoCommand:
             continue;
         case kCTest:
-            outcome = CheckCTest(command);
+            failure = CheckCTest(command);
             break;
         case kTestProgram:
-            outcome = CheckTestProgram(command);
+            failure = CheckTestProgram(command);
             break;
         case kBuildScript:
-            outcome = CheckBuildScript(command);
+            failure = CheckBuildScript(command);
             break;
         case kUnknown:
-            outcome.failure = "is no command line this test can check (a ctest selection, a build/…_tests program "
-                              "or a script of the tree)";
+            failure = "is no command line this test can check (a ctest selection, a build/…_tests program or a "
+                      "script of the tree)";
             break;
         }
         ++checked;
-        EXPECT_EQ("", outcome.failure) << "README.md's \"Tests\" line `" << line << "`";
-        if (!outcome.note.empty())
-            notes += "  `" + line + "`: " + outcome.note + "\n";
+        EXPECT_EQ("", failure) << "README.md's \"Tests\" line `" << line << "`";
     }
     EXPECT_GT(checked, 0) << "README.md's \"Tests\" section has no command lines";
-    if (!notes.empty())
-        std::printf("Not checked in this build:\n%s", notes.c_str());
 }
 
 // How a line is read: its words, and the kind of command they make.
