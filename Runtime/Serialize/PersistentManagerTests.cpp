@@ -21,6 +21,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
@@ -931,5 +932,104 @@ TEST_F(PersistentManagerTest, LocalIdentifiersBeyond32BitsStayDistinct)
     EXPECT_EQ(1, low->m_Value);
     EXPECT_EQ(2, wide->m_Value);
     EXPECT_TRUE(wide->IsPersistent());
+}
+
+TEST_F(PersistentManagerTest, ASceneTakesARangeOnlyWhenItsLargestIdentifierFitsAndEachObjectItsOwnIdentifier)
+{
+    struct Case
+    {
+        int32_t highest;
+        int64_t largest;
+        bool range;
+    };
+    // A range from highest + 2 holds local identifiers up to (INT_MAX - highest - 2) / 2.
+    const int64_t fitsExactly = (int64_t(INT_MAX) - 102) / 2;
+    const Case cases[] = {
+        {100, fitsExactly, true},
+        {100, fitsExactly + 1, false},
+        // Doubled, these leave the 64-bit range.
+        {100, int64_t(1) << 62, false},
+        {100, (int64_t(1) << 62) + 1, false},
+        {100, INT64_MAX, false},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "highest " << test.highest << ", largest " << test.largest);
+        {
+            SerializedFileWriter writer;
+            writer.AddObject(1, *Make(1));
+            writer.AddObject(test.largest, *Make(2));
+            Write(writer, "level0");
+        }
+        PM().GetRemapper().SetHighestID(test.highest);
+        TestConsoleCapture console;
+        int64_t localIDs[] = {1, test.largest};
+        int32_t ids[2] = {};
+        LoadProgress progress;
+        EXPECT_FALSE(PM().LoadFileCompletelyThreaded("level0", localIDs, ids, 2, true, progress));
+        EXPECT_EQ(!test.range, console.Contains("The local identifiers of 'level0' do not fit a preallocated "
+                                                "identifier range; its objects are mapped one by one"))
+            << console.Text();
+        EXPECT_GT(ids[0], test.highest);
+        EXPECT_GT(ids[1], ids[0]);
+        EXPECT_EQ(test.range, PM().GetRemapper().GetMappedCount() == 0);
+        IntegrationQueue queue;
+        PM().QueueObjectsForIntegration(queue);
+        while (!IntegrateQueuedObjects(PM(), queue, 100.0f))
+        {
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            PMObject* object = static_cast<PMObject*>(FindObjectFromInstanceIDThreadSafe(ids[i]));
+            ASSERT_NE(nullptr, object);
+            EXPECT_EQ(i + 1, object->m_Value);
+            DeleteObject(object);
+        }
+        CleanupPersistentManager();
+        CreateAsyncReadManager();
+        ASSERT_NE(nullptr, CreatePersistentManager());
+    }
+}
+
+TEST_F(PersistentManagerTest, ObjectsLeftWithoutAnIdentifierAreNamedWithTheirFileAndNotRead)
+{
+    WriteChain("level0", 3);
+    // With one identifier left the first object takes it; with none (a range would start past
+    // INT_MAX) no object is read.
+    const int32_t highestIDs[] = {INT_MAX - 3, INT_MAX - 1};
+    for (int32_t highest : highestIDs)
+    {
+        SCOPED_TRACE(testing::Message() << "highest " << highest);
+        PM().GetRemapper().SetHighestID(highest);
+        TestConsoleCapture console;
+        int64_t localIDs[] = {1, 2, 3};
+        int32_t ids[3] = {};
+        LoadProgress progress;
+        EXPECT_FALSE(PM().LoadFileCompletelyThreaded("level0", localIDs, ids, 3, true, progress));
+        const int32_t mapped = highest == INT_MAX - 3 ? 1 : 0;
+        EXPECT_EQ(mapped ? INT_MAX - 1 : 0, ids[0]);
+        EXPECT_EQ(0, ids[1]);
+        EXPECT_EQ(0, ids[2]);
+        EXPECT_TRUE(console.Contains(FormatString("%d objects of 'level0' are not loaded: no instance identifier is "
+                                                  "left for them",
+                                                  3 - mapped)
+                                         .c_str()))
+            << console.Text();
+        EXPECT_EQ(size_t(mapped), PM().GetLoadingTableSize());
+        IntegrationQueue queue;
+        PM().QueueObjectsForIntegration(queue);
+        while (!IntegrateQueuedObjects(PM(), queue, 100.0f))
+        {
+        }
+        if (mapped)
+        {
+            Object* object = FindObjectFromInstanceIDThreadSafe(ids[0]);
+            ASSERT_NE(nullptr, object);
+            DeleteObject(object);
+        }
+        CleanupPersistentManager();
+        CreateAsyncReadManager();
+        ASSERT_NE(nullptr, CreatePersistentManager());
+    }
 }
 } // namespace

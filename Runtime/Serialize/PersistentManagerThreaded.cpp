@@ -118,8 +118,10 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, int6
             fits = fits && localIDs[i] >= 0;
             largest = std::max(largest, localIDs[i]);
         }
+        // Stored identifiers are any 64-bit value: the test halves the room left instead of
+        // doubling the identifier, which overflows from 2^62 on.
         const int64_t first = int64_t(m_Remapper->GetHighestID()) + 2;
-        if (!fits || first + 2 * largest > INT_MAX)
+        if (!fits || first > INT_MAX || largest > (INT_MAX - first) / 2)
         {
             WarningString(FormatString("The local identifiers of '%s' do not fit a preallocated identifier range; "
                                        "its objects are mapped one by one",
@@ -137,8 +139,15 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, int6
     }
     if (!useRange)
     {
+        int32_t unmapped = 0;
         for (int32_t i = 0; i < count; ++i)
+        {
             instanceIDs[i] = m_Remapper->GetOrCreateInstanceID(index, localIDs[i]);
+            unmapped += instanceIDs[i] == 0;
+        }
+        if (unmapped != 0)
+            ErrorString(FormatString("%d objects of '%s' are not loaded: no instance identifier is left for them",
+                                     unmapped, path.c_str()));
         ClearAlreadyLoadedIDs(instanceIDs, count);
     }
 
