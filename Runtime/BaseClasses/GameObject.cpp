@@ -295,25 +295,47 @@ void GameObject::Deactivate(int deactivateMode)
     ActivateRecursively(deactivateMode);
 }
 
+namespace
+{
+// Set when the thread's activation queues are destroyed: a game object destroyed later in the
+// thread's exit (an engine shut down from an exit handler) activates with a queue of its own.
+thread_local bool t_ActivationQueuesGone = false;
+
+// One queue per nesting depth (an Awake may activate other objects), kept with its room, so an
+// activation allocates nothing once the queues have grown.
+struct ActivationQueues
+{
+    std::vector<std::unique_ptr<LoadAwakeQueue>> queues;
+    size_t depth = 0;
+    ~ActivationQueues() { t_ActivationQueuesGone = true; }
+};
+thread_local ActivationQueues t_ActivationQueues;
+} // namespace
+
 void GameObject::ActivateRecursively(int deactivateMode)
 {
-    // One queue per nesting depth (an Awake may activate other objects), kept with its room, so
-    // an activation allocates nothing once the queues have grown.
-    static thread_local std::vector<std::unique_ptr<LoadAwakeQueue>> s_Queues;
-    static thread_local size_t s_Depth = 0;
-    if (s_Depth == s_Queues.size())
-        s_Queues.push_back(std::make_unique<LoadAwakeQueue>(MemoryLabel::DynamicArray));
-    LoadAwakeQueue& queue = *s_Queues[s_Depth];
-    ++s_Depth;
+    if (t_ActivationQueuesGone)
+    {
+        LoadAwakeQueue own(MemoryLabel::DynamicArray);
+        ActivateAwakeRecursively(deactivateMode, own);
+        own.AwakeFromLoad(kActivateAwake, false);
+        return;
+    }
+    ActivationQueues& queues = t_ActivationQueues;
+    if (queues.depth == queues.queues.size())
+        queues.queues.push_back(std::make_unique<LoadAwakeQueue>(MemoryLabel::DynamicArray));
+    LoadAwakeQueue& queue = *queues.queues[queues.depth];
+    ++queues.depth;
     struct Nesting
     {
+        ActivationQueues& queues;
         LoadAwakeQueue& queue;
         ~Nesting()
         {
             queue.Empty();
-            --s_Depth;
+            --queues.depth;
         }
-    } nesting{queue};
+    } nesting{queues, queue};
     ActivateAwakeRecursively(deactivateMode, queue);
     queue.AwakeFromLoad(kActivateAwake, false);
 }

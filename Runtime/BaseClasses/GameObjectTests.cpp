@@ -2,7 +2,9 @@
 // active lists, the message mask, layers and the stored form.
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "Runtime/ObjectCore/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -205,6 +207,38 @@ TEST_F(GameObjectTest, DeactivationRunsDeepestFirstAndSkipsObjectsInactiveThroug
     child.SetActive(false);
     EXPECT_FALSE(child.IsSelfActive());
     EXPECT_EQ(0, CountEvents("Deactivate"));
+}
+
+// Runs its action when its thread ends, after the thread-local data made later is destroyed.
+struct RunAtThreadExit
+{
+    std::function<void()> action;
+    ~RunAtThreadExit()
+    {
+        if (action)
+            action();
+    }
+};
+
+TEST_F(GameObjectTest, AnActivationInTheThreadsExitAfterItsQueuesAreGoneStillWakesTheObject)
+{
+    // An engine shut down from an exit handler destroys game objects after the thread's
+    // thread-local data is gone.
+    GameObject& parent = Make("Parent");
+    GameObject& late = Make("Late", &parent.GetTransform());
+    late.SetActive(false);
+    Events().clear();
+    std::thread thread([&] {
+        static thread_local RunAtThreadExit atExit;
+        atExit.action = [&] { late.SetActive(true); };
+        // The thread's queues are made after atExit, so they are destroyed before it runs.
+        parent.SetActive(false);
+        parent.SetActive(true);
+    });
+    thread.join();
+    EXPECT_TRUE(late.IsActive());
+    EXPECT_EQ(1, CountEvents("Awake", &Listener(late)));
+    EXPECT_EQ(1, CountEvents("Awake", &Listener(parent)));
 }
 
 TEST_F(GameObjectTest, PersistentGameObjectIsNeverActiveInTheHierarchy)
@@ -444,7 +478,7 @@ TEST_F(GameObjectTest, VersionThreeDataOfAPersistentGameObjectReadsBackActive)
     {
         GameObject* read = Object::Produce<GameObject>();
         read->SetIsPersistent(persistent);
-        MemoryStream stream(bytes);
+        BlockedByteStream stream(bytes);
         ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
         transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
         ConvertingReadObject(*read, transfer);

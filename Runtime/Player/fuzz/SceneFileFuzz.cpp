@@ -141,6 +141,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     VELTO_FUZZ_CHECK(GetShellFlags().engineReady, "the player starts on the written bundle");
     // Over the hook the start-up installed, and quiet as QuietFuzzLog.
     FuzzLogCounter::Install(kRefusalText);
+    // libFuzzer ends the run with exit() and calls nothing before: the player shuts down here,
+    // after the main thread's thread-local data is destroyed.
     std::atexit(&StopPlayer);
     return 0;
 }
@@ -160,8 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LoadAndRun(3);
     DestroyWorld();
     // The hidden camera a realtime probe rendered through outlives levels; it goes with its input,
-    // since the player's shutdown runs from an exit handler, after the thread-local activation
-    // queues that destroying a game object needs are gone.
+    // so that every input starts from the same player. (The player's shutdown runs from an exit
+    // handler, after the thread's thread-local data is gone: what outlives the inputs, such as the
+    // renderers' shared identity transform, is destroyed there.)
     DestroyReflectionProbeCamera();
     UnloadUnusedAssetsImmediate(true);
     GetPersistentManager().UnloadStream(kLevelName, true);
