@@ -16,7 +16,8 @@ VeltoGPUCubeMapTextureUpdater::VeltoGPUCubeMapTextureUpdater(Cubemap* texture, i
     if (SharedTextureData* data = texture->GetTextureData())
         for (int i = 0; i < 6 && i < data->GetImageCount(); ++i)
             m_Faces[i] = data->GetImageData(i);
-    m_RowBytes = ComputeTextureRowBytes(texture->GetDataWidth(), texture->GetTextureFormat());
+    // A cube map's side is at most 16384: its row fits an int.
+    m_RowBytes = int32_t(ComputeTextureRowBytes(texture->GetDataWidth(), texture->GetTextureFormat()));
     m_MipCount = texture->GetTextureData() && texture->GetTextureData()->HasMipMap() ? texture->CountMipmaps() : 1;
 }
 

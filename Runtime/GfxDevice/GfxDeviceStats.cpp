@@ -1,6 +1,7 @@
 // Device frame statistics.
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -41,8 +42,12 @@ void GfxDeviceStats::SetScreenParams(int width, int height, int b, int a, int d,
         bytesD = d;
     if (samples >= 0)
         antiAliasing = samples;
-    int perPixel = bytesA + (antiAliasing > 1 ? antiAliasing : 1) * (bytesB + bytesD);
-    screenBytes = width * height * perPixel;
+    // A statistic: a screen whose bytes pass the int32 range reads as its largest value.
+    const int64_t perPixel = int64_t(bytesA) + int64_t(antiAliasing > 1 ? antiAliasing : 1) * (int64_t(bytesB) + bytesD);
+    int64_t bytes = 0;
+    if (__builtin_mul_overflow(int64_t(width) * height, perPixel, &bytes))
+        bytes = INT64_MAX;
+    screenBytes = int32_t(std::clamp<int64_t>(bytes, INT32_MIN, INT32_MAX));
 }
 
 void GfxDeviceStats::ResetFrame()

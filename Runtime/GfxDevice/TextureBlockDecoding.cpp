@@ -443,7 +443,7 @@ bool DecodeBlocks(int format, int width, int height, const uint8_t* source, int 
                   uint8_t* destination, int64_t sourceBytes)
 {
     const int blockBytes = (format == kTexFormatETC2_RGBA8 || format == kTexFormatDXT3 || format == kTexFormatDXT5) ? 16 : 8;
-    const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
+    const int blocksX = int((int64_t(width) + 3) / 4), blocksY = int((int64_t(height) + 3) / 4);
     const int clipW = std::min(width, rowPixels), clipH = std::min(height, destHeight);
     // ETC sizes come from bits per pixel, so an image whose sides are not multiples of 4 holds
     // fewer bytes than its whole blocks; the missing block bytes read as zero.
@@ -454,7 +454,7 @@ bool DecodeBlocks(int format, int width, int height, const uint8_t* source, int 
     for (int by = 0; by < blocksY; ++by)
         for (int bx = 0; bx < blocksX; ++bx)
         {
-            const size_t offset = size_t(by * blocksX + bx) * size_t(blockBytes);
+            const size_t offset = (size_t(by) * size_t(blocksX) + size_t(bx)) * size_t(blockBytes);
             const uint8_t* block = source + offset;
             if (offset + size_t(blockBytes) > available)
             {
@@ -538,10 +538,10 @@ void PadCompressedBlocks(int format, const uint8_t* source, int sourceWidth, int
 {
     const int blockBytes = (format == kTexFormatDXT1 || format == 34 || format == 35 || format == 41 || format == 42 ||
                             format == 45 || format == 46) ? 8 : 16;
-    const size_t destRow = size_t(blockBytes) * size_t((destWidth + 3) / 4);
-    const size_t sourceRow = size_t(blockBytes) * size_t((sourceWidth + 3) / 4);
+    const size_t destRow = size_t(blockBytes) * size_t((int64_t(destWidth) + 3) / 4);
+    const size_t sourceRow = size_t(blockBytes) * size_t((int64_t(sourceWidth) + 3) / 4);
     const size_t copy = std::min(sourceRow, destRow);
-    const int sourceRows = (sourceHeight + 3) / 4, destRows = (destHeight + 3) / 4;
+    const int sourceRows = int((int64_t(sourceHeight) + 3) / 4), destRows = int((int64_t(destHeight) + 3) / 4);
     const int rows = std::min(sourceRows, destRows);
     // The source may hold fewer bytes than its whole blocks (ETC sides that are not multiples of 4).
     const size_t available = size_t(CalculateImageSize(sourceWidth, sourceHeight, format));

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/TextureFormat.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace
 {
@@ -23,6 +24,31 @@ int AstcBlockSize(int format)
         return kSizes[format - kTexFormatASTC_RGBA_4x4];
     return 0;
 }
+
+// Sizes come from stored and outside numbers: a product past the 64-bit range saturates, so it
+// matches no stored size and fits no buffer.
+int64_t SaturatedProduct(int64_t a, int64_t b)
+{
+    int64_t r;
+    return __builtin_mul_overflow(a, b, &r) ? INT64_MAX : r;
+}
+
+int64_t SaturatedSum(int64_t a, int64_t b)
+{
+    int64_t r;
+    return __builtin_add_overflow(a, b, &r) ? INT64_MAX : r;
+}
+
+int64_t AreaSize(int64_t w, int64_t h, int64_t bytes)
+{
+    return SaturatedProduct(SaturatedProduct(w, h), bytes);
+}
+
+// Bits per pixel to whole bytes; a saturated count stays saturated.
+int64_t BitsToBytes(int64_t bits)
+{
+    return bits > INT64_MAX - 7 ? INT64_MAX : (bits + 7) / 8;
+}
 } // namespace
 
 int GetBytesPerPixel(int format)
@@ -30,9 +56,9 @@ int GetBytesPerPixel(int format)
     return format >= 0 && format < 60 ? kBytesPerPixel[format] : 0;
 }
 
-int ComputeTextureRowBytes(int width, int format)
+int64_t ComputeTextureRowBytes(int width, int format)
 {
-    return width * GetBytesPerPixel(format);
+    return int64_t(width) * GetBytesPerPixel(format);
 }
 
 bool IsValidTextureFormat(int format)
@@ -112,31 +138,33 @@ bool IsPointFilterRTFormat(int renderTextureFormat)
     }
 }
 
-int CalculateImageSize(int width, int height, int format)
+int64_t CalculateImageSize(int width, int height, int format)
 {
+    // A negative side holds no bytes.
+    const int64_t w = std::max(width, 0), h = std::max(height, 0);
     switch (format)
     {
     case kTexFormatDXT3: case kTexFormatDXT5: case kTexFormatATC_RGBA8:
-        return ((width + 3) / 4) * ((height + 3) / 4) * 16;
+        return AreaSize((w + 3) / 4, (h + 3) / 4, 16);
     case kTexFormatDXT1: case kTexFormatATC_RGB4:
-        return ((width + 3) / 4) * ((height + 3) / 4) * 8;
+        return AreaSize((w + 3) / 4, (h + 3) / 4, 8);
     case kTexFormatPVRTC_RGB2: case kTexFormatPVRTC_RGBA2:
-        return (std::max(width, 16) * std::max(height, 8) * 2 + 7) / 8;
+        return BitsToBytes(AreaSize(std::max<int64_t>(w, 16), std::max<int64_t>(h, 8), 2));
     case kTexFormatPVRTC_RGB4: case kTexFormatPVRTC_RGBA4:
-        return (std::max(width, 8) * std::max(height, 8) * 4 + 7) / 8;
+        return BitsToBytes(AreaSize(std::max<int64_t>(w, 8), std::max<int64_t>(h, 8), 4));
     case kTexFormatETC_RGB4: case kTexFormatEAC_R: case kTexFormatEAC_R_SIGNED: case kTexFormatETC2_RGB:
     case kTexFormatETC2_RGBA1:
-        return (std::max(width, 4) * std::max(height, 4) * 4 + 7) / 8;
+        return BitsToBytes(AreaSize(std::max<int64_t>(w, 4), std::max<int64_t>(h, 4), 4));
     case kTexFormatEAC_RG: case kTexFormatEAC_RG_SIGNED: case kTexFormatETC2_RGBA8:
-        return (std::max(width, 4) * std::max(height, 4) * 8 + 7) / 8;
+        return BitsToBytes(AreaSize(std::max<int64_t>(w, 4), std::max<int64_t>(h, 4), 8));
     case kTexFormatRG16:
-        return width * height * 2;
+        return AreaSize(w, h, 2);
     default:
         break;
     }
     if (int n = AstcBlockSize(format))
-        return ((width + n - 1) / n) * ((height + n - 1) / n) * 16;
-    return height * ComputeTextureRowBytes(width, format);
+        return AreaSize((w + n - 1) / n, (h + n - 1) / n, 16);
+    return AreaSize(w, h, GetBytesPerPixel(format));
 }
 
 int CalculateMipMapCount(int width, int height, int depth)
@@ -145,17 +173,26 @@ int CalculateMipMapCount(int width, int height, int depth)
     return all == 0 ? 0 : 32 - __builtin_clz(all);
 }
 
-int CalculateMipChainSize(int width, int height, int format, int count)
+int64_t CalculateMipChainSize(int width, int height, int format, int count)
 {
     if (width == 0 || height == 0 || count <= 0)
         return 0;
-    int total = 0;
+    int64_t total = 0;
     for (int i = 0; i < count; ++i)
-        total += CalculateImageSize(std::max(width >> i, 1), std::max(height >> i, 1), format);
+    {
+        const int w = i < 31 ? std::max(width >> i, 1) : 1, h = i < 31 ? std::max(height >> i, 1) : 1;
+        const int64_t level = CalculateImageSize(w, h, format);
+        if (w == 1 && h == 1)
+        {
+            // Every further level is 1x1 as well; a stored count may be large.
+            return SaturatedSum(total, SaturatedProduct(level, int64_t(count) - i));
+        }
+        total = SaturatedSum(total, level);
+    }
     return total;
 }
 
-int CalculateImageMipMapSize(int width, int height, int format)
+int64_t CalculateImageMipMapSize(int width, int height, int format)
 {
     return CalculateMipChainSize(width, height, format, CalculateMipMapCount(width, height, 1));
 }

@@ -61,7 +61,7 @@ enum TextureFormat : int32_t
 enum { kImagePaddingBytes = 16 };
 
 int GetBytesPerPixel(int format);
-int ComputeTextureRowBytes(int width, int format);
+int64_t ComputeTextureRowBytes(int width, int format);
 bool IsValidTextureFormat(int format);
 bool IsBlockCompressedTextureFormat(int format);
 // Formats an image view may hold: 1-8, 13-21 and ABGR32.
@@ -74,7 +74,9 @@ bool IsHalfTextureFormat(int format);
 bool IsDepthRTFormat(int renderTextureFormat);
 bool IsPointFilterRTFormat(int renderTextureFormat);
 
-int CalculateImageSize(int width, int height, int format);
+// Sizes in 64 bits: a shape's true size, also where it does not fit 32 bits (callers that store
+// or pass sizes as int32 refuse such shapes). Past the 64-bit range they saturate at INT64_MAX.
+int64_t CalculateImageSize(int width, int height, int format);
 int CalculateMipMapCount(int width, int height, int depth);
-int CalculateMipChainSize(int width, int height, int format, int count);
-int CalculateImageMipMapSize(int width, int height, int format);
+int64_t CalculateMipChainSize(int width, int height, int format, int count);
+int64_t CalculateImageMipMapSize(int width, int height, int format);

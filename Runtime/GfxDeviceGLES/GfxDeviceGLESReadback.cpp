@@ -123,22 +123,23 @@ bool GfxDeviceGLES::ReadbackImage(const ImageView& image, int x, int y, int widt
     default: return false;
     }
     // Never write outside the view.
-    if (destX + width > image.width)
+    if (int64_t(destX) + width > image.width)
         width = image.width - destX;
-    if (destY + height > image.height)
+    if (int64_t(destY) + height > image.height)
         height = image.height - destY;
     if (width <= 0 || height <= 0)
         return false;
     m_Framebuffers.PrepareForDraw();
     m_GL.BindFramebuffer(1, m_Framebuffers.BoundFramebuffer());
     GLES_CALL(m_GL, glPixelStorei, GL_PACK_ALIGNMENT, 1);
-    if (format == kTexFormatRGBA32 && image.width == width && image.rowBytes == width * 4)
+    if (format == kTexFormatRGBA32 && image.width == width && image.rowBytes == int64_t(width) * 4)
     {
         ReadBoundColor(x, y, width, height, image.GetRowPtr(destY));
         return true;
     }
     // Read in bands through a small buffer: a whole-screen scratch costs more in page faults than the copy.
-    const int bandRows = std::max(1, std::min(height, kReadbackBandBytes / (width * 4)));
+    const int bandRows =
+        int(std::max<int64_t>(1, std::min<int64_t>(height, kReadbackBandBytes / (int64_t(width) * 4))));
     std::vector<uint8_t> band((size_t)width * bandRows * 4);
     for (int top = 0; top < height; top += bandRows)
     {

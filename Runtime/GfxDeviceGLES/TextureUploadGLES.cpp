@@ -1,6 +1,7 @@
 #include "Runtime/GfxDeviceGLES/TextureUploadGLES.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,13 @@ bool StorageCapable(const GlesCaps& caps, uint32_t internalFormat)
     return !(alphaLuminance && !caps.sizedAlphaLuminance);
 }
 
+// The bytes of d slices of one level, held at SIZE_MAX past the range (which no data covers).
+size_t LevelBytes(int format, int w, int h, int d)
+{
+    const size_t slice = TextureLevelSizeGLES(format, w, h);
+    return d > 0 && slice > SIZE_MAX / (size_t)d ? SIZE_MAX : slice * (size_t)(d > 0 ? d : 1);
+}
+
 // Whether every byte equals the first: then so does every texel.
 bool OneByteValue(const uint8_t* data, size_t size)
 {
@@ -47,7 +55,11 @@ void UploadLevel(GlLayerGLES& gl, uint32_t texture, uint32_t target, int dim, in
 {
     const GlesCaps& caps = gl.caps;
     const bool compressed = IsBlockCompressedTextureFormat(format);
-    const GLsizei imageSize = (GLsizei)(TextureLevelSizeGLES(format, w, h) * (size_t)d);
+    // GL takes the level's size as an int: a larger level is not uploaded.
+    const size_t levelBytes = LevelBytes(format, w, h, d);
+    if (levelBytes > (size_t)INT32_MAX)
+        return;
+    const GLsizei imageSize = (GLsizei)levelBytes;
     uint32_t pixelFormat = 0, pixelType = 0;
     if (!compressed && !GetPixelFormatAndType(caps, internalFormat, &pixelFormat, &pixelType))
         return;
@@ -98,9 +110,8 @@ size_t TextureLevelSizeGLES(int format, int width, int height)
     default:
         break;
     }
-    if (IsBlockCompressedTextureFormat(format))
-        return (size_t)CalculateImageSize((int)w, (int)h, format);
-    return w * h * (size_t)GetBytesPerPixel(format);
+    // In 64 bits, saturating: the sides may come from outside.
+    return (size_t)CalculateImageSize((int)w, (int)h, format);
 }
 
 bool NeedsDecompression(const GlesCaps& caps, int format)
@@ -255,12 +266,14 @@ size_t UploadTexture(GlLayerGLES& gl, uint32_t texture, int dim, int format, con
         {
             const int w = std::max(1, width >> level), h = std::max(1, height >> level);
             const int d = dim == 3 ? std::max(1, depth >> level) : 1;
-            const size_t sourceBytes = TextureLevelSizeGLES(format, w, h) * (size_t)d;
+            const size_t sourceBytes = LevelBytes(format, w, h, d);
             const uint8_t* levelData = nullptr;
             if (data)
             {
-                if (offset + sourceBytes > dataSize)
+                if (offset > dataSize || sourceBytes > dataSize - offset)
                     break; // truncated data: stop before reading past it
+                if (LevelBytes(upload, w, h, d) > (size_t)INT32_MAX)
+                    break; // more than GL takes: nothing to decode or convert it into
                 levelData = data + offset;
                 if (decompress)
                 {
@@ -279,7 +292,7 @@ size_t UploadTexture(GlLayerGLES& gl, uint32_t texture, int dim, int format, con
                 }
                 else if (upload != format)
                 {
-                    scratch.resize(TextureLevelSizeGLES(upload, w, h) * (size_t)d);
+                    scratch.resize(LevelBytes(upload, w, h, d));
                     if (!ConvertPixels(format, upload, w, h, d, levelData, scratch.data()))
                         break;
                     levelData = scratch.data();
@@ -320,7 +333,8 @@ void FillTextureLevel(GlLayerGLES& gl, uint32_t texture, uint32_t internalFormat
 bool UploadTextureRegion(GlLayerGLES& gl, uint32_t texture, int format, const uint8_t* data, size_t dataSize, int level,
                          int x, int y, int width, int height, bool sRGB)
 {
-    if (!data || width <= 0 || height <= 0 || TextureLevelSizeGLES(format, width, height) > dataSize)
+    if (!data || width <= 0 || height <= 0 || TextureLevelSizeGLES(format, width, height) > dataSize ||
+        TextureLevelSizeGLES(GetUploadFormat(gl.caps, format), width, height) > (size_t)INT32_MAX)
         return false;
     gl.BindTextureOnUnit(0, texture, 2);
     const int upload = GetUploadFormat(gl.caps, format);

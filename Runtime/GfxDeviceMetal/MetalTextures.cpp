@@ -290,13 +290,13 @@ namespace
 enum { kKind2D = 2, kKind3D = 3, kKindCube = 4 };
 
 // ARGB32, RGB24 and BGR24 to RGBA32; ARGB4444 to RGBA4444.
-void ConvertPixels(int source, const uint8_t* in, uint8_t* out, int pixels)
+void ConvertPixels(int source, const uint8_t* in, uint8_t* out, size_t pixels)
 {
     switch (source)
     {
     case kTexFormatARGB32:
         // Bytes A R G B read as a little-endian word, rotated by one byte, are R G B A.
-        for (int i = 0; i < pixels; ++i)
+        for (size_t i = 0; i < pixels; ++i)
         {
             uint32_t v;
             memcpy(&v, in + 4 * i, 4);
@@ -308,7 +308,7 @@ void ConvertPixels(int source, const uint8_t* in, uint8_t* out, int pixels)
     case kTexFormatBGR24:
     {
         const int r = source == kTexFormatRGB24 ? 0 : 2, b = 2 - r;
-        for (int i = 0; i < pixels; ++i)
+        for (size_t i = 0; i < pixels; ++i)
         {
             out[4 * i + 0] = in[3 * i + r];
             out[4 * i + 1] = in[3 * i + 1];
@@ -318,7 +318,7 @@ void ConvertPixels(int source, const uint8_t* in, uint8_t* out, int pixels)
         break;
     }
     case kTexFormatARGB4444:
-        for (int i = 0; i < pixels; ++i)
+        for (size_t i = 0; i < pixels; ++i)
         {
             uint16_t v;
             memcpy(&v, in + 2 * i, 2);
@@ -331,7 +331,7 @@ void ConvertPixels(int source, const uint8_t* in, uint8_t* out, int pixels)
     }
 }
 
-int ImageSize(int format, int w, int h)
+int64_t ImageSize(int format, int w, int h)
 {
     return CalculateImageSize(w, h, format);
 }
@@ -371,32 +371,41 @@ void GfxDeviceMetal::MetalUploadTexture(TextureID id, int kind, int format, cons
         return;
     const bool pvrtc = format >= 30 && format <= 33;
     const int slices = kind == kKindCube ? 6 : 1;
+    // Every read stays inside the caller's data, whose size says how much there is; offsets and
+    // sizes are 64-bit, as the shape may be far larger than the data.
+    const int64_t end = dataSize > 0 ? dataSize : 0;
     std::vector<uint8_t> converted;
     if (convert)
+    {
+        // The first level is the largest; without its bytes nothing is converted.
+        if (ImageSize(format, width, height) > end)
+        {
+            ErrorString(FormatString("Metal: texture data of %d bytes ends before level %d", dataSize, 0));
+            return;
+        }
         converted.resize((size_t)ImageSize(uploadFormat, width, height));
-    // Every read stays inside the caller's data, whose size says how much there is.
-    const uint8_t* end = data + (dataSize > 0 ? dataSize : 0);
+    }
     for (int slice = 0; slice < slices; ++slice)
     {
-        const uint8_t* source = data + (size_t)slice * (size_t)(sliceSize > 0 ? sliceSize : 0);
+        int64_t source = (int64_t)slice * (sliceSize > 0 ? sliceSize : 0);
         for (int level = 0; level < levels; ++level)
         {
             const int w = width >> level > 0 ? width >> level : 1;
             const int h = height >> level > 0 ? height >> level : 1;
             const int layers = depth >> level > 0 ? depth >> level : 1;
-            const int sourceBytes = ImageSize(format, w, h);
-            const int uploadBytes = ImageSize(uploadFormat, w, h);
+            const int64_t sourceBytes = ImageSize(format, w, h);
+            const int64_t uploadBytes = ImageSize(uploadFormat, w, h);
             for (int z = 0; z < layers; ++z)
             {
-                if (source + sourceBytes > end || sourceBytes <= 0)
+                if (sourceBytes <= 0 || sourceBytes > end - source)
                 {
                     ErrorString(FormatString("Metal: texture data of %d bytes ends before level %d", dataSize, level));
                     return;
                 }
-                const uint8_t* bytes = source;
+                const uint8_t* bytes = data + source;
                 if (convert)
                 {
-                    ConvertPixels(format, source, converted.data(), w * h);
+                    ConvertPixels(format, bytes, converted.data(), (size_t)w * (size_t)h);
                     bytes = converted.data();
                 }
                 const uint64_t rowBytes = pvrtc ? 0 : (uint64_t)ComputeTextureRowBytes(w, uploadFormat);
@@ -421,7 +430,8 @@ void GfxDeviceMetal::UploadTexture2D(TextureID texture, int dim, const uint8_t* 
 void GfxDeviceMetal::UploadTextureCube(TextureID texture, const uint8_t* data, int, int faceDataSize, int size,
                                        int format, int mipCount, uint32_t, int colorSpace)
 {
-    if (size <= 0)
+    // All six faces are one int32 size.
+    if (size <= 0 || faceDataSize < 0 || faceDataSize > INT32_MAX / 6)
         return;
     MetalUploadTexture(texture, kKindCube, format, data, faceDataSize * 6, faceDataSize, size, size, 1, mipCount,
                        colorSpace == 1);
@@ -448,7 +458,7 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
     if (uploadFormat != format)
     {
         converted.resize((size_t)ImageSize(uploadFormat, width, height));
-        ConvertPixels(format, data, converted.data(), width * height);
+        ConvertPixels(format, data, converted.data(), (size_t)width * (size_t)height);
         bytes = converted.data();
     }
     tex->replaceRegion(mtl::MakeRegion((uint64_t)x, (uint64_t)y, 0, (uint64_t)width, (uint64_t)height, 1),
@@ -596,12 +606,12 @@ bool GfxDeviceMetal::MetalReadbackSurface(RenderSurfaceMetal* surface, int x, in
         return false;
     mtl::Ref<mtl::Texture> source = surface->secondTexture && surface->colorSurface ? surface->secondTexture
                                                                                      : surface->texture;
-    if (!source || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > surface->width ||
-        y + height > surface->height)
+    if (!source || width <= 0 || height <= 0 || x < 0 || y < 0 || (int64_t)x + width > surface->width ||
+        (int64_t)y + height > surface->height)
         return false;
     format = MetalReadbackFormat(source->pixelFormat());
-    const int rowBytes = width * GetBytesPerPixel(format);
-    pixels.assign((size_t)rowBytes * height, 0);
+    const size_t rowBytes = (size_t)width * GetBytesPerPixel(format);
+    pixels.assign(rowBytes * height, 0);
     // The engine's y axis points up.
     source->getBytes(pixels.data(), (uint64_t)rowBytes,
                      mtl::MakeRegion((uint64_t)x, (uint64_t)(surface->height - y - height), 0, (uint64_t)width,
@@ -668,8 +678,8 @@ bool GfxDeviceMetal::CaptureScreenshot(int x, int y, int width, int height, uint
     if (read && rgba32)
     {
         const int bpp = GetBytesPerPixel(format);
-        for (int i = 0; i < width * height; ++i)
-            ToRGBA32(format, pixels.data() + (size_t)i * bpp, rgba32 + (size_t)i * 4);
+        for (size_t i = 0; i < (size_t)width * (size_t)height; ++i)
+            ToRGBA32(format, pixels.data() + i * bpp, rgba32 + i * 4);
     }
     AfterReadback(*this);
     if (!read)
@@ -684,8 +694,8 @@ bool GfxDeviceMetal::ReadbackImage(const ImageView& image, int x, int y, int wid
     RenderSurfaceMetal* target = static_cast<RenderSurfaceMetal*>(GetMetalDeviceState().activeTargets.color[0]);
     bool read = MetalReadbackSurface(target, x, y, width, height, pixels, format);
     const int bpp = read ? GetBytesPerPixel(format) : 0;
-    const bool fits = image.data && destX >= 0 && destY >= 0 && destX + width <= image.width &&
-                      destY + height <= image.height;
+    const bool fits = image.data && destX >= 0 && destY >= 0 && (int64_t)destX + width <= image.width &&
+                      (int64_t)destY + height <= image.height;
     if (read && fits)
     {
         for (int row = 0; row < height; ++row)
@@ -755,12 +765,12 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfa
             // Into a half-float RGBA image, the one format every grab destination can take.
             const int bpp = GetBytesPerPixel(format);
             std::vector<uint16_t> half((size_t)width * height * 4);
-            for (int i = 0; i < width * height; ++i)
+            for (size_t i = 0; i < (size_t)width * (size_t)height; ++i)
             {
                 uint8_t rgba[4];
-                ToRGBA32(format, pixels.data() + (size_t)i * bpp, rgba);
+                ToRGBA32(format, pixels.data() + i * bpp, rgba);
                 for (int c = 0; c < 4; ++c)
-                    half[(size_t)i * 4 + c] = FloatToHalf(rgba[c] / 255.0f);
+                    half[i * 4 + c] = FloatToHalf(rgba[c] / 255.0f);
             }
             destination->texture->replaceRegion(mtl::MakeRegion(0, 0, 0, (uint64_t)width, (uint64_t)height, 1), 0, 0,
                                                 half.data(), (uint64_t)width * 8, (uint64_t)width * height * 8);

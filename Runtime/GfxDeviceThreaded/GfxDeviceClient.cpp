@@ -1298,7 +1298,7 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dim, const uint8_t*
         return;
     }
     Write<kGfxCmdUploadTexture2D>(GfxCmdUpload2D{texture, dim, dataSize, width, height, format, mipCount, uploadFlags, reserved, colorSpace, 0});
-    WriteBlock(data, (uint32_t)dataSize, (uploadFlags & 1) != 0);
+    WriteBlock(data, UploadBlockSize(dataSize), (uploadFlags & 1) != 0);
 }
 
 void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x,
@@ -1314,7 +1314,7 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
         return;
     }
     Write<kGfxCmdUploadTextureSubData2D>(GfxCmdUploadSub2D{texture, dataSize, mipLevel, x, y, width, height, format, colorSpace});
-    WriteBlock(data, (uint32_t)dataSize, false);
+    WriteBlock(data, UploadBlockSize(dataSize), false);
 }
 
 void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, int ignored, int faceDataSize,
@@ -1329,9 +1329,12 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
                                             colorSpace);
         return;
     }
+    // The six faces travel as one int32 size; the devices refuse larger ones as well.
+    if (faceDataSize < 0 || faceDataSize > INT32_MAX / 6)
+        return;
     const int dataSize = faceDataSize * 6;
     Write<kGfxCmdUploadTextureCube>(GfxCmdUploadCube{texture, dataSize, ignored, faceDataSize, size, format, mipCount, flags, colorSpace});
-    WriteBlock(data, (uint32_t)dataSize, (flags & 1) != 0);
+    WriteBlock(data, UploadBlockSize(dataSize), (flags & 1) != 0);
 }
 
 void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height,
@@ -1346,7 +1349,7 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, in
         return;
     }
     Write<kGfxCmdUploadTexture3D>(GfxCmdUpload3D{texture, dataSize, width, height, depth, format, mipCount, flags, 0});
-    WriteBlock(data, (uint32_t)dataSize, (flags & 1) != 0);
+    WriteBlock(data, UploadBlockSize(dataSize), (flags & 1) != 0);
 }
 
 int GfxDeviceClient::RunSyncQuery(uint64_t handle, int a, int b, int c, int d, int e)

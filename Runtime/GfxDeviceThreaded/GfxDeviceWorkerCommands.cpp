@@ -401,7 +401,7 @@ VELTO_GFX_HANDLER(RegisterNativeTexture)
 VELTO_GFX_HANDLER(UploadTexture2D)
 {
     auto [c] = Fields<kGfxCmdUploadTexture2D>(s);
-    const uint8_t* data = (const uint8_t*)w.ReadDataBlock(s, (uint32_t)c.dataSize, (c.flags & 1) != 0);
+    const uint8_t* data = (const uint8_t*)w.ReadDataBlock(s, UploadBlockSize(c.dataSize), (c.flags & 1) != 0);
     w.m_RealDevice->UploadTexture2D(c.texture, c.dim, data, c.dataSize, c.width, c.height, c.format, c.mipCount,
                                     c.flags, c.reserved, c.colorSpace);
 }
@@ -409,7 +409,7 @@ VELTO_GFX_HANDLER(UploadTexture2D)
 VELTO_GFX_HANDLER(UploadTextureSubData2D)
 {
     auto [c] = Fields<kGfxCmdUploadTextureSubData2D>(s);
-    const uint8_t* data = (const uint8_t*)w.ReadDataBlock(s, (uint32_t)c.dataSize, false);
+    const uint8_t* data = (const uint8_t*)w.ReadDataBlock(s, UploadBlockSize(c.dataSize), false);
     w.m_RealDevice->UploadTextureSubData2D(c.texture, data, c.dataSize, c.mipLevel, c.x, c.y, c.width, c.height,
                                            c.format, c.colorSpace);
 }
@@ -417,7 +417,7 @@ VELTO_GFX_HANDLER(UploadTextureSubData2D)
 VELTO_GFX_HANDLER(UploadTextureCube)
 {
     auto [c] = Fields<kGfxCmdUploadTextureCube>(s);
-    const uint8_t* data = (const uint8_t*)w.ReadDataBlock(s, (uint32_t)c.dataSize, (c.flags & 1) != 0);
+    const uint8_t* data = (const uint8_t*)w.ReadDataBlock(s, UploadBlockSize(c.dataSize), (c.flags & 1) != 0);
     w.m_RealDevice->UploadTextureCube(c.texture, data, c.ignored, c.faceDataSize, c.size, c.format, c.mipCount,
                                       c.flags, c.colorSpace);
 }
@@ -425,7 +425,7 @@ VELTO_GFX_HANDLER(UploadTextureCube)
 VELTO_GFX_HANDLER(UploadTexture3D)
 {
     auto [c] = Fields<kGfxCmdUploadTexture3D>(s);
-    const uint8_t* data = (const uint8_t*)w.ReadDataBlock(s, (uint32_t)c.dataSize, (c.flags & 1) != 0);
+    const uint8_t* data = (const uint8_t*)w.ReadDataBlock(s, UploadBlockSize(c.dataSize), (c.flags & 1) != 0);
     w.m_RealDevice->UploadTexture3D(c.texture, data, c.dataSize, c.width, c.height, c.depth, c.format, c.mipCount,
                                     c.flags);
 }

@@ -217,6 +217,9 @@ enum { kGfxCommandGuardSize = 0 };
 #endif
 inline uint32_t GfxCommandGuard(uint32_t id) { return 0x5A000000u ^ (id * 2654435761u >> 8); }
 
+// The bytes an upload's data block carries: a negative size (which the devices refuse) carries none.
+inline uint32_t UploadBlockSize(int dataSize) { return dataSize > 0 ? uint32_t(dataSize) : 0u; }
+
 // Half the ring and the chunks of streamed blocks.
 enum
 {

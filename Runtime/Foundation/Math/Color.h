@@ -84,8 +84,8 @@ struct Color32
 // The name some callers use for the same four-byte colour.
 typedef Color32 ColorRGBA32;
 
+// NaN (float pixels read from files may hold it) stores as 0: its conversion to an integer is undefined.
 inline Color32 ColorRGBA::ToColorRGBA32() const
 {
-    return Color32(uint8_t(Clamp01(r) * 255.0f + 0.5f), uint8_t(Clamp01(g) * 255.0f + 0.5f),
-                   uint8_t(Clamp01(b) * 255.0f + 0.5f), uint8_t(Clamp01(a) * 255.0f + 0.5f));
+    return Color32(FloatToByte(r), FloatToByte(g), FloatToByte(b), FloatToByte(a));
 }

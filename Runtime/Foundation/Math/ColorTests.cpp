@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/ColorSpace.h"
@@ -24,7 +25,8 @@ TEST(Color, ToColorRGBA32ClampsAndRounds)
     {
         float value;
         uint8_t byte;
-    } cases[] = {{-0.5f, 0}, {0.0f, 0}, {0.5f, 128}, {1.0f / 255.0f, 1}, {0.998f, 254}, {1.0f, 255}, {7.0f, 255}};
+    } cases[] = {{-0.5f, 0}, {0.0f, 0}, {0.5f, 128}, {1.0f / 255.0f, 1}, {0.998f, 254}, {1.0f, 255}, {7.0f, 255},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}, {-std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const Case& c : cases)
     {
         Color32 converted = ColorRGBA(c.value, 0.0f, 0.0f, c.value).ToColorRGBA32();

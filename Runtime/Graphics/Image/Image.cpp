@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Image/Image.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -30,6 +31,16 @@ uint32_t ToUnorm(float v, uint32_t maximum)
     return uint32_t(v * float(maximum) + 0.5f);
 }
 
+// Rows are int32 apart: an image whose row is wider owns no buffer (and keeps row bytes 0).
+bool RowFits(int width, int format)
+{
+    return ComputeTextureRowBytes(width, format) <= INT32_MAX;
+}
+
+int32_t ImageRowBytes(int width, int format)
+{
+    return RowFits(width, format) ? int32_t(ComputeTextureRowBytes(width, format)) : 0;
+}
 } // namespace
 
 int WrapImageCoordinate(int c, int size, bool clamp)
@@ -62,7 +73,7 @@ void ImageReference::BlitImage(const ImageReference& source, int mode)
 
 uint8_t* Image::AllocateBuffer(int width, int height, int format)
 {
-    if (!IsValidShape(width, height, format) || GetBytesPerPixel(format) == 0)
+    if (!IsValidShape(width, height, format) || GetBytesPerPixel(format) == 0 || !RowFits(width, format))
         return nullptr;
     uint64_t bytes = uint64_t(height) * uint64_t(ComputeTextureRowBytes(width, format)) + kImagePaddingBytes;
     return static_cast<uint8_t*>(AllocateWithLabel(bytes, 16, MemoryLabel::NewDelete, 0, "", __LINE__));
@@ -79,7 +90,7 @@ Image::Image(int width, int height, int format)
     m_Format = format;
     m_Width = width;
     m_Height = height;
-    m_RowBytes = ComputeTextureRowBytes(width, format);
+    m_RowBytes = ImageRowBytes(width, format);
     m_Data = AllocateBuffer(width, height, format);
 }
 
@@ -94,9 +105,9 @@ void Image::ResizeBuffer(int width, int height, int format, bool exactSize)
     m_Width = width;
     m_Height = height;
     m_Format = format;
-    m_RowBytes = ComputeTextureRowBytes(width, format);
+    m_RowBytes = ImageRowBytes(width, format);
     const int64_t newNeed = GetBytesPerPixel(format) + int64_t(m_RowBytes) * height;
-    const bool valid = IsValidShape(width, height, format);
+    const bool valid = IsValidShape(width, height, format) && RowFits(width, format);
     if (m_Data && valid && ((!exactSize && oldNeed >= newNeed) || (exactSize && oldNeed == newNeed)))
         return;
     FreeBuffer(m_Data);
@@ -117,14 +128,14 @@ void Image::ReformatImage(int width, int height, int format, int mode)
     if (width == m_Width && height == m_Height && format == m_Format)
         return;
     uint8_t* fresh = AllocateBuffer(width, height, format);
-    ImageReference target(width, height, ComputeTextureRowBytes(width, format), format, fresh);
+    ImageReference target(width, height, ImageRowBytes(width, format), format, fresh);
     if (fresh && m_Data)
         target.BlitImage(*this, mode);
     FreeBuffer(m_Data);
     m_Width = width;
     m_Height = height;
     m_Format = format;
-    m_RowBytes = ComputeTextureRowBytes(width, format);
+    m_RowBytes = ImageRowBytes(width, format);
     m_Data = fresh;
 }
 

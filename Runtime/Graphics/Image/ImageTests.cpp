@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -36,6 +37,36 @@ TEST(TextureFormatTests, ImageSizesOfEveryFamily)
     EXPECT_EQ(GetTextureFormatMinimumSize(kTexFormatPVRTC_RGBA2), 16);
 }
 
+// Sizes of the shapes a stored texture may claim, up to 16384 on a side and past it: in 64 bits,
+// a size past that range held at INT64_MAX, a negative side holding nothing.
+TEST(TextureFormatTests, SizesOfLargeShapesDoNotWrap)
+{
+    struct Case { int w, h, format; bool mips; int64_t bytes; };
+    const Case cases[] = {
+        {16384, 16384, kTexFormatRGBAFloat, false, int64_t(1) << 32},
+        {16384, 16384, kTexFormatRGBAFloat, true, 5726623056},
+        {16384, 16384, kTexFormatRGBA32, false, int64_t(1) << 30},
+        {13363, 204816, kTexFormatRGBAFloat, false, int64_t(13363) * 204816 * 16},
+        {16384, 16384, kTexFormatPVRTC_RGBA4, false, int64_t(1) << 27},
+        {16384, 16384, kTexFormatETC2_RGBA8, false, int64_t(1) << 28},
+        {16384, 16384, kTexFormatASTC_RGBA_4x4, false, int64_t(1) << 28},
+        {16384, 16384, kTexFormatRG16, false, int64_t(1) << 29},
+        {INT32_MAX, INT32_MAX, kTexFormatRGBAFloat, false, INT64_MAX},
+        {INT32_MAX, INT32_MAX, kTexFormatPVRTC_RGBA4, false, INT64_MAX},
+        {INT32_MAX, INT32_MAX, kTexFormatDXT5, false, int64_t(536870912) * 536870912 * 16},
+        {-8, 4, kTexFormatRGBA32, false, 0},
+        {-8, -8, kTexFormatDXT1, false, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.mips ? CalculateImageMipMapSize(c.w, c.h, c.format) : CalculateImageSize(c.w, c.h, c.format),
+                  c.bytes)
+            << c.format << " " << c.w << "x" << c.h << (c.mips ? " with mips" : "");
+    EXPECT_EQ(ComputeTextureRowBytes(INT32_MAX, kTexFormatRGBAFloat), int64_t(INT32_MAX) * 16);
+    // A stored level count may be anything: the 1x1 levels at its end are counted, not walked.
+    EXPECT_EQ(CalculateMipChainSize(2, 1, kTexFormatRGBA32, INT32_MAX), 8 + int64_t(INT32_MAX - 1) * 4);
+    EXPECT_EQ(CalculateMipChainSize(1 << 30, 1 << 30, kTexFormatRGBAFloat, 40), INT64_MAX);
+}
+
 TEST(ImageTests, ViewsOfNonImageFormatsOrNoSizeAreEmpty)
 {
     uint8_t memory[64];
@@ -43,6 +74,19 @@ TEST(ImageTests, ViewsOfNonImageFormatsOrNoSizeAreEmpty)
         EXPECT_FALSE(ImageReference(2, 2, 8, format, memory).IsValid()) << format;
     EXPECT_FALSE(ImageReference(0, 2, 8, kTexFormatRGBA32, memory).IsValid());
     EXPECT_TRUE(ImageReference(2, 2, 8, kTexFormatRGBA32, memory).IsValid());
+}
+
+TEST(ImageTests, AnImageWhoseRowPassesTheInt32RangeOwnsNoBuffer)
+{
+    Image wide(INT32_MAX / 8, 1, kTexFormatRGBAFloat);
+    EXPECT_EQ(wide.GetImageData(), nullptr);
+    EXPECT_EQ(wide.GetRowBytes(), 0);
+    Image image(4, 4, kTexFormatRGBA32);
+    image.ResizeBuffer(INT32_MAX / 2, 1, kTexFormatRGBA32, false);
+    EXPECT_EQ(image.GetImageData(), nullptr);
+    image.ResizeBuffer(2, 2, kTexFormatRGBA32, false);
+    EXPECT_NE(image.GetImageData(), nullptr);
+    EXPECT_EQ(image.GetRowBytes(), 8);
 }
 
 TEST(ImageTests, ClipMovesNegativeOriginsToTheEdge)

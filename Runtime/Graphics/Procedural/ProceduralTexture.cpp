@@ -1,6 +1,8 @@
 // Procedural output textures: device format, placeholder, baked and generated uploads, pixel reads.
 #include "Runtime/Graphics/Procedural/ProceduralTexture.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -99,14 +101,16 @@ void ProceduralTexture::UploadBakedData()
                                    p.width <= 16384 && p.height <= 16384 && IsValidTextureFormat(p.textureFormat)
                                ? CalculateMipChainSize(p.width, p.height, p.textureFormat, p.mipLevels)
                                : -1;
-    if (needed <= 0 || needed > int64_t(m_BakedData.size()))
+    // The device takes an int32 size.
+    if (needed <= 0 || needed > INT32_MAX || needed > int64_t(m_BakedData.size()))
     {
         ErrorStringObject("Procedural texture baked data does not match its parameters; it is not uploaded",
                           GetInstanceID());
         m_BakedData.clear();
         return;
     }
-    UploadTextureMips(m_TexID, m_BakedData.data(), int(m_BakedData.size()), p.width, p.height, p.mipLevels,
+    UploadTextureMips(m_TexID, m_BakedData.data(), int(std::min<size_t>(m_BakedData.size(), INT32_MAX)), p.width,
+                      p.height, p.mipLevels,
                       p.textureFormat, kUploadCreate, m_LightmapFormat, colorSpace, GetMasterTextureLimit());
     TextureIDMap::Insert(m_TexID, this);
     m_Uploaded = true;
@@ -140,8 +144,9 @@ void ProceduralTexture::IntegrateOutput(SubstanceTextureOutput& output)
         flags = kUploadCreate;
     }
     const int colorSpace = UploadColorSpace(m_ColorSpace);
-    UploadTextureMips(m_TexID, output.pixels, CalculateMipChainSize(width, height, format, mips), width, height, mips,
-                      format, flags, m_LightmapFormat, colorSpace, GetMasterTextureLimit());
+    // Outputs are at most 4096 on a side: their chain fits an int.
+    UploadTextureMips(m_TexID, output.pixels, int(CalculateMipChainSize(width, height, format, mips)), width, height,
+                      mips, format, flags, m_LightmapFormat, colorSpace, GetMasterTextureLimit());
     TextureIDMap::Insert(m_TexID, this);
     m_Uploaded = true;
     m_CurrentWidth = width;
@@ -251,9 +256,10 @@ bool ProceduralTexture::GetPixels32(Color32* destination) const
     }
     const TextureParameters& p = m_BakedParameters;
     if (m_BakedData.empty() || (p.textureFormat != kTexFormatRGBA32 && p.textureFormat != kTexFormatARGB32) ||
-        p.width <= 0 || p.height <= 0 || int64_t(p.width) * p.height * 4 > int64_t(m_BakedData.size()))
+        p.width <= 0 || p.height <= 0 || int64_t(p.width) * p.height * 4 > int64_t(m_BakedData.size()) ||
+        int64_t(p.width) * 4 > INT32_MAX)
         return false;
-    ImageReference source(p.width, p.height, ComputeTextureRowBytes(p.width, p.textureFormat), p.textureFormat,
+    ImageReference source(p.width, p.height, int(ComputeTextureRowBytes(p.width, p.textureFormat)), p.textureFormat,
                           const_cast<uint8_t*>(m_BakedData.data()));
     ImageReference target(p.width, p.height, p.width * 4, kTexFormatRGBA32, destination);
     target.BlitImage(source, kImageBlitCopy);
@@ -267,7 +273,7 @@ bool ProceduralTexture::ExtractImage(ImageReference* image, int) const
     const TextureParameters& p = m_BakedParameters;
     bool ok;
     if (image->GetFormat() == kTexFormatRGBA32 && image->GetWidth() == p.width && image->GetHeight() == p.height &&
-        image->GetRowBytes() == p.width * 4)
+        image->GetRowBytes() == int64_t(p.width) * 4)
         ok = GetPixels32(reinterpret_cast<Color32*>(image->GetImageData()));
     else
     {

@@ -61,7 +61,8 @@ bool SharedTextureData::GetImageReference(ImageReference* view, int image, int m
         return false;
     const int w = std::max(1, m_Width >> mipLevel), h = std::max(1, m_Height >> mipLevel);
     uint8_t* level = GetImageData(image) + CalculateMipChainSize(m_Width, m_Height, m_Format, mipLevel);
-    *view = ImageReference(w, h, ComputeTextureRowBytes(w, m_Format), m_Format, level);
+    // Texture sides are at most 16384, so a row fits an int.
+    *view = ImageReference(w, h, int(ComputeTextureRowBytes(w, m_Format)), m_Format, level);
     return true;
 }
 
@@ -97,7 +98,8 @@ bool SharedTextureData::ExtractImage(ImageReference* destination, bool scaled, i
         source = ClipImage(decoded, 0, 0, w, h);
     }
     else
-        source = ImageReference(w, h, w * GetBytesPerPixel(m_Format), m_Format, const_cast<uint8_t*>(levelData));
+        source = ImageReference(w, h, int(ComputeTextureRowBytes(w, m_Format)), m_Format,
+                                const_cast<uint8_t*>(levelData));
     if (scaled)
         destination->BlitImage(source, kImageBlitBilinearScale);
     else

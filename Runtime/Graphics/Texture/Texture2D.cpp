@@ -66,6 +66,14 @@ int64_t ExpectedImageSize(int width, int height, int format, bool hasMips)
         return -1;
     return hasMips ? CalculateImageMipMapSize(width, height, format) : CalculateImageSize(width, height, format);
 }
+
+// Image sizes are int32 in the texture's data and the devices' calls: all images with their spare
+// bytes must fit.
+bool FitsTextureData(int64_t imageSize, int64_t imageCount, int format)
+{
+    return imageSize >= 0 && imageSize <= INT32_MAX && imageCount >= 0 &&
+           imageSize * imageCount + GetTextureDataPaddingBytes(format) <= INT32_MAX;
+}
 } // namespace
 
 void Texture2D::SetDefaultPixelDataLabel(MemoryLabel label)
@@ -173,8 +181,7 @@ bool Texture2D::InitTexture(int width, int height, int format, int flags, int im
     }
     const bool hasMips = (flags & kTextureCreateMipmap) != 0;
     const int64_t imageSize = hasMips ? CalculateImageMipMapSize(width, height, format) : CalculateImageSize(width, height, format);
-    const int64_t total = imageSize * int64_t(imageCount);
-    if (imageCount < 0 || total > INT32_MAX || total + GetTextureDataPaddingBytes(format) > INT32_MAX)
+    if (!FitsTextureData(imageSize, imageCount, format))
         return false;
     if (nativeTexture)
     {
@@ -315,7 +322,7 @@ void UploadTextureMips(TextureID id, const uint8_t* data, int dataSize, int widt
     int base = std::min(masterTextureLimit, mipCount - 1);
     while (base > 0 && ((width >> base) < 8 || (height >> base) < 8))
         --base;
-    const uint8_t* at = data;
+    int64_t at = 0;
     int w = width, h = height, skipped = 0;
     auto skipLevel = [&]() {
         at += CalculateImageSize(w, h, format);
@@ -334,8 +341,10 @@ void UploadTextureMips(TextureID id, const uint8_t* data, int dataSize, int widt
                                 colorSpace);
         return;
     }
-    const int size = int(dataSize - (at - data));
-    device->UploadTexture2D(id, kTexDim2D, at, size, w, h, format, mipCount - skipped, uploadFlags, usageMode, colorSpace);
+    // Levels skipped past the end leave nothing to upload.
+    at = std::min<int64_t>(at, std::max(dataSize, 0));
+    device->UploadTexture2D(id, kTexDim2D, data + at, int(dataSize - at), w, h, format, mipCount - skipped, uploadFlags,
+                            usageMode, colorSpace);
 }
 
 void Texture2D::PrepareUploadData(SharedTextureData*& main, SharedTextureData*& unscaled)
@@ -356,14 +365,27 @@ void Texture2D::PrepareUploadData(SharedTextureData*& main, SharedTextureData*& 
     auto makePadded = [&](int paddedFormat) {
         const int w = ComputeDeviceTextureSize(m_Width, HasMipMap(), paddedFormat);
         const int h = ComputeDeviceTextureSize(m_Height, HasMipMap(), paddedFormat);
-        const int size = HasMipMap() ? CalculateImageMipMapSize(w, h, paddedFormat) : CalculateImageSize(w, h, paddedFormat);
-        return SharedTextureData::Create(MemoryLabel::Texture, w, h, paddedFormat, size, m_TexData->GetImageCount(),
-                                         HasMipMap(), true);
+        const int64_t size =
+            HasMipMap() ? CalculateImageMipMapSize(w, h, paddedFormat) : CalculateImageSize(w, h, paddedFormat);
+        // Padding to the device's sides may grow a texture past what its data can hold.
+        if (!FitsTextureData(size, m_TexData->GetImageCount(), paddedFormat))
+            return static_cast<SharedTextureData*>(nullptr);
+        return SharedTextureData::Create(MemoryLabel::Texture, w, h, paddedFormat, int(size),
+                                         m_TexData->GetImageCount(), HasMipMap(), true);
     };
     main = nullptr;
     if (!deviceOnly)
         main = makePadded(IsBlockCompressedTextureFormat(format) ? int(kTexFormatRGBA32) : format);
     unscaled = makePadded(format);
+    if (!unscaled || (!deviceOnly && !main))
+    {
+        if (main)
+            main->Release();
+        if (unscaled)
+            unscaled->Release();
+        main = unscaled = nullptr;
+        return;
+    }
     if (m_Width > 0 && m_Height > 0)
         for (int i = 0; i < m_TexData->GetImageCount(); ++i)
             for (int m = 0; m < CountMipmaps(); ++m)
@@ -447,6 +469,11 @@ void Texture2D::UploadTexture(bool forceFresh)
     SharedTextureData* main = nullptr;
     SharedTextureData* unscaled = nullptr;
     PrepareUploadData(main, unscaled);
+    if (!main)
+    {
+        ErrorStringObject("Texture is too large for its device size; it is not uploaded", GetInstanceID());
+        return;
+    }
     if (m_LightmapFormat == kUsageModeDeviceOnly)
     {
         m_GLWidth = main->GetWidth();
@@ -713,6 +740,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
     // present, or the object keeps no pixel data.
     const int64_t expected = ExpectedImageSize(width, height, format, mipMap);
     const bool consistent = expected >= 0 && imageSize == expected && imageCount >= 0 && imageCount <= 6 &&
+                            FitsTextureData(expected, imageCount, format) &&
                             uint64_t(size) == uint64_t(imageSize) * uint64_t(imageCount);
     if (!consistent)
     {

@@ -147,7 +147,8 @@ bool SetImagePixelBlock(uint8_t* data, int width, int height, int format, int x,
         ErrorString("Texture rectangle is out of bounds");
         return false;
     }
-    const int rowBytes = ComputeTextureRowBytes(width, format);
+    // The levels of textures, whose sides are at most 16384: a row fits an int.
+    const int rowBytes = int(ComputeTextureRowBytes(width, format));
     switch (format)
     {
     case kTexFormatAlpha8: case kTexFormatRGB24: case kTexFormatRGBA32: case kTexFormatARGB32: case kTexFormatRGB565:
@@ -240,7 +241,7 @@ bool ReadImagePixelBlock(const uint8_t* data, int width, int height, int format,
     }
     if (!CheckReadableFormat(format))
         return false;
-    ImageReference view(width, height, ComputeTextureRowBytes(width, format), format, const_cast<uint8_t*>(data));
+    ImageReference view(width, height, int(ComputeTextureRowBytes(width, format)), format, const_cast<uint8_t*>(data));
     for (int j = 0; j < bh; ++j)
         for (int i = 0; i < bw; ++i)
             fromImage(out[int64_t(j) * bw + i], view, x + i, y + j);
@@ -321,7 +322,13 @@ ColorRGBA GetImagePixelBilinear(const uint8_t* data, int width, int height, int 
     }
     else
     {
-        ImageReference view(width, height, ComputeTextureRowBytes(width, format), format, const_cast<uint8_t*>(data));
+        // A stored texture may hold a format no pixel reader knows: refused as GetPixels does.
+        if (!CheckReadableFormat(format))
+            return ColorRGBA(1, 1, 1, 1);
+        ImageReference view(width, height, int(ComputeTextureRowBytes(width, format)), format,
+                            const_cast<uint8_t*>(data));
+        if (!view.IsValid())
+            return ColorRGBA(1, 1, 1, 1);
         for (int j = 0; j < 2; ++j)
             for (int i = 0; i < 2; ++i)
                 c[j][i] = GetImagePixel(view, xs[i], ys[j]);
@@ -574,22 +581,26 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
         ErrorStringObject("Unable to retrieve image reference", GetInstanceID());
         return;
     }
+    // The rectangle comes from scripts: clipped in 64 bits, it ends at most at the texture's sides.
+    int64_t w = width, h = height;
     if (x < 0)
     {
-        width += x;
+        w += x;
         x = 0;
     }
     if (y < 0)
     {
-        height += y;
+        h += y;
         y = 0;
     }
-    if (destX + width > GetDataWidth())
-        width = GetDataWidth() - destX;
-    if (destY + height > GetDataHeight())
-        height = GetDataHeight() - destY;
-    if (width <= 0 || height <= 0)
+    if (destX + w > GetDataWidth())
+        w = GetDataWidth() - int64_t(destX);
+    if (destY + h > GetDataHeight())
+        h = GetDataHeight() - int64_t(destY);
+    if (w <= 0 || h <= 0)
         return;
+    width = int(w);
+    height = int(h);
     if (device)
         device->ReadbackImage(level.GetView(), x, y, width, height, destX, destY);
     if (flip)

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Texture/Texture3D.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -31,6 +32,12 @@ uint64_t VolumeSize(int width, int height, int depth, int format, int levels)
         total += b * uint64_t(std::max(1, width >> i)) * uint64_t(std::max(1, height >> i)) *
                  uint64_t(std::max(1, depth >> i));
     return total;
+}
+
+// The devices take the volume's size as an int32: with its spare bytes it must fit.
+bool FitsVolumeData(uint64_t size, int format)
+{
+    return size + uint64_t(GetBytesPerPixel(format)) <= uint64_t(INT32_MAX);
 }
 } // namespace
 
@@ -85,7 +92,7 @@ bool Texture3D::InitTexture(int width, int height, int depth, int format, bool m
     }
     const int levels = mipmap ? CalculateMipMapCount(width, height, depth) : 1;
     const uint64_t size = VolumeSize(width, height, depth, format, levels);
-    if (size > UINT32_MAX - 64)
+    if (!FitsVolumeData(size, format))
         return false;
     uint8_t* data = static_cast<uint8_t*>(
         AllocateWithLabel(size + uint64_t(GetBytesPerPixel(format)), 32, MemoryLabel::Texture, 0, "", __LINE__));
@@ -216,7 +223,8 @@ void Texture3D::Transfer(TransferFunction& transfer)
     const bool shapeValid = m_Width > 0 && m_Height > 0 && m_Depth > 0 && m_Width <= kMaxVolumeDimension &&
                             m_Height <= kMaxVolumeDimension && m_Depth <= kMaxVolumeDimension &&
                             m_Format >= 1 && m_Format <= 9 && IsValidTextureFormat(m_Format);
-    if (!shapeValid || uint64_t(size) != VolumeSize(m_Width, m_Height, m_Depth, m_Format, CountMipmaps()))
+    if (!shapeValid || uint64_t(size) != VolumeSize(m_Width, m_Height, m_Depth, m_Format, CountMipmaps()) ||
+        !FitsVolumeData(size, m_Format))
     {
         if (size != 0 || m_Width != 0)
             ErrorStringObject("Texture3D data does not match its stored size and format; the texture has no pixels",

@@ -110,6 +110,10 @@ TEST_F(TexturePixelsTest, ReadPixelsClipsItsRectangle)
     texture->ReadPixels(0, -3, 0, 10, 2, 0, 0, false, false);
     ASSERT_EQ(scope.device->readbacks.size(), 1u);
     EXPECT_EQ(scope.device->readbacks[0][2], 7);
+    // A script's rectangle as wide as an int reaches: clipped at the texture's side, not wrapped.
+    texture->ReadPixels(0, 0, 0, INT32_MAX, 1, 3, 0, false, false);
+    ASSERT_EQ(scope.device->readbacks.size(), 2u);
+    EXPECT_EQ(scope.device->readbacks[1][2], 5);
     ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32));
     texture->ReadPixels(0, 0, 0, 4, 4, 0, 0, false, false);
     EXPECT_TRUE(log.Contains("Unsupported texture format for ReadPixels"));

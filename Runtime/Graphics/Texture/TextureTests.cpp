@@ -297,6 +297,71 @@ TEST_F(TextureTest, StoredCountsThatDisagreeLeaveNoPixels)
     EXPECT_EQ(truncated->GetTextureData(), nullptr);
 }
 
+// The stored form of a texture claiming the given shape and byte count, followed by that many bytes
+// when they are few (the reader decides on large claims before it reads any).
+std::vector<uint8_t> StoredShape(int32_t width, int32_t height, int32_t imageSize, int32_t format, bool mips,
+                                 int32_t imageCount, uint32_t byteCount)
+{
+    ObjectHolder<Texture2D> empty;
+    std::vector<uint8_t> bytes = FuzzWriteObject(*empty);
+    // After the empty name: width, height, image size, format, the mip flag, then (aligned) the image count;
+    // the byte count ends the record.
+    memcpy(bytes.data() + 4, &width, 4);
+    memcpy(bytes.data() + 8, &height, 4);
+    memcpy(bytes.data() + 12, &imageSize, 4);
+    memcpy(bytes.data() + 16, &format, 4);
+    bytes[20] = mips ? 1 : 0;
+    memcpy(bytes.data() + 24, &imageCount, 4);
+    memcpy(bytes.data() + bytes.size() - 4, &byteCount, 4);
+    if (byteCount <= 1024)
+        bytes.resize(bytes.size() + (byteCount + 3) / 4 * 4, 0x5A);
+    return bytes;
+}
+
+TEST_F(TextureTest, StoredShapesWhoseSizeDoesNotFitKeepNoPixels)
+{
+    const int64_t floatChain = CalculateImageMipMapSize(16384, 16384, kTexFormatRGBAFloat);
+    const int32_t face = int32_t(CalculateImageSize(11586, 11586, kTexFormatRGBA32));
+    struct Case
+    {
+        const char* what;
+        int32_t width, height, imageSize, format;
+        bool mips;
+        int32_t imageCount;
+        uint32_t byteCount;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a small image with its bytes", 4, 4, 64, kTexFormatRGBA32, false, 1, 64, true},
+        {"the largest image whose size fits, without images", 16384, 16384, 1 << 30, kTexFormatRGBA32, false, 0, 0,
+         true},
+        // 2^32 bytes, which 32 bits read as 0: no bytes would agree with the wrapped size.
+        {"16384x16384 RGBAFloat with no bytes", 16384, 16384, 0, kTexFormatRGBAFloat, false, 1, 0, false},
+        {"16384x16384 RGBAFloat chain at its wrapped size", 16384, 16384, int32_t(uint32_t(floatChain)),
+         kTexFormatRGBAFloat, true, 0, 0, false},
+        {"images whose total passes int32", 8192, 8192, 1 << 30, kTexFormatRGBAFloat, false, 2, 1u << 31, false},
+        {"six faces whose total passes int32", 11586, 11586, face, kTexFormatRGBA32, false, 6, uint32_t(face) * 6u,
+         false},
+        {"a side past 16384", 13363, 204816, 0, kTexFormatRGBAFloat, false, 1, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes =
+            StoredShape(c.width, c.height, c.imageSize, c.format, c.mips, c.imageCount, c.byteCount);
+        ObjectHolder<Texture2D> texture;
+        TextureLogCapture log;
+        ReadObject<StreamRead>(*texture, bytes);
+        EXPECT_EQ(texture->GetTextureData() != nullptr, c.kept) << c.what;
+        EXPECT_EQ(log.Contains("Texture data does not match its stored size and format; the texture has no pixels"),
+                  !c.kept)
+            << c.what;
+        if (!c.kept)
+        {
+            EXPECT_EQ(texture->GetDataWidth(), 0) << c.what;
+        }
+    }
+}
+
 TEST_F(TextureTest, SwappedReadsSwap16BitPixelsOnly)
 {
     ObjectHolder<Texture2D> texture;
@@ -357,6 +422,9 @@ TEST_F(TextureTest, VolumeCreationPixelsAndUpload)
     EXPECT_FALSE(volume->InitTexture(4, 4, 4, kTexFormatDXT1, false));
     EXPECT_TRUE(log.Contains("Invalid texture format for Texture3D"));
     ASSERT_TRUE(volume->InitTexture(32, 32, 32, kTexFormatRGBA32, false));
+    EXPECT_EQ(volume->GetDataSize(), 131072u);
+    // The devices take an int32 size: a 2 GiB volume is refused and the old one kept.
+    EXPECT_FALSE(volume->InitTexture(1024, 1024, 512, kTexFormatRGBA32, false));
     EXPECT_EQ(volume->GetDataSize(), 131072u);
     std::vector<ColorRGBA> colors(32 * 32 * 31, ColorRGBA(1, 0, 0, 1));
     EXPECT_FALSE(volume->SetPixels(int(colors.size()), colors.data(), 0));
