@@ -207,6 +207,20 @@ xform XformRepeat(const xform& x, int count)
     return r;
 }
 
+namespace
+{
+// The loop wraps between two whole cycle counts. A stored clip's cycle offset or times may be NaN or
+// huge: NaN crosses nothing, and the count is capped so a step's work stays bounded.
+int LoopCrossings(float wholeDifference)
+{
+    const float crossings = std::fabs(wholeDifference);
+    if (!(crossings >= 1.0f))
+        return 0;
+    constexpr float kMostCrossings = float(1 << 20);
+    return crossings < kMostCrossings ? int(crossings) : int(kMostCrossings);
+}
+} // namespace
+
 xform LoopDeltaX(const xform& current, const xform& previous, const xform& start, const xform& stop, int crossings)
 {
     if (crossings <= 0)
@@ -461,7 +475,7 @@ void EvaluateGenericClipMotion(const ClipMuscleConstant& constant, const ClipEva
     {
         const float k = wCur - wPrev;
         const bool exchange = (k < 0.0f) != (input.m_Speed < 0.0f);
-        delta = LoopDeltaX(C, P, exchange ? E : S, exchange ? S : E, int(std::fabs(k)));
+        delta = LoopDeltaX(C, P, exchange ? E : S, exchange ? S : E, LoopCrossings(k));
     }
     else if (input.m_PreviousStateTime != input.m_StateTime)
         delta = XformInvMul(P, C);
@@ -739,7 +753,7 @@ xform LoopWrapDelta(const HumanClipFrame& f, const ClipMuscleConstant& constant,
         const float m = f.wholeCurrent - f.wholePrevious;
         const bool exchange = (m < 0.0f) != (input.m_Speed < 0.0f);
         return LoopDeltaX(f.current, f.previous, exchange ? f.stop : f.start, exchange ? f.start : f.stop,
-                          int(std::fabs(m)));
+                          LoopCrossings(m));
     }
     if (input.m_PreviousStateTime != input.m_StateTime)
         return XformInvMul(f.previous, f.current);

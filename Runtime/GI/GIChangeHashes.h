@@ -2,6 +2,7 @@
 // matters gives a new one, so the GI runtime passes nothing on while the hashes hold.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Color.h"
@@ -19,8 +20,15 @@ class Material;
 // Hashed last into every light and environment hash; a new recipe takes a new word.
 constexpr int32_t kGIHashVersion = 201503250;
 
-// Floats are hashed as thousandths, rounded.
-inline int32_t QuantiseGIFloat(float f) { return static_cast<int32_t>(f * 1000.0f + 0.5f); }
+// Floats are hashed as thousandths, rounded. A stored scene may hold values past int32 or NaN:
+// they take INT32_MIN, as the processor's own conversion gives them, without undefined behaviour.
+inline int32_t QuantiseGIFloat(float f)
+{
+    const float scaled = f * 1000.0f + 0.5f;
+    if (!(scaled >= -2147483648.0f && scaled < 2147483648.0f))
+        return INT32_MIN;
+    return static_cast<int32_t>(scaled);
+}
 
 // Hashes data into the running value, whose two words are the seeds.
 void HashGIData(Hash128& hash, const void* data, size_t length);

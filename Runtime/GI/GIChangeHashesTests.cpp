@@ -2,6 +2,8 @@
 
 #include "Runtime/ObjectCore/Object.h"
 #include "Runtime/GI/GIChangeHashes.h"
+
+#include <limits>
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -15,6 +17,21 @@ GILightHashFields PointAt(float x)
     return light;
 }
 }  // namespace
+
+// Thousandths, rounded; values a stored scene may hold past int32, and NaN, take one value.
+TEST(GIChangeHashesTest, FloatsQuantiseToThousandthsAndOutOfRangeValuesToOne)
+{
+    const struct
+    {
+        float value;
+        int32_t quantised;
+    } cases[] = {
+        {1.2345f, 1235}, {-1.0f, -999}, {0.0f, 0}, {1.13108e+24f, INT32_MIN}, {-1.0e30f, INT32_MIN},
+        {std::numeric_limits<float>::quiet_NaN(), INT32_MIN}, {std::numeric_limits<float>::infinity(), INT32_MIN},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.quantised, QuantiseGIFloat(c.value)) << c.value;
+}
 
 TEST(GIChangeHashesTest, LightPositionCountsInThousandthsAndNotForDirectionalLights)
 {

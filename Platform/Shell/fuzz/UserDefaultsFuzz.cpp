@@ -60,7 +60,8 @@ void ThroughTheStore(const uint8_t* data, size_t size, const std::map<std::strin
         const ShellDefaultsValue* read = store.ValueForKey(entry.first);
         VELTO_FUZZ_CHECK(read && SameDefaultsValue(*read, entry.second), "the file reads otherwise than its text");
     }
-    // A key no input line can hold (a tab ends a key), so the change is always one.
+    // A key with a tab, which an input line holds only escaped: an entry of the input under it is
+    // the change's to replace.
     const std::string key = "fuzz\tchange";
     store.SetInteger(key, int64_t(size));
     VELTO_FUZZ_CHECK(store.Synchronize(), "a read file cannot be written back");
@@ -79,7 +80,9 @@ void ThroughTheStore(const uint8_t* data, size_t size, const std::map<std::strin
     VELTO_FUZZ_CHECK(changed != again.end() && changed->second.type == 'q' && changed->second.integer == int64_t(size),
                      "the change was not written");
     again.erase(changed);
-    VELTO_FUZZ_CHECK(Same(again, values), "an entry changed in the written file");
+    std::map<std::string, ShellDefaultsValue> others = values;
+    others.erase(key);
+    VELTO_FUZZ_CHECK(Same(again, others), "an entry changed in the written file");
 }
 } // namespace
 

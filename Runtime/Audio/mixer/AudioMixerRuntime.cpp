@@ -352,6 +352,10 @@ bool CheckPass(const AudioMixerConstant& c, MixerLayout& l, const char** reason)
             return fail("a group's parent is not a group of the tree");
         if (GroupVolume(l, g) >= l.valueCount || GroupPitch(l, g) >= l.valueCount)
             return fail("a group names a value past the value table");
+    }
+    // Every parent is known to be a group before any chain is walked.
+    for (uint32_t g = 0; g < l.groupCount; ++g)
+    {
         uint32_t steps = 0;
         for (int32_t a = g; a >= 0; a = GroupParent(l, a))
             if (++steps > l.groupCount)

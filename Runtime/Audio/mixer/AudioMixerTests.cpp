@@ -130,6 +130,11 @@ TEST_F(AudioMixerTest, BadConstantsBuildNothingAndLogOneError)
              write32(b, groupsAt + 16, 2);
              write32(b, groupsAt + 32, 1);
          }},
+        // Group 1's parent is group 2, whose own parent lies far past the table.
+        {"a parent's parent past the table", [&](MixerConstantBuilder&, std::vector<uint8_t>& b) {
+             write32(b, groupsAt + 16, 2);
+             write32(b, groupsAt + 32, 1 << 30);
+         }},
         {"second root", [&](MixerConstantBuilder&, std::vector<uint8_t>& b) { write32(b, groupsAt + 32, -1); }},
         {"volume past the values", [&](MixerConstantBuilder&, std::vector<uint8_t>& b) { write32(b, groupsAt + 4, 6); }},
         {"effect group past the table", [](MixerConstantBuilder& m, std::vector<uint8_t>& b) {

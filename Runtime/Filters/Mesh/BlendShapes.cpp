@@ -63,6 +63,18 @@ bool BlendShapeData::Validate(uint32_t vertexCount, const char* meshName, int32_
 
 namespace
 {
+// Adds x times the offset to the three floats at the address. A stored mesh may give its vertices
+// a stride or its channels an offset that is not a multiple of four, so the floats are copied.
+void AddScaled(uint8_t* at, float x, const Vector3f& offset)
+{
+    float value[3];
+    memcpy(value, at, sizeof(value));
+    value[0] += x * offset.x;
+    value[1] += x * offset.y;
+    value[2] += x * offset.z;
+    memcpy(at, value, sizeof(value));
+}
+
 template<bool Normals, bool Tangents>
 void AddFrame(const BlendShapeVertex* v, const BlendShapeVertex* end, float x, uint8_t* out, uint32_t stride,
               uint32_t vertexCount, uint32_t normalOffset, uint32_t tangentOffset)
@@ -75,24 +87,11 @@ void AddFrame(const BlendShapeVertex* v, const BlendShapeVertex* end, float x, u
         if (offset.index >= vertexCount)
             continue;
         uint8_t* vertex = out + uint64_t(stride) * offset.index;
-        float* p = reinterpret_cast<float*>(vertex);
-        p[0] += x * offset.vertex.x;
-        p[1] += x * offset.vertex.y;
-        p[2] += x * offset.vertex.z;
+        AddScaled(vertex, x, offset.vertex);
         if (Normals)
-        {
-            float* n = reinterpret_cast<float*>(vertex + normalOffset);
-            n[0] += x * offset.normal.x;
-            n[1] += x * offset.normal.y;
-            n[2] += x * offset.normal.z;
-        }
+            AddScaled(vertex + normalOffset, x, offset.normal);
         if (Tangents)
-        {
-            float* t = reinterpret_cast<float*>(vertex + tangentOffset);
-            t[0] += x * offset.tangent.x;
-            t[1] += x * offset.tangent.y;
-            t[2] += x * offset.tangent.z;
-        }
+            AddScaled(vertex + tangentOffset, x, offset.tangent);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "Runtime/Foundation/Geometry/Tesselator.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -734,25 +735,60 @@ void OutlineGenerator::Tessellate(std::vector<Vector2f>& vertices, std::vector<i
         const TESSindex* elements = tessGetElements(tess);
         const int vertexCount = tessGetVertexCount(tess);
         const int elementCount = tessGetElementCount(tess);
+        // Each corner joins the first vertex kept within the weld distance. The kept vertices are
+        // filed by whole-pixel cell, so a search looks at the neighbouring cells only instead of
+        // every vertex kept before (quadratic for images with many small outlines).
+        std::vector<int> welded(size_t(std::max(vertexCount, 0)), -1);
+        std::unordered_map<uint64_t, std::vector<int>> cells;
+        auto cellOf = [](float value) {
+            // Clamped, so a far vertex cannot overflow; neighbours stay neighbours.
+            return int32_t(std::clamp(std::floor(double(value)), -1073741824.0, 1073741824.0));
+        };
+        auto cellKey = [](int32_t cx, int32_t cy) { return (uint64_t(uint32_t(cx)) << 32) | uint32_t(cy); };
         for (int e = 0; e < elementCount; ++e)
             for (int c = 0; c < 3; ++c)
             {
                 const TESSindex vi = elements[e * 3 + c];
                 if (vi == TESS_UNDEF || vi < 0 || vi >= vertexCount)
                     continue;
+                if (welded[vi] >= 0)
+                {
+                    indices.push_back(welded[vi]);
+                    continue;
+                }
                 const Vector2f v(tv[vi * 2], tv[vi * 2 + 1]);
                 int found = -1;
-                for (size_t k = 0; k < vertices.size(); ++k)
-                    if (std::fabs(vertices[k].x - v.x) <= 0.00001f && std::fabs(vertices[k].y - v.y) <= 0.00001f)
-                    {
-                        found = int(k);
-                        break;
-                    }
+                // A coordinate that is not finite is within no distance of anything, itself included.
+                const bool comparable = std::isfinite(v.x) && std::isfinite(v.y);
+                const int32_t cx = comparable ? cellOf(v.x) : 0;
+                const int32_t cy = comparable ? cellOf(v.y) : 0;
+                if (comparable)
+                    for (int32_t dy = -1; dy <= 1; ++dy)
+                        for (int32_t dx = -1; dx <= 1; ++dx)
+                        {
+                            const auto cell = cells.find(cellKey(cx + dx, cy + dy));
+                            if (cell == cells.end())
+                                continue;
+                            for (int k : cell->second)
+                            {
+                                if (found >= 0 && k >= found)
+                                    break;
+                                if (std::fabs(vertices[k].x - v.x) <= 0.00001f && std::fabs(vertices[k].y - v.y) <= 0.00001f)
+                                {
+                                    found = k;
+                                    break;
+                                }
+                            }
+                        }
                 if (found < 0)
                 {
                     found = int(vertices.size());
                     vertices.push_back(v);
+                    if (comparable)
+                        cells[cellKey(cx, cy)].push_back(found);
                 }
+                if (comparable)
+                    welded[vi] = found;
                 indices.push_back(found);
             }
         for (Vector2f& v : vertices)

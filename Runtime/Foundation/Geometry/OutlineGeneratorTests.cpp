@@ -171,3 +171,40 @@ TEST(OutlineGenerator, ReductionStopsAtFourPointsAndLeavesSmallPathsAlone)
     ReduceOutlinePath(small, 1.0f);
     EXPECT_EQ(small.points.size(), 4u);
 }
+
+TEST(OutlineGenerator, TessellationOfManyOutlinesSharesEachCornerAndCoversEachSquare)
+{
+    // 3 x 3 squares, 2 pixels apart: each outline a square of area 9 whose corners no other
+    // outline has.
+    const int count = 24;
+    const int size = count * 5;
+    const std::vector<uint8_t> squares = MakeImage(size, size, [](int x, int y) { return x % 5 < 3 && y % 5 < 3; });
+    OutlineGenerator generator;
+    generator.Generate(squares.data(), size, size, 0, false, 0, 0.0f, 0.0f);
+    ASSERT_EQ(generator.GetPathCount(), count * count);
+    std::vector<Vector2f> vertices;
+    std::vector<int32_t> indices;
+    generator.Tessellate(vertices, indices);
+    ASSERT_EQ(vertices.size(), size_t(4 * count * count));
+    ASSERT_EQ(indices.size(), size_t(6 * count * count));
+    std::vector<int> seen(size_t(size + 1) * size_t(size + 1), 0);
+    for (const Vector2f& v : vertices)
+    {
+        const int x = int(v.x), y = int(v.y);
+        ASSERT_TRUE(x % 5 == 0 || x % 5 == 3) << x;
+        ASSERT_TRUE(y % 5 == 0 || y % 5 == 3) << y;
+        ++seen[size_t(y) * (size + 1) + x];
+    }
+    for (int value : seen)
+        EXPECT_LE(value, 1);
+    float area = 0.0f;
+    for (size_t t = 0; t < indices.size(); t += 3)
+    {
+        ASSERT_LT(size_t(std::max({indices[t], indices[t + 1], indices[t + 2]})), vertices.size());
+        const Vector2f& a = vertices[indices[t]];
+        const Vector2f& b = vertices[indices[t + 1]];
+        const Vector2f& c = vertices[indices[t + 2]];
+        area += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) * 0.5f;
+    }
+    EXPECT_FLOAT_EQ(area, 9.0f * count * count);
+}

@@ -30,14 +30,16 @@ SystemAddress Address(const char* dotted, uint16_t port)
     return address;
 }
 
-void Deliver(NetworkManager& manager, const SystemAddress& from, const uint8_t* data, size_t size, NatPunchthroughClient* nat)
+// Whether the manager was given the packet (the NAT plug-in keeps its own).
+bool Deliver(NetworkManager& manager, const SystemAddress& from, const uint8_t* data, size_t size, NatPunchthroughClient* nat)
 {
     NetPacket packet;
     packet.systemAddress = from;
     packet.data.assign(data, data + size);
     if (nat && nat->Handle(packet))
-        return;
+        return false;
     manager.HandlePacket(packet);
+    return true;
 }
 } // namespace
 
@@ -113,10 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += 3;
         if (length > size - at)
             length = size - at;
-        if (length > 0 && data[at] == kNetworkRequestInit)
-            ++requests;
-        if (length > 0 && data[at] == kNetworkProxyRelayedMessage)
-            ++requests;
         if (length > 0 && data[at] == kNetNatConnectAt)
             ++introductions;
         if (sender == 3)
@@ -126,8 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             packet.data.assign(data + at, data + at + length);
             master->HandleReply(packet, manager->GetPeer());
         }
-        else
-            Deliver(*manager, sender == 0 ? peer : sender == 1 ? proxy : stranger, data + at, length, nat);
+        else if (Deliver(*manager, sender == 0 ? peer : sender == 1 ? proxy : stranger, data + at, length, nat) && !client)
+        {
+            // What may admit a player to a server: a request from any connected system, read
+            // past a timestamp as the dispatch reads it, or anything the proxy relays (it speaks
+            // for many systems). A client only ever holds its server.
+            const uint8_t id = NetworkManager::GetMessageID(data + at, uint32_t(length));
+            if (id == kNetworkRequestInit || (id == kNetworkProxyRelayedMessage && manager->m_UseProxy && sender == 1))
+                ++requests;
+        }
         at += length;
     }
     VELTO_FUZZ_CHECK(manager->GetPlayerCount() <= requests, "one player per initialisation request at most");
