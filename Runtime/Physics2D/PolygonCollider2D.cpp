@@ -7,6 +7,7 @@
 #include "Runtime/Filters/Renderer/SpriteRenderer.h"
 #include "Runtime/Foundation/Geometry/Tesselator.h"
 #include "Runtime/Physics2D/Box2DLayer.h"
+#include "Runtime/Physics2D/ExactContours.h"
 #include "Runtime/Physics2D/Physics2DShapes.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
@@ -137,20 +138,39 @@ void PolygonCollider2D::CreateRegularPolygon(int count, bool rebuild, float rx, 
         RecreateFixtures(true, nullptr);
 }
 
+namespace
+{
+// One piece from up to eight corners the tessellation made (its new vertices at crossings
+// included): snapped like the input, welded, and kept when Box2D takes it.
+void AddPiece(const Vector2f* corners, int count, std::vector<b2PolygonShape>& pieces)
+{
+    Vector2f kept[b2_maxPolygonVertices];
+    int keptCount = 0;
+    for (int k = 0; k < count && k < b2_maxPolygonVertices; ++k)
+    {
+        const Vector2f v(Snap(corners[k].x), Snap(corners[k].y));
+        if (keptCount > 0 && SqrMagnitude(v - kept[keptCount - 1]) <= kPolygonWeldDistanceSq)
+            continue;
+        kept[keptCount++] = v;
+    }
+    if (keptCount < 3)
+        return;
+    b2PolygonShape polygon;
+    if (Box2D::MakePolygon(kept, keptCount, polygon))
+        pieces.push_back(polygon);
+}
+} // namespace
+
 void PolygonCollider2D::Decompose(const Matrix4x4f& matrix, std::vector<b2PolygonShape>& pieces) const
 {
     pieces.clear();
-    TessellatorScope scope;
-    if (scope.tess == nullptr)
-        return;
-    bool added = false;
-    std::vector<Vector2f> transformed;
+    std::vector<Physics2DContours::Contour> contours;
     for (int p = 0; p < m_Points.GetPathCount(); ++p)
     {
         const Polygon2D::Path& path = m_Points.GetPath(p);
         if (path.size() < 3)
             continue;
-        transformed.clear();
+        std::vector<Vector2f> transformed;
         for (const Vector2f& point : path)
         {
             const Vector3f q = matrix.MultiplyPoint3(Vector3f(point.x + m_Offset.x, point.y + m_Offset.y, 0.0f));
@@ -165,14 +185,33 @@ void PolygonCollider2D::Decompose(const Matrix4x4f& matrix, std::vector<b2Polygo
                 transformed.push_back(kept);
         }
         RemoveStraightCorners(transformed);
-        if (transformed.size() < 3 || ContourArea(transformed) < kMinContourArea)
+        if (transformed.size() < 3)
             transformed.clear();
-        tessAddContour(scope.tess, 2, transformed.empty() ? nullptr : &transformed[0].x, int(sizeof(Vector2f)),
-                       int(transformed.size()));
-        added = true;
+        contours.push_back(std::move(transformed));
     }
-    if (!added)
+    if (contours.empty())
         return;
+    // Paths whose edges cross, overlap or touch can fail the tessellator's float sweep: they are
+    // triangulated exactly under the same odd rule, each triangle a piece. (A path crossing itself
+    // can enclose area with a signed area of 0, so the test of enclosed area is for the others.)
+    if (Physics2DContours::EdgesMeet(contours))
+    {
+        std::vector<Vector2f> triangles;
+        if (!Physics2DContours::TriangulateOdd(contours, triangles))
+            return;
+        for (size_t t = 0; t + 3 <= triangles.size(); t += 3)
+            AddPiece(&triangles[t], 3, pieces);
+        return;
+    }
+    for (Physics2DContours::Contour& contour : contours)
+        if (ContourArea(contour) < kMinContourArea)
+            contour.clear();
+    TessellatorScope scope;
+    if (scope.tess == nullptr)
+        return;
+    for (const Physics2DContours::Contour& contour : contours)
+        tessAddContour(scope.tess, 2, contour.empty() ? nullptr : &contour[0].x, int(sizeof(Vector2f)),
+                       int(contour.size()));
     if (!tessTesselate(scope.tess, TESS_WINDING_ODD, TESS_POLYGONS, b2_maxPolygonVertices, 2, nullptr))
         return;
     const int elementCount = tessGetElementCount(scope.tess);
@@ -184,8 +223,8 @@ void PolygonCollider2D::Decompose(const Matrix4x4f& matrix, std::vector<b2Polygo
     pieces.reserve(size_t(elementCount));
     for (int e = 0; e < elementCount; ++e)
     {
-        Vector2f kept[b2_maxPolygonVertices];
-        int keptCount = 0;
+        Vector2f corners[b2_maxPolygonVertices];
+        int count = 0;
         for (int k = 0; k < b2_maxPolygonVertices; ++k)
         {
             const TESSindex index = elements[e * b2_maxPolygonVertices + k];
@@ -193,17 +232,9 @@ void PolygonCollider2D::Decompose(const Matrix4x4f& matrix, std::vector<b2Polygo
                 break;
             if (index < 0 || index >= vertexCount)
                 continue;
-            // Vertices the tessellator made at crossings are snapped like the input.
-            const Vector2f v(Snap(vertices[index * 2]), Snap(vertices[index * 2 + 1]));
-            if (keptCount > 0 && SqrMagnitude(v - kept[keptCount - 1]) <= kPolygonWeldDistanceSq)
-                continue;
-            kept[keptCount++] = v;
+            corners[count++] = Vector2f(vertices[index * 2], vertices[index * 2 + 1]);
         }
-        if (keptCount < 3)
-            continue;
-        b2PolygonShape polygon;
-        if (Box2D::MakePolygon(kept, keptCount, polygon))
-            pieces.push_back(polygon);
+        AddPiece(corners, count, pieces);
     }
 }
 

@@ -132,6 +132,49 @@ TEST_F(PolygonCollider2DTest, AnInnerPathCutsAHoleAndConcavePathsBecomeConvexPie
     EXPECT_FALSE(l.OverlapPoint(Vector2f(11.5f, 1.5f)));
 }
 
+// Paths whose edges overlap along a line, cross, or pass through one point twice are cut exactly
+// under the odd rule: what two paths both cover is left out, each lobe of a figure eight is kept.
+// The last case is a fuzz input whose three nearly collinear edges through one point stopped the
+// float tessellator inside its mesh code.
+TEST_F(PolygonCollider2DTest, PathsWhoseEdgesMeetKeepTheOddRule)
+{
+    const Path shifted = {{0, -1}, {2, -1}, {2, 1}, {0, 1}};
+    const Path eight = {{0, 0}, {1, 1}, {1, -1}, {0, 0}, {-1, 1}, {-1, -1}};
+    const Path crossed = {{-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+    const Path slivers = {{0, 0}, {1019.25299f, -1210.09985f}, {-14521.4189f, -12231.2217f}, {-3684.43945f, -5171.99658f},
+                          {-0.322113037f, 0.382431030f}, {0, 0}, {493.470734f, -585.869141f}, {-14521.5801f, -12231.0303f}};
+    const Path beside = {{-0.986236572f, -1.15756226f}, {103.611450f, 103.144806f}, {111.310791f, 94.0038147f},
+                         {1319.53894f, -1566.61194f}, {0, 0}};
+    const struct
+    {
+        const char* name;
+        std::vector<Path> paths;
+        std::vector<Vector2f> inside, outside;
+    } cases[] = {
+        {"two squares sharing a strip", {kSquare, shifted}, {{-0.5f, 0}, {1.5f, 0}}, {{0.5f, 0}, {2.5f, 0}}},
+        {"a figure eight", {eight}, {{0.5f, 0}, {-0.5f, 0}}, {{0, 0.5f}, {1.5f, 0}}},
+        {"a crossed square", {crossed}, {{0.5f, 0}, {-0.5f, 0}}, {{0, 0.5f}, {0, -0.5f}}},
+        {"slivers through one point", {slivers, beside}, {}, {{0, 100}}},
+    };
+    float x = 0.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        x += 10.0f;
+        PolygonCollider2D& polygon = MakePolygon(c.paths, x, 0.0f);
+        EXPECT_FALSE(polygon.GetFixtures().empty());
+        for (const b2Fixture* fixture : polygon.GetFixtures())
+        {
+            ASSERT_EQ(b2Shape::e_polygon, fixture->GetType());
+            EXPECT_LE(static_cast<const b2PolygonShape*>(fixture->GetShape())->m_count, 8);
+        }
+        for (const Vector2f& p : c.inside)
+            EXPECT_TRUE(polygon.OverlapPoint(Vector2f(p.x + x, p.y))) << p.x << ", " << p.y;
+        for (const Vector2f& p : c.outside)
+            EXPECT_FALSE(polygon.OverlapPoint(Vector2f(p.x + x, p.y))) << p.x << ", " << p.y;
+    }
+}
+
 TEST_F(PolygonCollider2DTest, ARegularPolygonFollowsTheRendererBoundsOrTheSprite)
 {
     // A sprite of an opaque 16 x 16 square in a transparent 32 x 32 texture, 16 pixels per unit.
@@ -193,7 +236,7 @@ TEST_F(PolygonCollider2DTest, StoredPathsRoundTripAndTheOldFieldNameLoads)
     TypeTree tree;
     GenerateTree(stored, tree);
     const Bytes old = WriteToBytes(stored);
-    MemoryStream stream(old);
+    BlockedByteStream stream(old);
     PolygonCollider2D* read = Object::Produce<PolygonCollider2D>();
     ConvertingRead transfer(tree.Root(), 0, int32_t(old.size()), 0);
     transfer.GetCachedReader().InitRead(stream.cacher, 0, old.size());
