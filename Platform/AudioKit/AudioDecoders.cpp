@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -326,23 +327,199 @@ Result OpenWAV(ByteSource* source, Decoder** decoder)
 // capture pattern whose page would run past the data cannot keep libogg from the pages after it.
 // A page that begins a stream no later page continues (before the stream begins again) is left
 // out too: it begins nothing that plays, and libvorbisfile, reading on, would take it for the
-// start of another link in the middle of one. The pages that mark a frame count are kept as the
-// points a seek starts decoding from.
+// start of another link in the middle of one; so is a page that repeats its stream's page before
+// it, which libogg would take for a hole and decode again. A stream that begins again under a
+// serial number seen before (the same stream twice in a chain) is given a number of its own:
+// libvorbisfile finds a link by its serial number, and would decode the later one as the first.
+// The pages that mark a frame count are kept as the points a seek starts decoding from.
 class OggPages : public ByteSource
 {
 public:
+    // What the scan passed over.
+    struct Damage
+    {
+        uint32_t bytes = 0;    // outside whole pages
+        uint32_t repeated = 0; // pages that repeat the page before them
+        uint32_t misplaced = 0; // pages whose number does not follow the page before, or past their stream's end
+        bool Any() const { return bytes > 0 || repeated > 0 || misplaced > 0; }
+    };
+
     // Finds the pages of the source, which must outlive this.
     Result Scan(ByteSource* source)
     {
         m_Source = source;
         m_Runs.clear();
         m_Marks.clear();
+        m_Renamed.clear();
+        m_Damage = Damage();
         m_Size = 0;
         m_Position = 0;
         KitVector<Found, kMemoryStreamDecode> pages;
+        Result result = FindPages(pages);
+        if (result != kOK)
+            return result;
+        // Each stream's pages in order, one stream after another.
+        KitVector<uint32_t, kMemoryStreamDecode> order(pages.size());
+        for (uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pages[a].serial < pages[b].serial; });
+        // Serial numbers for streams that begin again: past the file's largest, none of its own.
+        KitVector<uint32_t, kMemoryStreamDecode> serials;
+        for (uint32_t i : order)
+            if (serials.empty() || serials.back() != pages[i].serial)
+                serials.push_back(pages[i].serial);
+        uint32_t unused = serials.empty() ? 0 : serials.back();
+        const auto NewSerial = [&]() {
+            do
+                ++unused;
+            while (std::binary_search(serials.begin(), serials.end(), unused));
+            return unused;
+        };
+        for (size_t k = 0; k < order.size();)
+        {
+            size_t end = k;
+            while (end < order.size() && pages[order[end]].serial == pages[order[k]].serial)
+                ++end;
+            // Left out: a page that repeats the one before it, then a first page that nothing
+            // continues. A first page after others of the number begins the stream again.
+            const Found* previous = nullptr;
+            for (size_t j = k; j < end; ++j)
+            {
+                Found& page = pages[order[j]];
+                page.dropped = previous && page.sequence == previous->sequence && page.checksum == previous->checksum &&
+                               page.length == previous->length;
+                if (page.dropped)
+                    ++m_Damage.repeated;
+                else
+                    previous = &page;
+            }
+            Found* starting = nullptr;
+            for (size_t j = k; j < end; ++j)
+            {
+                Found& page = pages[order[j]];
+                if (page.dropped)
+                    continue;
+                if (starting)
+                    starting->dropped = page.begins;
+                starting = page.begins ? &page : nullptr;
+            }
+            if (starting)
+                starting->dropped = true;
+            previous = nullptr;
+            uint32_t serial = pages[order[k]].serial;
+            for (size_t j = k; j < end; ++j)
+            {
+                Found& page = pages[order[j]];
+                if (page.dropped)
+                    continue;
+                if (page.begins && previous)
+                    serial = NewSerial();
+                else if (previous && (page.sequence != previous->sequence + 1 || previous->ends))
+                    ++m_Damage.misplaced;
+                page.viewSerial = serial;
+                previous = &page;
+            }
+            k = end;
+        }
+        for (const Found& page : pages)
+            if (!page.dropped)
+            {
+                if (page.marked)
+                    m_Marks.push_back(Mark{m_Size, page.viewSerial});
+                if (page.viewSerial != page.serial)
+                {
+                    result = Rename(page, m_Size);
+                    if (result != kOK)
+                        return result;
+                }
+                AddRun(page.from, page.length);
+            }
+        return kOK;
+    }
+
+    Result Read(void* buffer, uint32_t size, uint32_t* bytesRead) override
+    {
+        *bytesRead = 0;
+        uint8_t* out = static_cast<uint8_t*>(buffer);
+        const uint32_t start = m_Position;
+        Result result = kOK;
+        while (size > 0 && m_Position < m_Size)
+        {
+            const Run& run = *(std::upper_bound(m_Runs.begin(), m_Runs.end(), m_Position,
+                                                [](uint32_t position, const Run& r) { return position < r.at; }) - 1);
+            const uint32_t into = m_Position - run.at;
+            const uint32_t take = std::min(size, run.size - into);
+            if (m_Source->Tell() != run.from + into)
+            {
+                result = m_Source->Seek(run.from + into);
+                if (result != kOK)
+                    break;
+            }
+            uint32_t got = 0;
+            result = m_Source->Read(out, take, &got);
+            if (result != kOK)
+                break;
+            *bytesRead += got;
+            m_Position += got;
+            out += got;
+            size -= got;
+            if (got < take)
+                break;
+        }
+        PatchRenamed(static_cast<uint8_t*>(buffer), start, *bytesRead);
+        return result;
+    }
+
+    Result Seek(uint32_t position) override
+    {
+        if (position > m_Size)
+            return kErrFileCouldNotSeek;
+        m_Position = position;
+        return kOK;
+    }
+    uint32_t Tell() const override { return m_Position; }
+    uint32_t Size() const override { return m_Size; }
+
+    // A page that marks a frame count: where it starts here, and its stream.
+    struct Mark
+    {
+        uint32_t at;
+        uint32_t serial;
+    };
+    const KitVector<Mark, kMemoryStreamDecode>& Marks() const { return m_Marks; }
+    const Damage& Damaged() const { return m_Damage; }
+
+private:
+    struct Found
+    {
+        uint32_t from, length, serial, sequence, checksum;
+        bool begins;  // the first page of its stream
+        bool ends;    // the last one
+        bool marked;  // marks a frame count
+        bool dropped = false;    // left out (it repeats the page before, or nothing continues it)
+        uint32_t viewSerial = 0; // its stream's number here
+    };
+    struct Run
+    {
+        uint32_t from; // in the source
+        uint32_t at;   // here
+        uint32_t size;
+    };
+    // A page here whose serial number, and so its checksum, differ from the source's.
+    struct Renamed
+    {
+        uint32_t at;
+        uint8_t serial[4], checksum[4];
+    };
+    static constexpr uint32_t kSerialAt = 14, kChecksumAt = 22;
+
+    // The source's whole pages in order, and the bytes outside them counted.
+    Result FindPages(KitVector<Found, kMemoryStreamDecode>& pages)
+    {
         Result result = m_Source->Seek(0);
         ogg_sync_state sync;
         ogg_sync_init(&sync);
+        const uint32_t size = m_Source->Size();
         uint64_t at = 0; // in the source, of the first byte libogg has not placed yet
         bool ended = false;
         while (result == kOK)
@@ -352,11 +529,17 @@ public:
             if (found != 0)
             {
                 const uint32_t length = uint32_t(found > 0 ? found : -found);
-                if (found > 0 && at + length > m_Source->Size())
+                if (found > 0 && at + length > size)
+                {
+                    m_Damage.bytes += uint32_t(size - at);
                     break; // made whole by the padding below: not a page
+                }
                 if (found > 0)
                     pages.push_back(Found{uint32_t(at), length, uint32_t(ogg_page_serialno(&page)),
-                                          ogg_page_bos(&page) != 0, ogg_page_granulepos(&page) != -1, false});
+                                          uint32_t(ogg_page_pageno(&page)), ReadLE32(page.header + kChecksumAt),
+                                          ogg_page_bos(&page) != 0, ogg_page_eos(&page) != 0, ogg_page_granulepos(&page) != -1});
+                else if (at < size)
+                    m_Damage.bytes += uint32_t(std::min<uint64_t>(length, size - at));
                 at += length;
                 continue;
             }
@@ -383,91 +566,52 @@ public:
                 ogg_sync_wrote(&sync, long(got));
         }
         ogg_sync_clear(&sync);
+        return result;
+    }
+
+    // Keeps the header bytes of a page that goes here under another serial number.
+    Result Rename(const Found& page, uint32_t at)
+    {
+        KitVector<uint8_t, kMemoryStreamDecode> bytes(page.length);
+        uint32_t got = 0;
+        Result result = m_Source->Seek(page.from);
+        if (result == kOK)
+            result = m_Source->Read(bytes.data(), page.length, &got);
         if (result != kOK)
             return result;
-        // Each stream's pages in order, one stream after another.
-        KitVector<uint32_t, kMemoryStreamDecode> order(pages.size());
-        for (uint32_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pages[a].serial < pages[b].serial; });
-        for (size_t k = 0; k < order.size(); ++k)
-        {
-            Found& page = pages[order[k]];
-            const Found* next = k + 1 < order.size() ? &pages[order[k + 1]] : nullptr;
-            page.lone = page.begins && (next == nullptr || next->serial != page.serial || next->begins);
-        }
-        for (const Found& page : pages)
-            if (!page.lone)
+        if (got != page.length)
+            return kErrFileBad;
+        for (int b = 0; b < 4; ++b)
+            bytes[kSerialAt + uint32_t(b)] = uint8_t(page.viewSerial >> (8 * b));
+        ogg_page whole;
+        whole.header = bytes.data();
+        whole.header_len = 27 + bytes[26];
+        whole.body = bytes.data() + whole.header_len;
+        whole.body_len = long(page.length) - whole.header_len;
+        ogg_page_checksum_set(&whole);
+        Renamed renamed{at, {}, {}};
+        memcpy(renamed.serial, bytes.data() + kSerialAt, 4);
+        memcpy(renamed.checksum, bytes.data() + kChecksumAt, 4);
+        m_Renamed.push_back(renamed);
+        return kOK;
+    }
+
+    // Writes the kept header bytes of renamed pages over the bytes read from here.
+    void PatchRenamed(uint8_t* bytes, uint32_t from, uint32_t count) const
+    {
+        const uint32_t to = from + count;
+        auto page = std::lower_bound(m_Renamed.begin(), m_Renamed.end(), from,
+                                     [](const Renamed& r, uint32_t position) { return r.at + kChecksumAt + 4 <= position; });
+        for (; page != m_Renamed.end() && page->at < to; ++page)
+            for (uint32_t b = 0; b < 4; ++b)
             {
-                if (page.marked)
-                    m_Marks.push_back(Mark{m_Size, page.serial});
-                AddRun(page.from, page.length);
+                const uint32_t serialAt = page->at + kSerialAt + b, checksumAt = page->at + kChecksumAt + b;
+                if (serialAt >= from && serialAt < to)
+                    bytes[serialAt - from] = page->serial[b];
+                if (checksumAt >= from && checksumAt < to)
+                    bytes[checksumAt - from] = page->checksum[b];
             }
-        return kOK;
     }
-
-    Result Read(void* buffer, uint32_t size, uint32_t* bytesRead) override
-    {
-        *bytesRead = 0;
-        uint8_t* out = static_cast<uint8_t*>(buffer);
-        while (size > 0 && m_Position < m_Size)
-        {
-            const Run& run = *(std::upper_bound(m_Runs.begin(), m_Runs.end(), m_Position,
-                                                [](uint32_t position, const Run& r) { return position < r.at; }) - 1);
-            const uint32_t into = m_Position - run.at;
-            const uint32_t take = std::min(size, run.size - into);
-            if (m_Source->Tell() != run.from + into)
-            {
-                const Result placed = m_Source->Seek(run.from + into);
-                if (placed != kOK)
-                    return placed;
-            }
-            uint32_t got = 0;
-            const Result result = m_Source->Read(out, take, &got);
-            if (result != kOK)
-                return result;
-            *bytesRead += got;
-            m_Position += got;
-            out += got;
-            size -= got;
-            if (got < take)
-                break;
-        }
-        return kOK;
-    }
-
-    Result Seek(uint32_t position) override
-    {
-        if (position > m_Size)
-            return kErrFileCouldNotSeek;
-        m_Position = position;
-        return kOK;
-    }
-    uint32_t Tell() const override { return m_Position; }
-    uint32_t Size() const override { return m_Size; }
-
-    // A page that marks a frame count: where it starts here, and its stream.
-    struct Mark
-    {
-        uint32_t at;
-        uint32_t serial;
-    };
-    const KitVector<Mark, kMemoryStreamDecode>& Marks() const { return m_Marks; }
-
-private:
-    struct Found
-    {
-        uint32_t from, length, serial;
-        bool begins; // the first page of its stream
-        bool marked; // marks a frame count
-        bool lone;   // begins a stream no later page continues
-    };
-    struct Run
-    {
-        uint32_t from; // in the source
-        uint32_t at;   // here
-        uint32_t size;
-    };
 
     void AddRun(uint32_t from, uint32_t size)
     {
@@ -481,6 +625,8 @@ private:
     ByteSource* m_Source = nullptr;
     KitVector<Run, kMemoryStreamDecode> m_Runs;
     KitVector<Mark, kMemoryStreamDecode> m_Marks;
+    KitVector<Renamed, kMemoryStreamDecode> m_Renamed;
+    Damage m_Damage;
     uint32_t m_Size = 0;
     uint32_t m_Position = 0;
 };
@@ -624,13 +770,23 @@ public:
         if (!m_Links.empty() && !PlaceAt(m_Links.front(), 0))
             return kErrFormat;
         m_Frame = 0;
+        // Named once, when the file opens: reads and seeks pass the damage without a word.
+        const OggPages::Damage& damage = m_Pages.Damaged();
+        if (damage.Any() && GetKitSettings().warningCallback)
+        {
+            char text[256];
+            snprintf(text, sizeof(text),
+                     "Ogg Vorbis data of %u bytes is damaged (bytes outside whole pages: %u, repeated pages: %u, pages "
+                     "out of order: %u); it plays on past the damage.",
+                     source->Size(), damage.bytes, damage.repeated, damage.misplaced);
+            GetKitSettings().warningCallback(text);
+        }
         return kOK;
     }
 
     Result Read(float* destination, uint32_t frames, uint32_t* framesRead) override
     {
         *framesRead = 0;
-        m_Holes = 0;
         m_Jumps = 0;
         while (*framesRead < frames && m_Frame < m_Format.frames)
         {
@@ -644,7 +800,14 @@ public:
             float* out = destination + size_t(*framesRead) * size_t(m_Format.channels);
             const int64_t got = Converted(*link) ? ReadConverted(*link, out, want) : ReadDirect(*link, out, want);
             if (got < 0)
-                break;
+            {
+                // The link ends before its stated length (damage): the rest of it is passed over,
+                // and the next link plays from its start.
+                m_Frame = link->played + link->frames;
+                m_Resampling = nullptr;
+                m_Jumps = 0;
+                continue;
+            }
             *framesRead += uint32_t(got);
             m_Frame += uint64_t(got);
         }
@@ -741,10 +904,15 @@ private:
     // A link of the first link's shape: its frames as they are.
     int64_t ReadDirect(const Link& link, float* out, uint32_t want)
     {
+        // At its start the decoder may be elsewhere: in the link before, which ended early or
+        // gave more than it states, or past a link left out.
+        if (m_Frame == link.played && ov_pcm_tell(&m_File) != link.start && (++m_Jumps > 2 || !PlaceAt(link, 0)))
+            return kStop;
         float** pcm = nullptr;
         int section = 0;
         long got = ov_read_float(&m_File, &pcm, want > 4096 ? 4096 : int(want), &section);
-        if (got == OV_HOLE && ++m_Holes < 16)
+        // A page missing (damage): libogg goes on with the next one, so each hole passes a page.
+        if (got == OV_HOLE)
             return kAgain;
         if (got <= 0)
             return kStop;
@@ -841,14 +1009,19 @@ private:
             float** pcm = nullptr;
             int section = 0;
             const long got = ov_read_float(&m_File, &pcm, int(piece), &section);
-            if (got == OV_HOLE && ++m_Holes < 16)
+            if (got == OV_HOLE)
                 return kAgain;
             if (got > 0 && section == link.index)
             {
                 m_LinkSource += uint64_t(got);
                 Convert(link, pcm, int(got));
+                m_Jumps = 0;
                 return m_Pending.empty() ? kAgain : 1;
             }
+            // The decoder is elsewhere (in the link before, which gave more than it states): go
+            // on at this link's frame; where that fails, the link ended early.
+            if (got > 0 && ++m_Jumps <= 2 && PlaceAt(link, m_LinkSource))
+                return kAgain;
             // The link ends before its stated length; what the resampler holds is the rest.
             m_LinkSource = link.sourceFrames;
             cutShort = true;
@@ -906,7 +1079,7 @@ private:
     KitVector<Link, kMemoryStreamDecode> m_Links;
     KitVector<uint32_t, kMemoryStreamDecode> m_Points; // where the links' pages to start decoding from begin
     uint64_t m_Frame = 0;
-    int m_Holes = 0, m_Jumps = 0;
+    int m_Jumps = 0;
 
     AVChannelLayout m_OutLayout = {};
     int m_OutIndex[kMaxSoundChannels] = {};

@@ -49,8 +49,21 @@ std::vector<uint8_t> Pages(const std::vector<uint8_t>& file, size_t from, size_t
                                 file.begin() + long(starts[std::min(to, starts.size() - 1)]));
 }
 
-// A page of one packet, its checksum set (the engine CRC's table, updated most significant bit
-// first as Ogg does).
+// A page with its checksum set (the engine CRC's table, updated most significant bit first as
+// Ogg does).
+std::vector<uint8_t> WithChecksum(std::vector<uint8_t> page)
+{
+    for (size_t b = 22; b < 26; ++b)
+        page[b] = 0;
+    uint32_t crc = 0;
+    for (uint8_t byte : page)
+        crc = (crc << 8) ^ GetCrcTable()[(crc >> 24) ^ byte];
+    for (int b = 0; b < 4; ++b)
+        page[22 + size_t(b)] = uint8_t(crc >> (8 * b));
+    return page;
+}
+
+// A page of one packet.
 std::vector<uint8_t> OggPage(uint32_t serial, uint32_t sequence, uint8_t flags, const std::vector<uint8_t>& packet)
 {
     std::vector<uint8_t> page = {'O', 'g', 'g', 'S', 0, flags, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -62,13 +75,28 @@ std::vector<uint8_t> OggPage(uint32_t serial, uint32_t sequence, uint8_t flags, 
     for (size_t s = 0; s < segments; ++s)
         page.push_back(uint8_t(s + 1 < segments ? 255 : packet.size() % 255));
     page.insert(page.end(), packet.begin(), packet.end());
-    uint32_t crc = 0;
-    for (uint8_t byte : page)
-        crc = (crc << 8) ^ GetCrcTable()[(crc >> 24) ^ byte];
-    for (int b = 0; b < 4; ++b)
-        page[22 + size_t(b)] = uint8_t(crc >> (8 * b));
-    return page;
+    return WithChecksum(page);
 }
+
+// The kit's warnings given while in scope.
+struct KitWarnings
+{
+    KitWarnings() : saved(GetKitSettings().warningCallback)
+    {
+        Lines().clear();
+        GetKitSettings().warningCallback = [](const char* text) { Lines().push_back(text); };
+    }
+    ~KitWarnings() { GetKitSettings().warningCallback = saved; }
+    KitWarnings(const KitWarnings&) = delete;
+    KitWarnings& operator=(const KitWarnings&) = delete;
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+
+    void (*saved)(const char*);
+};
 
 struct Decoded
 {
@@ -209,14 +237,18 @@ TEST(OggDecoderTest, AChainedFilePlaysEveryLinkInItsFirstLinksShape)
         { "stereo then mono", Chain({ &a, &mono }), 2, Joined({ &aAlone, &monoAsStereo }) },
         { "mono then stereo", Chain({ &mono, &a }), 1, Joined({ &monoAlone, &aAsMono }) },
         { "stereo, mono, stereo", Chain({ &a, &mono, &b }), 2, Joined({ &aAlone, &monoAsStereo, &bAlone }) },
+        // The same stream twice, under one serial number.
+        { "stereo, mono, the first stereo again", Chain({ &a, &mono, &a }), 2, Joined({ &aAlone, &monoAsStereo, &aAlone }) },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        KitWarnings warnings;
         const Decoded chained = Decode(c.file);
         EXPECT_EQ(c.channels, chained.channels);
         EXPECT_EQ(c.expected.size(), chained.stated * uint64_t(c.channels)) << "the frames it states";
         ExpectSameSamples(c.expected, chained.samples);
+        EXPECT_TRUE(warnings.Lines().empty()) << "no damage named: " << warnings.Lines().front();
     }
 
     // A seek counts along every link: into the second stereo link past the mono one.
@@ -333,6 +365,90 @@ TEST(OggDecoderTest, ADamagedFilePlaysItsWholePagesTheSameEachTime)
         ExpectSameSamples(passes[0], passes[2]);
         if (c.same)
             ExpectSameSamples(c.same->samples, passes[0]);
+    }
+}
+
+// Damaged chains that libvorbisfile plays on past the damage into their later links: a page that
+// does not decode, the first link's end page twice before a link of another shape (libogg takes
+// the repeat for a hole and decodes it again, past the link's stated end), the same with the
+// repeat under the next page number, and a stream that begins again after another link under its
+// serial number. Each plays every later link whole, the same from its start again and from the
+// later link's first frame, and names the damage in one log line.
+TEST(OggDecoderTest, ADamagedChainPlaysOnPastTheDamageToItsLaterLinks)
+{
+    const std::vector<uint8_t> unreadPage = ReadKept("ogg_chained_damaged_page_ends_chain.ogg"),
+                               repeatedPage = ReadKept("ogg_chained_repeated_end_page.ogg"),
+                               repeatedStream = ReadKept("ogg_chained_repeated_stream_start_again.ogg");
+    ASSERT_FALSE(unreadPage.empty() || repeatedPage.empty() || repeatedStream.empty());
+
+    // Two stereo 11,025 Hz links of five and three pages, one byte in the body of the first link's
+    // fourth page changed (libogg refuses the page): alone, the first link gives the 12,032
+    // frames libvorbisfile gives of it.
+    const Decoded unreadFirst = Decode(Pages(unreadPage, 0, 5)), unreadSecond = Decode(Pages(unreadPage, 5, 8));
+    ASSERT_EQ(12032u * 2, unreadFirst.samples.size());
+    ASSERT_EQ(9921u * 2, unreadSecond.samples.size());
+
+    // Made with sox and oggenc: a stereo 11,025 Hz link of 1 s of 440 Hz, its third (last) page
+    // twice, then a mono 11,025 Hz link of 0.5 s of 660 Hz.
+    std::vector<uint8_t> clean = Pages(repeatedPage, 0, 3), renumbered = clean;
+    const std::vector<uint8_t> mono = Pages(repeatedPage, 4, 7);
+    std::vector<uint8_t> repeat = Pages(repeatedPage, 3, 4);
+    ASSERT_EQ(Pages(repeatedPage, 2, 3), repeat);
+    repeat[18] = 3;
+    repeat = WithChecksum(repeat);
+    clean.insert(clean.end(), mono.begin(), mono.end());
+    for (const std::vector<uint8_t>* part : {static_cast<const std::vector<uint8_t>*>(&repeat), &mono})
+        renumbered.insert(renumbered.end(), part->begin(), part->end());
+    const Decoded cleanAlone = Decode(clean), cleanLater = Decode(clean, 11025);
+    ASSERT_EQ(16537u * 2, cleanAlone.samples.size());
+
+    // Stereo 8 kHz, its audio page damaged; a mono 22,050 Hz link of 6,615 frames; the stereo stream
+    // again from its first page with its last page twice, the first copy damaged; a mono link
+    // whose last page is cut. The repeated stream alone, and after it the mono link converted as
+    // it is in the file.
+    std::vector<uint8_t> again(repeatedStream.begin() + 6799, repeatedStream.begin() + 9603);
+    again.insert(again.end(), repeatedStream.begin() + 9738, repeatedStream.begin() + 10154);
+    const std::vector<uint8_t> monoLink(repeatedStream.begin() + 2913, repeatedStream.begin() + 6783);
+    const Decoded againAlone = Decode(again), againThenMono = Decode(Chain({&again, &monoLink}));
+    ASSERT_EQ(2400u * 2, againAlone.samples.size());
+    ASSERT_EQ(4800u * 2, againThenMono.samples.size());
+    const Decoded monoConverted{2, 2400, std::vector<float>(againThenMono.samples.begin() + 4800, againThenMono.samples.end())};
+
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> file;
+        uint64_t stated;
+        std::vector<float> expected;
+        uint64_t later; // the last link's first frame
+        std::vector<float> fromLater;
+    } cases[] = {
+        {"a page that does not decode", unreadPage, 22050 + 9921, Joined({&unreadFirst, &unreadSecond}), 22050, unreadSecond.samples},
+        {"the end page twice", repeatedPage, 16537, cleanAlone.samples, 11025, cleanLater.samples},
+        {"the end page again under the next number", renumbered, 16537, cleanAlone.samples, 11025, cleanLater.samples},
+        {"a stream again after another link", repeatedStream, 4800, Joined({&monoConverted, &againAlone}), 2400, againAlone.samples},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        KitWarnings warnings;
+        {
+            OggReader reader(c.file);
+            ASSERT_EQ(kOK, reader.opened);
+            ASSERT_EQ(2, reader.decoder->GetFormat().channels);
+            EXPECT_EQ(c.stated, reader.decoder->GetFormat().frames);
+            for (int pass = 0; pass < 3; ++pass)
+            {
+                SCOPED_TRACE(pass);
+                ExpectSameSamples(c.expected, ReadToEnd(reader.decoder));
+                EXPECT_EQ(kOK, reader.decoder->SeekFrame(0));
+            }
+            ASSERT_EQ(kOK, reader.decoder->SeekFrame(c.later));
+            ExpectSameSamples(c.fromLater, ReadToEnd(reader.decoder));
+        }
+        ASSERT_EQ(1u, warnings.Lines().size());
+        EXPECT_EQ(0u, warnings.Lines()[0].find("Ogg Vorbis data of " + std::to_string(c.file.size()) + " bytes is damaged"))
+            << warnings.Lines()[0];
     }
 }
 

@@ -395,6 +395,9 @@ struct KitSettings
     int initFailures = 0;
     Result initFailure = kErrOutputInit;
     Result setDriverResult = kOK;
+    // Takes the kit's warnings, one line each (damaged sound data that plays on past the damage),
+    // on the thread that opens the sound; none are given while it is null.
+    void (*warningCallback)(const char* text) = nullptr;
 };
 KitSettings& GetKitSettings();
 

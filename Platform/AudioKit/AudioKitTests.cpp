@@ -758,6 +758,25 @@ TEST_F(AudioKitTest, BadSoundDataGivesTheFormatErrorAndCutDataEndsEarly)
     EXPECT_STREQ(ResultText(96), "Unknown error.");
 }
 
+// A chain with a page that does not decode, streamed as music is: past the damage (about 1.1 s
+// into the output) the stream goes on into its second link, which ends at about 2 s.
+TEST_F(AudioKitTest, ADamagedOggStreamPlaysOnIntoItsNextLink)
+{
+    Init();
+    const std::string path = std::string(VELTO_AUDIOKIT_TEST_DATA) + "/ogg_chained_damaged_page_ends_chain.ogg";
+    Sound* sound = nullptr;
+    ASSERT_EQ(kOK, m_System->createSound(path.c_str(), kModeCreateStream, nullptr, &sound));
+    Channel* channel = nullptr;
+    ASSERT_EQ(kOK, m_System->playSound(kChannelFree, sound, false, &channel));
+    ASSERT_EQ(kOK, m_System->mixFrames(57600));
+    ASSERT_EQ(kOK, m_System->mixFrames(33600));
+    const std::vector<float> second = Captured(33600);
+    ASSERT_EQ(second.size(), 67200u);
+    EXPECT_GT(RMS(second, 2, 0), 0.1) << "1.2 s to 1.9 s";
+    EXPECT_GT(RMS(second, 2, 1), 0.1);
+    sound->release();
+}
+
 TEST_F(AudioKitTest, UserAndRawSoundsReadTheirGivenFormat)
 {
     Init();

@@ -173,19 +173,6 @@ TEST_F(AudioClipTest, StoredFormKeepsItsFieldOrder)
     DeleteObject(clip);
 }
 
-std::vector<uint8_t> SoundFileBytes(const char* name)
-{
-    std::vector<uint8_t> bytes;
-    FILE* file = fopen((std::string(VELTO_TEST_SOUNDS "/") + name).c_str(), "rb");
-    if (file == nullptr)
-        return bytes;
-    uint8_t buffer[4096];
-    for (size_t got; (got = fread(buffer, 1, sizeof(buffer), file)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    fclose(file);
-    return bytes;
-}
-
 // Clips made from downloads through the module's door: a finished download held in memory.
 class AudioDownloadTest : public AudioClipTest
 {
@@ -223,7 +210,7 @@ TEST_F(AudioDownloadTest, TheModuleAnswersExtensionsByTheClipsRules)
 
 TEST_F(AudioDownloadTest, AFinishedDownloadGivesAClipOfItsLengthAndChannels)
 {
-    MemoryWWW& download = Download("http://host/sounds/tone.WAV", SoundFileBytes("tone440_44k_stereo.wav"));
+    MemoryWWW& download = Download("http://host/sounds/tone.WAV", TestSoundBytes("tone440_44k_stereo.wav"));
     ASSERT_GT(download.GetReceivedBytes(), 44u);
     for (bool stream : {false, true})
     {
@@ -264,7 +251,7 @@ TEST_F(AudioDownloadTest, RefusedDownloadsLogWhyAndGiveNoClip)
         {"http://host/song.xm", true, 0, 1.0f, "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime"},
         {"http://host/a.wav", false, 0, 0.5f, "The download of http://host/a.wav has not finished"},
     };
-    const std::vector<uint8_t> wav = SoundFileBytes("tone1k_48k_mono.wav");
+    const std::vector<uint8_t> wav = TestSoundBytes("tone1k_48k_mono.wav");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.url);
@@ -279,12 +266,12 @@ TEST_F(AudioDownloadTest, RefusedDownloadsLogWhyAndGiveNoClip)
 
 TEST_F(AudioDownloadTest, DamagedDownloadsGiveASilentClipWithTheReasonLogged)
 {
-    std::vector<uint8_t> truncated = SoundFileBytes("tone1k_48k_mono.wav");
+    std::vector<uint8_t> truncated = TestSoundBytes("tone1k_48k_mono.wav");
     truncated.resize(30);
     std::vector<uint8_t> noise(2000);
     for (size_t i = 0; i < noise.size(); ++i)
         noise[i] = uint8_t(i * 37 + 11);
-    const std::vector<uint8_t> cases[] = {{}, truncated, noise, SoundFileBytes("tone1k_48k_mono.ogg")};
+    const std::vector<uint8_t> cases[] = {{}, truncated, noise, TestSoundBytes("tone1k_48k_mono.ogg")};
     for (const std::vector<uint8_t>& bytes : cases)
     {
         SCOPED_TRACE(bytes.size());
@@ -303,7 +290,7 @@ TEST_F(AudioDownloadTest, DamagedDownloadsGiveASilentClipWithTheReasonLogged)
 
 TEST_F(AudioDownloadTest, ASampleWaitsForTheWholeDownloadAndAStreamDoesNot)
 {
-    MemoryWWW& download = Download("http://host/tone.wav", SoundFileBytes("tone1k_48k_mono.wav"));
+    MemoryWWW& download = Download("http://host/tone.wav", TestSoundBytes("tone1k_48k_mono.wav"));
     download.SetProgress(0.99f);
     AudioClip* sample = Object::Produce<AudioClip>();
     ASSERT_TRUE(sample->InitFromWWW(&download, nullptr, false, false, 0));

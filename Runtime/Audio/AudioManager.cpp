@@ -82,6 +82,12 @@ float ClampFinite(float value, float low, float high, float fallback)
     return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
 }
 
+// The kit's warnings (damaged sound data it plays on past) as the engine's.
+void LogKitWarning(const char* text)
+{
+    WarningString(text);
+}
+
 // Puts the entry last in the list, unless it is last there already.
 void MoveToEnd(ListHead& list, AudioListEntry& entry)
 {
@@ -227,6 +233,7 @@ bool AudioManager::InitFMOD()
     if (m_FMODSystem == nullptr)
     {
         AudioKit::Memory_Initialize(nullptr, 0, &FMODMemoryAlloc, &FMODMemoryRealloc, &FMODMemoryFree, 0xFFFFFFFFu);
+        AudioKit::GetKitSettings().warningCallback = &LogKitWarning;
         if (!CheckFMODResult(AudioKit::System_Create(&m_FMODSystem), "FMOD failed to initialize ... "))
         {
             m_FMODSystem = nullptr;

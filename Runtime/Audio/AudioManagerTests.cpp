@@ -12,6 +12,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffectPluginAdapter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioTestFixture.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -561,6 +562,28 @@ TEST_F(AudioManagerTest, TheModuleStepUpdatesTheSoundManager)
     AudioModule::Destroy();
 }
 
+// Damaged sound data the kit plays on past (here bytes after the last page) is named in the
+// engine's log as one warning, when the sound opens.
+TEST_F(AudioManagerTest, DamageTheKitPlaysPastIsLoggedWhenTheSoundOpens)
+{
+    m_Manager->Awake(kDidLoadFromDisk);
+    SoundManager* sounds = m_Manager->GetSoundManager();
+    ASSERT_NE(nullptr, sounds);
+    std::vector<uint8_t> bytes = TestSoundBytes("tone1k_48k_mono.ogg");
+    ASSERT_FALSE(bytes.empty());
+    bytes.insert(bytes.end(), 40, 'x');
+    AudioKit::CreateSoundExInfo info = {};
+    info.cbsize = sizeof(info);
+    info.length = uint32_t(bytes.size());
+    TestConsoleCapture log;
+    SoundHandle handle;
+    ASSERT_EQ(AudioKit::kOK, sounds->createSound(handle, reinterpret_cast<const char*>(bytes.data()),
+                                                 AudioKit::kModeCreateStream | AudioKit::kModeOpenMemory, &info, 0, 0));
+    EXPECT_EQ(1, log.CountContaining("bytes is damaged (bytes outside whole pages: 40, ")) << log.Text();
+    EXPECT_EQ(1, log.Total());
+    handle.Release();
+}
+
 double g_GameClock = 0.0;
 double ReadGameClock() { return g_GameClock; }
 
@@ -599,13 +622,8 @@ TEST_F(AudioManagerTest, OnTheGameClockTheAudioStepMixesWhatTheClockMovedOn)
 
 TEST_F(AudioManagerTest, ClipSoundsTakeTheirModeFromTheLoadAndKeepKitFailuresUnlogged)
 {
-    std::vector<uint8_t> bytes;
-    FILE* file = fopen(VELTO_TEST_SOUNDS "/tone1k_48k_mono.wav", "rb");
-    ASSERT_NE(nullptr, file);
-    uint8_t buffer[4096];
-    for (size_t got; (got = fread(buffer, 1, sizeof(buffer), file)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    fclose(file);
+    std::vector<uint8_t> bytes = TestSoundBytes("tone1k_48k_mono.wav");
+    ASSERT_FALSE(bytes.empty());
     const size_t byteCount = bytes.size();
     MemoryWWW* download = new MemoryWWW("http://host/tone.wav", std::move(bytes));
     // Without a system, or without a download, nothing is made.

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Runtime/Audio/AudioManager.h"
@@ -13,6 +16,20 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+
+// The bytes of one of the test sounds made at build time; empty when it cannot be read.
+inline std::vector<uint8_t> TestSoundBytes(const char* name)
+{
+    std::vector<uint8_t> bytes;
+    FILE* file = fopen((std::string(VELTO_TEST_SOUNDS) + "/" + name).c_str(), "rb");
+    if (file == nullptr)
+        return bytes;
+    uint8_t buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof(buffer), file)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    fclose(file);
+    return bytes;
+}
 
 class AudioKitFixture : public testing::Test
 {
