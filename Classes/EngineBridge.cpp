@@ -61,6 +61,8 @@ namespace
 const ShellPlayerSettingValues* g_SettingsOverride;
 int g_ScriptTargetFrameRate = -1;
 int g_SelectedRenderingAPI;
+// The content's quit was seen and its termination posted: one is enough.
+bool g_QuitPosted = false;
 
 ShellPlayerSettingValues CurrentSettings()
 {
@@ -188,7 +190,7 @@ void ReleaseGraphicsResources()
 void EngineExit(int code)
 {
     // Ends at once: after a failed start nothing is in a state to be torn down, and after a quit
-    // the clean-up has run already.
+    // outside an application the clean-up has run already.
     std::fflush(nullptr);
     _exit(code);
 }
@@ -336,6 +338,7 @@ void EngineShutdown()
         SetGISolvedWithinFrame(false);
     }
     g_FixedStepClock = nullptr;
+    g_QuitPosted = false;
 }
 
 void EngineSetFocus(bool focus)
@@ -373,15 +376,23 @@ void EngineRunFrame()
 {
     PlayerLoop();
     InputManager* input = GetInputManagerPtr();
-    if (input && input->quitRequested)
+    if (!input || !input->quitRequested || g_QuitPosted)
+        return;
+    g_QuitPosted = true;
+    // The run's log says why it ends, as a closed window and a stop signal do.
+    PrintConsole("Quit by the content (Application.Quit)\n");
+    // It ends through the application's termination once this frame is drawn, as every other end
+    // does: what acts at exit (the last frame, the Metal trace, the frame-time report) acts here
+    // too, and the exit code is 1 when the run failed, else 0. The posted termination comes before
+    // the next frame.
+    if (ShellApplication* application = ShellApplication::Shared())
     {
-        // The run's log says why it ends, as a closed window and a stop signal do.
-        PrintConsole("Quit by the content (Application.Quit)\n");
-        // It ends as a termination does: the last frame written, and code 1 when the run failed
-        // (preferences or saved data that could not be written), else 0.
-        EngineShutdown();
-        EngineExit(GetPlayerRunExitCode());
+        application->GetRunLoop().Post([application] { application->Send(ShellEvent::Terminate); });
+        return;
     }
+    // No application, no run loop to end.
+    EngineShutdown();
+    EngineExit(GetPlayerRunExitCode());
 }
 
 void EnginePollInputDevices()

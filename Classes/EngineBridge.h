@@ -24,7 +24,8 @@ bool EngineIsPaused();
 void EngineWillResignActive();
 void EngineDidBecomeActive();
 void EngineStopFullScreenMovie();
-// One player-loop step; a quit requested by scripts cleans up and ends the process with code 0.
+// One player-loop step; a quit requested by scripts posts the application's termination, which
+// comes before the next frame (without an application, it cleans up and ends the process).
 void EngineRunFrame();
 void EnginePollInputDevices();
 void EngineOnRepaint();
@@ -88,5 +89,6 @@ int ShellGetSelectedRenderingAPI();
 void ShellSetSelectedRenderingAPI(int api);
 void ShellOnGfxInited();
 
-// How the process ends after a fatal start-up failure or a quit requested by scripts: at once.
+// How the process ends after a fatal start-up failure, or a quit requested by scripts outside an
+// application: at once.
 void EngineExit(int code);
