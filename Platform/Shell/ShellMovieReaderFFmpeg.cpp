@@ -53,6 +53,7 @@ namespace
     X(avcodec, avcodec_receive_frame) \
     X(avcodec, avcodec_send_packet) \
     X(avcodec, avcodec_flush_buffers) \
+    X(avcodec, avcodec_descriptor_get) \
     X(avcodec, av_packet_alloc) \
     X(avcodec, av_packet_free) \
     X(avcodec, av_packet_unref) \
@@ -896,13 +897,20 @@ private:
             m_Duration = 0.0;
     }
 
-    // The AAC track, if any, on a demuxer of its own; a sound that cannot be decoded is dropped
-    // and its reason answered.
+    // The AAC track, if any, on a demuxer of its own; a sound that cannot be decoded, or of
+    // another codec, is dropped and its reason answered.
     std::string OpenSound(const ShellMovieBytesSource& open)
     {
         m_AudioIndex = lazy::av_find_best_stream(m_Demuxer.format, AVMEDIA_TYPE_AUDIO, -1, m_VideoIndex, nullptr, 0);
-        if (m_AudioIndex < 0 || m_Demuxer.format->streams[m_AudioIndex]->codecpar->codec_id != AV_CODEC_ID_AAC)
+        if (m_AudioIndex < 0)
             return std::string();
+        const AVCodecID codec = m_Demuxer.format->streams[m_AudioIndex]->codecpar->codec_id;
+        if (codec != AV_CODEC_ID_AAC)
+        {
+            const AVCodecDescriptor* descriptor = lazy::avcodec_descriptor_get(codec);
+            const char* name = descriptor ? (descriptor->long_name ? descriptor->long_name : descriptor->name) : nullptr;
+            return std::string("the movie's sound is ") + (name ? name : "of an unknown codec") + ", not AAC";
+        }
         auto sound = std::make_shared<FFmpegSound>();
         std::string reason;
         if (!sound->Open(open(), m_AudioIndex, reason))

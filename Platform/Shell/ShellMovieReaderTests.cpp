@@ -375,6 +375,45 @@ TEST(ShellMovieReader, TheSoundDecodesAsItPlays)
     EXPECT_NE(reader->TakeSoundError(), "");
 }
 
+// A sound track of a codec the player does not decode: dropped with its codec named once, and the
+// picture plays whole, the same frames as the clip with AAC sound.
+TEST(ShellMovieReader, ASoundOfAnotherCodecIsNamedOnceAndThePicturePlaysWhole)
+{
+    std::string error;
+    std::unique_ptr<ShellMovieReader> reader = ShellMovieReader::Open(Movie("clip.mp4"), error);
+    ASSERT_NE(reader, nullptr) << error;
+    const std::vector<ShellMovieFrame> aac = ReadAll(*reader, error);
+    ASSERT_EQ(aac.size(), 10u) << error;
+    const struct
+    {
+        const char* name;
+        const char* codec;
+    } cases[] = {{"mp3-sound.mp4", "MP3"}, {"mp3-sound.mov", "MP3"}, {"opus-sound.mp4", "Opus"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        reader = ShellMovieReader::Open(Movie(c.name), error);
+        ASSERT_NE(reader, nullptr) << error;
+        EXPECT_EQ(reader->Audio(), nullptr);
+        const std::string reason = reader->TakeSoundError();
+        EXPECT_EQ(reason.rfind(std::string("the movie's sound is ") + c.codec, 0), 0u) << reason;
+        EXPECT_NE(reason.find(", not AAC; the picture plays without sound"), std::string::npos) << reason;
+        EXPECT_EQ(reader->TakeSoundError(), "");
+        EXPECT_NEAR(reader->Duration(), 1.0, 0.05);
+        const std::vector<ShellMovieFrame> frames = ReadAll(*reader, error);
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(frames.size(), aac.size());
+        for (size_t i = 0; i < frames.size(); ++i)
+        {
+            EXPECT_NEAR(frames[i].time, aac[i].time, 1e-6) << i;
+            EXPECT_EQ(frames[i].bgra, aac[i].bgra) << i;
+        }
+        ASSERT_TRUE(reader->Rewind()) << reader->Error();
+        EXPECT_EQ(ReadAll(*reader, error).size(), aac.size());
+        EXPECT_EQ(reader->TakeSoundError(), "") << "told once";
+    }
+}
+
 TEST(ShellMovieReader, ADamagedSoundPacketPlaysAsSilenceAndTheSoundGoesOn)
 {
     // A second of the tone whose 8th of 17 packets the decoder refuses: the packet's span is
