@@ -7,6 +7,8 @@
 #include "Runtime/Animation/Assets/AvatarConstant.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Filters/Mesh/Mesh.h"
+#include "Runtime/Filters/Renderer/SkinnedMeshRenderer.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 
 namespace
@@ -114,13 +116,24 @@ void ExposedTransformList::Build(Transform& root, const movarin::AvatarConstant&
     Release();
     dynamic_array<TransformPath> paths(MemoryLabel::TempAlloc);
     CollectTransformPaths(root, movarin::kEmptyPathRegister, paths, &avatar, false);
+    const movarin::Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
     for (const TransformPath& path : paths)
     {
-        if (path.transform->GetParent() != &root || path.skeletonIndex < 0)
+        if (path.transform->GetParent() != &root)
             continue;
-        // A skinned mesh on the child would pose it by its mesh's root bone; skinned mesh renderers
-        // are not built yet, so the child's own node serves.
-        const int32_t poseIndex = path.skeletonIndex;
+        // A skinned child follows its mesh's root bone, even when its own name is no skeleton node.
+        int32_t poseIndex = path.skeletonIndex;
+        const GameObject* gameObject = path.transform->GetGameObjectPtr();
+        const SkinnedMeshRenderer* skin = gameObject ? gameObject->QueryComponent<SkinnedMeshRenderer>() : nullptr;
+        const Mesh* mesh = skin ? skin->GetMesh() : nullptr;
+        if (mesh && skeleton)
+        {
+            const int32_t rootBone = movarin::FindSkeletonNode(*skeleton, mesh->GetRootBoneNameHash());
+            if (rootBone >= 0)
+                poseIndex = rootBone;
+        }
+        if (poseIndex < 0)
+            continue;
         entries.push_back(ExposedTransform{path.transform, path.skeletonIndex, poseIndex});
         path.transform->AddEventCallback(&OnObjectEvent, this);
     }

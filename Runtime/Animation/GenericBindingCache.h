@@ -203,6 +203,7 @@ void WriteHumanBoneTransforms(SkeletonTransformMap& map, const movarin::Skeleton
                               const movarin::AvatarConstant& avatar);
 
 // The direct children of the animated root that the skeleton knows, when the hierarchy was stripped.
+// A skinned child is posed by its mesh's root bone (poseIndex), which may differ from its own node.
 struct ExposedTransform
 {
     Transform* transform;

@@ -434,3 +434,76 @@ TEST_F(GenericBindingCacheTest, AvatarMapsTieTheSkeletonToTheScene)
     WriteExposedTransforms(exposed, nullptr, *constant.m_AvatarSkeletonPose.Get());
     EXPECT_EQ(prop.GetTransform().GetPosition(), Vector3f(4, 1, 0));
 }
+
+TEST_F(GenericBindingCacheTest, ASkinnedChildOfAStrippedHierarchyFollowsItsMeshRootBone)
+{
+    Avatar* avatar = Object::Produce<Avatar>();
+    m_Objects.push_back(avatar);
+    animsamples::FillSampleAvatar(*avatar);
+    const movarin::AvatarConstant& constant = *avatar->GetConstant();
+    enum Skin
+    {
+        kNoRenderer,
+        kNoMesh,
+        kRootBone,
+    };
+    struct Case
+    {
+        const char* child;
+        Skin skin;
+        const char* rootBonePath;
+        int32_t skeletonIndex;
+        int32_t poseIndex; // -1: no entry
+    };
+    const Case cases[] = {
+        {"Hips", kNoRenderer, nullptr, 1, 1},
+        {"Prop", kRootBone, "Hips/Spine", 4, 2},
+        {"Spine", kRootBone, "Tail", 2, 2},
+        {"Head", kNoMesh, nullptr, 3, 3},
+        {"Body", kRootBone, "Hips/Spine/Head", -1, 3},
+        {"Cape", kRootBone, "Tail", -1, -1},
+        {"Hat", kNoRenderer, nullptr, -1, -1},
+    };
+    GameObject& root = Make("Model");
+    std::vector<Transform*> children;
+    for (const Case& c : cases)
+    {
+        GameObject& child = Make(c.child, &root, c.skin == kNoRenderer ? nullptr : "SkinnedMeshRenderer");
+        children.push_back(&child.GetTransform());
+        if (c.skin != kRootBone)
+            continue;
+        Mesh* mesh = Object::Produce<Mesh>();
+        m_Objects.push_back(mesh);
+        mesh->SetRootBoneNameHash(StringToHash(c.rootBonePath));
+        child.QueryComponent<SkinnedMeshRenderer>()->SetMesh(mesh);
+    }
+
+    ExposedTransformList exposed;
+    BuildExposedTransforms(exposed, root.GetTransform(), constant);
+    uint64_t expectedCount = 0;
+    for (uint64_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.child);
+        const ExposedTransform* entry = nullptr;
+        for (const ExposedTransform& e : exposed.entries)
+            if (e.transform == children[i])
+                entry = &e;
+        if (c.poseIndex < 0)
+        {
+            EXPECT_EQ(entry, nullptr);
+            continue;
+        }
+        ++expectedCount;
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->skeletonIndex, c.skeletonIndex);
+        EXPECT_EQ(entry->poseIndex, c.poseIndex);
+    }
+    EXPECT_EQ(exposed.entries.size(), expectedCount);
+
+    // The pose at the root bone places the skinned child.
+    WriteExposedTransforms(exposed, nullptr, *constant.m_AvatarSkeletonPose.Get());
+    EXPECT_EQ(children[1]->GetPosition(), Vector3f(2, 1, 0));
+    EXPECT_EQ(children[4]->GetPosition(), Vector3f(3, 1, 0));
+    EXPECT_EQ(children[3]->GetPosition(), Vector3f(3, 1, 0));
+}

@@ -363,6 +363,7 @@ struct RecordingGI : IRealtimeGI
         last = emission;
         return true;
     }
+    bool UpdateMaterials(int32_t) override { return false; }
 };
 
 CurveTarget Bind(const IAnimationBinding& binding, Object& target, const char* attribute, int32_t* kind = nullptr)
