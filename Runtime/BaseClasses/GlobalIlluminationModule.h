@@ -2,6 +2,8 @@
 // (GetIRealtimeGI); null while the module is absent.
 #pragma once
 
+#include <cstdint>
+
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Utilities/ModuleInterface.h"
 
@@ -12,5 +14,8 @@ class IRealtimeGI
 public:
     // Sets the emission of the renderer's real-time system; false when the renderer has none.
     virtual bool UpdateRendererEmission(Renderer& renderer, const ColorRGBA& emission) = 0;
+    // Queues the renderer's real-time system for an albedo and emission refresh; false when the
+    // renderer has none.
+    virtual bool UpdateMaterials(int32_t rendererInstanceID) = 0;
     virtual ~IRealtimeGI() {}
 };

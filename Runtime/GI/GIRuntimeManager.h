@@ -108,8 +108,7 @@ public:
 
     // Module interface.
     bool UpdateRendererEmission(Renderer& renderer, const ColorRGBA& emission) override;
-    // Queues a new albedo for the system of the renderer; false when it has none.
-    bool UpdateMaterials(int32_t rendererInstanceID);
+    bool UpdateMaterials(int32_t rendererInstanceID) override;
 
     // The update manager, made first when there is none; null when it cannot be made.
     HLRTManager* GetUpdateManager();

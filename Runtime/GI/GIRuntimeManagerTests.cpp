@@ -526,6 +526,10 @@ TEST_F(GIRuntimeManagerTest, EnvironmentAndLightChangesSendTheUpdateCounterOnlyW
 
 TEST_F(GIRuntimeManagerTest, MaterialRequestsQueueASystemOnceAndAnEmptyFrameKeepsTheAlbedoVersion)
 {
+    // Renderers ask through the module interface.
+    IRealtimeGI* gi = GetIRealtimeGI();
+    ASSERT_NE(nullptr, gi);
+    EXPECT_FALSE(gi->UpdateMaterials(9001));  // no scene loaded yet
     TwoSystemsInOneAtlas();
     RealtimeGISceneMapping& mapping = m_Scene->GetRealtimeGISceneMapping();
     for (int32_t id : { 9001, 9002 })
@@ -542,9 +546,12 @@ TEST_F(GIRuntimeManagerTest, MaterialRequestsQueueASystemOnceAndAnEmptyFrameKeep
     m_Manager->Update();
     EXPECT_EQ(version, m_Manager->GetAlbedoVersion());
 
-    EXPECT_TRUE(m_Manager->UpdateMaterials(9001));
-    EXPECT_TRUE(m_Manager->UpdateMaterials(9002));
-    EXPECT_FALSE(m_Manager->UpdateMaterials(1234));
+    EXPECT_FALSE(gi->UpdateMaterials(1234));
+    EXPECT_TRUE(m_Manager->GetPendingAlbedo().Items().empty()) << "an unknown renderer queues nothing";
+    m_Manager->Update();
+    EXPECT_EQ(version, m_Manager->GetAlbedoVersion());
+    EXPECT_TRUE(gi->UpdateMaterials(9001));
+    EXPECT_TRUE(gi->UpdateMaterials(9002));
     ASSERT_EQ(1u, m_Manager->GetPendingAlbedo().Items().size());
     EXPECT_EQ(kGuidB, m_Manager->GetPendingAlbedo().Items()[0]);
     m_Manager->Update();

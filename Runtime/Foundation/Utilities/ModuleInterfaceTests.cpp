@@ -3,50 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-
-// Minimal stand-ins for two interfaces; the real ones belong to their modules, which this test
-// program does not link.
-class IPhysics
-{
-public:
-    virtual ~IPhysics() {}
-    virtual int GetGravityAxis() const = 0;
-};
-class IAudio
-{
-public:
-    virtual ~IAudio() {}
-    virtual bool IsPaused() const = 0;
-};
-
 namespace
 {
-class FakePhysicsModule : public IPhysics
+// Fake modules behind two slots. The interfaces belong to their modules, which this test program
+// does not link; a slot only holds the pointer, so the fakes are published under the interface
+// types without defining them.
+struct FakePhysicsModule
 {
-public:
-    int GetGravityAxis() const override { return 1; }
+    int gravityAxis = 1;
 };
-class FakeAudioModule : public IAudio
+struct FakeAudioModule
 {
-public:
-    bool IsPaused() const override { return true; }
+    bool paused = true;
 };
-
-void CreateFakePhysicsModule() { SetIPhysics(VELTO_NEW(FakePhysicsModule, MemoryLabel::Physics)()); }
-void DestroyFakePhysicsModule()
-{
-    IPhysics* module = GetIPhysics();
-    VELTO_DELETE(module, MemoryLabel::Physics);
-    SetIPhysics(nullptr);
-}
-void CreateFakeAudioModule() { SetIAudio(VELTO_NEW(FakeAudioModule, MemoryLabel::Audio)()); }
-void DestroyFakeAudioModule()
-{
-    IAudio* module = GetIAudio();
-    VELTO_DELETE(module, MemoryLabel::Audio);
-    SetIAudio(nullptr);
-}
 
 struct Accessor
 {
@@ -88,17 +57,19 @@ TEST(ModuleInterfaceTest, EverySlotIsNullBeforeModulesStart)
 
 TEST(ModuleInterfaceTest, PublishedModulesAreReachedThroughTheirSlotUntilShutdown)
 {
-    CreateFakePhysicsModule();
-    CreateFakeAudioModule();
-    ASSERT_NE(GetIPhysics(), nullptr);
-    EXPECT_EQ(GetIPhysics()->GetGravityAxis(), 1);
-    ASSERT_NE(GetIAudio(), nullptr);
-    EXPECT_TRUE(GetIAudio()->IsPaused());
+    FakePhysicsModule physics;
+    FakeAudioModule audio;
+    SetIPhysics(reinterpret_cast<IPhysics*>(&physics));
+    SetIAudio(reinterpret_cast<IAudio*>(&audio));
+    ASSERT_EQ(reinterpret_cast<FakePhysicsModule*>(GetIPhysics()), &physics);
+    EXPECT_EQ(reinterpret_cast<FakePhysicsModule*>(GetIPhysics())->gravityAxis, 1);
+    ASSERT_EQ(reinterpret_cast<FakeAudioModule*>(GetIAudio()), &audio);
+    EXPECT_TRUE(reinterpret_cast<FakeAudioModule*>(GetIAudio())->paused);
     EXPECT_EQ(GetIRaycast(), nullptr);
     EXPECT_EQ(GetModuleInterfaceSlot11(), nullptr);
 
-    DestroyFakeAudioModule();
-    DestroyFakePhysicsModule();
+    SetIAudio(nullptr);
+    SetIPhysics(nullptr);
     ExpectEverySlotNull();
 }
 
