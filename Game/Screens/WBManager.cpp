@@ -97,7 +97,9 @@ bool KeepDamaged(const std::string& fileName, std::string& damagedPath)
     fs::copy_file(path, damagedPath, fs::copy_options::overwrite_existing, error);
     if (error)
     {
-        ErrorString("Could not keep the damaged table " + path + " as " + damagedPath + ": " + error.message());
+        // A save folder that refuses it has its one line already, or this is it.
+        ReportFolderRefusal("Could not keep the damaged table " + path + " as " + damagedPath + ": " + error.message(),
+                            fs::path(path).parent_path().string());
         return false;
     }
     return true;
@@ -155,9 +157,14 @@ void WBManager::CleanOldFiles()
         VeltoEngine::PlayerPrefs::SetInt(S(guard.flag), 1);
         for (const char* table : guard.deleted)
         {
-            const std::string path = GetSavePath(FileName(kFileNamePrefix, table, kFileNameSuffix));
+            const fs::path path = GetSavePath(FileName(kFileNamePrefix, table, kFileNameSuffix));
+            // The stale copy stays and would be read for good (the flag is set): the save is not
+            // what it should be, and a folder that refuses the deletion refuses the saves too, so
+            // one line names it.
             if (!fs::remove(path, error) && error)
-                ErrorString("Could not delete the old table " + path + ": " + error.message());
+                ReportPersistentDataNotKept("Could not delete the old table " + path.filename().string() +
+                                                " in the save folder " + path.parent_path().string() + ": " + error.message(),
+                                            path.parent_path().string());
         }
     }
 }
@@ -386,21 +393,17 @@ bool WBManager::WriteAllBytes(const std::vector<uint8_t>& bytes, const std::stri
     // No persistent data folder: the engine has named it and the reason once already.
     if (path.empty())
         return false;
-    // Where the saves live is worth one line of a player's log; each write only to a developer.
-    static bool s_FolderNamed = false;
+    // Each write is worth a line to a developer.
     if (DeveloperLogWanted())
         LogString("Table save path: " + path.string());
-    else if (!s_FolderNamed)
-        LogString("Saved tables go to " + path.parent_path().string());
-    s_FolderNamed = true;
     // The save folder does not exist on a first run. A folder that cannot be made or written fails
-    // every table the same way: it is named once with the reason, and the run fails, its saves lost.
+    // every table: it is named once with the first reason met, and the run fails, its saves lost.
     const std::string folder = path.parent_path().string();
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     if (error)
     {
-        ReportPersistentDataNotKept("Could not create the save folder " + folder + ": " + error.message(), folder, error.message());
+        ReportPersistentDataNotKept("Could not create the save folder " + folder + ": " + error.message(), folder);
         return false;
     }
     // Written beside the file and renamed over it, so a cut write never loses the saved copy.
@@ -409,9 +412,15 @@ bool WBManager::WriteAllBytes(const std::vector<uint8_t>& bytes, const std::stri
         const std::string reason = std::generic_category().message(failure.error);
         ReportPersistentDataNotKept(failure.renaming ? "Could not write " + path.string() + ": " + reason
                                                      : "Could not write in the save folder " + folder + ": " + reason,
-                                    folder, reason);
+                                    folder);
         return false;
     }
+    // Where the saves live is worth one line of a player's log, once one is kept there: a folder
+    // that refuses them is named by its error alone.
+    static bool s_FolderNamed = false;
+    if (!s_FolderNamed && !DeveloperLogWanted())
+        LogString("Saved tables go to " + folder);
+    s_FolderNamed = true;
     return true;
 }
 

@@ -165,8 +165,10 @@ void ShareManager::Awake()
         return;
     }
     Instance = this;
-    if (ShareKitFake::PictureFolder().empty())
-        ShareKitFake::SetPictureFolder(Cpp(VeltoEngine::Application::get_persistentDataPath()) + "/" + kPictureFolder);
+    // No persistent data folder (the engine has named it): no pictures, never a folder at the root.
+    const std::string persistent = Cpp(VeltoEngine::Application::get_persistentDataPath());
+    if (ShareKitFake::PictureFolder().empty() && !persistent.empty())
+        ShareKitFake::SetPictureFolder(persistent + "/" + kPictureFolder);
     SetUpSocial();
     VeltoEngine::Object::DontDestroyOnLoad(Ref<VeltoEngine::Object>(get_gameObject().Get()));
 }

@@ -17,6 +17,7 @@
 #include "Platform/Services/ShareKitFake.h"
 #include "Platform/Services/SocialNetworkFake.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "ScriptApi/Application/Application.h"
@@ -143,6 +144,23 @@ TEST_F(ShareTest, TheSheetGetsTheMessageAndThePictureIsWrittenAsPng)
     ShareKitFake::SetAvailable(false);
     ShareManager::NativeShare(nullptr, S("again"), picture);
     EXPECT_EQ(ShareKitFake::WrittenPictures().size(), 1u);
+}
+
+// A picture folder that cannot be made (a file stands in its way) fails every share: named once,
+// with the reason.
+TEST_F(ShareTest, APictureThatCannotBeWrittenIsNamedOnceWithTheReason)
+{
+    const std::string blocked = m_Folder + "/blocked";
+    std::ofstream(blocked) << "x";
+    ShareKitFake::SetPictureFolder(blocked + "/pictures");
+    Ref<VeltoEngine::Texture2D> picture = Picture(2, 2);
+    TestConsoleCapture console;
+    for (int i = 0; i < 2; ++i)
+        ShareManager::NativeShare(S("a caption"), S("best 12"), picture);
+    EXPECT_TRUE(ShareKitFake::WrittenPictures().empty());
+    EXPECT_EQ(console.CountContaining("could not be written"), 1) << console.Text();
+    const std::string named = "Shared picture " + blocked + "/pictures/shared-1.png could not be written: Not a directory";
+    EXPECT_TRUE(console.Contains(named.c_str())) << console.Text();
 }
 
 TEST_F(ShareTest, TheScreenIsCapturedAtTheEndOfTheFrameAndTheSheetsCaptureDestroyed)

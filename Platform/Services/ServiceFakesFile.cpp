@@ -178,10 +178,10 @@ bool SaveStoredServices(const std::string& path, const StoredServices& stored)
     const FileReplaceFailure failure = ReplaceFileWithBytes(path, text.data(), text.size());
     if (!failure)
         return true;
-    // A folder that refuses files (the persistent data folder that the saves also failed in) is
-    // named once, with the reason, whoever met it first.
+    // A folder that refuses files (the persistent data folder that could not be made, or that the
+    // saves also failed in) is named once, whoever met it first and whatever the reason.
     const std::string reason = made ? made.message() : std::generic_category().message(failure.error);
-    ReportFolderRefusal("Service stand-in file " + path + " could not be written: " + reason, folder.string(), reason);
+    ReportFolderRefusal("Service stand-in file " + path + " could not be written: " + reason, folder.string());
     return false;
 }
 } // namespace GameServiceFakes

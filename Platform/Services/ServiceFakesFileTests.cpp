@@ -71,7 +71,7 @@ TEST(ServiceFakesFileTest, SavingMakesTheFolderAndLoadingReadsItBack)
 }
 
 // A save that fails is logged once with the reason; a folder whose refusal was already named (the
-// save folder below it, for the same reason) is not named again.
+// save folder below it, for whatever reason) is not named again.
 TEST(ServiceFakesFileTest, AFailedSaveNamesItsReasonOnceAndNotAfterTheSavesFolder)
 {
     char pattern[] = "/tmp/velto-service-fakes-XXXXXX";
@@ -94,7 +94,7 @@ TEST(ServiceFakesFileTest, AFailedSaveNamesItsReasonOnceAndNotAfterTheSavesFolde
         EXPECT_TRUE(console.Contains(named.c_str())) << console.Text();
     }
     TestConsoleCapture console;
-    ReportPersistentDataNotKept("Could not create the save folder", explained + "/Saves", reason);
+    ReportPersistentDataNotKept("Could not create the save folder: Permission denied", explained + "/Saves");
     EXPECT_FALSE(SaveStoredServices(explained + "/ServiceFakes.txt", StoredServices()));
     EXPECT_EQ(console.Total(), 1) << "the save folder's line alone\n" << console.Text();
     std::filesystem::remove_all(pattern);

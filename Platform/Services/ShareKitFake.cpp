@@ -5,6 +5,7 @@
 
 #include "Platform/Services/GameServiceFakes.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/LocalFolders.h"
 
 namespace ShareKitFake
 {
@@ -38,8 +39,8 @@ std::string WritePicture(const std::string& message, const std::vector<uint8_t>&
     State& state = Get();
     if (state.folder.empty() || png.empty())
         return "";
-    std::error_code error;
-    std::filesystem::create_directories(state.folder, error);
+    std::error_code error, made;
+    std::filesystem::create_directories(state.folder, made);
     // Numbers already on disk from an earlier run are kept.
     std::filesystem::path picture;
     for (;; ++state.next)
@@ -53,10 +54,16 @@ std::string WritePicture(const std::string& message, const std::vector<uint8_t>&
     text.replace_extension(".txt");
     // Each written beside itself and renamed, so a reader never sees half a file; a share that
     // fails leaves neither.
-    if (ReplaceFileWithBytes(picture.string(), png.data(), png.size()) || ReplaceFileWithBytes(text.string(), message.data(), message.size()))
+    FileReplaceFailure failure = ReplaceFileWithBytes(picture.string(), png.data(), png.size());
+    if (!failure)
+        failure = ReplaceFileWithBytes(text.string(), message.data(), message.size());
+    if (failure)
     {
         std::filesystem::remove(picture, error);
         GameServiceFakes::Record("Share.WriteFailed(" + picture.string() + ")");
+        // A data folder that refuses it is named once, by whoever met it first.
+        const std::string reason = made ? made.message() : std::generic_category().message(failure.error);
+        ReportFolderRefusal("Shared picture " + picture.string() + " could not be written: " + reason, state.folder);
         return "";
     }
     state.written.push_back(picture.string());

@@ -21,7 +21,8 @@ const std::string& PictureFolder();
 void ShareMedia(const std::string& message, const std::vector<uint8_t>& png, int width, int height);
 
 // Writes a picture and its message into the picture folder under the next free number; the path
-// of the picture, or empty when nothing was written. The social stand-in's posts use it too.
+// of the picture, or empty when nothing was written (logged with the reason, unless its folder was
+// named already: see ReportFolderRefusal). The social stand-in's posts use it too.
 std::string WritePicture(const std::string& message, const std::vector<uint8_t>& png);
 // The pictures written since the last reset, oldest first.
 const std::vector<std::string>& WrittenPictures();

@@ -54,17 +54,17 @@ bool CloudServiceHandler::Initialize(const std::string& projectId)
     if (!IsServiceFileName(projectId))
         return false;
     const std::string persistent = s_PersistentPathOverride.empty() ? GetPersistentDataFolder() : s_PersistentPathOverride;
+    // No persistent data folder: the engine has named it and why, once.
     if (persistent.empty())
-    {
-        ErrorString("Cloud service: there is no persistent data folder");
         return false;
-    }
     m_ProjectId = projectId;
     m_ServiceFolder = persistent + "/Velto/" + projectId + "/" + m_ServiceName;
     m_ArchiveFolder = m_ServiceFolder + "/ArchivedEvents";
-    if (!CreateDirectoryRecursive(m_ArchiveFolder.c_str()))
+    std::string failure;
+    if (!CreateDirectoryRecursive(m_ArchiveFolder.c_str(), &failure))
     {
-        ErrorString("Cloud service: cannot create " + m_ArchiveFolder);
+        // A data folder the saves could not use either is named once, by whoever met it first.
+        ReportFolderRefusal("Cloud service: cannot create " + m_ArchiveFolder + " (" + failure + ")", m_ArchiveFolder);
         return false;
     }
     m_Scheduler.Start();

@@ -23,8 +23,8 @@ Mutex& ReportMutex()
     return mutex;
 }
 
-// Every save asks for its folder again: a folder that cannot be made is named once, with the
-// reason, and later attempts stay quiet.
+// Every save asks for its folder again: a folder that no variable names is said once, and later
+// attempts stay quiet.
 void ReportOnce(const std::string& message)
 {
     static std::set<std::string> reported;
@@ -33,31 +33,26 @@ void ReportOnce(const std::string& message)
         ErrorString(message);
 }
 
-// The folders that refused what was to be kept in them, with the reasons: a folder that cannot be
-// written fails the saves below it and the files beside them alike, and one line names it.
-struct Refusal
-{
-    std::filesystem::path folder;
-    std::string reason;
-};
-
+// The folders that refused what was to be kept in them. A folder that cannot be used fails the
+// saves below it and the files beside them alike, each with a reason of its own (a file in its
+// place, no permission, a full disk): one line names it, so the note is kept by folder alone.
 bool Within(const std::filesystem::path& inner, const std::filesystem::path& outer)
 {
     return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
 }
 
-// True when a refusal that explains this one was noted before; notes it.
-bool NoteRefusal(const std::string& folder, const std::string& reason)
+// True when a refusal of this folder, one inside it or one it lies in was noted before; notes it.
+bool NoteRefusal(const std::string& folder)
 {
     std::filesystem::path path = std::filesystem::path(folder.empty() ? "." : folder).lexically_normal();
     if (path.has_relative_path() && path.filename().empty())
         path = path.parent_path();
-    static std::vector<Refusal> refusals;
+    static std::vector<std::filesystem::path> refusals;
     Mutex::AutoLock lock(ReportMutex());
-    for (const Refusal& noted : refusals)
-        if (noted.reason == reason && (Within(path, noted.folder) || Within(noted.folder, path)))
+    for (const std::filesystem::path& noted : refusals)
+        if (Within(path, noted) || Within(noted, path))
             return true;
-    refusals.push_back({path, reason});
+    refusals.push_back(path);
     return false;
 }
 
@@ -75,11 +70,9 @@ std::string CreatedFolder(const char* folder, const char* what)
         const std::string own = std::string("'") + folder + "': ";
         if (failure.compare(0, own.size(), own) == 0)
             failure.erase(0, own.size());
-        ReportOnce(FormatString("The %s folder '%s' cannot be made (%s): nothing can be kept there", what, folder,
-                                failure.c_str()));
-        // A parent on the way is named "'<parent>': <reason>".
-        const size_t named = failure.rfind("': ");
-        NoteRefusal(folder, named == std::string::npos ? failure : failure.substr(named + 3));
+        ReportFolderRefusal(FormatString("The %s folder '%s' cannot be made (%s): nothing can be kept there", what,
+                                         folder, failure.c_str()),
+                            folder);
         return std::string();
     }
     return folder;
@@ -96,16 +89,15 @@ std::string GetPersistentDataFolder()
 
 std::string GetTemporaryCacheFolder() { return CreatedFolder(ShellGetCachesPath(), "temporary cache"); }
 
-void ReportPersistentDataNotKept(const std::string& message, const std::string& folder, const std::string& reason)
+void ReportPersistentDataNotKept(const std::string& message, const std::string& folder)
 {
-    NoteRefusal(folder, reason);
-    ReportOnce(message);
+    ReportFolderRefusal(message, folder);
     g_PersistentDataLost = true;
 }
 
-bool ReportFolderRefusal(const std::string& message, const std::string& folder, const std::string& reason)
+bool ReportFolderRefusal(const std::string& message, const std::string& folder)
 {
-    if (NoteRefusal(folder, reason))
+    if (NoteRefusal(folder))
         return false;
     ErrorString(message);
     return true;

@@ -170,34 +170,46 @@ TEST_F(LocalFoldersTest, PersistentAndCacheFoldersAreCreatedWithTheirParents)
     EXPECT_TRUE(console.Contains(named.c_str())) << console.Text();
 }
 
-// A folder that refused something with a reason explains a later failure with that reason in it,
-// in a folder inside it or in one it lies in: one line names it. Another reason, or a folder beside
-// it, is named again.
+// A folder that refused something explains a later failure in it, in a folder inside it or in one
+// it lies in, whatever the reason of each (a file in its place, no permission, a full disk): one
+// line names it. A folder beside it is named again.
 TEST_F(LocalFoldersTest, AFolderRefusalIsNamedOnceForTheFoldersAboveAndBelowIt)
 {
     const std::string data = temporary / "data";
     const std::string saves = data + "/saves";
-    TestConsoleCapture console;
-    ReportPersistentDataNotKept("Saves refused", saves, "Permission denied");
-    ReportPersistentDataNotKept("Saves refused", saves, "Permission denied");
-    EXPECT_TRUE(WasPersistentDataLost());
-    const struct
     {
-        std::string folder;
-        const char* reason;
-        bool named;
-    } cases[] = {
-        {data + "/", "Permission denied", false},
-        {saves + "/deeper", "Permission denied", false},
-        {saves, "No space left on device", true},
-        {data + "/other/..", "No space left on device", false},
-        {data + "b", "Permission denied", true},
-        {data + "b", "Permission denied", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ReportFolderRefusal("Refused " + c.folder, c.folder, c.reason), c.named) << c.folder << ": " << c.reason;
-    EXPECT_EQ(console.Total(), 3) << console.Text();
-    EXPECT_TRUE(console.Contains("Saves refused")) << console.Text();
+        TestConsoleCapture console;
+        ReportPersistentDataNotKept("Saves refused", saves);
+        ReportPersistentDataNotKept("Saves refused again", saves);
+        EXPECT_TRUE(WasPersistentDataLost());
+        const struct
+        {
+            std::string folder;
+            bool named;
+        } cases[] = {
+            {data + "/", false},
+            {saves + "/deeper", false},
+            {data + "/other/..", false},
+            {data + "b", true},
+            {data + "b/inside", false},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(ReportFolderRefusal("Refused " + c.folder, c.folder), c.named) << c.folder;
+        EXPECT_EQ(console.Total(), 2) << console.Text();
+        EXPECT_EQ(console.CountContaining("Saves refused"), 1) << console.Text();
+        EXPECT_EQ(console.CountContaining(("Refused " + data + "b").c_str()), 1) << console.Text();
+    }
+
+    // A persistent data folder that cannot be made is that folder's one line: a file that cannot
+    // be written into it, for the reason of its own, is not named again.
+    TestConsoleCapture console;
+    const std::string documents = temporary / "documents";
+    ASSERT_TRUE(WriteBytesToFile("x", 1, documents.c_str()));
+    ShellSetDocumentsPath(documents.c_str());
+    EXPECT_EQ(GetPersistentDataFolder(), "");
+    EXPECT_FALSE(ReportFolderRefusal("Could not write " + documents + "/file: Not a directory", documents));
+    EXPECT_EQ(console.Total(), 1) << console.Text();
+    EXPECT_TRUE(console.Contains(("The persistent data folder '" + documents + "' cannot be made").c_str())) << console.Text();
 }
 
 // A folder the user may not write into: one error names the folder and the system's reason.
