@@ -360,7 +360,10 @@ private:
         // the button below; the button itself stays at (205, -35).
         GO feature = Element(RESULT_FEATURE, "ResultFeature", root, 132.8f, 94, 180, 100, false);
         Button(14, feature, 72.2f, -129, 170, 90, "PRACTICE");
-        ui->ticketText = Label(feature, "TicketText", "5", 132.2f, -101, 50, 36, 28, White());
+        // The ticket count sits on the button's white corner in ink, as the gift count does, and
+        // lets the presses there through to the button.
+        ui->ticketText = Label(feature, "TicketText", "5", 132.2f, -101, 50, 36, 28, Ink());
+        m.PassPointer(ui->ticketText->get_gameObject());
         GO b = Element(RESULT_B, "ResultB", root, 15, -135, 180, 100, false);
         Button(13, b, 0, 0, 170, 90, "SHARE");
         GO replay = Element(SHARE_REPLAY, "ShareReplay", root, 205, -135, 180, 100, false);
@@ -459,8 +462,9 @@ private:
     void Overlays()
     {
         // The badge marks what is new; the screen scales it by 100 wherever it puts it, so its
-        // caption is scaled back to canvas units.
+        // caption is scaled back to canvas units. A press on it belongs to what it marks.
         ui->badge = m.Node("Badge", root, 0, 0, 0.56f, 0.28f);
+        m.PassPointer(ui->badge);
         m.AddImage(ui->badge, Color(0.95f, 0.25f, 0.2f, 1));
         GO badgeCaption = m.Node("Caption", ui->badge, 0, 0, 56, 28);
         badgeCaption->get_transform()->set_localScale(VeltoEngine::Vector3(0.01f, 0.01f, 1));
