@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 
 namespace
 {
@@ -37,6 +39,9 @@ constexpr std::filesystem::perms kClosed = std::filesystem::perms::owner_read | 
                                            std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
                                            std::filesystem::perms::others_read | std::filesystem::perms::others_exec;
 
+// A run, or why it could not be made.
+using Played = std::variant<ProcessRun, std::string>;
+
 class SaveRunTest : public BundleRunTest
 {
 protected:
@@ -49,35 +54,109 @@ protected:
     std::string UserTable() const { return ReadText(UserTablePath()); }
 
     // 300 frames of the recorded round on the data folder given, the last frame written.
-    ProcessRun PlayRound(const std::string& data, const std::string& as = std::string()) const
+    ProcessRun PlayRound(const std::string& data) const
     {
-        return Play(data, Script("RecordedRound.input"), 300, as);
+        return Play(data, Script("RecordedRound.input"), 300);
     }
-    ProcessRun Play(const std::string& data, const std::string& script, int frames, const std::string& as = std::string()) const
+    ProcessRun Play(const std::string& data, const std::string& script, int frames, const std::string& as = std::string(),
+                    const std::string& player = VELTO_PLAYER_PROGRAM) const
     {
         return RunShell("cd /tmp && " + as + "env XDG_DATA_HOME='" + data + "' XDG_CONFIG_HOME='" + m_Work +
-                        "/config' HOME='" + m_Work + "' '" + VELTO_PLAYER_PROGRAM + "' -bundlePath '" + m_Work +
+                        "/config' HOME='" + m_Work + "' '" + player + "' -bundlePath '" + m_Work +
                         "/bundle' -headless -frames " + std::to_string(frames) + " -writeFrames '" + m_Work +
                         "/frames' -inputScript '" + script + "'");
     }
-    // The same as a person's player would run: root writes anywhere, so a root test runs the player
-    // as an unprivileged user, with the work folder open to it; nothing when that is not possible.
-    std::optional<ProcessRun> PlayRoundUnprivileged(const std::string& data) const
+    // The round as a person's player would run it: root writes anywhere, so a root test runs the
+    // player as an unprivileged user. That user may not reach the build (a clone in root's home):
+    // it runs a link or a copy of the player and of the round's script in the work folder, which is
+    // opened to it. The reason instead when that is not possible.
+    Played PlayRoundUnprivileged(const std::string& data) const
     {
         if (geteuid() != 0)
             return PlayRound(data);
-        if (RunShell("command -v setpriv").exitCode != 0)
-            return std::nullopt;
+        const std::string reason = OpenToUnprivileged();
+        if (!reason.empty())
+            return reason;
+        return Play(data, m_Work + "/RecordedRound.input", 300, std::string(kUnprivileged) + SanitizerOptionsInWork(),
+                    m_Work + "/velto-player");
+    }
+
+    // A sanitized player reads the suppressions its options name, in the clone: each is copied into
+    // the work folder, opened to the unprivileged user, and the options given to the run name the
+    // copy ("env NAME='options' " for each that names one).
+    std::string SanitizerOptionsInWork() const
+    {
         namespace fs = std::filesystem;
+        std::string assignments;
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"})
+        {
+            const char* value = std::getenv(name);
+            if (!value)
+                continue;
+            std::string options = value;
+            const std::string key = "suppressions=";
+            const size_t at = options.find(key);
+            if (at == std::string::npos)
+                continue;
+            const size_t from = at + key.size();
+            // Options are parted by ':' or by blanks.
+            const size_t end = options.find_first_of(": \t", from);
+            const fs::path source = options.substr(from, end == std::string::npos ? std::string::npos : end - from);
+            const fs::path copy = fs::path(m_Work) / (std::string(name) + "-" + source.filename().string());
+            std::error_code error;
+            fs::copy_file(source, copy, fs::copy_options::overwrite_existing, error);
+            fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                            error);
+            options.replace(from, source.string().size(), copy.string());
+            assignments += "env " + std::string(name) + "='" + options + "' ";
+        }
+        return assignments;
+    }
+
+    static constexpr const char* kUnprivileged = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+    // Empty once the unprivileged user can run the player in the work folder on its bundle, with the
+    // preferences and the frames open to it; else why not.
+    std::string OpenToUnprivileged() const
+    {
+        if (RunShell("command -v setpriv").exitCode != 0)
+            return "no setpriv to run the player unprivileged";
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::path player = m_Work + "/velto-player";
+        if (!fs::exists(player, error))
+        {
+            // A link where the build lies on the same file system and its mode lets others run it.
+            fs::create_hard_link(VELTO_PLAYER_PROGRAM, player, error);
+            if (error || (fs::status(player).permissions() & fs::perms::others_exec) == fs::perms::none)
+            {
+                fs::remove(player, error);
+                if (!fs::copy_file(VELTO_PLAYER_PROGRAM, player, error))
+                    return "the player could not be copied into " + m_Work + ": " + error.message();
+            }
+        }
+        std::ofstream(m_Work + "/RecordedRound.input") << ReadText(Script("RecordedRound.input"));
+        const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec;
         fs::create_directories(m_Work + "/frames");
-        const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec;
-        fs::permissions(m_Work, open);
+        fs::permissions(m_Work, readable);
+        if ((fs::status(player).permissions() & fs::perms::others_exec) == fs::perms::none)
+            fs::permissions(player, readable);
+        // The bundle as the writer left it under root's file mode mask.
+        fs::permissions(m_Work + "/bundle", readable);
+        for (const auto& entry : fs::recursive_directory_iterator(m_Work + "/bundle"))
+            fs::permissions(entry.path(), entry.is_directory() ? readable : fs::perms::owner_read | fs::perms::owner_write |
+                                                                               fs::perms::group_read | fs::perms::others_read);
         for (const std::string& folder : {m_Work + "/config", m_Work + "/config/velto3d", m_Work + "/frames"})
             fs::permissions(folder, fs::perms::all);
-        fs::permissions(PrefsPath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                         fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
-        return PlayRound(data, "setpriv --reuid=65534 --regid=65534 --clear-groups ");
+        if (fs::exists(PrefsPath(), error))
+            fs::permissions(PrefsPath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                             fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+        const ProcessRun reach = RunShell(std::string(kUnprivileged) + "sh -c \"test -x '" + player.string() + "' && test -r '" +
+                                          m_Work + "/bundle/Data/mainData' && test -r '" + m_Work + "/RecordedRound.input'\"");
+        if (reach.exitCode != 0)
+            return "user 65534 cannot run the player in " + m_Work + " (" + reach.output + ")";
+        return std::string();
     }
 };
 
@@ -100,6 +179,16 @@ size_t Occurrences(const std::string& text, const std::string& part)
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
+    return count;
+}
+
+// The lines of the text that hold the part.
+size_t LinesNaming(const std::string& text, const std::string& part)
+{
+    std::istringstream lines(text);
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line);)
+        count += line.find(part) != std::string::npos;
     return count;
 }
 
@@ -284,56 +373,94 @@ TEST_F(SaveRunTest, TwentyPlayersLaunchedAtOnceEachCountALaunch)
     EXPECT_NE(prefs.find("q\tFirstPlay\t1\n"), std::string::npos) << prefs;
 }
 
-// A data folder the player may not write into: one error names the folder and the reason, the
+// The data folder cannot be made: a file stands where it goes (whoever runs the player), or the
+// player may not write into the folder it goes in. One error names it with the cause, whatever
+// else meets it (the saves, the service stand-in's file, each with a reason of its own), the
 // round plays on, and the run ends with exit code 1 since its saves are lost.
 TEST_F(SaveRunTest, AnUnwritableDataFolderIsNamedOnceAndFailsTheRun)
 {
     FirstPlay();
-    const std::string data = m_Work + "/data";
+    const std::string data = m_Work + "/data", folder = data + "/velto3d";
+    const struct
+    {
+        const char* what;
+        bool closed;
+        std::string cause;
+    } cases[] = {
+        {"a file where the data folder goes", false, "'" + folder + "' is a file"},
+        {"a data folder the player may not write into", true, "Permission denied"},
+    };
     namespace fs = std::filesystem;
-    fs::create_directories(data);
-    fs::permissions(data, kClosed);
-    const std::optional<ProcessRun> run = PlayRoundUnprivileged(data);
-    fs::permissions(data, fs::perms::owner_all);
-    if (!run)
-        GTEST_SKIP() << "no setpriv to run the player unprivileged";
-    EXPECT_EQ(run->exitCode, 1) << run->output;
-    const std::string named = "The persistent data folder '" + data + "/velto3d' cannot be made (Permission denied)";
-    EXPECT_EQ(Occurrences(run->output, named), 1u) << run->output;
-    EXPECT_EQ(Occurrences(run->output, "Permission denied"), 1u) << run->output;
-    EXPECT_EQ(Occurrences(run->output, "save folder"), 0u) << run->output;
+    std::string skipped;
+    for (const auto& c : cases)
+    {
+        std::error_code ignored;
+        fs::remove_all(data, ignored);
+        fs::create_directories(data);
+        if (c.closed)
+            fs::permissions(data, kClosed);
+        else
+            std::ofstream(folder) << "x";
+        const Played played = c.closed ? PlayRoundUnprivileged(data) : Played(PlayRound(data));
+        fs::permissions(data, fs::perms::owner_all);
+        if (const std::string* reason = std::get_if<std::string>(&played))
+        {
+            skipped = *reason;
+            continue;
+        }
+        const ProcessRun& run = std::get<ProcessRun>(played);
+        EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+        const std::string named = "The persistent data folder '" + folder + "' cannot be made (" + c.cause + ")";
+        EXPECT_EQ(Occurrences(run.output, named), 1u) << c.what << "\n" << run.output;
+        EXPECT_EQ(LinesNaming(run.output, folder), 1u) << c.what << "\n" << run.output;
+        EXPECT_EQ(Occurrences(run.output, "save folder"), 0u) << c.what << "\n" << run.output;
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 // The data folder is there but its save folder cannot be made or written: a file stands where the
-// folder goes (whoever runs the player), or the player may not write into the data folder or into
-// the save folder. Each time one error names the save folder and the reason, the round plays on,
-// and the run ends with exit code 1.
+// folder goes (whoever runs the player), the player may not write into the data folder or into
+// the save folder, or a launch made the save and its folder is then another user's (the old tables
+// the next launch deletes are the first to meet it). Each time one error names the save folder and
+// the reason, the round plays on, and the run ends with exit code 1.
 TEST_F(SaveRunTest, ASaveFolderThatCannotBeMadeOrWrittenIsNamedOnceAndFailsTheRun)
 {
     FirstPlay();
     const std::string data = m_Work + "/data";
     const std::string saves = data + "/velto3d/GolfSaveData";
-    // closed: the folder below the data folder the player may not write into, if any.
+    // closed: the folder below the data folder the player may not write into, if any; saved: a
+    // launch made the save first.
     const struct
     {
         const char* what;
         const char* closed;
+        bool saved;
         const char* line;
         const char* reason;
     } cases[] = {
-        {"a file where the save folder goes", nullptr, "Could not create the save folder ", "Not a directory"},
-        {"a data folder the player may not write into", "velto3d", "Could not create the save folder ", "Permission denied"},
-        {"a save folder the player may not write into", "velto3d/GolfSaveData", "Could not write in the save folder ",
+        {"a file where the save folder goes", nullptr, false, "Could not create the save folder ", "Not a directory"},
+        {"a data folder the player may not write into", "velto3d", false, "Could not create the save folder ",
          "Permission denied"},
+        {"a save folder the player may not write into", "velto3d/GolfSaveData", false, "Could not write in the save folder ",
+         "Permission denied"},
+        {"a save another user's", "velto3d/GolfSaveData", true,
+         "Could not delete the old table BeginnerStage.tsv in the save folder ", "Permission denied"},
     };
     namespace fs = std::filesystem;
-    int played = 0;
+    std::string skipped;
     for (const auto& c : cases)
     {
         std::error_code ignored;
         fs::remove_all(data, ignored);
-        fs::remove_all(m_Work + "/frames", ignored);
         fs::create_directories(data + "/velto3d");
+        if (c.saved)
+        {
+            const ProcessRun first = PlayRound(data);
+            ASSERT_EQ(first.exitCode, 0) << c.what << "\n" << first.output;
+            ASSERT_TRUE(fs::exists(saves + "/BeginnerStage.tsv")) << c.what << "\n" << first.output;
+        }
+        fs::remove_all(m_Work + "/frames", ignored);
         if (c.closed)
         {
             fs::create_directories(data + "/" + c.closed);
@@ -341,26 +468,29 @@ TEST_F(SaveRunTest, ASaveFolderThatCannotBeMadeOrWrittenIsNamedOnceAndFailsTheRu
         }
         else
             std::ofstream(saves) << "x";
-        const std::optional<ProcessRun> run = c.closed ? PlayRoundUnprivileged(data) : PlayRound(data);
+        const Played played = c.closed ? PlayRoundUnprivileged(data) : Played(PlayRound(data));
         if (c.closed)
             fs::permissions(data + "/" + c.closed, fs::perms::owner_all);
-        if (!run)
+        if (const std::string* reason = std::get_if<std::string>(&played))
+        {
+            skipped = *reason;
             continue;
-        ++played;
-        EXPECT_EQ(run->exitCode, 1) << c.what << "\n" << run->output;
-        EXPECT_EQ(Occurrences(run->output, c.line + saves + ": " + c.reason), 1u) << c.what << "\n" << run->output;
-        EXPECT_EQ(Occurrences(run->output, "save folder"), 1u) << c.what << "\n" << run->output;
-        EXPECT_EQ(Occurrences(run->output, c.reason), 1u) << c.what << "\n" << run->output;
-        // The service stand-in's file beside the saves, refused for the same reason, is not named again.
-        EXPECT_EQ(Occurrences(run->output, "could not be written"), 0u) << c.what << "\n" << run->output;
+        }
+        const ProcessRun& run = std::get<ProcessRun>(played);
+        EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.output;
+        EXPECT_EQ(Occurrences(run.output, c.line + saves + ": " + c.reason), 1u) << c.what << "\n" << run.output;
+        EXPECT_EQ(LinesNaming(run.output, saves), 1u) << c.what << "\n" << run.output;
+        EXPECT_EQ(Occurrences(run.output, "save folder"), 1u) << c.what << "\n" << run.output;
+        EXPECT_EQ(Occurrences(run.output, c.reason), 1u) << c.what << "\n" << run.output;
+        // The service stand-in's file beside the saves, refused too, is not named again.
+        EXPECT_EQ(Occurrences(run.output, "could not be written"), 0u) << c.what << "\n" << run.output;
         // The round still reached the play scene.
         Picture play;
         ASSERT_TRUE(play.Read(m_Work + "/frames/frame.png")) << c.what;
         EXPECT_GT(play.Count(0, 0, play.width, play.height / 2, colours::kSky), play.width * play.height / 8) << c.what;
     }
-    if (played < int(std::size(cases)))
-        GTEST_SKIP() << "no setpriv to run the player unprivileged: " << played << " of " << std::size(cases)
-                     << " cases played";
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 // A quit by the content (the lesson's YES) on a save folder that cannot be made fails the run as the
@@ -376,7 +506,9 @@ TEST_F(SaveRunTest, AQuitOnASaveFolderThatCannotBeMadeFailsTheRunAndWritesItsLas
     std::ofstream(script) << ReadText(Script("TutorialQuit.input")) << "430 touch 0 began 92 334\n432 touch 0 ended 92 334\n";
     const ProcessRun run = Play(data, script, 900);
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("Quit by the content (Application.Quit)"), std::string::npos) << run.output;
+    const size_t said = run.output.find("Quit by the content (Application.Quit)");
+    ASSERT_NE(said, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("-> applicationWillTerminate()", said), std::string::npos) << run.output;
     EXPECT_EQ(Occurrences(run.output, "Could not create the save folder "), 1u) << run.output;
     Picture last;
     EXPECT_TRUE(last.Read(m_Work + "/frames/frame.png")) << run.output;
