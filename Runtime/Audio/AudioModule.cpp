@@ -114,18 +114,18 @@ void UnregisterAudioMediaObject(AudioMediaObject* object)
 void AudioModule::Create()
 {
     SetIAudio(VELTO_NEW(AudioModule, MemoryLabel::Audio)());
-    PlayerLoopServices& services = GetPlayerLoopServices();
-    services.audioFixedUpdate = &AudioFixedUpdateStep;
-    services.audioUpdate = &AudioUpdateStep;
+    INSTALL_PLAYER_LOOP_SERVICE(audioFixedUpdate, &AudioFixedUpdateStep);
+    INSTALL_PLAYER_LOOP_SERVICE(audioUpdate, &AudioUpdateStep);
 }
 
 void AudioModule::Destroy()
 {
-    PlayerLoopServices& services = GetPlayerLoopServices();
+    // Only the steps this module filled are emptied; another owner's stay.
+    const PlayerLoopServices& services = GetPlayerLoopServices();
     if (services.audioFixedUpdate == &AudioFixedUpdateStep)
-        services.audioFixedUpdate = nullptr;
+        INSTALL_PLAYER_LOOP_SERVICE(audioFixedUpdate, nullptr);
     if (services.audioUpdate == &AudioUpdateStep)
-        services.audioUpdate = nullptr;
+        INSTALL_PLAYER_LOOP_SERVICE(audioUpdate, nullptr);
     AudioModule* module = static_cast<AudioModule*>(GetIAudio());
     SetIAudio(nullptr);
     VELTO_DELETE(module, MemoryLabel::Audio);
@@ -198,8 +198,8 @@ void AudioModule::ForEachMediaObjectB()
 
 AudioClip* AudioModule::CreateAudioClipFromWWW(WWW& download, bool stream, bool secondDownloadFlag, int audioType)
 {
-    // Nothing yet carries a download on after this call: one that is still arriving would give a
-    // clip that never sounds.
+    // The clip is made once from the bytes the download holds and nothing makes it again when the
+    // request ends, so a download still arriving would give a clip that never sounds.
     if (!download.IsDone())
     {
         ErrorString(FormatString("The download of %s has not finished: an audio clip is made only from a complete download.",

@@ -37,8 +37,8 @@ std::string Text(float value)
     std::snprintf(text, sizeof(text), "%.7g", double(value));
     return text;
 }
-// The 3D world's gravity turns the dots. This engine has no 3D physics module, so when nothing
-// answers the 3D gravity query the 3D physics default stands in.
+// The 3D world's gravity turns the dots. The player links the 3D physics module, which answers
+// the query; a program built without it gets the 3D physics default.
 float Gravity3D()
 {
     static const bool answered = ManagedLookupInternalCall("VeltoEngine.Physics::INTERNAL_get_gravity(VeltoEngine.Vector3&)") != nullptr;
