@@ -67,7 +67,7 @@ const std::vector<std::string>& Names()
 static void BM_ReadClip(benchmark::State& state)
 {
     const Bytes& bytes = ClipBytes();
-    MemoryStream stream(bytes, 4096);
+    BlockedByteStream stream(bytes, 4096);
     for (auto _ : state)
         for (int i = 0; i < kReadsPerIteration; ++i)
         {
@@ -87,7 +87,7 @@ BENCHMARK(BM_ReadClip)->Unit(benchmark::kMillisecond);
 static void BM_CachedReaderRawRead(benchmark::State& state)
 {
     const Bytes& bytes = ClipBytes();
-    MemoryStream stream(bytes, 4096);
+    BlockedByteStream stream(bytes, 4096);
     std::vector<uint8_t> out(bytes.size());
     for (auto _ : state)
         for (int i = 0; i < kReadsPerIteration; ++i)

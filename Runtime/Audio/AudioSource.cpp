@@ -632,7 +632,7 @@ void AudioSource::Stop(bool stopOneShots)
         if (SoundChannel::SharedData* data = m_Channel.GetSharedData())
         {
             // A channel still waiting for its sound was only marked: nothing may reach it now.
-            if (SoundChannelInstance* instance = data->GetTarget())
+            if (SoundChannelInstance* instance = data->Get())
                 instance->m_AudioSource = nullptr;
             m_Channel.Release();
         }

@@ -547,7 +547,7 @@ TEST_F(TransformTest, TransformRoundTripsItsPoseAndHierarchyThroughTheStreamKind
     // The converting read over the generated tree gives the same transform.
     Transform* converted = Object::Produce<Transform>();
     GenerateTypeTreeOfObject(T(a), tree, 0);
-    MemoryStream stream(bytes);
+    BlockedByteStream stream(bytes);
     ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
     transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
     ConvertingReadObject(*converted, transfer);
@@ -615,7 +615,7 @@ TEST_F(TransformTest, ChildrenAreReadFromTheActiveResourceImageWhenOneIsSelected
     append(stored, 0, 12);
 
     Transform* read = Object::Produce<Transform>();
-    MemoryStream stream(stored);
+    BlockedByteStream stream(stored);
     StreamRead transfer(0);
     transfer.GetCachedReader().InitRead(stream.cacher, 0, stored.size());
     transfer.GetCachedReader().SetResourceImages(images);

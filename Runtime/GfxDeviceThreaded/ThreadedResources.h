@@ -76,10 +76,10 @@ typedef ClientDeviceState<StencilStateDesc, DeviceStencilState> ClientStencilSta
 typedef ClientDeviceState<RasterStateDesc, DeviceRasterState> ClientRasterState;
 
 template <size_t KeyBytes>
-struct StateKey
+struct ClientStateKey
 {
     uint8_t bytes[KeyBytes];
-    bool operator<(const StateKey& o) const { return memcmp(bytes, o.bytes, KeyBytes) < 0; }
+    bool operator<(const ClientStateKey& o) const { return memcmp(bytes, o.bytes, KeyBytes) < 0; }
 };
 
 template <class State, size_t KeyBytes>
@@ -94,7 +94,7 @@ public:
     // The existing object for an equal key (false), else a new one (true).
     State* FindOrCreate(const decltype(State::sourceState)& desc, bool& created)
     {
-        StateKey<KeyBytes> key;
+        ClientStateKey<KeyBytes> key;
         memcpy(key.bytes, &desc, KeyBytes);
         auto found = m_Map.find(key);
         created = found == m_Map.end();
@@ -108,7 +108,7 @@ public:
     size_t GetCount() const { return m_Map.size(); }
 
 private:
-    std::map<StateKey<KeyBytes>, State*> m_Map;
+    std::map<ClientStateKey<KeyBytes>, State*> m_Map;
 };
 
 // What the client answers for CreateTextureCombiners: the stages and, once made, the real combiners.

@@ -331,7 +331,7 @@ TEST_F(Collider2DTest, OlderDataNamedTheOffsetCenter)
         TypeTree tree;
         GenerateTree(stored, tree);
         const Bytes bytes = WriteToBytes(stored);
-        MemoryStream stream(bytes);
+        BlockedByteStream stream(bytes);
         CircleCollider2D* read = Object::Produce<CircleCollider2D>();
         ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
         transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());

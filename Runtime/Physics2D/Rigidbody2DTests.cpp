@@ -47,7 +47,7 @@ void ReadVersion1(StoredRigidbodyVersion1& stored, Rigidbody2D& target)
     TypeTree tree;
     GenerateTree(stored, tree);
     const Bytes bytes = WriteToBytes(stored);
-    MemoryStream stream(bytes);
+    BlockedByteStream stream(bytes);
     ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
     transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
     ConvertingReadObject(target, transfer);

@@ -106,7 +106,7 @@ struct StoredUnderOldName
     // Reads the object into read; where the read ended.
     uint64_t Read(Probe& read, ConvertingReadPlan* plan = nullptr) const
     {
-        MemoryStream stream(bytes);
+        BlockedByteStream stream(bytes);
         ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
         transfer.SetPlan(plan);
         transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());

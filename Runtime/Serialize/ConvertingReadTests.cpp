@@ -188,7 +188,7 @@ TEST_F(ConvertingReadTest, SecondRenameTableIsLookedUpToo)
         std::string owner = "Single", oldName = "oldV", newName = "v";
         extra.Register(owner.c_str(), oldName.c_str(), newName.c_str());
     }
-    MemoryStream stream(bytes);
+    BlockedByteStream stream(bytes);
     Single<int32_t> read;
     ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
     transfer.SetRenamedFieldTable(&extra);
@@ -344,7 +344,7 @@ TEST_F(ConvertingReadTest, RootOfAnotherNameIsReportedAndReadAnyway)
     Bytes bytes = WriteToBytes(stored);
     TestConsoleCapture log;
     Single<int32_t> read;
-    MemoryStream stream(bytes);
+    BlockedByteStream stream(bytes);
     ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
     transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
     transfer.Transfer(read, "Other");

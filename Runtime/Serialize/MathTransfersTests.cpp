@@ -262,7 +262,7 @@ uint64_t ReadCurveFromImage(CurveImage& image, int32_t count, uint32_t offset, A
     Append32(stored, uint32_t(CurveWrapMode::Clamp), swapped);
     Append32(stored, uint32_t(CurveWrapMode::PingPong), swapped);
     ResourceImage* images[kResourceImageCount] = {image.resource, nullptr, nullptr};
-    MemoryStream stream(stored);
+    BlockedByteStream stream(stored);
     Kind transfer(swapped ? uint32_t(ByteSwapped) : 0u);
     transfer.GetCachedReader().InitRead(stream.cacher, 0, stored.size());
     transfer.GetCachedReader().SetResourceImages(images);

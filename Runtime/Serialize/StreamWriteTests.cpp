@@ -143,7 +143,7 @@ TEST(StreamTransfer, TypelessDataCountsThenBytesThenPadsExceptWhenEmpty)
 
     Bytes bytes(MemoryLabel::TempAlloc);
     bytes.assign(blocks.GetCacheBlocks()[0], blocks.GetCacheBlocks()[0] + blocks.GetFileLength());
-    MemoryStream stream(bytes, 4);
+    BlockedByteStream stream(bytes, 4);
     StreamRead reader;
     reader.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
     uint8_t readOne = 0;
@@ -165,7 +165,7 @@ TEST(StreamTransfer, NullDestinationSkipsTypelessBytes)
     Bytes bytes(MemoryLabel::TempAlloc);
     const uint8_t raw[] = {5, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0, 42, 0, 0, 0};
     bytes.assign(raw, raw + sizeof(raw));
-    MemoryStream stream(bytes);
+    BlockedByteStream stream(bytes);
     StreamRead reader;
     reader.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
     uint32_t count = 0;
@@ -196,7 +196,7 @@ TEST(StreamTransfer, TypelessCountBeyondTheBytesLeftIsReportedAndReadAsZero)
         bytes.assign(c.count, c.count + 4);
         bytes.resize_initialized(12, 0);
         TestConsoleCapture log;
-        MemoryStream stream(bytes);
+        BlockedByteStream stream(bytes);
         uint32_t count = 99;
         if (c.swapped)
         {

@@ -36,9 +36,9 @@ Bytes WriteToBytes(T& data, uint32_t flags = 0)
 }
 
 // Bytes served in blocks of a chosen size, so reads cross block edges.
-struct MemoryStream
+struct BlockedByteStream
 {
-    MemoryStream(const Bytes& data, uint64_t blockSize = 16)
+    BlockedByteStream(const Bytes& data, uint64_t blockSize = 16)
         : bytes(data), blocks(MemoryLabel::TempAlloc), cacher(nullptr, 0, blockSize)
     {
         for (uint64_t at = 0; at < bytes.size() || at == 0; at += blockSize)
@@ -54,7 +54,7 @@ struct MemoryStream
 template<class Kind, class T>
 uint64_t ReadFromBytes(const Bytes& bytes, T& data, uint32_t flags = 0, uint64_t blockSize = 16)
 {
-    MemoryStream stream(bytes, blockSize);
+    BlockedByteStream stream(bytes, blockSize);
     Kind transfer(flags);
     transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
     transfer.Transfer(data, "Base");
@@ -74,7 +74,7 @@ template<class T>
 uint64_t ConvertFromBytes(const TypeTree& stored, const Bytes& bytes, T& data, uint32_t flags = 0,
                           uint64_t blockSize = 16, ConvertingReadPlan* plan = nullptr)
 {
-    MemoryStream stream(bytes, blockSize);
+    BlockedByteStream stream(bytes, blockSize);
     ConvertingRead transfer(stored.Root(), 0, int32_t(bytes.size()), flags);
     transfer.SetPlan(plan);
     transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());

@@ -390,7 +390,7 @@ Bytes WriteStored(T* object, TypeTree& tree)
 template<typename T>
 void ReadConverting(const TypeTree& tree, const Bytes& bytes, T* object)
 {
-    MemoryStream stream(bytes, 16);
+    BlockedByteStream stream(bytes, 16);
     ConvertingRead read(tree.Root(), 0, int32_t(bytes.size()), 0);
     read.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
     read.BeginTransfer("Base", "MonoBehaviour", nullptr, true);

@@ -159,7 +159,7 @@ TEST_F(ImageTest, AStoredSpriteThatIsGoneLoadsAsNullWithOneWarning)
         SCOPED_TRACE(cases[i].name);
         Ref<Image> image = MakeImage("Loaded", canvas, Vector2(40, 40));
         TestConsoleCapture console;
-        MemoryStream stream(stored[i]);
+        BlockedByteStream stream(stored[i]);
         StreamRead read(0);
         read.GetCachedReader().InitRead(stream.cacher, 0, stored[i].size());
         TransferScriptObject(read, image.Get(), image->m_Class, nullptr);

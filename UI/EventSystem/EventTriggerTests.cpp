@@ -333,7 +333,7 @@ TEST_F(EventTriggerSceneTest, EntriesStoredUnderTheOlderFieldNameLoadIntoTheTrig
                std::min<uint64_t>(bytes.size() - at, BlockMemoryCacheWriter::kBlockSize));
 
     Ref<EventTrigger> trigger = Make("New")->AddComponent<EventTrigger>();
-    MemoryStream stream(bytes, 16);
+    BlockedByteStream stream(bytes, 16);
     ConvertingRead read(tree.Root(), 0, int32_t(bytes.size()), 0);
     read.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
     read.BeginTransfer("Base", "MonoBehaviour", nullptr, true);

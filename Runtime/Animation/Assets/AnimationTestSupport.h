@@ -64,7 +64,7 @@ inline Bytes WriteObject(Object& object, uint32_t flags = 0)
 template<class Kind>
 void ReadObject(Object& object, const Bytes& bytes, uint32_t flags = 0)
 {
-    MemoryStream stream(bytes, 16);
+    BlockedByteStream stream(bytes, 16);
     Kind transfer(flags);
     transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
     object.Transfer(transfer);
@@ -79,7 +79,7 @@ inline void TreeOf(Object& object, TypeTree& tree, uint32_t flags = 0)
 // Reads bytes laid out as stored describes them.
 inline void ConvertObject(Object& object, const TypeTree& stored, const Bytes& bytes)
 {
-    MemoryStream stream(bytes, 16);
+    BlockedByteStream stream(bytes, 16);
     ConvertingRead transfer(stored.Root(), 0, int32_t(bytes.size()), 0);
     transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
     ConvertingReadObject(object, transfer);

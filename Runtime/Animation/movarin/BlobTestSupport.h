@@ -35,7 +35,7 @@ void GenerateBlobTree(Root& root, TypeTree& tree)
 template<class Kind, class Root>
 const char* ReadBlobFromBytes(const Bytes& bytes, Root& root, memory::Allocator& allocator, uint64_t* end = nullptr)
 {
-    MemoryStream stream(bytes, 16);
+    BlockedByteStream stream(bytes, 16);
     Kind transfer(0);
     BlobTransferContext context(&allocator);
     transfer.SetUserData(&context);
@@ -50,7 +50,7 @@ const char* ReadBlobFromBytes(const Bytes& bytes, Root& root, memory::Allocator&
 template<class Root>
 const char* ConvertBlobFromBytes(const TypeTree& stored, const Bytes& bytes, Root& root, memory::Allocator& allocator)
 {
-    MemoryStream stream(bytes, 16);
+    BlockedByteStream stream(bytes, 16);
     ConvertingRead transfer(stored.Root(), 0, int32_t(bytes.size()), 0);
     BlobTransferContext context(&allocator);
     transfer.SetUserData(&context);

@@ -92,7 +92,7 @@ SoundChannelInstance::SoundChannelInstance(const SoundHandle& sound, bool paused
     m_ChannelLink.owner = m_WaitingLink.owner = m_ManagerLink.owner = m_RetryLink.owner = this;
     static uint64_t s_NextSerial = 0;
     m_Serial = ++s_NextSerial;
-    m_SharedData = VELTO_NEW(WeakPtrSharedData<SoundChannelInstance>, MemoryLabel::Audio)(this);
+    m_SharedData = SoundChannel::SharedData::Create(this, MemoryLabel::Audio);
     if (SoundManager* manager = GetSoundManager())
         manager->AddChannel(m_ManagerLink);
 }
@@ -105,7 +105,7 @@ SoundChannelInstance::~SoundChannelInstance()
     m_WaitingLink.RemoveFromList();
     m_ManagerLink.RemoveFromList();
     m_RetryLink.RemoveFromList();
-    m_SharedData->Clear();
+    m_SharedData->ClearTarget();
     m_SharedData->Release(MemoryLabel::Audio);
     m_SharedData = nullptr;
     m_SoundHandle.Release();

@@ -15,7 +15,7 @@ class SoundChannelInstance;
 class SoundChannel
 {
 public:
-    typedef WeakPtrSharedData<SoundChannelInstance> SharedData;
+    typedef WeakPtr<SoundChannelInstance>::SharedData SharedData;
     SoundChannel() = default;
     explicit SoundChannel(SharedData* data);
     SoundChannel(const SoundChannel& other);
@@ -25,10 +25,10 @@ public:
     static SoundChannel Create(const SoundHandle& sound, bool paused);
 
     void Release();
-    bool IsValid() const { return m_Data && m_Data->GetTarget(); }
+    bool IsValid() const { return m_Data && m_Data->Get(); }
     explicit operator bool() const { return IsValid(); }
     SoundChannelInstance* operator->() const;
-    SoundChannelInstance* GetInstance() const { return m_Data ? m_Data->GetTarget() : nullptr; }
+    SoundChannelInstance* GetInstance() const { return m_Data ? m_Data->Get() : nullptr; }
     SharedData* GetSharedData() const { return m_Data; }
 
 private:
@@ -175,7 +175,7 @@ public:
     AudioKit::Channel* GetFMODChannel() const { return m_FMODChannel; }
     const SoundHandle& GetSoundHandle() const { return m_SoundHandle; }
     bool IsWaiting() const { return m_WaitingLink.IsInList(); }
-    WeakPtrSharedData<SoundChannelInstance>* GetSharedData() const { return m_SharedData; }
+    SoundChannel::SharedData* GetSharedData() const { return m_SharedData; }
 
     // The list links of the sound's channel and waiting lists and of the manager's list.
     struct Link : ListElement
@@ -228,7 +228,7 @@ private:
     // The answer of the playing check a spatial update begins with: false for a refused handle.
     bool NotePlayingCheck(AudioKit::Result result);
 
-    WeakPtrSharedData<SoundChannelInstance>* m_SharedData;
+    SoundChannel::SharedData* m_SharedData;
 };
 
 // One spatial update of several channels: those with nothing but their 3D attributes to send

@@ -7,7 +7,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Foundation/Containers/LinkedList.h"
-#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
+#include "Runtime/Foundation/Containers/WeakPtr.h"
 #include "Runtime/Foundation/Utilities/EngineString.h"
 #include "Runtime/Serialize/StreamedResource.h"
 
@@ -33,19 +33,6 @@ const char* ChannelInstanceUserDataString();
 int32_t SoundInstanceUserDataTag();
 int32_t ChannelInstanceUserDataTag();
 
-// The record every handle of one target shares; the target clears it when it goes.
-template<class T>
-class WeakPtrSharedData : public ThreadSharedObject
-{
-public:
-    explicit WeakPtrSharedData(T* target) : m_Target(target) {}
-    virtual T* GetTarget() const { return m_Target; }
-    void Clear() { m_Target = nullptr; }
-
-private:
-    T* m_Target;
-};
-
 class SoundChannelInstance;
 class SoundChannel;
 
@@ -65,7 +52,8 @@ class SoundHandle
 {
 public:
     class Instance;
-    typedef WeakPtrSharedData<Instance> SharedData;
+    // The record every handle of one instance shares; the instance clears it when it goes.
+    typedef WeakPtr<Instance>::SharedData SharedData;
     enum LoadState
     {
         kLoadStateUnloaded = 0,
@@ -82,7 +70,7 @@ public:
     ~SoundHandle() { Release(); }
 
     void Release();
-    Instance* GetInstance() const { return m_Data ? m_Data->GetTarget() : nullptr; }
+    Instance* GetInstance() const { return m_Data ? m_Data->Get() : nullptr; }
     bool IsValid() const { return GetInstance() != nullptr; }
     SharedData* GetSharedData() const { return m_Data; }
 

@@ -161,7 +161,7 @@ void SoundHandle::Release()
     if (data == nullptr)
         return;
     m_Data = nullptr;
-    Instance* instance = data->GetTarget();
+    Instance* instance = data->Get();
     data->Release(MemoryLabel::Audio);
     if (instance)
         instance->ReleaseIfNotReferenced();
@@ -191,7 +191,7 @@ SoundHandle::Instance::Instance()
     : m_UserData{SoundInstanceUserDataTag(), this, SoundInstanceUserDataString()},
       m_PrevClone(this),
       m_NextClone(this),
-      m_SharedData(VELTO_NEW(SharedData, MemoryLabel::Audio)(this))
+      m_SharedData(SharedData::Create(this, MemoryLabel::Audio))
 {
 }
 
@@ -199,7 +199,7 @@ void SoundHandle::Instance::DropOwnReference()
 {
     if (m_SharedData == nullptr)
         return;
-    m_SharedData->Clear();
+    m_SharedData->ClearTarget();
     m_SharedData->Release(MemoryLabel::Audio);
     m_SharedData = nullptr;
 }

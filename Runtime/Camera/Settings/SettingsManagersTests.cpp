@@ -389,7 +389,7 @@ TEST_F(QualitySettingsTest, OlderStoredVersionsBecomeTheLevelList)
         GenerateTree(stored, tree);
         Bytes bytes = WriteToBytes(stored);
         QualitySettings* read = Object::Produce<QualitySettings>();
-        MemoryStream stream(bytes);
+        BlockedByteStream stream(bytes);
         ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
         transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
         ConvertingReadObject(*read, transfer);

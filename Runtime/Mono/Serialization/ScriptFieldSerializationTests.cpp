@@ -82,7 +82,7 @@ std::string TopLevel(const TypeTree& tree)
 
 int64_t StoredSize(const TypeTree& tree, const Bytes& bytes)
 {
-    MemoryStream stream(bytes, 16);
+    BlockedByteStream stream(bytes, 16);
     CachedReader reader;
     reader.InitRead(stream.cacher, 0, bytes.size());
     int64_t position = 0;
@@ -452,7 +452,7 @@ TEST_F(ScriptFieldTest, ArraysAndListsFollowTheirStoredCounts)
     Bytes bytes = Write(source);
     All* same = New<All>();
     Ref<Array<int32_t>> existing = Array<int32_t>::New(3);
-    Ref<Array<Ref<VeltoEngine::RectOffset>>> styles = Array<Ref<VeltoEngine::RectOffset>>::New(2);
+    Ref<Array<Ref<VeltoEngine::StandInRectOffset>>> styles = Array<Ref<VeltoEngine::StandInRectOffset>>::New(2);
     same->ints = existing;
     same->ros = styles;
     Read<StreamRead>(bytes, same);

@@ -5,14 +5,14 @@
 
 namespace VeltoEngine
 {
-RectOffset::RectOffset() : m_Ptr(new StoredRectOffset()) {}
-void RectOffset::Finalize()
+StandInRectOffset::StandInRectOffset() : m_Ptr(new StoredRectOffset()) {}
+void StandInRectOffset::Finalize()
 {
     delete m_Ptr;
     m_Ptr = nullptr;
 }
-GUIStyle::GUIStyle() : m_Ptr(new StoredGUIStyle()) {}
-void GUIStyle::Finalize()
+StandInGUIStyle::StandInGUIStyle() : m_Ptr(new StoredGUIStyle()) {}
+void StandInGUIStyle::Finalize()
 {
     delete m_Ptr;
     m_Ptr = nullptr;
@@ -20,17 +20,16 @@ void GUIStyle::Finalize()
 
 namespace
 {
-ManagedClassRegistration<RectOffset> s_RectOffset(kManagedEngineImageName, "VeltoEngine", "RectOffset",
-                                                  [](ManagedClassBuilder<RectOffset>& c) {
-                                                      c.Field("m_Ptr", &RectOffset::m_Ptr, kManagedFieldPrivate)
-                                                          .Finalizer<&RectOffset::Finalize>();
-                                                  });
-ManagedClassRegistration<GUIStyle> s_GUIStyle(
-    kManagedEngineImageName, "VeltoEngine", "GUIStyle", [](ManagedClassBuilder<GUIStyle>& c) {
-        c.Field("m_Ptr", &GUIStyle::m_Ptr, kManagedFieldPrivate)
-            .Field("m_AfterDeserializeCount", &GUIStyle::m_AfterDeserializeCount, kManagedFieldPrivate)
-            .Method("InternalOnAfterDeserialize", &GUIStyle::InternalOnAfterDeserialize)
-            .Finalizer<&GUIStyle::Finalize>();
+ManagedClassRegistration<StandInRectOffset> s_RectOffset(
+    kManagedEngineImageName, "VeltoEngine", "RectOffset", [](ManagedClassBuilder<StandInRectOffset>& c) {
+        c.Field("m_Ptr", &StandInRectOffset::m_Ptr, kManagedFieldPrivate).Finalizer<&StandInRectOffset::Finalize>();
+    });
+ManagedClassRegistration<StandInGUIStyle> s_GUIStyle(
+    kManagedEngineImageName, "VeltoEngine", "GUIStyle", [](ManagedClassBuilder<StandInGUIStyle>& c) {
+        c.Field("m_Ptr", &StandInGUIStyle::m_Ptr, kManagedFieldPrivate)
+            .Field("m_AfterDeserializeCount", &StandInGUIStyle::m_AfterDeserializeCount, kManagedFieldPrivate)
+            .Method("InternalOnAfterDeserialize", &StandInGUIStyle::InternalOnAfterDeserialize)
+            .Finalizer<&StandInGUIStyle::Finalize>();
     });
 
 struct InstallCopyHooks

@@ -1,23 +1,24 @@
-// Script field serialization tests: wrappers named RectOffset and GUIStyle that hold the stored
-// forms themselves, for programs without the GUI's script classes. Linking this file (through
-// LinkScriptFieldStandInStyles) also installs the copying hooks those wrappers need.
+// Script field serialization tests: wrappers registered as the managed RectOffset and GUIStyle that
+// hold the stored forms themselves, for programs without the GUI's script classes (whose C++
+// classes have those names). Linking this file (through LinkScriptFieldStandInStyles) also
+// installs the copying hooks those wrappers need.
 #pragma once
 
 #include "Runtime/Mono/Serialization/ScriptBuiltinClasses.h"
 
 namespace VeltoEngine
 {
-struct RectOffset : ManagedObject
+struct StandInRectOffset : ManagedObject
 {
     StoredRectOffset* m_Ptr;
-    RectOffset();
+    StandInRectOffset();
     void Finalize();
 };
-struct GUIStyle : ManagedObject
+struct StandInGUIStyle : ManagedObject
 {
     StoredGUIStyle* m_Ptr;
     int32_t m_AfterDeserializeCount = 0;  // counts InternalOnAfterDeserialize calls
-    GUIStyle();
+    StandInGUIStyle();
     void Finalize();
     void InternalOnAfterDeserialize() { ++m_AfterDeserializeCount; }
 };

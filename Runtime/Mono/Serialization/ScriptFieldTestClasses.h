@@ -132,8 +132,8 @@ struct All : VeltoEngine::MonoBehaviour
     Ref<Target> target;
     Ref<VeltoEngine::AnimationCurve> curve;
     Ref<VeltoEngine::Gradient> grad;
-    Ref<VeltoEngine::RectOffset> ro;
-    Ref<VeltoEngine::GUIStyle> style;
+    Ref<VeltoEngine::StandInRectOffset> ro;
+    Ref<VeltoEngine::StandInGUIStyle> style;
     M mval{};
     Ref<N> nested;
     Ref<Array<int32_t>> ints;
@@ -147,8 +147,8 @@ struct All : VeltoEngine::MonoBehaviour
     Ref<Array<Ref<N>>> ns;
     Ref<Array<M>> ms;
     Ref<Array<Ref<Target>>> targets;
-    Ref<Array<Ref<VeltoEngine::RectOffset>>> ros;
-    Ref<Array<Ref<VeltoEngine::GUIStyle>>> styles;
+    Ref<Array<Ref<VeltoEngine::StandInRectOffset>>> ros;
+    Ref<Array<Ref<VeltoEngine::StandInGUIStyle>>> styles;
     Ref<Array<Ref<VeltoEngine::AnimationCurve>>> curves;
 };
 
@@ -205,9 +205,9 @@ inline void Fill(All* all)
     all->curve->m_Ptr->AddKey(::AnimationCurve::Keyframe(1.0f, 3.0f));
     all->grad = ManagedNew<VeltoEngine::Gradient>();
     all->grad->m_Ptr->SetNumColorKeys(3);
-    all->ro = ManagedNew<VeltoEngine::RectOffset>();
+    all->ro = ManagedNew<VeltoEngine::StandInRectOffset>();
     *all->ro->m_Ptr = StoredRectOffset{1, 2, 3, 4};
-    all->style = ManagedNew<VeltoEngine::GUIStyle>();
+    all->style = ManagedNew<VeltoEngine::StandInGUIStyle>();
     all->style->m_Ptr->name = "button";
     all->style->m_Ptr->hover.textColor = ColorRGBA(1, 0, 0, 1);
     all->style->m_Ptr->fontSize = 14;
@@ -237,10 +237,10 @@ inline void Fill(All* all)
     (*all->ns)[0]->x = 4.0f;
     all->ms = Array<M>::New(1);
     (*all->ms)[0].s = ManagedStringNew("m");
-    all->ros = Array<Ref<VeltoEngine::RectOffset>>::New(2);
-    (*all->ros)[1] = ManagedNew<VeltoEngine::RectOffset>();
+    all->ros = Array<Ref<VeltoEngine::StandInRectOffset>>::New(2);
+    (*all->ros)[1] = ManagedNew<VeltoEngine::StandInRectOffset>();
     (*all->ros)[1]->m_Ptr->top = 5;
-    all->styles = Array<Ref<VeltoEngine::GUIStyle>>::New(1);
+    all->styles = Array<Ref<VeltoEngine::StandInGUIStyle>>::New(1);
     all->curves = Array<Ref<VeltoEngine::AnimationCurve>>::New(1);
 }
 
@@ -355,7 +355,7 @@ protected:
     template<class Kind, class T>
     uint64_t Read(const Bytes& bytes, T* object, MonoScriptCache* cache = nullptr, uint32_t flags = 0)
     {
-        MemoryStream stream(bytes, 16);
+        BlockedByteStream stream(bytes, 16);
         Kind transfer(flags);
         transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
         TransferScriptObject(transfer, object, object->m_Class, cache);
@@ -375,7 +375,7 @@ protected:
     template<class T>
     void Convert(const TypeTree& stored, const Bytes& bytes, T* object, uint32_t flags = 0)
     {
-        MemoryStream stream(bytes, 16);
+        BlockedByteStream stream(bytes, 16);
         ConvertingRead transfer(stored.Root(), 0, int32_t(bytes.size()), flags);
         transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
         transfer.BeginTransfer("Base", "MonoBehaviour", nullptr, true);

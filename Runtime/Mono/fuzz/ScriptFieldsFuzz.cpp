@@ -69,8 +69,8 @@ struct Script : MonoBehaviour
     Ref<Target> target;
     Ref<VeltoEngine::AnimationCurve> curve;
     Ref<VeltoEngine::Gradient> grad;
-    Ref<VeltoEngine::RectOffset> ro;
-    Ref<VeltoEngine::GUIStyle> style;
+    Ref<VeltoEngine::StandInRectOffset> ro;
+    Ref<VeltoEngine::StandInGUIStyle> style;
     Ref<Inner> inner;
     Value value{};
     Ref<Array<uint8_t>> bytes;
@@ -78,15 +78,15 @@ struct Script : MonoBehaviour
     Ref<List<int32_t>> ints;
     Ref<Array<Ref<Inner>>> inners;
     Ref<Array<Value>> values;
-    Ref<Array<Ref<VeltoEngine::GUIStyle>>> styles;
+    Ref<Array<Ref<VeltoEngine::StandInGUIStyle>>> styles;
     Ref<Array<Ref<Target>>> targets;
     Ref<Array<Bounds>> bounds;
 };
 // The stored fields of a GUI skin, named as the engine image's skin class is.
 struct Skin : MonoBehaviour
 {
-    Ref<VeltoEngine::GUIStyle> box, button, label;
-    Ref<Array<Ref<VeltoEngine::GUIStyle>>> m_CustomStyles;
+    Ref<VeltoEngine::StandInGUIStyle> box, button, label;
+    Ref<Array<Ref<VeltoEngine::StandInGUIStyle>>> m_CustomStyles;
 };
 
 ManagedClassRegistration<Inner> s_Inner(kFuzzImageName, "", "FzInner", [](ManagedClassBuilder<Inner>& c) {
@@ -271,9 +271,9 @@ void WriteSeed(const std::string& path, const std::vector<uint8_t>& bytes)
     }
 }
 
-Ref<VeltoEngine::GUIStyle> Style(const char* name, int32_t fontSize)
+Ref<VeltoEngine::StandInGUIStyle> Style(const char* name, int32_t fontSize)
 {
-    Ref<VeltoEngine::GUIStyle> style = ManagedNew<VeltoEngine::GUIStyle>();
+    Ref<VeltoEngine::StandInGUIStyle> style = ManagedNew<VeltoEngine::StandInGUIStyle>();
     style->m_Ptr->name = name;
     style->m_Ptr->fontSize = fontSize;
     style->m_Ptr->padding.left = 4;
@@ -295,7 +295,7 @@ int main(int argc, char** argv)
     skin.box = Style("box", 0);
     skin.button = Style("button", 12);
     skin.label = Style("label", 0);
-    skin.m_CustomStyles = System::Array<Ref<VeltoEngine::GUIStyle>>::New(2);
+    skin.m_CustomStyles = System::Array<Ref<VeltoEngine::StandInGUIStyle>>::New(2);
     (*skin.m_CustomStyles)[0] = Style("Title", 24);
     (*skin.m_CustomStyles)[1] = Style("title", 18); // differs only in letter case
     const std::vector<uint8_t> data = WriteScript(object);

@@ -26,6 +26,11 @@
         explicit Name(MemoryLabel label) : Base(label) {}              \
     };
 
+// The stand-ins register under the real classes' names; a namespace of their own keeps them apart
+// from the real classes of those names.
+namespace RuleStandIns
+{
+
 RULE_STAND_IN(Renderer, 25, Component)
 RULE_STAND_IN(MeshRenderer, 23, Renderer)
 RULE_STAND_IN(SpriteRenderer, 212, Renderer)
@@ -53,6 +58,8 @@ VELTO_IMPLEMENT_ABSTRACT_CLASS(AudioBehaviour)
 VELTO_IMPLEMENT_CLASS(AudioListener)
 VELTO_IMPLEMENT_CLASS(AudioSource)
 VELTO_IMPLEMENT_CLASS(AudioLowPassFilter)
+} // namespace RuleStandIns
+using namespace RuleStandIns;
 
 void RegisterComponentRuleStandIns()
 {

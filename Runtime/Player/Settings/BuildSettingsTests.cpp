@@ -250,7 +250,7 @@ TEST_F(BuildSettingsTest, ConvertingReadKeepsTheDefaultsOfMissingFields)
     GenerateTree(stored, tree);
     Bytes bytes = WriteToBytes(stored);
     m_Settings->m_GraphicsAPIs = {8};
-    MemoryStream stream(bytes);
+    BlockedByteStream stream(bytes);
     ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
     transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
     ConvertingReadObject(*m_Settings, transfer);

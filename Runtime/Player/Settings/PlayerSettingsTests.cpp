@@ -226,7 +226,7 @@ TEST_F(PlayerSettingsTest, ConvertingReadTakesFormerNamesAndKeepsMissingDefaults
     TypeTree tree;
     GenerateTree(stored, tree);
     Bytes bytes = WriteToBytes(stored);
-    MemoryStream stream(bytes);
+    BlockedByteStream stream(bytes);
     ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
     transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
     ConvertingReadObject(*m_Settings, transfer);

@@ -347,7 +347,7 @@ TEST_F(TimeManagerTest, ConvertingReadKeepsMissingFieldsAndConvertsTypes)
     GenerateTree(stored, tree);
     Bytes bytes = WriteToBytes(stored);
     m_Time->timeScale = 2.0f;
-    MemoryStream stream(bytes);
+    BlockedByteStream stream(bytes);
     ConvertingRead transfer(tree.Root(), 0, int32_t(bytes.size()), 0);
     transfer.GetCachedReader().InitRead(stream.cacher, 0, bytes.size());
     ConvertingReadObject(*m_Time, transfer);

@@ -1,7 +1,7 @@
 // The pop-ups of the written golf bundle over the screens they open on, in the running player: for
 // each pop-up on each screen, no visible element of the screen is drawn after its panel (so over it)
 // where the panel lies, its buttons lie inside the panel, and a press at the centre and at each
-// corner of each button reaches that button. Draw order is the canvases' own: root canvases by
+// corner of each button reaches that button; a press on START's badge reaches START. Draw order is the canvases' own: root canvases by
 // sorting order, each one's graphics by the depths of its renderer list. The home, play, result and
 // practice screens, the tutorial, the prize machine and the title's settings.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Classes/DisplayLink.h"
@@ -337,6 +338,24 @@ TEST_F(PopupBundleTest, ThePlayResultAndPracticePopupsAreDrawnOverTheirScreens)
     UIManager& ui = Ui();
     const std::vector<GO> canvases = {PlayCanvasOf(ui)};
     const Ref<ManagedString> start = ManagedStringNew(kButtonNames[int(Button::FirstPlay) - 1]);
+    // START's NEW badge lets the presses on it through to START.
+    {
+        ASSERT_TRUE(ui.badge->get_activeInHierarchy());
+        const GO button = Find(kButtonNames[int(Button::FirstPlay) - 1]);
+        const Box badge = BoxOf(ui.badge);
+        ASSERT_TRUE(Inside(badge, BoxOf(button)));
+        // The raycast takes the depths the canvas's drawing gives its graphics.
+        DrawOrder(canvases);
+        for (const auto& p : {std::pair{(badge.x0 + badge.x1) * 0.5f, (badge.y0 + badge.y1) * 0.5f}, std::pair{badge.x0 + 1, badge.y1 - 1},
+                              std::pair{badge.x1 - 1, badge.y0 + 1}})
+        {
+            const GO pressed = PressAt(p.first, p.second);
+            EXPECT_EQ(pressed.Get(), button.Get()) << "a press on the badge at (" << p.first << ", " << p.second << ") reached "
+                                                   << (pressed ? PathOf(pressed) : std::string("nothing"));
+        }
+        EXPECT_EQ(Cpp(ui.pressedButton), Cpp(start));
+        ui.pressedButton = ManagedStringNew("");
+    }
     ui.PointerDown(start);
     ui.PointerUp(start);
     FramesUntil([&] { return ui.popupOpen && ui.currentPopup == POPUP_TYPE::FIRST_GAME; });
