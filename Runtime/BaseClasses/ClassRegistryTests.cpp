@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Runtime/BaseClasses/EditorExtension.h"
@@ -241,6 +242,22 @@ TEST_F(ClassRegistryTest, ProduceRegistersByMode)
 
     for (Object* object : {fresh, loading, locked})
         DeleteObject(object);
+}
+
+// The loading thread reads a loaded object's class while the main thread registers it: the
+// registration leaves the bits the production wrote (a write there would race the read).
+TEST_F(ClassRegistryTest, RegisteringALoadedObjectLeavesTheClassBitsItsProductionWrote)
+{
+    Object* loading = Object::Produce(253, 90004, MemoryLabel::BaseObject, kCreateObjectFromNonMainThread);
+    ASSERT_NE(nullptr, loading);
+    int seen = 0;
+    std::thread reader([&] { seen = loading->GetClassID(); });
+    RegisterObject(loading);
+    reader.join();
+    EXPECT_EQ(253, seen);
+    EXPECT_EQ(253, loading->GetClassID());
+    EXPECT_EQ(loading, FindObjectFromInstanceIDThreadSafe(90004));
+    DeleteObject(loading);
 }
 
 TEST_F(ClassRegistryTest, FindObjectsOfTypeByDerivationSortedOnRequest)

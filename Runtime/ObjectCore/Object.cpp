@@ -164,7 +164,11 @@ void Object::SetIsPersistent(bool persistent)
 void Object::SetClassIDBits()
 {
     uint32_t classID = uint32_t(GetClassIDVirtual()) & 0x7FF;
-    m_Bits = (m_Bits & ((1u << kClassIDShift) - 1)) | (classID << kClassIDShift);
+    // A loaded object has its bits from its production on the loading thread, which may read
+    // them while the main thread registers it: the same bits are not written again.
+    const uint32_t bits = (m_Bits & ((1u << kClassIDShift) - 1)) | (classID << kClassIDShift);
+    if (bits != m_Bits)
+        m_Bits = bits;
 }
 
 void Object::SetCachedScriptingObject(ScriptingObjectPtr object)

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/GenerateTypeTree.h"
@@ -221,8 +222,9 @@ void ParticleSystem::TransferModules(TransferFunction& transfer)
 template<class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
-    // A read must not change a system its job is advancing.
-    if (transfer.IsReading())
+    // A read must not change a system its job is advancing. The loading thread reads only objects
+    // not yet integrated, which no job advances, and the jobs are the main thread's to wait for.
+    if (transfer.IsReading() && Thread::CurrentThreadIsMainThread())
         SyncJobs();
     Super::Transfer(transfer);
     ParticleSystemSettings& s = *m_Settings;

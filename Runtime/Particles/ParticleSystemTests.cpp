@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "Runtime/Foundation/Logging/TestConsoleCapture.h"
 #include "Runtime/Particles/ParticleTestSupport.h"
@@ -323,6 +324,32 @@ TEST_F(ParticleSystemStep, JobsOfManySystemsAllRunAndSyncWaits)
     for (ParticleSystem* system : systems)
         EXPECT_EQ(10u, system->GetParticleCount());
     ParticleSystem::EndUpdateAll();
+}
+
+// The loading thread reads a system no job advances; the frame's jobs are the main thread's to
+// wait for, so a read there leaves them scheduled.
+TEST_F(ParticleSystemStep, AReadOnTheLoadingThreadLeavesTheFramesJobsToTheMainThread)
+{
+    ParticleSystem& playing = MakeSystem();
+    playing.GetEmissionModule().rate.scalar = 100.0f;
+    playing.Play();
+    ParticleSystem* stored = Object::Produce<ParticleSystem>();
+    stored->GetSettings().lengthInSec = 3.0f;
+    const std::vector<uint8_t> bytes = FuzzWriteObject(*stored);
+    ParticleSystem* read = Object::Produce<ParticleSystem>();
+    m_Time->dynamicTime.deltaTime = 0.1f;
+    ParticleSystem::BeginUpdateAll();
+    ASSERT_TRUE(GetParticleSystemManagerPtr()->jobsScheduled);
+    std::thread loader([&] { FuzzReadInto(*read, 0, bytes.data(), bytes.size()); });
+    loader.join();
+    EXPECT_EQ(3.0f, read->GetSettings().lengthInSec);
+    EXPECT_TRUE(GetParticleSystemManagerPtr()->jobsScheduled);
+    ParticleSystem::SyncJobs();
+    EXPECT_FALSE(GetParticleSystemManagerPtr()->jobsScheduled);
+    EXPECT_EQ(10u, playing.GetParticleCount());
+    ParticleSystem::EndUpdateAll();
+    DeleteObject(read);
+    DeleteObject(stored);
 }
 
 TEST_F(ParticleSystemStep, CollisionBudgetIsSharedThenToppedUp)
