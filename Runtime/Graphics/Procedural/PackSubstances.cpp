@@ -443,6 +443,10 @@ void ShareLinkedRecord(ProceduralKit::LinkerHandle* handle, std::vector<Procedur
             MarkBroken(material);
             continue;
         }
+        // A material linked again (queued at awake, then packed alone by an input change) lets
+        // its earlier link go, which would otherwise never be freed.
+        if (material->m_LinkedData)
+            material->ReleaseLinkedData();
         material->m_LinkedData = record;
         ++record->shares;
     }

@@ -486,6 +486,22 @@ TEST_F(ProceduralTest, StoredTextureClampsItsFormatAndAlignsItsFlags)
 // ---------------------------------------------------------------------------------------------
 // Linking
 
+TEST_F(ProceduralTest, AMaterialLinkedAgainLetsItsEarlierShareGo)
+{
+    ProceduralMaterial* a = MakeMaterial("tiles", 0);
+    ProceduralMaterial* b = MakeMaterial("tiles", 0);
+    PackSubstances({a, b});
+    ASSERT_TRUE(a->IsLinked());
+    SubstanceLinkedData* shared = a->m_LinkedData;
+    ASSERT_EQ(2, shared->shares);
+    PackSubstances({a});
+    ASSERT_TRUE(a->IsLinked());
+    EXPECT_NE(shared, a->m_LinkedData);
+    EXPECT_EQ(1, a->m_LinkedData->shares);
+    EXPECT_EQ(shared, b->m_LinkedData);
+    EXPECT_EQ(1, shared->shares) << "a's earlier share is given back";
+}
+
 TEST_F(ProceduralTest, OnePackagePushesOncePerPrototypeAndTwiceForARepeatedOne)
 {
     ProceduralMaterial* a = MakeMaterial("tiles", 0);
