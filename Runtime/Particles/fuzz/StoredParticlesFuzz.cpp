@@ -28,8 +28,11 @@
 namespace
 {
 // Each input stays fast: a stored cap or a prewarm window may legitimately ask for minutes of
-// work, which says nothing about the reader. The cap itself is held by the unit tests.
-constexpr int32_t kFuzzParticleCap = 20000;
+// work, which says nothing about the reader. The cap itself is held by the unit tests. The
+// particle arrays grow to exactly the count: a system that emits a few particles a step re-grows
+// them once a step, which the plain allocator does in place but the sanitizer's copies, so a
+// cap of 20,000 cost an input 11 s and 2.5 GB there.
+constexpr int32_t kFuzzParticleCap = 5000;
 constexpr float kFuzzPrewarmLifetime = 10.0f;
 
 TimeManager* g_Time = nullptr;
