@@ -47,6 +47,8 @@ namespace
 {
 namespace VE = VeltoEngine;
 
+constexpr size_t kFuzzFillPoints = 8192;
+
 Ref<VE::Material> g_Edge;
 Ref<VE::Material> g_Fill;
 int g_Round = 0;
@@ -134,6 +136,13 @@ void Build(Ground& g, uint8_t flags)
     if (flags & 2)
         g.material->fillMaterial = g_Fill;
     g.terrain->useEdgeCollider = (flags & 8) != 0;
+    // A short stored path may smooth into the most fill points the engine takes (65,536), whose
+    // fill takes seconds in the plain build and minutes under the sanitizers, which says nothing
+    // about the reader: such a path is built unsmoothed. The cap itself is held by the unit tests.
+    Refusable([&] {
+        if (g.terrain->smoothPath && g.terrain->GetFillPoints(g.terrain->FillSplitDistance(false)).size() > kFuzzFillPoints)
+            g.terrain->smoothPath = false;
+    });
     Refusable([&] { g.terrain->BuildMesh((flags & 4) != 0); });
     CheckMesh(g);
     Refusable([&] { g.terrain->BuildColliders2D(); });
