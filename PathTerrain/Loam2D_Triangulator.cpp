@@ -19,6 +19,10 @@ constexpr double kMostGridPoints = 16384.0;
 
 float Cross(V2 u, V2 v) { return u.x * v.y - u.y * v.x; }
 
+// Far from the origin a step smaller than the float spacing there adds nothing: a grid row or
+// column that would not move on ends instead of repeating its point for ever.
+bool Advances(float at, float step) { return at + step > at; }
+
 const V2& PointAt(const Points& points, const Indices& indices, size_t k)
 {
     if (k >= indices.size() || indices[k] < 0 || static_cast<size_t>(indices[k]) >= points.size())
@@ -96,8 +100,8 @@ Indices Loam2D_Triangulator::Triangulate(Points& points, bool inverted, float gr
             step = std::isfinite(cells) ? static_cast<float>(step * std::sqrt(cells / kMostGridPoints)) : 0.0f;
             VeltoEngine::Debug::LogError(ManagedStringNew("Terrain fill grid is too fine for its bounds; the grid is thinned"));
         }
-        for (float y = bounds.w + step; step > 0 && y <= bounds.y; y += step)
-            for (float x = bounds.x + step; x <= bounds.z; x += step)
+        for (float y = bounds.w + step; step > 0 && y <= bounds.y && Advances(y, step); y += step)
+            for (float x = bounds.x + step; x <= bounds.z && Advances(x, step); x += step)
                 if (fill.Contains(V2(x, y)))
                     fill.AddSteinerPoint(V2(x, y));
     }

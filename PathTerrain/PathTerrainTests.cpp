@@ -175,6 +175,16 @@ TEST(Triangulator, PolygonAndTriangleRoutines)
     EXPECT_TRUE(Loam2D_Triangulator::IsCounterClockwise(0, 0, 1, 0, 0, 1));
 }
 
+// Far from the origin a grid step below the float spacing cannot move a row on: the fill is
+// built without those rows instead of repeating one for ever.
+TEST(Triangulator, AGridFinerThanTheFloatSpacingFarOutEnds)
+{
+    Points far = {V2(0, 1e6f), V2(1, 1e6f), V2(1, 1e6f + 0.5f), V2(0, 1e6f + 0.5f)};
+    EXPECT_FALSE(Loam2D_Triangulator::Triangulate(far, false, 0.01f).empty());
+    for (const V2& p : far)
+        EXPECT_TRUE(p.x >= 0 && p.x <= 1 && p.y >= 1e6f && p.y <= 1e6f + 0.5f) << p.x << ", " << p.y;
+}
+
 TEST(Triangulator, DegenerateOutlinesAreRefusedWithALoggedError)
 {
     const Points cases[] = {
