@@ -1,5 +1,6 @@
 #include "PathTerrain/CgalFill.h"
 
+#include <algorithm>
 #include <cmath>
 #include <queue>
 
@@ -44,6 +45,39 @@ bool Finite(const Loam::CgalFill::Points& points)
             std::fabs(p.y) > kLargestCoordinate)
             return false;
     return true;
+}
+
+// Points on one line keep a triangulation one-dimensional, where each insertion visits every
+// edge so far: a ring that begins with a long straight run (a long edge split by the fill grid)
+// starts two points before the run's end, so its third point already leaves the line. Shorter
+// runs keep their order.
+constexpr size_t kLongestLeadingRun = 1024;
+
+void StartOffALongLine(std::vector<Kernel::Point_2>& ring)
+{
+    if (ring.size() < 3)
+        return;
+    size_t run = 2;
+    while (run < ring.size() && CGAL::collinear(ring[0], ring[1], ring[run]))
+        ++run;
+    if (run > kLongestLeadingRun && run < ring.size())
+        std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(run - 2), ring.end());
+}
+
+// The closed ring as constraints, in the order CGAL's own range insertion takes, each point
+// located from the one before it: a walk from anywhere would cross every triangle of a fan
+// along a long straight run.
+void InsertRing(Triangulation& cdt, const std::vector<Kernel::Point_2>& ring)
+{
+    const Triangulation::Vertex_handle first = cdt.insert(ring.front());
+    Triangulation::Vertex_handle previous = first;
+    for (size_t i = 1; i < ring.size(); ++i)
+    {
+        const Triangulation::Vertex_handle next = cdt.insert(ring[i], previous->face());
+        cdt.insert_constraint(previous, next);
+        previous = next;
+    }
+    cdt.insert_constraint(previous, first);
 }
 
 double TwiceArea(const std::vector<Kernel::Point_2>& ring)
@@ -140,7 +174,8 @@ bool CgalFill::Triangulate(Points& triangles, std::string& error) const
         error = "the outline has more points than a fill mesh holds";
         return false;
     }
-    const std::vector<Kernel::Point_2> outer = Cleaned(m_Outer);
+    std::vector<Kernel::Point_2> outer = Cleaned(m_Outer);
+    StartOffALongLine(outer);
     const std::vector<Kernel::Point_2> hole = Cleaned(m_Hole);
     if (outer.size() < 3 || TwiceArea(outer) == 0.0)
     {
@@ -155,9 +190,9 @@ bool CgalFill::Triangulate(Points& triangles, std::string& error) const
     try
     {
         Triangulation cdt;
-        cdt.insert_constraint(outer.begin(), outer.end(), true);
+        InsertRing(cdt, outer);
         if (!hole.empty())
-            cdt.insert_constraint(hole.begin(), hole.end(), true);
+            InsertRing(cdt, hole);
         for (const VeltoEngine::Vector2& p : m_Steiner)
             cdt.insert(Kernel::Point_2(p.x, p.y));
         MarkDomains(cdt);

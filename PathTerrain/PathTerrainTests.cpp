@@ -185,6 +185,16 @@ TEST(Triangulator, AGridFinerThanTheFloatSpacingFarOutEnds)
         EXPECT_TRUE(p.x >= 0 && p.x <= 1 && p.y >= 1e6f && p.y <= 1e6f + 0.5f) << p.x << ", " << p.y;
 }
 
+// A long edge split by a fine grid into thousands of points on one line is filled: each point
+// on the line is located from the one before it.
+TEST(Triangulator, ALongEdgeSplitIntoManyPointsOnOneLineIsFilled)
+{
+    TestConsoleCapture console;
+    Points wedge = {V2(-10, -2.5f), V2(0, 0), V2(0, -5)};
+    EXPECT_FALSE(Loam2D_Triangulator::Triangulate(wedge, false, 0.002f).empty()) << console.Text();
+    EXPECT_GT(wedge.size(), 10000u);
+}
+
 TEST(Triangulator, DegenerateOutlinesAreRefusedWithALoggedError)
 {
     const Points cases[] = {
