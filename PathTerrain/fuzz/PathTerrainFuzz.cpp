@@ -7,6 +7,7 @@
 //
 // VELTO_PATHTERRAIN_SEEDS=<folder> writes the seed corpus (built courses and the play scene's
 // grounds) there and exits.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "PathTerrain/Loam2DT_PathTerrain.h"
+#include "PathTerrain/Loam2D_Triangulator.h"
 #include "Platform/Managed/ManagedRuntime.h"
 #include "Runtime/BaseClasses/ClassSystemStartup.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -48,6 +50,7 @@ namespace
 namespace VE = VeltoEngine;
 
 constexpr size_t kFuzzFillPoints = 8192;
+constexpr double kFuzzGridPoints = 1024;
 
 Ref<VE::Material> g_Edge;
 Ref<VE::Material> g_Fill;
@@ -136,12 +139,27 @@ void Build(Ground& g, uint8_t flags)
     if (flags & 2)
         g.material->fillMaterial = g_Fill;
     g.terrain->useEdgeCollider = (flags & 8) != 0;
-    // A short stored path may smooth into the most fill points the engine takes (65,536), whose
-    // fill takes seconds in the plain build and minutes under the sanitizers, which says nothing
-    // about the reader: such a path is built unsmoothed. The cap itself is held by the unit tests.
+    // A short stored path may smooth into the most fill points the engine takes (65,536), and a
+    // fine fill grid tests each of its up to 16,384 points against every outline point: work of
+    // a second in the plain build and minutes under the sanitizers, which says nothing about the
+    // reader. Such a path is built unsmoothed, and its grid no finer than kFuzzGridPoints cells
+    // over its bounds. The caps themselves are held by the unit tests.
     Refusable([&] {
-        if (g.terrain->smoothPath && g.terrain->GetFillPoints(g.terrain->FillSplitDistance(false)).size() > kFuzzFillPoints)
+        const float split = g.terrain->FillSplitDistance(false);
+        Loam::Points fill = g.terrain->GetFillPoints(split);
+        if (g.terrain->smoothPath && fill.size() > kFuzzFillPoints)
+        {
             g.terrain->smoothPath = false;
+            fill = g.terrain->GetFillPoints(split);
+        }
+        const VE::Vector4 bounds = Loam2D_Triangulator::GetBounds(fill);
+        const double area = double(bounds.z - bounds.x) * double(bounds.y - bounds.w);
+        if (g.terrain->fillGrid && std::isfinite(area) && area > 0)
+        {
+            const float least = static_cast<float>(std::sqrt(area / kFuzzGridPoints));
+            if (!(g.terrain->fillGridSpacing >= least))
+                g.terrain->fillGridSpacing = least;
+        }
     });
     Refusable([&] { g.terrain->BuildMesh((flags & 4) != 0); });
     CheckMesh(g);
