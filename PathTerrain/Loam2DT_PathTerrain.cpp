@@ -398,7 +398,9 @@ void Loam2DT_PathTerrain::AddSegment(Points& q, bool startInner, bool endInner, 
     const V2 u0 = Normalized(At(q, 1) - q[0]), u1 = Normalized(q[n - 2] - q[n - 1]);
     q[0] = q[0] - u0 * desc->capOffset;
     q[n - 1] = q[n - 1] - u1 * desc->capOffset;
-    const int32_t columns = std::min(std::max(2, edgeSubdivisions + 2), kMostColumns);
+    // A stored count near the int limit would overflow the two added columns.
+    const int32_t columns = static_cast<int32_t>(
+        std::min<int64_t>(std::max<int64_t>(2, int64_t(edgeSubdivisions) + 2), kMostColumns));
     for (size_t i = 0; i + 1 < n; ++i)
     {
         float raw = length > 0 ? std::floor(pieceCountBias + Vector2::Distance(q[i], q[i + 1]) / length) : 1.0f;
