@@ -23,6 +23,9 @@ typedef CGAL::Constrained_Delaunay_triangulation_2<Kernel, Structure, CGAL::Exac
 
 // Beyond this the float outline loses the precision the triangulation relies on.
 constexpr float kLargestCoordinate = 1e7f;
+// An outline of less area than a millionth of a unit square is none: at the smallest floats
+// every test the triangulation makes falls back to exact arithmetic, and nothing would show.
+constexpr double kLeastTwiceArea = 2e-12;
 // Three vertices a triangle: more points than this cannot become one mesh.
 constexpr size_t kMostPoints = 65536;
 
@@ -177,12 +180,12 @@ bool CgalFill::Triangulate(Points& triangles, std::string& error) const
     std::vector<Kernel::Point_2> outer = Cleaned(m_Outer);
     StartOffALongLine(outer);
     const std::vector<Kernel::Point_2> hole = Cleaned(m_Hole);
-    if (outer.size() < 3 || TwiceArea(outer) == 0.0)
+    if (outer.size() < 3 || std::fabs(TwiceArea(outer)) < kLeastTwiceArea)
     {
         error = "the outline has fewer than three distinct points or no area";
         return false;
     }
-    if (!m_Hole.empty() && (hole.size() < 3 || TwiceArea(hole) == 0.0))
+    if (!m_Hole.empty() && (hole.size() < 3 || std::fabs(TwiceArea(hole)) < kLeastTwiceArea))
     {
         error = "the hole has fewer than three distinct points or no area";
         return false;

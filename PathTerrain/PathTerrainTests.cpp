@@ -203,6 +203,7 @@ TEST(Triangulator, DegenerateOutlinesAreRefusedWithALoggedError)
         {V2(0, 0), V2(NAN, 0), V2(1, 1)},               // NaN
         {V2(0, 0), V2(INFINITY, 0), V2(1, 1)},          // infinite
         {V2(0, 0), V2(3e30f, 0), V2(1, 3e30f)},         // huge
+        {V2(0, 0), V2(6e-39f, 0), V2(0, 6e-39f)},       // the smallest floats: no area
         {},
     };
     for (const Points& input : cases)

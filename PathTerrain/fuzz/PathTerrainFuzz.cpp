@@ -7,6 +7,7 @@
 //
 // VELTO_PATHTERRAIN_SEEDS=<folder> writes the seed corpus (built courses and the play scene's
 // grounds) there and exits.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -143,7 +144,8 @@ void Build(Ground& g, uint8_t flags)
     // fine fill grid tests each of its up to 16,384 points against every outline point: work of
     // a second in the plain build and minutes under the sanitizers, which says nothing about the
     // reader. Such a path is built unsmoothed, and its grid no finer than kFuzzGridPoints cells
-    // over its bounds. The caps themselves are held by the unit tests.
+    // over its bounds. The caps themselves are held by the unit tests; a fill of tens of
+    // thousands of outline points along near-collinear runs can still cost the engine long.
     Refusable([&] {
         const float split = g.terrain->FillSplitDistance(false);
         Loam::Points fill = g.terrain->GetFillPoints(split);
@@ -152,11 +154,16 @@ void Build(Ground& g, uint8_t flags)
             g.terrain->smoothPath = false;
             fill = g.terrain->GetFillPoints(split);
         }
+        // The grid also splits the outline's edges at its spacing: no more than kFuzzFillPoints.
         const VE::Vector4 bounds = Loam2D_Triangulator::GetBounds(fill);
         const double area = double(bounds.z - bounds.x) * double(bounds.y - bounds.w);
-        if (g.terrain->fillGrid && std::isfinite(area) && area > 0)
+        double perimeter = 0;
+        for (size_t i = 0; i + 1 < fill.size(); ++i)
+            perimeter += double((fill[i + 1] - fill[i]).get_magnitude());
+        if (g.terrain->fillGrid && std::isfinite(area) && std::isfinite(perimeter) && area > 0)
         {
-            const float least = static_cast<float>(std::sqrt(area / kFuzzGridPoints));
+            const float least = static_cast<float>(
+                std::max(std::sqrt(area / kFuzzGridPoints), perimeter / double(kFuzzFillPoints)));
             if (!(g.terrain->fillGridSpacing >= least))
                 g.terrain->fillGridSpacing = least;
         }
