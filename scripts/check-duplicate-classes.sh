@@ -15,21 +15,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source_root=$PWD
 build=${1:-build}
-list=$build/object-files.txt
-if [ ! -f "$list" ]; then
-    echo "$list is missing: configure the build first"
-    exit 1
-fi
+source scripts/built-file-list.sh
+read_built_files "$build/object-files.txt" "is missing"
 build=$(cd "$build" && pwd)
-objects=()
-while IFS= read -r object; do
-    [ -z "$object" ] && continue
-    if [ ! -f "$object" ]; then
-        echo "$object is missing: build the tree first"
-        exit 1
-    fi
-    objects+=("$object")
-done < "$list"
+objects=("${built_files[@]}")
 
 # readelf's .debug_info (then .debug_line) of one object in, "name<TAB>file" for each class the
 # object defines at namespace or class scope out. A file is as its line table names it: relative

@@ -25,20 +25,9 @@ if [ -n "$casts" ]; then
     status=1
 fi
 
-list=$build/static-libraries.txt
-if [ ! -f "$list" ]; then
-    echo "$list is missing: configure the build first"
-    exit 1
-fi
-libraries=()
-while IFS= read -r library; do
-    [ -z "$library" ] && continue
-    if [ ! -f "$library" ]; then
-        echo "$library is not built: build the tree first"
-        exit 1
-    fi
-    libraries+=("$library")
-done < "$list"
+source scripts/built-file-list.sh
+read_built_files "$build/static-libraries.txt" "is not built"
+libraries=("${built_files[@]}")
 
 # One line per strong definition: symbol, then "library(member)".
 duplicates=$(for library in "${libraries[@]}"; do
